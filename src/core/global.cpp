@@ -1,0 +1,65 @@
+#include "core/global.h"
+
+#include <cstdio>
+
+namespace Global {
+
+namespace {
+
+void parse_stub(Lexer::Buffer&) { throw Failure("internal error : forward on analyse_et_exec"); }
+void add_word_stub(const std::string&) {}
+void flush_std() {
+    std::fflush(stdout);
+    std::fflush(stderr);
+}
+
+VersionTable* version_table = nullptr;
+
+// A margin below the recorded stack floor, so that the error path itself
+// (printing, unwinding) still has room to run.
+constexpr size_t kStackMargin = 256 * 1024;
+
+}  // namespace
+
+void (*parse_hook)(Lexer::Buffer&) = parse_stub;
+void (*add_word_hook)(const std::string&) = add_word_stub;
+void (*flush_all_hook)() = flush_std;
+
+void register_version(const std::string& rcsfile, const std::string& revision, const std::string& date) {
+    // The revision-control markers are removed by position.
+    std::string file = rcsfile.substr(10, rcsfile.size() - 10 - 4);
+    std::string rev = revision.substr(11, revision.size() - 11 - 2);
+    std::string d = date.substr(7, date.size() - 7 - 2);
+    if (!version_table) version_table = new VersionTable(3);
+    version_table->add(file, {rev, d});
+}
+
+const VersionTable& versions() {
+    if (!version_table) version_table = new VersionTable(3);
+    return *version_table;
+}
+
+void set_stack_limits(const void* base, size_t size) {
+    const char* top = static_cast<const char*>(base);
+    stack_floor = size > 2 * kStackMargin ? top - size + kStackMargin : nullptr;
+}
+
+void stack_overflow() { throw Erreur("stack overflow: the recursion is too deep"); }
+
+void init() {
+    if (!version_table) version_table = new VersionTable(3);
+    register_version("$RCSfile: global.cpp,v $", "$Revision: 1.9 $", "$Date: 2014-02-27 09:21:01 $");
+    trace_opt = false;
+    trace_input = false;
+    match_random = 0;
+    opt_delaunay.clear();
+    abort_on_error = true;
+    silent_error = false;
+    exit_on_error = false;
+    random_string_length = 11;
+    check_arg_type = true;
+    line_editing = true;
+    std::fputs("\n\n(* VYR: Start of initializations *)\n", stdout);
+}
+
+}  // namespace Global

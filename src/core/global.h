@@ -1,0 +1,65 @@
+// Global flags and shared cells: the interpreter parameters that many
+// modules read, the version registry, the hooks through which early modules
+// reach late ones, and the guard against unbounded recursion.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "core/failure.h"
+#include "core/hash.h"
+
+namespace Lexer {
+class Buffer;
+}
+
+namespace Global {
+
+// Interpreter parameters (the set command writes those that have a name).
+inline bool trace_opt = false;
+inline bool trace_input = false;
+inline int match_random = 0;
+inline std::string opt_delaunay;
+inline bool abort_on_error = true;
+inline bool silent_error = false;
+inline bool exit_on_error = false;
+inline int random_string_length = 11;
+inline bool check_arg_type = true;
+inline bool line_editing = true;
+
+// The commands that page and remove the loop's temporary listing files.
+// They are run without a shell: the file name is passed as one argument.
+inline constexpr const char* pager_command = "/bin/more -d -c ";
+inline constexpr const char* rm_command = "/bin/rm ";
+
+// Reads and executes one sentence from a lexer buffer; installed by the loop.
+extern void (*parse_hook)(Lexer::Buffer&);
+// Adds a word to the completion set; installed by the completion module.
+extern void (*add_word_hook)(const std::string&);
+// Flushes standard output, standard error and every open channel; the
+// channel table replaces it.
+extern void (*flush_all_hook)();
+inline void flush_all() { flush_all_hook(); }
+
+// The version registry: source file name to (revision, date).
+using VersionTable = Hash::Table<std::string, std::pair<std::string, std::string>>;
+void register_version(const std::string& rcsfile, const std::string& revision, const std::string& date);
+const VersionTable& versions();
+
+// Deep recursion (printing, comparison, evaluation of a deeply recursive
+// program) must end in a clear error, not a crashed process.  The
+// interpreter runs on a thread with a large stack whose bounds are recorded
+// here; check_stack() raises Global::Erreur when the stack is nearly used up.
+void set_stack_limits(const void* base, size_t size);
+void stack_overflow();
+inline const char* stack_floor = nullptr;
+inline void check_stack() {
+    char here;
+    if (&here < stack_floor) stack_overflow();
+}
+
+// Start-up: the first module initialised.
+void init();
+
+}  // namespace Global

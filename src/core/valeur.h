@@ -1,0 +1,405 @@
+// The value model: the one run-time value type of the language.
+//
+// A Value is 16 bytes: a kind tag and a payload word.  int, bool and float
+// are immediate, and so is the plain undefined value (a null reason); every
+// other payload is a counted heap object.  The kind numbers fix the order of
+// kinds everywhere: cross-kind comparison, dispatch and type listings.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <gmpxx.h>
+
+#include "core/failure.h"
+#include "core/hash.h"
+#include "core/rc.h"
+
+namespace Type {
+struct TypeDescriptor;
+}
+
+enum class Kind : uint8_t {
+    Undef, Int, Bint, Bool, Float, String, Symbol, Posgbf, Acell, Dcell, Gmap, Ncell, Funct, Stream,
+    Rec, Seq, Array, Ring, Set, Bag, Gab, Gbf, Grf, Del, Prox, Geoprox, Achain, Dchain, Qmf,
+};
+inline constexpr int kKindCount = 29;
+inline constexpr int kind_index(Kind k) { return static_cast<int>(k); }
+inline constexpr bool is_collection_kind(Kind k) { return k >= Kind::Rec; }
+
+class Value;
+
+// Byte strings: the payload of strings, symbols and undefined values.
+struct Bytes final : RcObj {
+    std::string s;
+    explicit Bytes(std::string t) : s(std::move(t)) {}
+};
+
+// Arbitrary-precision integers.  Never copied by value: the identity of the
+// object is observable through the structural order's "same object" rule.
+struct BigInt final : RcObj {
+    mpz_class z;
+    explicit BigInt(mpz_class v) : z(std::move(v)) {}
+};
+
+// The payload of every kind that is neither a scalar nor a function:
+// gbf positions, cells, maps, streams and the contents of collections.
+// Each kind exposes itself to the structural order and hash by emulating
+// the layout that its own module describes.
+struct Payload : RcObj {
+    // Structural order against a payload of the same kind; may throw
+    // Valeur::CompareFailure.  The default cannot order distinct objects.
+    virtual int structural_compare(const Payload& other) const;
+    // Visits the payload's nodes (fields last to first).
+    virtual void structural_hash(Hash::StructuralHasher& h) const;
+};
+
+// A function from one value to one value; functions of several arguments
+// are curried.  arity() is how many arguments the function still takes
+// before its host code runs, and call_full() applies it to exactly that
+// many at once, so that saturated calls allocate no partial application.
+struct Funct : RcObj {
+    virtual Value call(const Value& x) = 0;
+    virtual int arity() const { return 1; }
+    virtual Value call_full(const Value* args);
+};
+
+// The payload of collections: the kind's own structure and its type.
+struct CollRecord final : RcObj {
+    Rc<Payload> contents;
+    Type::TypeDescriptor* coll_type;
+    CollRecord(Rc<Payload> c, Type::TypeDescriptor* t) : contents(std::move(c)), coll_type(t) {}
+};
+
+class Value {
+public:
+    // The plain undefined value.
+    Value() noexcept : kind_(Kind::Undef), raw_(0) {}
+    Value(const Value& o) noexcept : kind_(o.kind_), raw_(o.raw_) { if (o.counted()) rc_inc(o.p_); }
+    Value(Value&& o) noexcept : kind_(o.kind_), raw_(o.raw_) { o.kind_ = Kind::Undef; o.raw_ = 0; }
+    ~Value() { if (counted()) rc_dec(p_); }
+    Value& operator=(const Value& o) noexcept {
+        Value t(o);
+        swap(t);
+        return *this;
+    }
+    Value& operator=(Value&& o) noexcept {
+        Value t(std::move(o));
+        swap(t);
+        return *this;
+    }
+    void swap(Value& o) noexcept {
+        std::swap(kind_, o.kind_);
+        std::swap(raw_, o.raw_);
+    }
+
+    // Constructors by kind.  of_int expects a normalised 31-bit integer.
+    static Value of_int(int32_t i) noexcept { Value v; v.kind_ = Kind::Int; v.raw_ = 0; v.i_ = i; return v; }
+    static Value of_bool(bool b) noexcept { Value v; v.kind_ = Kind::Bool; v.raw_ = 0; v.b_ = b; return v; }
+    static Value of_float(double f) noexcept { Value v; v.kind_ = Kind::Float; v.f_ = f; return v; }
+    static Value undef(std::string reason);
+    static Value undef(Bytes* shared_reason) { return heap(Kind::Undef, shared_reason); }
+    static Value string(std::string s) { return heap(Kind::String, new Bytes(std::move(s))); }
+    static Value symbol(std::string s) { return heap(Kind::Symbol, new Bytes(std::move(s))); }
+    static Value bint(mpz_class z) { return heap(Kind::Bint, new BigInt(std::move(z))); }
+    static Value funct(Funct* f) { return heap(Kind::Funct, f); }
+    static Value funct(const Rc<Funct>& f) { return heap(Kind::Funct, f.get()); }
+    static Value payload(Kind k, Payload* p) { return heap(k, p); }
+    static Value coll(Kind k, CollRecord* c) { return heap(k, c); }
+
+    Kind kind() const noexcept { return kind_; }
+    bool is(Kind k) const noexcept { return kind_ == k; }
+    bool is_int() const noexcept { return kind_ == Kind::Int; }
+    bool is_bool() const noexcept { return kind_ == Kind::Bool; }
+    bool is_float() const noexcept { return kind_ == Kind::Float; }
+    bool is_funct() const noexcept { return kind_ == Kind::Funct; }
+    bool is_undef() const noexcept { return kind_ == Kind::Undef; }
+    bool is_string() const noexcept { return kind_ == Kind::String; }
+    bool is_collection() const noexcept { return is_collection_kind(kind_); }
+
+    // Unchecked accessors: the caller has tested the kind.
+    int32_t as_int() const noexcept { return i_; }
+    bool as_bool() const noexcept { return b_; }
+    double as_float() const noexcept { return f_; }
+    const std::string& as_bytes() const noexcept;  // string, symbol, undef reason
+    const mpz_class& as_bint() const noexcept { return static_cast<BigInt*>(p_)->z; }
+    BigInt* bint_obj() const noexcept { return static_cast<BigInt*>(p_); }
+    Funct* as_funct() const noexcept { return static_cast<Funct*>(p_); }
+    Payload* as_payload() const noexcept { return static_cast<Payload*>(p_); }
+    CollRecord* as_coll() const noexcept { return static_cast<CollRecord*>(p_); }
+    RcObj* object() const noexcept { return counted() ? p_ : nullptr; }
+
+    // Same kind and same payload word: the very same object for heap kinds.
+    bool identical(const Value& o) const noexcept { return kind_ == o.kind_ && raw_ == o.raw_; }
+
+private:
+    static Value heap(Kind k, RcObj* p) {
+        Value v;
+        v.kind_ = k;
+        v.p_ = p;
+        rc_inc(p);
+        return v;
+    }
+    bool counted() const noexcept {
+        return kind_ != Kind::Int && kind_ != Kind::Bool && kind_ != Kind::Float && p_ != nullptr;
+    }
+
+    Kind kind_;
+    union {
+        int32_t i_;
+        bool b_;
+        double f_;
+        RcObj* p_;
+        uint64_t raw_;
+    };
+};
+static_assert(sizeof(Value) == 16);
+
+// The elements of a sequence or an array.
+struct ValueArray final : Payload {
+    std::vector<Value> elems;
+    ValueArray() = default;
+    explicit ValueArray(std::vector<Value> e) : elems(std::move(e)) {}
+    int structural_compare(const Payload& other) const override;
+    void structural_hash(Hash::StructuralHasher& h) const override;
+};
+
+namespace Valeur {
+
+// Raised by the language's return statement: ends the application of a
+// transformation or patch with the carried value.
+struct BreakTransformation {
+    Value v;
+    const char* describe() const { return "Valeur.BreakTransformation(_)"; }
+};
+
+// The language's user-level exception: a name (a symbol's text) and a value.
+struct VYRExn {
+    std::string name;
+    Value v;
+    std::string describe() const { return "Valeur.VYRExn(\"" + name + "\", _)"; }
+};
+
+// A structural comparison that cannot be carried out.
+struct CompareFailure {
+    std::string text;
+};
+
+// The 29 kind names, in kind order.
+const char* kind_name(Kind k);
+inline const char* constructor_string(const Value& v) { return kind_name(v.kind()); }
+
+// Shared constants.
+extern Value vfalse, vtrue, vzero, vone, vundef;
+inline const Value& of_bool(bool b) { return b ? vtrue : vfalse; }
+// The shared reason of fresh slots, "uninitialized var".
+Bytes* uninitialized_reason();
+
+// Kind tests.
+inline bool is_undef(const Value& v) { return v.is(Kind::Undef); }
+inline bool is_int(const Value& v) { return v.is(Kind::Int); }
+inline bool is_bint(const Value& v) { return v.is(Kind::Bint); }
+inline bool is_bool(const Value& v) { return v.is(Kind::Bool); }
+inline bool is_float(const Value& v) { return v.is(Kind::Float); }
+inline bool is_string(const Value& v) { return v.is(Kind::String); }
+inline bool is_symbol(const Value& v) { return v.is(Kind::Symbol); }
+inline bool is_posgbf(const Value& v) { return v.is(Kind::Posgbf); }
+inline bool is_acell(const Value& v) { return v.is(Kind::Acell); }
+inline bool is_dcell(const Value& v) { return v.is(Kind::Dcell); }
+inline bool is_gmap(const Value& v) { return v.is(Kind::Gmap); }
+inline bool is_ncell(const Value& v) { return v.is(Kind::Ncell); }
+inline bool is_funct(const Value& v) { return v.is(Kind::Funct); }
+inline bool is_stream(const Value& v) { return v.is(Kind::Stream); }
+inline bool is_rec(const Value& v) { return v.is(Kind::Rec); }
+inline bool is_seq(const Value& v) { return v.is(Kind::Seq); }
+inline bool is_array(const Value& v) { return v.is(Kind::Array); }
+inline bool is_ring(const Value& v) { return v.is(Kind::Ring); }
+inline bool is_set(const Value& v) { return v.is(Kind::Set); }
+inline bool is_bag(const Value& v) { return v.is(Kind::Bag); }
+inline bool is_gab(const Value& v) { return v.is(Kind::Gab); }
+inline bool is_gbf(const Value& v) { return v.is(Kind::Gbf); }
+inline bool is_grf(const Value& v) { return v.is(Kind::Grf); }
+inline bool is_del(const Value& v) { return v.is(Kind::Del); }
+inline bool is_prox(const Value& v) { return v.is(Kind::Prox); }
+inline bool is_geoprox(const Value& v) { return v.is(Kind::Geoprox); }
+inline bool is_achain(const Value& v) { return v.is(Kind::Achain); }
+inline bool is_dchain(const Value& v) { return v.is(Kind::Dchain); }
+inline bool is_qmf(const Value& v) { return v.is(Kind::Qmf); }
+
+inline bool is_collection(const Value& v) { return v.is_collection(); }
+inline bool true_coll(const Value& v) { return v.is_collection() && !v.is(Kind::Rec) && !v.is(Kind::Gab); }
+inline bool is_same_kind(const Value& a, const Value& b) { return a.kind() == b.kind(); }
+inline bool is_same_coll_kind(const Value& a, const Value& b) {
+    return a.is_collection() && a.kind() == b.kind();
+}
+
+// The type error: always written on standard error and raised as
+// Global::Erreur, whatever the error parameters say.
+[[noreturn]] void error_bad_type(const std::string& kind, const Value& v);
+
+// Checked extractions: the payload of kinds 0 to 13, the contents of a
+// collection's record for kinds 14 to 28.
+inline int32_t to_int(const Value& v) { if (!v.is_int()) error_bad_type("int", v); return v.as_int(); }
+inline bool to_bool(const Value& v) { if (!v.is_bool()) error_bad_type("bool", v); return v.as_bool(); }
+inline double to_float(const Value& v) { if (!v.is_float()) error_bad_type("float", v); return v.as_float(); }
+inline const mpz_class& to_bint(const Value& v) { if (!is_bint(v)) error_bad_type("bint", v); return v.as_bint(); }
+inline const std::string& to_string(const Value& v) { if (!is_string(v)) error_bad_type("string", v); return v.as_bytes(); }
+inline const std::string& to_symbol(const Value& v) { if (!is_symbol(v)) error_bad_type("symbol", v); return v.as_bytes(); }
+inline const std::string& to_undef(const Value& v) { if (!is_undef(v)) error_bad_type("undef", v); return v.as_bytes(); }
+inline Funct* to_funct(const Value& v) { if (!is_funct(v)) error_bad_type("funct", v); return v.as_funct(); }
+Payload* to_payload(Kind k, const Value& v);
+inline Payload* to_posgbf(const Value& v) { return to_payload(Kind::Posgbf, v); }
+inline Payload* to_acell(const Value& v) { return to_payload(Kind::Acell, v); }
+inline Payload* to_dcell(const Value& v) { return to_payload(Kind::Dcell, v); }
+inline Payload* to_gmap(const Value& v) { return to_payload(Kind::Gmap, v); }
+inline Payload* to_ncell(const Value& v) { return to_payload(Kind::Ncell, v); }
+inline Payload* to_stream(const Value& v) { return to_payload(Kind::Stream, v); }
+inline Payload* to_rec(const Value& v) { return to_payload(Kind::Rec, v); }
+inline Payload* to_seq(const Value& v) { return to_payload(Kind::Seq, v); }
+inline Payload* to_array(const Value& v) { return to_payload(Kind::Array, v); }
+inline Payload* to_ring(const Value& v) { return to_payload(Kind::Ring, v); }
+inline Payload* to_set(const Value& v) { return to_payload(Kind::Set, v); }
+inline Payload* to_bag(const Value& v) { return to_payload(Kind::Bag, v); }
+inline Payload* to_gab(const Value& v) { return to_payload(Kind::Gab, v); }
+inline Payload* to_gbf(const Value& v) { return to_payload(Kind::Gbf, v); }
+inline Payload* to_grf(const Value& v) { return to_payload(Kind::Grf, v); }
+inline Payload* to_del(const Value& v) { return to_payload(Kind::Del, v); }
+inline Payload* to_prox(const Value& v) { return to_payload(Kind::Prox, v); }
+inline Payload* to_geoprox(const Value& v) { return to_payload(Kind::Geoprox, v); }
+inline Payload* to_achain(const Value& v) { return to_payload(Kind::Achain, v); }
+inline Payload* to_dchain(const Value& v) { return to_payload(Kind::Dchain, v); }
+inline Payload* to_qmf(const Value& v) { return to_payload(Kind::Qmf, v); }
+// The elements of a seq or an array ("seq/array" is the expected kind).
+std::vector<Value>& to_seqarr(const Value& v);
+
+// A new sequence or array value of the given type.
+Value make_seqarr(Kind k, std::vector<Value> elems, Type::TypeDescriptor* t);
+
+// Collection types.
+Type::TypeDescriptor* collection_type(const Value& v);
+Value change_type(Type::TypeDescriptor* t, const Value& v);
+int compare_type(const Type::TypeDescriptor* a, const Type::TypeDescriptor* b);
+
+// The structural order: -1, 0 or 1; throws CompareFailure.
+int structural_compare(const Value& a, const Value& b);
+bool structural_equal(const Value& a, const Value& b);
+void structural_hash(const Value& v, Hash::StructuralHasher& h);
+uint32_t structural_hash(const Value& v);
+Value pequal(const Value& a, const Value& b);
+Value pnotequal(const Value& a, const Value& b);
+Value _compareVyrVal_undef_undef(const Value& a, const Value& b);
+Value _compareVyrVal_funct_funct(Funct* f, Funct* g);
+Value _compareVyrVal_any_any(const Value& a, const Value& b);
+
+// Host functions as curried function values.
+template <class F> Value fun_0(F f);
+template <class F> Value fun_1(F f);
+template <class F> Value fun_2(F f);
+template <class F> Value fun_3(F f);
+template <class F> Value fun_4(F f);
+template <class F> Value fun_5(F f);
+template <class F> Value fun_6(F f);
+Value app_2(Funct* h, const Value& a, const Value& b);
+Value app_3(Funct* h, const Value& a, const Value& b, const Value& c);
+
+// The error path: reports msg and raises Global::Erreur, or hands it to
+// the current error handler and returns the handler's result.
+Value raise_error(const std::string& msg);
+// 'abort: raises Global::Erreur with the text of a string, silently.
+[[noreturn]] void abort_evaluation(const Value& v);
+
+// Module cells.
+// The forward value printer (plain style); replaced by the printing module.
+extern std::string (*forward_prsvalue)(const Value&);
+// The current error handler, a funct value.
+extern Value current_error_handler;
+// The user top-level function, or null for the loop's own reading.
+extern Value top_level;  // a funct value, or the plain undefined value
+Value set_top_level(const Value& v);
+
+// The type registry: type name to descriptor, 37 buckets, duplicates kept.
+using TypeRegistry = Hash::Table<std::string, Type::TypeDescriptor*>;
+TypeRegistry& type_registry();
+Type::TypeDescriptor* find_type_from_name(const std::string& name);
+
+// Start-up of the module; installs the provisional error handler.
+void init();
+
+// ---- implementation of the curried function values ----
+
+namespace detail {
+
+struct HostN : RcObj {
+    int n;
+    explicit HostN(int k) : n(k) {}
+    virtual Value invoke(const Value* args) = 0;
+};
+
+template <int N, class F>
+struct HostImpl final : HostN {
+    F f;
+    explicit HostImpl(F g) : HostN(N), f(std::move(g)) {}
+    Value invoke(const Value* a) override {
+        if constexpr (N == 2) return f(a[0], a[1]);
+        else if constexpr (N == 3) return f(a[0], a[1], a[2]);
+        else if constexpr (N == 4) return f(a[0], a[1], a[2], a[3]);
+        else if constexpr (N == 5) return f(a[0], a[1], a[2], a[3], a[4]);
+        else return f(a[0], a[1], a[2], a[3], a[4], a[5]);
+    }
+};
+
+// A curried host function that has received `have` of its n arguments.
+struct Curried final : Funct {
+    Rc<HostN> host;
+    int have;
+    Value args[5];
+    Curried(Rc<HostN> h, int k) : host(std::move(h)), have(k) {}
+    int arity() const override { return host->n - have; }
+    Value call(const Value& x) override;
+    Value call_full(const Value* rest) override;
+};
+
+template <class F>
+struct Fun1 final : Funct {
+    F f;
+    explicit Fun1(F g) : f(std::move(g)) {}
+    Value call(const Value& x) override { return f(x); }
+};
+
+template <class F>
+struct Fun0 final : Funct {
+    F f;
+    explicit Fun0(F g) : f(std::move(g)) {}
+    Value call(const Value&) override { return f(); }
+};
+
+template <int N, class F>
+Value curried(F f) {
+    return Value::funct(new Curried(Rc<HostN>(new HostImpl<N, F>(std::move(f))), 0));
+}
+
+}  // namespace detail
+
+template <class F> Value fun_0(F f) { return Value::funct(new detail::Fun0<F>(std::move(f))); }
+template <class F> Value fun_1(F f) { return Value::funct(new detail::Fun1<F>(std::move(f))); }
+template <class F> Value fun_2(F f) { return detail::curried<2>(std::move(f)); }
+template <class F> Value fun_3(F f) { return detail::curried<3>(std::move(f)); }
+template <class F> Value fun_4(F f) { return detail::curried<4>(std::move(f)); }
+template <class F> Value fun_5(F f) { return detail::curried<5>(std::move(f)); }
+template <class F> Value fun_6(F f) { return detail::curried<6>(std::move(f)); }
+
+}  // namespace Valeur
+
+namespace Hash {
+// Values as keys: structural hash and structural equality.
+template <>
+struct KeyTraits<Value> {
+    static uint32_t hash(const Value& v) { return Valeur::structural_hash(v); }
+    static bool equal(const Value& a, const Value& b) { return Valeur::structural_equal(a, b); }
+    static int compare(const Value& a, const Value& b) { return Valeur::structural_compare(a, b); }
+};
+}  // namespace Hash
