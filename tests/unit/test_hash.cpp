@@ -1,0 +1,225 @@
+// The hash table's layout and order are observable in printed collections,
+// so these tests pin buckets, resize order, iteration order and hashes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/hash.h"
+#include "core/type.h"
+#include "core/valeur.h"
+
+using Hash::Table;
+using StrTable = Table<std::string, int>;
+using IntTable = Table<int, int>;
+
+namespace {
+
+Type::TypeDescriptor seq_type{15, "'seq", {}, {}, {}, true, true, {}, {}, {}, {}};
+
+template <class T>
+std::vector<std::pair<typename std::decay_t<decltype(std::declval<T>().nth(0).first)>, int>> order(const T& t) {
+    std::vector<std::pair<typename std::decay_t<decltype(std::declval<T>().nth(0).first)>, int>> r;
+    t.iter([&](const auto& k, int d) { r.emplace_back(k, d); });
+    return r;
+}
+
+}  // namespace
+
+TEST(HashTable, CreateClampsAndResizesOnTheThirdBinding) {
+    StrTable t(0);
+    EXPECT_EQ(t.nbuckets(), 1);
+    t.add("a", 1);
+    t.add("b", 2);
+    EXPECT_EQ(t.nbuckets(), 1);
+    t.add("c", 3);
+    EXPECT_EQ(t.nbuckets(), 3);
+    EXPECT_EQ(t.size(), 3);
+    EXPECT_EQ(IntTable(1 << 23).nbuckets(), (1 << 22) - 1);
+}
+
+TEST(HashTable, MultipleBindingsHideAndReappear) {
+    StrTable t(7);
+    t.add("a", 1);
+    t.add("a", 2);
+    EXPECT_EQ(t.find("a"), 2);
+    t.replace("a", 20);
+    EXPECT_EQ(t.find("a"), 20);
+    t.remove("a");
+    EXPECT_EQ(t.find("a"), 1);
+    t.remove("a");
+    EXPECT_THROW(t.find("a"), Global::NotFound);
+    EXPECT_FALSE(t.mem("a"));
+    t.remove("a");  // absent: nothing happens
+    EXPECT_EQ(t.size(), 0);
+    t.replace("z", 5);  // absent: added
+    EXPECT_EQ(t.find("z"), 5);
+    EXPECT_EQ(t.size(), 1);
+}
+
+TEST(HashTable, IterationOrderIsBucketThenNewestFirst) {
+    IntTable t(3);
+    for (int k : {0, 3, 1, 6, 4}) t.add(k, k * 10);
+    // Buckets mod 3: 0 -> [6, 3, 0], 1 -> [4, 1].
+    std::vector<std::pair<int, int>> expect = {{6, 60}, {3, 30}, {0, 0}, {4, 40}, {1, 10}};
+    EXPECT_EQ(order(t), expect);
+    EXPECT_EQ(t.nth(0), (std::pair<int, int>{6, 60}));
+    EXPECT_EQ(t.nth(4), (std::pair<int, int>{1, 10}));
+    EXPECT_THROW(t.nth(5), Global::NotFound);
+    try {
+        t.nth(-1);
+        FAIL();
+    } catch (const Global::Failure& f) {
+        EXPECT_EQ(f.text, "internal error on nth in core_hashtbl");
+    }
+    auto list = t.to_list();  // reverse of iteration order
+    EXPECT_EQ(list.front(), (std::pair<int, int>{1, 10}));
+    EXPECT_EQ(list.back(), (std::pair<int, int>{6, 60}));
+    IntTable rest = t.tl();
+    EXPECT_EQ(rest.size(), 4);
+    EXPECT_FALSE(rest.mem(6));
+    EXPECT_TRUE(t.mem(6));  // tl copies
+    EXPECT_THROW(IntTable(1).tl(), Global::NotFound);
+}
+
+TEST(HashTable, ResizeKeepsRelativeOrderOfBindingsSharingABucket) {
+    IntTable t(1);
+    t.add(1, 0);
+    t.add(4, 0);
+    t.add(7, 0);  // resize to 3 buckets: all land in bucket 1
+    EXPECT_EQ(t.nbuckets(), 3);
+    std::vector<std::pair<int, int>> expect = {{7, 0}, {4, 0}, {1, 0}};
+    EXPECT_EQ(order(t), expect);
+    // The seventh binding exceeds twice 3 buckets: 7 buckets.
+    for (int k = 10; k < 17; ++k) t.add(k, 0);
+    EXPECT_EQ(t.nbuckets(), 7);
+}
+
+TEST(HashTable, IterFromWrapsAndRecordsTheBucket) {
+    IntTable t(5);
+    for (int k : {1, 2, 4, 5}) t.add(k, k);
+    std::vector<int> seen;
+    t.iter_from(4, [&](int k, int) { seen.push_back(k); });
+    EXPECT_EQ(seen, (std::vector<int>{4, 5, 1, 2}));
+    EXPECT_EQ(Hash::last_iter_index(), 3);
+    EXPECT_THROW(t.iter_from(5, [](int, int) {}), Global::Failure);
+}
+
+TEST(HashTable, RandomStartFollowsIterationOrderWhenDrawIsZero) {
+    IntTable t(5);
+    for (int k : {1, 2, 4, 5, 6}) t.add(k, k);
+    std::vector<int> a, b;
+    t.iter([&](int k, int) { a.push_back(k); });
+    t.iter_from_random_key([&](int k, int) { b.push_back(k); });
+    EXPECT_EQ(a, b);
+
+    // A draw of r starts at position r-1 and wraps around.
+    auto saved = Hash::crandom_hook;
+    Hash::crandom_hook = [](int) { return 3; };
+    std::vector<int> c;
+    t.iter_from_random_key([&](int k, int) { c.push_back(k); });
+    Hash::crandom_hook = saved;
+    ASSERT_EQ(c.size(), a.size());
+    EXPECT_EQ(c[0], a[2]);
+    EXPECT_EQ(c.back(), a[1]);
+    IntTable empty(3);
+    empty.iter_from_random_key([&](int, int) { FAIL(); });
+}
+
+TEST(HashTable, CompareIgnoresInsertionOrder) {
+    auto cmp = [](int a, int b) { return a < b ? -1 : a > b; };
+    StrTable a(3), b(11);
+    for (const char* k : {"x", "y", "z"}) a.add(k, 1);
+    for (const char* k : {"z", "x", "y"}) b.add(k, 1);
+    EXPECT_EQ(StrTable::compare(cmp, a, b), 0);
+    b.replace("y", 2);
+    EXPECT_LT(StrTable::compare(cmp, a, b), 0);
+    b.add("w", 0);
+    EXPECT_LT(StrTable::compare(cmp, a, b), 0);  // smaller table first
+    EXPECT_EQ(StrTable::compare(cmp, StrTable(1), StrTable(9)), 0);
+}
+
+TEST(HashTable, CopySharesNothingObservable) {
+    StrTable a(3);
+    a.add("k", 1);
+    StrTable b = a.copy();
+    b.replace("k", 2);
+    b.add("m", 3);
+    EXPECT_EQ(a.find("k"), 1);
+    EXPECT_FALSE(a.mem("m"));
+    EXPECT_EQ(b.size(), 2);
+}
+
+TEST(HashTable, MutationDuringIterationIsSafe) {
+    IntTable t(3);
+    for (int k = 0; k < 6; ++k) t.add(k, k);
+    int visited = 0;
+    t.iter([&](int k, int) {
+        ++visited;
+        t.remove(k);
+        t.add(k + 100, 0);  // may resize under the iteration
+    });
+    EXPECT_GE(visited, 6);
+    EXPECT_EQ(t.size(), 6);
+}
+
+struct HashCase {
+    const char* what;
+    uint32_t got;
+    uint32_t expected;
+};
+
+TEST(StructuralHash, ExactValues) {
+    Hash::StructuralHasher floats;
+    floats.float_leaf(1.0);  // bytes 00 .. 00 F0 3F, least significant first
+    uint32_t fh = 0;
+    for (unsigned b : {0, 0, 0, 0, 0, 0, 0xF0, 0x3F}) fh = fh * 19u + b;
+
+    std::vector<Value> elems;
+    for (int i = 0; i < 200; ++i) elems.push_back(Value::of_int(i));
+    Value big = Valeur::make_seqarr(Kind::Seq, elems, &seq_type);
+
+    const HashCase cases[] = {
+        {"int key", Hash::KeyTraits<int>::hash(5), 5u},
+        {"negative int key", Hash::KeyTraits<int>::hash(-1), 0x3FFFFFFFu},
+        {"string key", Hash::KeyTraits<std::string>::hash("abc"), (97u * 19u + 98u) * 19u + 99u},
+        {"empty string", Hash::KeyTraits<std::string>::hash(""), 0u},
+        {"int value", Valeur::structural_hash(Value::of_int(5)), 1u * 65599u + 5u},
+        {"bool value", Valeur::structural_hash(Value::of_bool(true)), 3u * 65599u + 1u},
+        {"string value", Valeur::structural_hash(Value::string("a")), 5u * 19u + 97u},
+        {"plain undef", Valeur::structural_hash(Value()), 0u},
+        {"float", floats.result(), fh & 0x3FFFFFFFu},
+        {"bint leaves h unchanged", Valeur::structural_hash(Value::bint(mpz_class(12345))), 2u},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.got, c.expected) << c.what;
+
+    // Fields are visited from the last, and only the first nodes visited
+    // count: a difference in the last element shows, one in the first does not.
+    elems.back() = Value::of_int(-7);
+    Value big2 = Valeur::make_seqarr(Kind::Seq, elems, &seq_type);
+    EXPECT_NE(Valeur::structural_hash(big), Valeur::structural_hash(big2));
+    elems.back() = Value::of_int(199);
+    elems.front() = Value::of_int(-7);
+    Value big3 = Valeur::make_seqarr(Kind::Seq, elems, &seq_type);
+    EXPECT_EQ(Valeur::structural_hash(big), Valeur::structural_hash(big3));
+}
+
+TEST(HashTable, IntKeyFiveLivesInBucketFive) {
+    IntTable t(101);
+    t.add(5, 1);
+    t.iter_from(5, [](int, int) {});
+    std::vector<int> first;
+    t.iter_from(5, [&](int k, int) {
+        if (Hash::last_iter_index() == 5) first.push_back(k);
+    });
+    EXPECT_EQ(first, std::vector<int>{5});
+}
+
+TEST(HashTable, ValueKeysUseTheStructuralOrder) {
+    Table<Value, int> t(7);
+    t.add(Value::string("k"), 1);
+    t.add(Value::bint(mpz_class("100000000000000000000")), 2);
+    EXPECT_EQ(t.find(Value::string("k")), 1);
+    EXPECT_EQ(t.find(Value::bint(mpz_class("100000000000000000000"))), 2);
+    EXPECT_FALSE(t.mem(Value::symbol("k")));
+}
