@@ -1,5 +1,7 @@
 #include "core/global.h"
 
+#include <pthread.h>
+
 #include <cstdio>
 
 namespace Global {
@@ -42,6 +44,48 @@ const VersionTable& versions() {
 void set_stack_limits(const void* base, size_t size) {
     const char* top = static_cast<const char*>(base);
     stack_floor = size > 2 * kStackMargin ? top - size + kStackMargin : nullptr;
+}
+
+namespace {
+
+constexpr size_t kLargeStack = size_t(1) << 30;
+
+struct StackJob {
+    int (*fn)(void*);
+    void* arg;
+    int result;
+};
+
+void* stack_job(void* p) {
+    auto* job = static_cast<StackJob*>(p);
+    pthread_attr_t attr;
+    void* addr = nullptr;
+    size_t size = 0;
+    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+        pthread_attr_getstack(&attr, &addr, &size);
+        pthread_attr_destroy(&attr);
+        set_stack_limits(static_cast<char*>(addr) + size, size);
+    }
+    job->result = job->fn(job->arg);
+    return nullptr;
+}
+
+}  // namespace
+
+int run_with_large_stack(int (*fn)(void*), void* arg) {
+    StackJob job{fn, arg, 0};
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_t thread;
+    if (pthread_attr_setstacksize(&attr, kLargeStack) != 0 || pthread_create(&thread, &attr, stack_job, &job) != 0) {
+        // No large stack to be had: run here, guarded by the current stack's bounds.
+        pthread_attr_destroy(&attr);
+        stack_job(&job);
+        return job.result;
+    }
+    pthread_attr_destroy(&attr);
+    pthread_join(thread, nullptr);
+    return job.result;
 }
 
 void stack_overflow() { throw Erreur("stack overflow: the recursion is too deep"); }

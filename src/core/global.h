@@ -59,6 +59,10 @@ inline void check_stack() {
     if (&here < stack_floor) stack_overflow();
 }
 
+// Runs fn on a thread with a large stack (recording its bounds for
+// check_stack) and returns fn's result once the thread ends.
+int run_with_large_stack(int (*fn)(void*), void* arg);
+
 // Start-up: the first module initialised.
 void init();
 
