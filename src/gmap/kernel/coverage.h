@@ -1,0 +1,793 @@
+// Coverages: iterators over the darts of an orbit, of a border or of a map.
+//
+// Dynamic coverages follow the links while walking; static ones record the
+// walk at construction; basic ones walk with a mark owned by the caller and
+// leave it set on every dart they reached.
+#pragma once
+
+#include <deque>
+#include <type_traits>
+#include <list>
+#include <vector>
+
+#include "gmap/kernel/gmap_basic.h"
+#include "gmap/kernel/kernel_assert.h"
+#include "gmap/kernel/orbits.h"
+
+namespace GMap3d {
+
+// Type ids answered by CCoverage::type.
+inline constexpr int COVERAGE_SELF = 0;
+inline constexpr int COVERAGE_1 = 1;
+inline constexpr int COVERAGE_2A = 2;
+inline constexpr int COVERAGE_2B = 3;
+inline constexpr int COVERAGE_3A = 4;
+inline constexpr int COVERAGE_3B = 5;
+inline constexpr int COVERAGE_4 = 6;
+inline constexpr int COVERAGE_BORDER = 7;
+inline constexpr int COVERAGE_ALL = 8;
+
+class CCoverage {
+public:
+  explicit CCoverage(CGMapBasic* AMap) : FMap(AMap) { GM_ASSERT(AMap != NULL); }
+  CCoverage(const CCoverage&) = delete;
+  CCoverage& operator=(const CCoverage&) = delete;
+  virtual ~CCoverage() = default;
+
+  virtual void reinit() = 0;
+  virtual void operator++() = 0;
+  virtual CDart* operator++(int) = 0;
+  virtual bool cont() = 0;
+  virtual CDart* operator*() = 0;
+  virtual TOperationState prevOperationType() { return OP_UNKNOWN; }
+  virtual int type() const = 0;
+
+  CGMapBasic* getMap() const { return FMap; }
+
+protected:
+  CGMapBasic* FMap;
+};
+
+// List-based static coverages.
+class CGenericStaticCoverage : public CCoverage {
+public:
+  explicit CGenericStaticCoverage(CGMapBasic* AMap) : CCoverage(AMap) {}
+  void reinit() override { FIt = 0; }
+  void operator++() override {
+    GM_ASSERT(cont());
+    ++FIt;
+  }
+  CDart* operator++(int) override {
+    CDart* d = **this;
+    ++*this;
+    return d;
+  }
+  bool cont() override { return FIt < FAllDarts.size(); }
+  CDart* operator*() override {
+    GM_ASSERT(cont());
+    return FAllDarts[FIt];
+  }
+
+protected:
+  std::vector<CDart*> FAllDarts;
+  std::size_t FIt = 0;
+};
+
+// ORBIT_SELF ----------------------------------------------------------------
+class CTemplateDynamicCoverage0 final : public CCoverage {
+public:
+  CTemplateDynamicCoverage0(CGMapBasic* AMap, CDart* ADart) : CCoverage(AMap), FSelf(ADart) {}
+  void reinit() override { FDoContinue = true; }
+  void operator++() override {
+    GM_ASSERT(cont());
+    FDoContinue = false;
+  }
+  CDart* operator++(int) override {
+    CDart* d = **this;
+    ++*this;
+    return d;
+  }
+  bool cont() override { return FDoContinue; }
+  CDart* operator*() override {
+    GM_ASSERT(cont());
+    return FSelf;
+  }
+  TOperationState prevOperationType() override { return FDoContinue ? OP_NONE : OP_END; }
+  int type() const override { return COVERAGE_SELF; }
+
+private:
+  CDart* FSelf;
+  bool FDoContinue = true;
+};
+
+// One involution ------------------------------------------------------------
+template <int Ai>
+class CTemplateDynamicCoverage1 final : public CCoverage {
+public:
+  CTemplateDynamicCoverage1(CGMapBasic* AMap, CDart* ADart) : CCoverage(AMap), FDart1(ADart) {}
+  void reinit() override { FAtStart = FContinue = true; }
+  void operator++() override {
+    GM_ASSERT(cont());
+    if (!FAtStart || FDart1->isFree(Ai)) FContinue = false;
+    FAtStart = false;
+  }
+  CDart* operator++(int) override {
+    CDart* d = **this;
+    ++*this;
+    return d;
+  }
+  bool cont() override { return FContinue; }
+  CDart* operator*() override {
+    GM_ASSERT(cont());
+    return FAtStart ? FDart1 : FDart1->getAlpha(Ai);
+  }
+  TOperationState prevOperationType() override {
+    return !FContinue ? OP_END : (FAtStart ? OP_NONE : OP_ALPHAI);
+  }
+  int type() const override { return COVERAGE_1; }
+
+private:
+  CDart* FDart1;
+  bool FAtStart = true;
+  bool FContinue = true;
+};
+
+template <int Ai>
+class CTemplateStaticCoverage1 final : public CCoverage {
+public:
+  CTemplateStaticCoverage1(CGMapBasic* AMap, CDart* ADart)
+      : CCoverage(AMap), FDart1(ADart), FImage(ADart->isFree(Ai) ? nullptr : ADart->getAlpha(Ai)) {}
+  void reinit() override { FAtStart = FContinue = true; }
+  void operator++() override {
+    GM_ASSERT(cont());
+    if (!FAtStart || FDart1->isFree(Ai) || FImage == nullptr) FContinue = false;
+    FAtStart = false;
+  }
+  CDart* operator++(int) override {
+    CDart* d = **this;
+    ++*this;
+    return d;
+  }
+  bool cont() override { return FContinue; }
+  CDart* operator*() override {
+    GM_ASSERT(cont());
+    return FAtStart ? FDart1 : FImage;
+  }
+  int type() const override { return COVERAGE_1; }
+
+private:
+  CDart* FDart1;
+  CDart* FImage;
+  bool FAtStart = true;
+  bool FContinue = true;
+};
+
+// Two commuting involutions ---------------------------------------------------
+template <int Ai, int Aj>
+class CTemplateDynamicCoverage2a final : public CCoverage {
+public:
+  CTemplateDynamicCoverage2a(CGMapBasic* AMap, CDart* ADart)
+      : CCoverage(AMap), FDart1(ADart), FDartCurrent(ADart) {}
+  void reinit() override {
+    FDartCurrent = FDart1;
+    FNextTryAi = true;
+    FPrevOp = OP_NONE;
+  }
+  void operator++() override {
+    GM_ASSERT(cont());
+    if (FNextTryAi) {
+      if (FDartCurrent->isFree(Ai)) {
+        if (FDartCurrent->isFree(Aj)) FPrevOp = OP_END;
+        else {
+          FDartCurrent = FDartCurrent->getAlpha(Aj);
+          FPrevOp = OP_ALPHAJ;
+        }
+      } else {
+        FDartCurrent = FDartCurrent->getAlpha(Ai);
+        FPrevOp = OP_ALPHAI;
+      }
+    } else {
+      if (FDartCurrent->getAlpha(Ai) == FDart1 && !FDartCurrent->isFree(Aj)) {
+        FDartCurrent = FDartCurrent->getAlpha(Aj);
+        FPrevOp = OP_ALPHAJ;
+      } else
+        FPrevOp = OP_END;
+    }
+    FNextTryAi = !FNextTryAi;
+  }
+  CDart* operator++(int) override {
+    CDart* d = **this;
+    ++*this;
+    return d;
+  }
+  bool cont() override { return FPrevOp != OP_END; }
+  CDart* operator*() override {
+    GM_ASSERT(cont());
+    return FDartCurrent;
+  }
+  TOperationState prevOperationType() override { return FPrevOp; }
+  int type() const override { return COVERAGE_2A; }
+
+private:
+  CDart* FDart1;
+  CDart* FDartCurrent;
+  bool FNextTryAi = true;
+  TOperationState FPrevOp = OP_NONE;
+};
+
+template <int Ai, int Aj>
+class CTemplateStaticCoverage2a final : public CCoverage {
+public:
+  CTemplateStaticCoverage2a(CGMapBasic* AMap, CDart* ADart) : CCoverage(AMap) {
+    CTemplateDynamicCoverage2a<Ai, Aj> it(AMap, ADart);
+    int n = 0;
+    for (; it.cont() && n < 4; ++it) FDarts[n++] = *it;
+    for (; n < 4; ++n) FDarts[n] = nullptr;
+  }
+  void reinit() override { FIndex = 0; }
+  void operator++() override {
+    GM_ASSERT(cont());
+    ++FIndex;
+  }
+  CDart* operator++(int) override {
+    CDart* d = **this;
+    ++*this;
+    return d;
+  }
+  bool cont() override { return FIndex <= 3 && FDarts[FIndex] != nullptr; }
+  CDart* operator*() override {
+    GM_ASSERT(cont());
+    return FDarts[FIndex];
+  }
+  int type() const override { return COVERAGE_2A; }
+
+private:
+  CDart* FDarts[4];
+  int FIndex = 0;
+};
+
+// Two consecutive involutions (a chain or a cycle) -----------------------------
+template <int Ai, int Aj>
+class CTemplateDynamicCoverage2b final : public CCoverage {
+public:
+  CTemplateDynamicCoverage2b(CGMapBasic* AMap, CDart* ADart)
+      : CCoverage(AMap), FDart1(ADart), FDartCurrent(ADart) {}
+  void reinit() override {
+    FDartCurrent = FDart1;
+    FFirstDirection = true;
+    FNextTryAi = true;
+    FPrevOp = OP_NONE;
+  }
+  void operator++() override {
+    GM_ASSERT(cont());
+    if (FFirstDirection) {
+      if (FNextTryAi) {
+        if (!FDartCurrent->isFree(Ai)) {
+          FDartCurrent = FDartCurrent->getAlpha(Ai);
+          FPrevOp = OP_ALPHAI;
+          FNextTryAi = false;
+        } else
+          jump();
+      } else {
+        if (FDartCurrent->isFree(Aj))
+          jump();
+        else {
+          FDartCurrent = FDartCurrent->getAlpha(Aj);
+          if (FDartCurrent == FDart1)
+            FPrevOp = OP_END;
+          else {
+            FPrevOp = OP_ALPHAJ;
+            FNextTryAi = true;
+          }
+        }
+      }
+    } else {
+      if (FNextTryAi) {
+        if (FDartCurrent->isFree(Ai)) FPrevOp = OP_END;
+        else {
+          FDartCurrent = FDartCurrent->getAlpha(Ai);
+          FPrevOp = OP_ALPHAI;
+          FNextTryAi = false;
+        }
+      } else {
+        if (FDartCurrent->isFree(Aj)) FPrevOp = OP_END;
+        else {
+          FDartCurrent = FDartCurrent->getAlpha(Aj);
+          FPrevOp = OP_ALPHAJ;
+          FNextTryAi = true;
+        }
+      }
+    }
+  }
+  CDart* operator++(int) override {
+    CDart* d = **this;
+    ++*this;
+    return d;
+  }
+  bool cont() override { return FPrevOp != OP_END; }
+  CDart* operator*() override {
+    GM_ASSERT(cont());
+    return FDartCurrent;
+  }
+  TOperationState prevOperationType() override { return FPrevOp; }
+  int type() const override { return COVERAGE_2B; }
+
+private:
+  void jump() {
+    FFirstDirection = false;
+    if (!FDart1->isFree(Aj)) {
+      FDartCurrent = FDart1->getAlpha(Aj);
+      FPrevOp = OP_JUMP;
+      FNextTryAi = true;
+    } else
+      FPrevOp = OP_END;
+  }
+
+  CDart* FDart1;
+  CDart* FDartCurrent;
+  bool FFirstDirection = true;
+  bool FNextTryAi = true;
+  TOperationState FPrevOp = OP_NONE;
+};
+
+template <int Ai, int Aj>
+class CTemplateStaticCoverage2b final : public CGenericStaticCoverage {
+public:
+  CTemplateStaticCoverage2b(CGMapBasic* AMap, CDart* ADart) : CGenericStaticCoverage(AMap) {
+    for (CTemplateDynamicCoverage2b<Ai, Aj> it(AMap, ADart); it.cont(); ++it)
+      FAllDarts.push_back(*it);
+    reinit();
+  }
+  int type() const override { return COVERAGE_2B; }
+};
+
+// Faces and edges: a 2b walk doubled by an involution that commutes with both --
+template <int Ai, int Aj, int Ak>
+class CTemplateDynamicCoverage3a final : public CCoverage {
+public:
+  CTemplateDynamicCoverage3a(CGMapBasic* AMap, CDart* ADart)
+      : CCoverage(AMap), FIt(AMap, ADart), FDart1KLinked(!ADart->isFree(Ak)) {}
+  void reinit() override {
+    FIt.reinit();
+    FInnerSide = true;
+    FLastAlphaK = false;
+  }
+  void operator++() override {
+    GM_ASSERT(cont());
+    if (!FDart1KLinked || FLastAlphaK) {
+      ++FIt;
+      if (FIt.cont() && FIt.prevOperationType() == OP_JUMP) FInnerSide = true;
+      FLastAlphaK = false;
+    } else {
+      FLastAlphaK = true;
+      FInnerSide = !FInnerSide;
+    }
+  }
+  CDart* operator++(int) override {
+    CDart* d = **this;
+    ++*this;
+    return d;
+  }
+  bool cont() override { return FIt.cont(); }
+  CDart* operator*() override {
+    GM_ASSERT(cont());
+    return FInnerSide ? *FIt : (*FIt)->getAlpha(Ak);
+  }
+  TOperationState prevOperationType() override {
+    return FLastAlphaK ? OP_ALPHAK : FIt.prevOperationType();
+  }
+  int type() const override { return COVERAGE_3A; }
+
+private:
+  CTemplateDynamicCoverage2b<Ai, Aj> FIt;
+  bool FDart1KLinked;
+  bool FInnerSide = true;
+  bool FLastAlphaK = false;
+};
+
+template <int Ai, int Aj, int Ak>
+class CTemplateStaticCoverage3a final : public CGenericStaticCoverage {
+public:
+  CTemplateStaticCoverage3a(CGMapBasic* AMap, CDart* ADart) : CGenericStaticCoverage(AMap) {
+    for (CTemplateDynamicCoverage3a<Ai, Aj, Ak> it(AMap, ADart); it.cont(); ++it)
+      FAllDarts.push_back(*it);
+    reinit();
+  }
+  int type() const override { return COVERAGE_3A; }
+};
+
+// Volumes and vertices: a general graph walked with a mark -------------------
+template <int Ai, int Aj, int Ak>
+class CTemplateBasicDynamicCoverage3b final : public CCoverage {
+public:
+  CTemplateBasicDynamicCoverage3b(CGMapBasic* AMap, CDart* ADart, int AMarkNumber)
+      : CCoverage(AMap), FDartCurrent(ADart), FMarkNumber(AMarkNumber) {
+    AMap->setMark(ADart, AMarkNumber);
+  }
+  void reinit() override {}
+  void operator++() override {
+    GM_ASSERT(cont());
+    CDart* c = FDartCurrent;
+    CDart* n;
+    if (!FMap->isMarked(n = c->getAlpha(Ai), FMarkNumber)) {
+      FMap->setMark(n, FMarkNumber);
+      FDartCurrent = n;
+      FPrevOp = OP_ALPHAI;
+      enqueue(c->getAlpha(Aj));
+      enqueue(c->getAlpha(Ak));
+    } else if (!FMap->isMarked(n = c->getAlpha(Aj), FMarkNumber)) {
+      FMap->setMark(n, FMarkNumber);
+      FDartCurrent = n;
+      FPrevOp = OP_ALPHAJ;
+      enqueue(c->getAlpha(Ak));
+    } else if (!FMap->isMarked(n = c->getAlpha(Ak), FMarkNumber)) {
+      FMap->setMark(n, FMarkNumber);
+      FDartCurrent = n;
+      FPrevOp = OP_ALPHAK;
+    } else if (!FToTreat.empty()) {
+      FDartCurrent = FToTreat.front();
+      FToTreat.pop_front();
+      FPrevOp = OP_JUMP;
+    } else {
+      FDartCurrent = nullptr;
+      FPrevOp = OP_END;
+    }
+  }
+  CDart* operator++(int) override {
+    CDart* d = **this;
+    ++*this;
+    return d;
+  }
+  bool cont() override { return FPrevOp != OP_END; }
+  CDart* operator*() override {
+    GM_ASSERT(cont());
+    return FDartCurrent;
+  }
+  TOperationState prevOperationType() override { return FPrevOp; }
+  int type() const override { return COVERAGE_3B; }
+
+private:
+  void enqueue(CDart* ADart) {
+    if (!FMap->isMarked(ADart, FMarkNumber)) {
+      FMap->setMark(ADart, FMarkNumber);
+      FToTreat.push_back(ADart);
+    }
+  }
+  CDart* FDartCurrent;
+  int FMarkNumber;
+  std::deque<CDart*> FToTreat;
+  TOperationState FPrevOp = OP_NONE;
+};
+
+// Connected components --------------------------------------------------------
+class CTemplateBasicDynamicCoverage4 final : public CCoverage {
+public:
+  CTemplateBasicDynamicCoverage4(CGMapBasic* AMap, CDart* ADart, int AMarkNumber)
+      : CCoverage(AMap), FDartCurrent(ADart), FMarkNumber(AMarkNumber) {
+    AMap->setMark(ADart, AMarkNumber);
+  }
+  void reinit() override {}
+  void operator++() override {
+    GM_ASSERT(cont());
+    CDart* c = FDartCurrent;
+    int i = 0;
+    for (; i < 4; ++i) {
+      CDart* n = c->getAlpha(i);
+      if (!FMap->isMarked(n, FMarkNumber)) {
+        FMap->setMark(n, FMarkNumber);
+        FDartCurrent = n;
+        FPrevOp = static_cast<TOperationState>(OP_ALPHA0 + i);
+        break;
+      }
+    }
+    if (i < 4) {
+      for (int j = i + 1; j < 4; ++j) {
+        CDart* n = c->getAlpha(j);
+        if (!FMap->isMarked(n, FMarkNumber)) {
+          FMap->setMark(n, FMarkNumber);
+          FToTreat.push_back(n);
+        }
+      }
+    } else if (!FToTreat.empty()) {
+      FDartCurrent = FToTreat.front();
+      FToTreat.pop_front();
+      FPrevOp = OP_UNKNOWN;
+    } else {
+      FDartCurrent = nullptr;
+      FPrevOp = OP_END;
+    }
+  }
+  CDart* operator++(int) override {
+    CDart* d = **this;
+    ++*this;
+    return d;
+  }
+  bool cont() override { return FPrevOp != OP_END; }
+  CDart* operator*() override {
+    GM_ASSERT(cont());
+    return FDartCurrent;
+  }
+  TOperationState prevOperationType() override { return FPrevOp; }
+  int type() const override { return COVERAGE_4; }
+
+private:
+  CDart* FDartCurrent;
+  int FMarkNumber;
+  std::deque<CDart*> FToTreat;
+  TOperationState FPrevOp = OP_NONE;
+};
+
+// Borders -------------------------------------------------------------------
+class CBasicBorderCoverage final : public CCoverage {
+public:
+  CBasicBorderCoverage(CGMapBasic* AMap, CDart* ADart1, int AMarkNumber, int ADimension);
+  void reinit() override {}
+  void operator++() override;
+  CDart* operator++(int) override {
+    CDart* d = **this;
+    ++*this;
+    return d;
+  }
+  bool cont() override { return FPrevOp != OP_END; }
+  CDart* operator*() override {
+    GM_ASSERT(cont());
+    return FCurrentDart;
+  }
+  TOperationState prevOperationType() override { return FPrevOp; }
+  int type() const override { return COVERAGE_BORDER; }
+
+private:
+  void push(CDart* ADart) {
+    FMap->setMark(ADart, FMarkNumber);
+    FToTreat.push_back(ADart);
+  }
+  CDart* FCurrentDart;
+  int FMarkNumber;
+  int FBorderDim;
+  std::vector<CDart*> FToTreat;
+  TOperationState FPrevOp = OP_NONE;
+};
+
+// Walks that own a mark for their lifetime ------------------------------------
+// TBasic is the basic walk; TExtra is the border dimension (or unused).
+template <class TBasic, bool ARunToEndFirst>
+class CTemplateOwnMarkCoverage : public CCoverage {
+public:
+  CTemplateOwnMarkCoverage(CGMapBasic* AMap, CDart* ADart, int ADim, int AType)
+      : CCoverage(AMap), FDart1(ADart), FBorderDim(ADim), FType(AType) {
+    FMarkNumber = AMap->getNewMark();
+    FIt = makeBasic();
+  }
+  ~CTemplateOwnMarkCoverage() override {
+    erase();
+    FMap->freeMark(FMarkNumber);
+  }
+  void reinit() override {
+    erase();
+    FIt = makeBasic();
+  }
+  void operator++() override { ++*FIt; }
+  CDart* operator++(int) override { return (*FIt)++; }
+  bool cont() override { return FIt->cont(); }
+  CDart* operator*() override { return **FIt; }
+  TOperationState prevOperationType() override { return FIt->prevOperationType(); }
+  int type() const override { return FType; }
+
+private:
+  TBasic* makeBasic() {
+    if constexpr (std::is_same_v<TBasic, CBasicBorderCoverage>)
+      return new TBasic(FMap, FDart1, FMarkNumber, FBorderDim);
+    else
+      return new TBasic(FMap, FDart1, FMarkNumber);
+  }
+  void erase() {
+    if (FIt == nullptr) return;
+    if constexpr (ARunToEndFirst)
+      while (FIt->cont()) ++*FIt;
+    delete FIt;
+    FIt = nullptr;
+    FMap->negateMaskMark(FMarkNumber);
+    {
+      TBasic* it = makeBasic();
+      while (it->cont()) ++*it;
+      delete it;
+    }
+    FMap->negateMaskMark(FMarkNumber);
+  }
+
+  CDart* FDart1;
+  int FMarkNumber;
+  int FBorderDim;
+  int FType;
+  TBasic* FIt = nullptr;
+};
+
+template <int Ai, int Aj, int Ak>
+class CTemplateDynamicCoverage3b final
+    : public CTemplateOwnMarkCoverage<CTemplateBasicDynamicCoverage3b<Ai, Aj, Ak>, false> {
+public:
+  CTemplateDynamicCoverage3b(CGMapBasic* AMap, CDart* ADart)
+      : CTemplateOwnMarkCoverage<CTemplateBasicDynamicCoverage3b<Ai, Aj, Ak>, false>(
+            AMap, ADart, 0, COVERAGE_3B) {}
+};
+
+class CTemplateDynamicCoverage4 final
+    : public CTemplateOwnMarkCoverage<CTemplateBasicDynamicCoverage4, false> {
+public:
+  CTemplateDynamicCoverage4(CGMapBasic* AMap, CDart* ADart)
+      : CTemplateOwnMarkCoverage<CTemplateBasicDynamicCoverage4, false>(AMap, ADart, 0,
+                                                                        COVERAGE_4) {}
+};
+
+class CDynamicBorderCoverage final
+    : public CTemplateOwnMarkCoverage<CBasicBorderCoverage, true> {
+public:
+  CDynamicBorderCoverage(CGMapBasic* AMap, CDart* ADart, int ADimension)
+      : CTemplateOwnMarkCoverage<CBasicBorderCoverage, true>(AMap, ADart, ADimension,
+                                                             COVERAGE_BORDER) {}
+};
+
+// Static walks that hold a mark only while they are built ---------------------
+template <class TBasic>
+class CTemplateStaticMarkCoverage : public CGenericStaticCoverage {
+public:
+  CTemplateStaticMarkCoverage(CGMapBasic* AMap, CDart* ADart, int ADim, int AType)
+      : CGenericStaticCoverage(AMap), FType(AType) {
+    const int mark = AMap->getNewMark();
+    {
+      TBasic* it;
+      if constexpr (std::is_same_v<TBasic, CBasicBorderCoverage>)
+        it = new TBasic(AMap, ADart, mark, ADim);
+      else
+        it = new TBasic(AMap, ADart, mark);
+      for (; it->cont(); ++*it) FAllDarts.push_back(**it);
+      delete it;
+    }
+    for (CDart* d : FAllDarts) AMap->unsetMark(d, mark);
+    AMap->freeMark(mark);
+    reinit();
+  }
+  int type() const override { return FType; }
+
+private:
+  int FType;
+};
+
+template <int Ai, int Aj, int Ak>
+class CTemplateStaticCoverage3b final
+    : public CTemplateStaticMarkCoverage<CTemplateBasicDynamicCoverage3b<Ai, Aj, Ak>> {
+public:
+  CTemplateStaticCoverage3b(CGMapBasic* AMap, CDart* ADart)
+      : CTemplateStaticMarkCoverage<CTemplateBasicDynamicCoverage3b<Ai, Aj, Ak>>(AMap, ADart, 0,
+                                                                                COVERAGE_3B) {}
+};
+
+class CTemplateStaticCoverage4 final
+    : public CTemplateStaticMarkCoverage<CTemplateBasicDynamicCoverage4> {
+public:
+  CTemplateStaticCoverage4(CGMapBasic* AMap, CDart* ADart)
+      : CTemplateStaticMarkCoverage<CTemplateBasicDynamicCoverage4>(AMap, ADart, 0, COVERAGE_4) {}
+};
+
+class CStaticBorderCoverage final : public CTemplateStaticMarkCoverage<CBasicBorderCoverage> {
+public:
+  CStaticBorderCoverage(CGMapBasic* AMap, CDart* ADart, int ADimension)
+      : CTemplateStaticMarkCoverage<CBasicBorderCoverage>(AMap, ADart, ADimension,
+                                                          COVERAGE_BORDER) {}
+};
+
+// Multi walks: a dynamic first pass, then replays of the recorded darts -------
+template <class TBasic>
+class CTemplateMultiCoverage : public CCoverage {
+public:
+  CTemplateMultiCoverage(CGMapBasic* AMap, CDart* ADart, int AType)
+      : CCoverage(AMap), FType(AType) {
+    FMarkNumber = AMap->getNewMark();
+    FIt1 = new TBasic(AMap, ADart, FMarkNumber);
+    FAllCoverDarts.push_back(ADart);
+  }
+  ~CTemplateMultiCoverage() override {
+    finishFirstPass();
+    for (CDart* d : FAllCoverDarts) FMap->unsetMark(d, FMarkNumber);
+    FMap->freeMark(FMarkNumber);
+  }
+  void reinit() override {
+    finishFirstPass();
+    FIt2 = 0;
+  }
+  void operator++() override {
+    if (FIt1 != nullptr) {
+      ++*FIt1;
+      if (FIt1->cont()) FAllCoverDarts.push_back(**FIt1);
+    } else {
+      GM_ASSERT(cont());
+      ++FIt2;
+    }
+  }
+  CDart* operator++(int) override {
+    CDart* d = **this;
+    ++*this;
+    return d;
+  }
+  bool cont() override { return FIt1 != nullptr ? FIt1->cont() : FIt2 < FAllCoverDarts.size(); }
+  CDart* operator*() override {
+    if (FIt1 != nullptr) return **FIt1;
+    GM_ASSERT(cont());
+    return FAllCoverDarts[FIt2];
+  }
+  TOperationState prevOperationType() override {
+    return FIt1 != nullptr ? FIt1->prevOperationType() : OP_UNKNOWN;
+  }
+  int type() const override { return FType; }
+
+private:
+  // Ends an interrupted first pass, so that every dart the walk marked is
+  // recorded and unmarked at destruction.
+  void finishFirstPass() {
+    if (FIt1 == nullptr) return;
+    while (FIt1->cont()) {
+      ++*FIt1;
+      if (FIt1->cont()) FAllCoverDarts.push_back(**FIt1);
+    }
+    delete FIt1;
+    FIt1 = nullptr;
+  }
+
+  int FMarkNumber;
+  TBasic* FIt1 = nullptr;
+  std::vector<CDart*> FAllCoverDarts;
+  std::size_t FIt2 = 0;
+  int FType;
+};
+
+template <int Ai, int Aj, int Ak>
+class CTemplateMultiDynamicCoverage3b final
+    : public CTemplateMultiCoverage<CTemplateBasicDynamicCoverage3b<Ai, Aj, Ak>> {
+public:
+  CTemplateMultiDynamicCoverage3b(CGMapBasic* AMap, CDart* ADart)
+      : CTemplateMultiCoverage<CTemplateBasicDynamicCoverage3b<Ai, Aj, Ak>>(AMap, ADart,
+                                                                           COVERAGE_3B) {}
+};
+
+class CTemplateMultiDynamicCoverage4 final
+    : public CTemplateMultiCoverage<CTemplateBasicDynamicCoverage4> {
+public:
+  CTemplateMultiDynamicCoverage4(CGMapBasic* AMap, CDart* ADart)
+      : CTemplateMultiCoverage<CTemplateBasicDynamicCoverage4>(AMap, ADart, COVERAGE_4) {}
+};
+
+// Every dart of the map, newest first ------------------------------------------
+class CDynamicCoverageAll final : public CCoverage {
+public:
+  explicit CDynamicCoverageAll(CGMapBasic* AMap) : CCoverage(AMap), FCurrent(AMap->getFirstDart()) {}
+  void reinit() override { FCurrent = FMap->getFirstDart(); }
+  void operator++() override {
+    GM_ASSERT(cont());
+    FCurrent = FCurrent->getNext();
+  }
+  CDart* operator++(int) override {
+    CDart* d = **this;
+    ++*this;
+    return d;
+  }
+  bool cont() override { return FCurrent != nullptr; }
+  CDart* operator*() override {
+    GM_ASSERT(cont());
+    return FCurrent;
+  }
+  int type() const override { return COVERAGE_ALL; }
+
+private:
+  CDart* FCurrent;
+};
+
+class CStaticCoverageAll final : public CGenericStaticCoverage {
+public:
+  explicit CStaticCoverageAll(CGMapBasic* AMap) : CGenericStaticCoverage(AMap) {
+    for (CDart* d = AMap->getFirstDart(); d != nullptr; d = d->getNext()) FAllDarts.push_back(d);
+    reinit();
+  }
+  int type() const override { return COVERAGE_ALL; }
+};
+
+} // namespace GMap3d

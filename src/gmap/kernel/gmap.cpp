@@ -1,0 +1,432 @@
+#include "gmap/kernel/gmap.h"
+
+#include "gmap/kernel/coverage_dispatch.h"
+
+namespace GMap3d {
+
+// Coverage factories -----------------------------------------------------------
+
+std::unique_ptr<CCoverage> CGMap::getDynamicCoverage(CDart* ADart, TOrbit AOrbit) {
+  switch (AOrbit) {
+  case 0: return std::make_unique<CTemplateDynamicCoverage0>(this, ADart);
+  case 1: return std::make_unique<CTemplateDynamicCoverage1<0>>(this, ADart);
+  case 2: return std::make_unique<CTemplateDynamicCoverage1<1>>(this, ADart);
+  case 4: return std::make_unique<CTemplateDynamicCoverage1<2>>(this, ADart);
+  case 8: return std::make_unique<CTemplateDynamicCoverage1<3>>(this, ADart);
+  case 3: return std::make_unique<CTemplateDynamicCoverage2b<0, 1>>(this, ADart);
+  case 6: return std::make_unique<CTemplateDynamicCoverage2b<1, 2>>(this, ADart);
+  case 12: return std::make_unique<CTemplateDynamicCoverage2b<2, 3>>(this, ADart);
+  case 5: return std::make_unique<CTemplateDynamicCoverage2a<0, 2>>(this, ADart);
+  case 9: return std::make_unique<CTemplateDynamicCoverage2a<0, 3>>(this, ADart);
+  case 10: return std::make_unique<CTemplateDynamicCoverage2a<1, 3>>(this, ADart);
+  case 11: return std::make_unique<CTemplateDynamicCoverage3a<0, 1, 3>>(this, ADart);
+  case 13: return std::make_unique<CTemplateDynamicCoverage3a<2, 3, 0>>(this, ADart);
+  case 7: return std::make_unique<CTemplateDynamicCoverage3b<0, 1, 2>>(this, ADart);
+  case 14: return std::make_unique<CTemplateDynamicCoverage3b<1, 2, 3>>(this, ADart);
+  case 15: return std::make_unique<CTemplateDynamicCoverage4>(this, ADart);
+  case 16: case 17: case 18: case 19:
+    return std::make_unique<CDynamicBorderCoverage>(this, ADart, AOrbit - 16);
+  default: return nullptr;
+  }
+}
+
+std::unique_ptr<CCoverage> CGMap::getStaticCoverage(CDart* ADart, TOrbit AOrbit) {
+  switch (AOrbit) {
+  case 0: return std::make_unique<CTemplateDynamicCoverage0>(this, ADart);
+  case 1: return std::make_unique<CTemplateStaticCoverage1<0>>(this, ADart);
+  case 2: return std::make_unique<CTemplateStaticCoverage1<1>>(this, ADart);
+  case 4: return std::make_unique<CTemplateStaticCoverage1<2>>(this, ADart);
+  case 8: return std::make_unique<CTemplateStaticCoverage1<3>>(this, ADart);
+  case 3: return std::make_unique<CTemplateStaticCoverage2b<0, 1>>(this, ADart);
+  case 6: return std::make_unique<CTemplateStaticCoverage2b<1, 2>>(this, ADart);
+  case 12: return std::make_unique<CTemplateStaticCoverage2b<2, 3>>(this, ADart);
+  case 5: return std::make_unique<CTemplateStaticCoverage2a<0, 2>>(this, ADart);
+  case 9: return std::make_unique<CTemplateStaticCoverage2a<0, 3>>(this, ADart);
+  case 10: return std::make_unique<CTemplateStaticCoverage2a<1, 3>>(this, ADart);
+  case 11: return std::make_unique<CTemplateStaticCoverage3a<0, 1, 3>>(this, ADart);
+  case 13: return std::make_unique<CTemplateStaticCoverage3a<2, 3, 0>>(this, ADart);
+  case 7: return std::make_unique<CTemplateStaticCoverage3b<0, 1, 2>>(this, ADart);
+  case 14: return std::make_unique<CTemplateStaticCoverage3b<1, 2, 3>>(this, ADart);
+  case 15: return std::make_unique<CTemplateStaticCoverage4>(this, ADart);
+  case 16: case 17: case 18: case 19:
+    return std::make_unique<CStaticBorderCoverage>(this, ADart, AOrbit - 16);
+  default: return nullptr;
+  }
+}
+
+std::unique_ptr<CCoverage> CGMap::getBasicDynamicCoverage(CDart* ADart, TOrbit AOrbit,
+                                                          int AMarkNumber) {
+  switch (AOrbit) {
+  case 7: return std::make_unique<CTemplateBasicDynamicCoverage3b<0, 1, 2>>(this, ADart, AMarkNumber);
+  case 14: return std::make_unique<CTemplateBasicDynamicCoverage3b<1, 2, 3>>(this, ADart, AMarkNumber);
+  case 15: return std::make_unique<CTemplateBasicDynamicCoverage4>(this, ADart, AMarkNumber);
+  case 16: case 17: case 18: case 19:
+    return std::make_unique<CBasicBorderCoverage>(this, ADart, AMarkNumber, AOrbit - 16);
+  default: return nullptr;
+  }
+}
+
+std::unique_ptr<CCoverage> CGMap::getMultiDynamicCoverage(CDart* ADart, TOrbit AOrbit) {
+  switch (AOrbit) {
+  case 7: return std::make_unique<CTemplateMultiDynamicCoverage3b<0, 1, 2>>(this, ADart);
+  case 14: return std::make_unique<CTemplateMultiDynamicCoverage3b<1, 2, 3>>(this, ADart);
+  case 15: return std::make_unique<CTemplateMultiDynamicCoverage4>(this, ADart);
+  default: return nullptr;
+  }
+}
+
+// Orbit membership ---------------------------------------------------------------
+
+bool CGMap::isSameOrbit(CDart* ADart1, CDart* ADart2, TOrbit AOrbit) {
+  if (ADart1 == ADart2) return true;  // every walk produces its start first
+  bool found = false;
+  withDynamicCoverage(this, ADart1, AOrbit, [&](auto& c) {
+    for (; !found && c.cont(); ++c)
+      if (*c == ADart2) found = true;
+  });
+  return found;
+}
+
+bool CGMap::isSameOrbit(CDart* ADart1, CDart* ADart2, TOrbit AOrbit, CDart*& AOwner) {
+  AOwner = nullptr;
+  bool found = false;
+  withDynamicCoverage(this, ADart1, AOrbit, [&](auto& c) {
+    for (; !found && c.cont(); ++c) {
+      CDart* d = *c;
+      if (d->isOrbitUsed(AOrbit)) AOwner = d;
+      if (d == ADart2) found = true;
+    }
+  });
+  return found;
+}
+
+// Embeddings -----------------------------------------------------------------------
+
+CDart* CGMap::getEmbeddingOwner(CDart* ADart, TOrbit AOrbit) {
+  // Every walk produces its start dart first.
+  if (ADart->isOrbitUsed(AOrbit)) return ADart;
+  CDart* owner = nullptr;
+  withDynamicCoverage(this, ADart, AOrbit, [&](auto& c) {
+    for (; owner == nullptr && c.cont(); ++c)
+      if ((*c)->isOrbitUsed(AOrbit)) owner = *c;
+  });
+  return owner;
+}
+
+CAttribute* CGMap::getAttribute(CDart* ADart, TOrbit AOrbit, TAttributeId AAttributeType) {
+  GM_ASSERT_TEXT(isOrbitUsed(AOrbit), "isOrbitUsed(orbit)");
+  CDart* owner = getEmbeddingOwner(ADart, AOrbit);
+  return owner == nullptr ? nullptr : owner->getAttribute(AOrbit, AAttributeType);
+}
+
+void CGMap::addAttribute(CDart* ADart, TOrbit AOrbit, CAttribute* AAttribute) {
+  GM_ASSERT_TEXT(isOrbitUsed(AOrbit), "isOrbitUsed(orbit)");
+  CDart* owner = getEmbeddingOwner(ADart, AOrbit);
+  (owner == nullptr ? ADart : owner)->addAttribute(AOrbit, AAttribute);
+}
+
+CAttribute* CGMap::removeAttribute(CDart* ADart, TOrbit AOrbit, TAttributeId AAttributeType) {
+  GM_ASSERT_TEXT(isOrbitUsed(AOrbit), "isOrbitUsed(orbit)");
+  CDart* owner = getEmbeddingOwner(ADart, AOrbit);
+  return owner == nullptr ? nullptr : owner->removeAttribute(AOrbit, AAttributeType);
+}
+
+void CGMap::deleteAttribute(CDart* ADart, TOrbit AOrbit, TAttributeId AAttributeType) {
+  CAttribute* a = removeAttribute(ADart, AOrbit, AAttributeType);
+  if (a != nullptr) a->destroy();
+}
+
+namespace {
+// Removes from AMask every code above AOrbit that contains AOrbit.
+inline TMask16 clearSuperOrbits(TMask16 AMask, int AOrbit) {
+  for (int o = AOrbit + 1; o < 16; ++o)
+    if ((o & AOrbit) == AOrbit) AMask = static_cast<TMask16>(AMask & ~(1u << o));
+  return AMask;
+}
+} // namespace
+
+void CGMap::groupAttributes(CDart* ADart1, CDart* ADart2, TMask16 AMask) {
+  for (int o = 1; o < 16; ++o) {
+    if (!((AMask >> o) & 1u) || !isOrbitUsed(static_cast<TOrbit>(o))) continue;
+    const TOrbit orbit = static_cast<TOrbit>(o);
+    CDart* owner1;
+    if (isSameOrbit(ADart1, ADart2, orbit, owner1)) {
+      AMask = clearSuperOrbits(AMask, o);
+      continue;
+    }
+    CDart* owner2 = getEmbeddingOwner(ADart2, orbit);
+    if (owner1 != nullptr && owner2 != nullptr) {
+      CEmbedding* E = owner1->removeEmbedding(orbit);
+      GM_ASSERT(E!=NULL);
+      E->setPrev(nullptr);
+      E->setNext(nullptr);
+      owner2->mergeEmbedding(E);
+      E->destroy();
+    }
+  }
+}
+
+void CGMap::duplicateAttributes(CDart* ADart1, CDart* ADart2, TMask16 AMask) {
+  for (int o = 1; o < 16; ++o) {
+    if (!((AMask >> o) & 1u) || !isOrbitUsed(static_cast<TOrbit>(o))) continue;
+    const TOrbit orbit = static_cast<TOrbit>(o);
+    CDart* owner1;
+    if (isSameOrbit(ADart1, ADart2, orbit, owner1)) {
+      AMask = clearSuperOrbits(AMask, o);
+      continue;
+    }
+    CDart* D2 = ADart2;
+    const int i = o;
+    if (owner1 != nullptr) {
+      GM_ASSERT(getEmbeddingOwner(D2,i)==NULL);
+      ADart2->addEmbedding(owner1->getEmbedding(orbit)->copy());
+    } else {
+      CDart* owner2 = getEmbeddingOwner(ADart2, orbit);
+      if (owner2 != nullptr) ADart1->addEmbedding(owner2->getEmbedding(orbit)->copy());
+    }
+  }
+}
+
+// Sewing ---------------------------------------------------------------------------
+
+bool CGMap::canSew(CDart* d1, CDart* d2, int ADimension) {
+  GM_ASSERT(d1!=NULL && d2!=NULL);
+  if (d1 == d2 || !d1->isFree(ADimension) || !d2->isFree(ADimension)) return false;
+  bool result = false;
+  withDynamicCoverage(this, d1, ORBIT_INVO[ADimension], [&](auto& c1) {
+    withDynamicCoverage(this, d2, ORBIT_INVO[ADimension], [&](auto& c2) {
+      while (c1.cont() && c2.cont() && c1.prevOperationType() == c2.prevOperationType()) {
+        ++c1;
+        ++c2;
+      }
+      result = !c1.cont() && !c2.cont();
+    });
+  });
+  return result;
+}
+
+void CGMap::dartSew(CDart* ADart1, CDart* ADart2, int ADimension) {
+  if (ADimension < 0 || ADimension > 3) return;
+  groupAttributes(ADart1, ADart2, MASK_DIM[ADimension]);
+  linkAlpha(ADart1, ADart2, ADimension);
+}
+
+void CGMap::dartUnsewDim(CDart* ADart, int ADimension) {
+  CDart* d2 = ADart->getAlpha(ADimension);
+  unlinkAlpha(ADart, ADimension);
+  duplicateAttributes(ADart, d2, MASK_DIM[ADimension]);
+}
+
+void CGMap::dartUnsew0(CDart* ADart) {
+  GM_ASSERT(ADart!=NULL);
+  GM_ASSERT(!isFree0(ADart));
+  dartUnsewDim(ADart, 0);
+}
+void CGMap::dartUnsew1(CDart* ADart) {
+  GM_ASSERT(ADart!=NULL);
+  GM_ASSERT(!isFree1(ADart));
+  dartUnsewDim(ADart, 1);
+}
+void CGMap::dartUnsew2(CDart* ADart) {
+  GM_ASSERT(ADart!=NULL);
+  GM_ASSERT(!isFree2(ADart));
+  dartUnsewDim(ADart, 2);
+}
+void CGMap::dartUnsew3(CDart* ADart) {
+  GM_ASSERT(ADart!=NULL);
+  GM_ASSERT(!isFree3(ADart));
+  dartUnsewDim(ADart, 3);
+}
+void CGMap::dartUnsew(CDart* ADart, int ADimension) {
+  switch (ADimension) {
+  case 0: dartUnsew0(ADart); break;
+  case 1: dartUnsew1(ADart); break;
+  case 2: dartUnsew2(ADart); break;
+  case 3: dartUnsew3(ADart); break;
+  default: break;
+  }
+}
+
+void CGMap::topoSew0(CDart* ADart1, CDart* ADart2) {
+  GM_ASSERT(canSew0(ADart1,ADart2));
+  CTemplateDynamicCoverage2b<2, 3> c1(this, ADart1), c2(this, ADart2);
+  for (; c1.cont(); ++c1, ++c2) linkAlpha0(*c1, *c2);
+}
+void CGMap::topoSew1(CDart* ADart1, CDart* ADart2) {
+  GM_ASSERT(canSew1(ADart1,ADart2));
+  linkAlpha1(ADart1, ADart2);
+  if (!isFree3(ADart1)) linkAlpha1(alpha3(ADart1), alpha3(ADart2));
+}
+void CGMap::topoSew2(CDart* ADart1, CDart* ADart2) {
+  GM_ASSERT(canSew2(ADart1,ADart2));
+  linkAlpha2(ADart1, ADart2);
+  if (!isFree0(ADart1)) linkAlpha2(alpha0(ADart1), alpha0(ADart2));
+}
+void CGMap::topoSew3(CDart* ADart1, CDart* ADart2) {
+  GM_ASSERT(canSew3(ADart1,ADart2));
+  CTemplateDynamicCoverage2b<0, 1> c1(this, ADart1), c2(this, ADart2);
+  for (; c1.cont(); ++c1, ++c2) linkAlpha3(*c1, *c2);
+}
+void CGMap::topoSew(CDart* ADart1, CDart* ADart2, int ADimension) {
+  switch (ADimension) {
+  case 0: topoSew0(ADart1, ADart2); break;
+  case 1: topoSew1(ADart1, ADart2); break;
+  case 2: topoSew2(ADart1, ADart2); break;
+  case 3: topoSew3(ADart1, ADart2); break;
+  default: break;
+  }
+}
+
+void CGMap::topoUnsew0(CDart* ADart) {
+  GM_ASSERT(!isFree0(ADart));
+  for (CTemplateDynamicCoverage2b<2, 3> c(this, ADart); c.cont(); ++c) unlinkAlpha0(*c);
+}
+void CGMap::topoUnsew1(CDart* ADart) {
+  GM_ASSERT(!isFree1(ADart));
+  unlinkAlpha1(ADart);
+  if (!isFree3(ADart)) unlinkAlpha1(alpha3(ADart));
+}
+void CGMap::topoUnsew2(CDart* ADart) {
+  GM_ASSERT(!isFree2(ADart));
+  unlinkAlpha2(ADart);
+  if (!isFree0(ADart)) unlinkAlpha2(alpha0(ADart));
+}
+void CGMap::topoUnsew3(CDart* ADart) {
+  GM_ASSERT(!isFree3(ADart));
+  for (CTemplateDynamicCoverage2b<0, 1> c(this, ADart); c.cont(); ++c) unlinkAlpha3(*c);
+}
+void CGMap::topoUnsew(CDart* ADart, int ADimension) {
+  switch (ADimension) {
+  case 0: topoUnsew0(ADart); break;
+  case 1: topoUnsew1(ADart); break;
+  case 2: topoUnsew2(ADart); break;
+  case 3: topoUnsew3(ADart); break;
+  default: break;
+  }
+}
+
+void CGMap::sew0(CDart* ADart1, CDart* ADart2) {
+  GM_ASSERT(canSew0(ADart1,ADart2));
+  CTemplateDynamicCoverage2b<2, 3> c1(this, ADart1), c2(this, ADart2);
+  bool first = true;
+  for (; c1.cont(); ++c1, ++c2) {
+    const TMask16 mask =
+        first ? MASK0 : (c1.prevOperationType() == OP_ALPHAI ? MASK0M2 : MASK0M3);
+    first = false;
+    groupAttributes(*c1, *c2, mask);
+    linkAlpha0(*c1, *c2);
+  }
+}
+void CGMap::sew1(CDart* ADart1, CDart* ADart2) {
+  GM_ASSERT(canSew1(ADart1,ADart2));
+  groupAttributes(ADart1, ADart2, MASK1);
+  linkAlpha1(ADart1, ADart2);
+  if (!isFree3(ADart1)) {
+    groupAttributes(alpha3(ADart1), alpha3(ADart2), MASK1M3);
+    linkAlpha1(alpha3(ADart1), alpha3(ADart2));
+  }
+}
+void CGMap::sew2(CDart* ADart1, CDart* ADart2) {
+  GM_ASSERT(canSew2(ADart1,ADart2));
+  groupAttributes(ADart1, ADart2, MASK2);
+  linkAlpha2(ADart1, ADart2);
+  if (!isFree0(ADart1)) {
+    groupAttributes(alpha0(ADart1), alpha0(ADart2), MASK2M0);
+    linkAlpha2(alpha0(ADart1), alpha0(ADart2));
+  }
+}
+void CGMap::sew3(CDart* ADart1, CDart* ADart2) {
+  GM_ASSERT(canSew3(ADart1,ADart2));
+  CTemplateDynamicCoverage2b<0, 1> c1(this, ADart1), c2(this, ADart2);
+  bool first = true;
+  for (; c1.cont(); ++c1, ++c2) {
+    const TMask16 mask =
+        first ? MASK3 : (c1.prevOperationType() == OP_ALPHAI ? MASK3M0 : MASK3M1);
+    first = false;
+    groupAttributes(*c1, *c2, mask);
+    linkAlpha3(*c1, *c2);
+  }
+}
+void CGMap::sew(CDart* ADart1, CDart* ADart2, int ADimension) {
+  switch (ADimension) {
+  case 0: sew0(ADart1, ADart2); break;
+  case 1: sew1(ADart1, ADart2); break;
+  case 2: sew2(ADart1, ADart2); break;
+  case 3: sew3(ADart1, ADart2); break;
+  default: break;
+  }
+}
+
+void CGMap::unsew0(CDart* ADart) {
+  GM_ASSERT(!isFree0(ADart));
+  CTemplateDynamicCoverage2b<2, 3> c(this, ADart);
+  CDart* e = *c;
+  CDart* p = alpha0(e);
+  unlinkAlpha0(e);
+  bool byAlpha2 = c.prevOperationType() == OP_ALPHAI;
+  ++c;
+  while (c.cont()) {
+    duplicateAttributes(e, p, byAlpha2 ? MASK0M3 : MASK0M2);
+    e = *c;
+    p = alpha0(e);
+    unlinkAlpha0(e);
+    byAlpha2 = c.prevOperationType() == OP_ALPHAI;
+    ++c;
+  }
+  duplicateAttributes(e, p, MASK0);
+}
+void CGMap::unsew1(CDart* ADart) {
+  GM_ASSERT(!isFree1(ADart));
+  CDart* p = alpha1(ADart);
+  unlinkAlpha1(ADart);
+  if (!isFree3(ADart)) {
+    duplicateAttributes(ADart, p, MASK1M3);
+    CDart* d = alpha3(ADart);
+    CDart* q = alpha1(d);
+    unlinkAlpha1(d);
+    duplicateAttributes(d, q, MASK1);
+  } else
+    duplicateAttributes(ADart, p, MASK1);
+}
+void CGMap::unsew2(CDart* ADart) {
+  GM_ASSERT(!isFree2(ADart));
+  CDart* p = alpha2(ADart);
+  unlinkAlpha2(ADart);
+  if (!isFree0(ADart)) {
+    duplicateAttributes(ADart, p, MASK2M0);
+    CDart* d = alpha0(ADart);
+    CDart* q = alpha2(d);
+    unlinkAlpha2(d);
+    duplicateAttributes(d, q, MASK2);
+  } else
+    duplicateAttributes(ADart, p, MASK2);
+}
+void CGMap::unsew3(CDart* ADart) {
+  GM_ASSERT(!isFree3(ADart));
+  CTemplateDynamicCoverage2b<0, 1> c(this, ADart);
+  CDart* e = *c;
+  CDart* p = alpha3(e);
+  unlinkAlpha3(e);
+  bool byAlpha0 = c.prevOperationType() == OP_ALPHAI;
+  ++c;
+  while (c.cont()) {
+    duplicateAttributes(e, p, byAlpha0 ? MASK3M1 : MASK3M0);
+    e = *c;
+    p = alpha3(e);
+    unlinkAlpha3(e);
+    byAlpha0 = c.prevOperationType() == OP_ALPHAI;
+    ++c;
+  }
+  duplicateAttributes(e, p, MASK3);
+}
+void CGMap::unsew(CDart* ADart, int ADimension) {
+  switch (ADimension) {
+  case 0: unsew0(ADart); break;
+  case 1: unsew1(ADart); break;
+  case 2: unsew2(ADart); break;
+  case 3: unsew3(ADart); break;
+  default: break;
+  }
+}
+
+} // namespace GMap3d

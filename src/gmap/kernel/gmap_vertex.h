@@ -1,0 +1,153 @@
+// The map whose vertex orbits carry coordinates.
+#pragma once
+
+#include <iosfwd>
+#include <vector>
+
+#include "gmap/kernel/gmap_generic.h"
+#include "gmap/kernel/mesh_diver.h"
+
+namespace GMap3d {
+
+enum TSaveFormat { UnknownFormat = -1, AsciiFormat = 0, BinaryFormat = 1 };
+
+class CGMapVertex : public CGMapGeneric {
+public:
+  enum TEmbedMethod { GMV_NO = 0, GMV_YES = 1, GMV_CHECK = 2 };
+
+  CGMapVertex();
+  ~CGMapVertex() override;
+
+  // Slots 2 to 4.
+  void empty() override;
+  CDart* newDart() override;
+  void delDart(CDart* ADart) override;
+
+  // Typed reads of direct-information slots.
+  CAttributeVertex* getDirectInfoAsAttributeVertex(CDart* ADart, int ADirectIndex) const {
+    GM_ASSERT(ADart!=NULL);
+    return static_cast<CAttributeVertex*>(ADart->getDirectInfo(ADirectIndex));
+  }
+  CVertex* getDirectInfoAsVertex(CDart* ADart, int ADirectIndex) const {
+    GM_ASSERT(ADart!=NULL);
+    return static_cast<CVertex*>(ADart->getDirectInfo(ADirectIndex));
+  }
+  TCoordinate* getDirectInfoAsCoord(CDart* ADart, int ADirectIndex) const {
+    GM_ASSERT(ADart!=NULL);
+    return static_cast<TCoordinate*>(ADart->getDirectInfo(ADirectIndex));
+  }
+
+  // Vertices.
+  CAttributeVertex* findVertex(CDart* ADart);
+  CAttributeVertex* getVertex(CDart* ADart) const;
+  void setVertex(CDart* ADart, const CVertex& AVertex);
+  void setVertex(CDart* ADart, CAttributeVertex* AVertex);
+  void updateVertex(CDart* ADart, const CVertex& AVertex);
+  void delVertex(CDart* ADart);
+  CAttributeVertex* removeVertex(CDart* ADart);
+  using CGMapBasic::addMapDart;
+  CDart* addMapDart(const CVertex& AVertex);
+
+  // Burst.
+  TCoordinate getBurstCoef(int ADim) const;
+  void setBurstCoef(int ADim, TCoordinate ACoef);
+  CVertex& getBurstVertex(CDart* ADart) const;
+  CVertex computeBurstExtremity(CDart* ADart) const;
+
+  // Slots 5 to 20 that the vertex map overrides.
+  void stopUp(CDart* ADart, int ADim) override;
+  CDart* insertVertex(CDart* ADart) override;
+  CDart* triangulateEdge(CDart* ADart) override;
+  CDart* triangulateFace(CDart* ADart) override;
+  CDart* triangulateVolume(CDart* ADart) override;
+  CDart* quadrangulateFace(CDart* ADart, bool AInsertVertices) override;
+  CDart* extrudeByNormal(CDart* ADart, int ADim, bool AExtrusionWithAdjacentSews,
+                         TCoordinate AExtrusionCoef, int AMarkToExtrude,
+                         int AMarkExtruded) override;
+  void markCellsToBeExtrudedByNormal(int ADim, int AMarkNumberSrce, int AMarkNumberDest) override;
+
+  // Slots 21 and 22: the Moka file format.
+  virtual bool save(std::ostream& AStream, TSaveFormat AFormat);
+  virtual bool load(std::istream& AStream, TSaveFormat AFormat);
+
+  // Mesh divers and meshes with vertices.
+  void diveMesh1(CDart* ADart, CMesh1Diver& ADiver, TEmbedMethod AEmbedMethod,
+                 int AMeshDimension = 1);
+  void diveMesh2(CDart* ADart, CMesh2Diver& ADiver, TEmbedMethod AEmbedMethod,
+                 int AMeshDimension = 2);
+  void diveMesh3(CDart* ADart, CMesh3Diver& ADiver, TEmbedMethod AEmbedMethod);
+  void createMesh1(int ASx, CDart* AMesh1Corners[2], CMesh1Diver& ADiver);
+  CDart* createMesh1(int ASx, CMesh1Diver& ADiver);
+  CDart* createMesh1(int ASx);
+  void createMesh2(int ASx, int ASy, CDart* AMesh2Corners[2][2], CMesh2Diver& ADiver);
+  CDart* createMesh2(int ASx, int ASy, CMesh2Diver& ADiver);
+  CDart* createMesh2(int ASx, int ASy);
+  void createMesh3(int ASx, int ASy, int ASz, CDart* AMesh3Corners[2][2][2],
+                   CMesh3Diver& ADiver);
+  CDart* createMesh3(int ASx, int ASy, int ASz, CMesh3Diver& ADiver);
+  CDart* createMesh3(int ASx, int ASy, int ASz);
+  CDart* createPolyline(const std::vector<CVertex>& AVertices);
+
+  // Geometric primitives.
+  CDart* createPole(int An, const CVertex& APoleVertex);
+  CDart* createOpenedPole(int An, const CVertex& APoleVertex);
+  CDart* createRegularPolygon(int An);
+  void createSphere(int AMeridians, int AParallels, CDart** ASouthPole, CDart** ANorthPole);
+  CDart* createSphere(int AMeridians, int AParallels);
+  void createCylinder(int AMeridians, int AParallels, CDart** ABorder1, CDart** ABorder2,
+                      bool AClose1 = true, bool AClose2 = true);
+  CDart* createCylinder(int AMeridians, int AParallels, bool AClose1 = true,
+                        bool AClose2 = true);
+  void createPyramid(int AMeridians, int AParallels, CDart** ABaseDart, CDart** APoleDart,
+                     bool ACloseBase = true);
+  CDart* createPyramid(int AMeridians, int AParallels, bool ACloseBase = true);
+  void createTorus(int AMeridians, int AParallels, TCoordinate ARadiusProportion,
+                   CDart** AEquator);
+  CDart* createTorus(int AMeridians, int AParallels, TCoordinate ARadiusProportion);
+  void createSquareIMeshed(int ASx, int ASy, int AMeshDimension, CDart* ASquareCorners[2][2]);
+  CDart* createSquareIMeshed(int ASx, int ASy, int AMeshDimension);
+  void createCubeIMeshed(int ASx, int ASy, int ASz, int AMeshDimension,
+                         bool ACreatedFaces[3][2], CDart* AFacesCorners[3][2][2][2]);
+  void createCubeIMeshed(int ASx, int ASy, int ASz, int AMeshDimension,
+                         bool ACreatedFaces[3][2], CDart** ADart1, CDart** ADart2);
+
+  // Geometry of cells.
+  CVertex basicBarycenter(CDart* ADart, TOrbit AOrbit, int AOrbitMark, int ATreatedMark,
+                          int ADirectInfoVertex = -1);
+  CVertex barycenter(CDart* ADart, TOrbit AOrbit, int ADirectInfoVertex = -1);
+  CVertex barycenter(int AMarkNumber);
+  CVertex directInfoBarycenter(int ADirectInfo);
+  void boundingBox(int AMarkNumber, CVertex& AMin, CVertex& AMax);
+  CVertex centerOfBoundingBox(int AMarkNumber);
+  void boundingBox(CDart* ADart, TOrbit AOrbit, CVertex& AMin, CVertex& AMax);
+  CVertex centerOfBoundingBox(CDart* ADart, TOrbit AOrbit);
+  TCoordinate orbitLength(CDart* ADart, TOrbit AOrbit);
+  TCoordinate edgeLength(CDart* ADart);
+  TCoordinate facePerimeter(CDart* ADart);
+  TCoordinate border1Length(CDart* ADart);
+  TCoordinate border2Length(CDart* ADart);
+  CVertex orbitNormalVector(CDart* ADart, TOrbit AOrbit);
+  CVertex edgeVector(CDart* ADart);
+  CVertex edgeNormalVector(CDart* ADart);
+  CVertex faceNormalVector(CDart* ADart);
+  CVertex border2NormalVector(CDart* ADart);
+  CVertex cellNormalVector(int ADim, CDart* ADart);
+  CVertex regionNormalVector(CDart* ADart, int ADim);
+  CVertex regionNormalVector(CDart* ADart, int ADim, int AMarkNumber);
+  CVertex cellDimensionNormalVector(CDart* ADart, int ADim);
+
+  // Polylines with vertices.
+  using CGMapGeneric::prolongPolyline;
+  CDart* prolongPolyline(CDart* ADart, const CVertex& AVertex);
+  bool isPlanarPolyline(CDart* ADart);
+  bool markNonPlanarPolylines(int AMarkNumber);
+
+private:
+  // The vertex of a dart, from a direct-information slot when one is given.
+  const CVertex& vertexOf(CDart* ADart, int ADirectInfoVertex);
+
+  TCoordinate FBurstCoef[4];
+  CDartPool<CDartVertex> FDartVertexPool;
+};
+
+} // namespace GMap3d

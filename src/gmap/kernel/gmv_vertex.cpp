@@ -1,0 +1,146 @@
+// The vertex map: dart records, vertex embeddings, burst coefficients and the
+// vertex-aware overrides of the generic operations.
+#include "gmap/kernel/gmap_vertex.h"
+
+namespace GMap3d {
+
+CGMapVertex::CGMapVertex() {
+  CGMapVertex::empty();
+  FBurstCoef[0] = 1.0f;
+  FBurstCoef[1] = 1.0f;
+  FBurstCoef[2] = 0.9f;
+  FBurstCoef[3] = 0.9f;
+}
+
+CGMapVertex::~CGMapVertex() { CGMapVertex::empty(); }
+
+void CGMapVertex::empty() {
+  CGMapBasic::empty();
+  setOrbitUsed(ORBIT_VERTEX);
+}
+
+CDart* CGMapVertex::newDart() { return FDartVertexPool.create(getMaskMarks()); }
+
+void CGMapVertex::delDart(CDart* ADart) {
+  GM_ASSERT(ADart != NULL);
+  FDartVertexPool.destroy(static_cast<CDartVertex*>(ADart));
+}
+
+CAttributeVertex* CGMapVertex::findVertex(CDart* ADart) {
+  GM_ASSERT(ADart!=NULL);
+  return static_cast<CAttributeVertex*>(getAttribute(ADart, ORBIT_VERTEX, ATTRIBUTE_VERTEX));
+}
+
+CAttributeVertex* CGMapVertex::getVertex(CDart* ADart) const {
+  GM_ASSERT(ADart!=NULL);
+  return static_cast<CAttributeVertex*>(ADart->getAttribute(ORBIT_VERTEX, ATTRIBUTE_VERTEX));
+}
+
+void CGMapVertex::setVertex(CDart* ADart, const CVertex& AVertex) {
+  GM_ASSERT(ADart!=NULL);
+  GM_ASSERT(findVertex(ADart)==NULL);
+  addAttribute(ADart, ORBIT_VERTEX, new CAttributeVertex(AVertex));
+}
+
+void CGMapVertex::setVertex(CDart* ADart, CAttributeVertex* AVertex) {
+  GM_ASSERT(ADart!=NULL);
+  GM_ASSERT(AVertex!=NULL);
+  GM_ASSERT(findVertex(ADart)==NULL);
+  addAttribute(ADart, ORBIT_VERTEX, AVertex);
+}
+
+void CGMapVertex::updateVertex(CDart* ADart, const CVertex& AVertex) {
+  GM_ASSERT(ADart!=NULL);
+  CAttributeVertex* v = findVertex(ADart);
+  if (v != nullptr) *v = AVertex;
+  else addAttribute(ADart, ORBIT_VERTEX, new CAttributeVertex(AVertex));
+}
+
+void CGMapVertex::delVertex(CDart* ADart) {
+  GM_ASSERT(ADart!=NULL);
+  deleteAttribute(ADart, ORBIT_VERTEX, ATTRIBUTE_VERTEX);
+}
+
+CAttributeVertex* CGMapVertex::removeVertex(CDart* ADart) {
+  GM_ASSERT(ADart!=NULL);
+  return static_cast<CAttributeVertex*>(removeAttribute(ADart, ORBIT_VERTEX, ATTRIBUTE_VERTEX));
+}
+
+CDart* CGMapVertex::addMapDart(const CVertex& AVertex) {
+  CDart* d = addMapDart();
+  setVertex(d, AVertex);
+  return d;
+}
+
+TCoordinate CGMapVertex::getBurstCoef(int ADim) const {
+  GM_ASSERT(ADim>=0 && ADim<=3);
+  return FBurstCoef[ADim];
+}
+
+void CGMapVertex::setBurstCoef(int ADim, TCoordinate ACoef) {
+  GM_ASSERT(ADim >=0 && ADim <=3);
+  GM_ASSERT(ACoef>=0 && ACoef<=1);
+  FBurstCoef[ADim] = ACoef;
+}
+
+CVertex& CGMapVertex::getBurstVertex(CDart* ADart) const {
+  GM_ASSERT(ADart!=NULL);
+  return static_cast<CDartVertex*>(ADart)->getBurstVertex();
+}
+
+CVertex CGMapVertex::computeBurstExtremity(CDart* ADart) const {
+  GM_ASSERT(ADart!=NULL);
+  if (ADart->isFree0()) return getBurstVertex(ADart);
+  const TCoordinate x = FBurstCoef[0] / 2;
+  return (1 - x) * getBurstVertex(ADart) + x * getBurstVertex(ADart->getAlpha0());
+}
+
+void CGMapVertex::stopUp(CDart* ADart, int ADim) {
+  CGMapGeneric::stopUp(ADart, ADim);
+  if (ADim == 0) {
+    CAttributeVertex* v = findVertex(ADart);
+    if (v != nullptr) setVertex(alpha0(ADart), *v);
+  }
+}
+
+CDart* CGMapVertex::insertVertex(CDart* ADart) {
+  GM_ASSERT(ADart!=NULL);
+  const CVertex middle = barycenter(ADart, ORBIT_EDGE);
+  CDart* d = CGMapGeneric::insertVertex(ADart);
+  setVertex(d, middle);
+  return d;
+}
+
+CDart* CGMapVertex::triangulateEdge(CDart* ADart) {
+  GM_ASSERT(ADart!=NULL);
+  return CGMapGeneric::triangulateEdge(ADart);
+}
+
+CDart* CGMapVertex::triangulateFace(CDart* ADart) { return CGMapGeneric::triangulateFace(ADart); }
+
+CDart* CGMapVertex::triangulateVolume(CDart* ADart) {
+  return CGMapGeneric::triangulateVolume(ADart);
+}
+
+CDart* CGMapVertex::quadrangulateFace(CDart* ADart, bool AInsertVertices) {
+  return CGMapGeneric::quadrangulateFace(ADart, AInsertVertices);
+}
+
+CDart* CGMapVertex::extrudeByNormal(CDart* ADart, int ADim, bool AExtrusionWithAdjacentSews,
+                                    TCoordinate AExtrusionCoef, int AMarkToExtrude,
+                                    int AMarkExtruded) {
+  return CGMapGeneric::extrudeByNormal(ADart, ADim, AExtrusionWithAdjacentSews, AExtrusionCoef,
+                                       AMarkToExtrude, AMarkExtruded);
+}
+
+void CGMapVertex::markCellsToBeExtrudedByNormal(int ADim, int AMarkNumberSrce,
+                                                int AMarkNumberDest) {
+  CGMapGeneric::markCellsToBeExtrudedByNormal(ADim, AMarkNumberSrce, AMarkNumberDest);
+}
+
+// The file format lives in its own module; until it is there, saving and
+// loading report failure.
+bool CGMapVertex::save(std::ostream&, TSaveFormat) { return false; }
+bool CGMapVertex::load(std::istream&, TSaveFormat) { return false; }
+
+} // namespace GMap3d
