@@ -1,0 +1,572 @@
+#include "front/lexer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "core/failure.h"
+#include "front/keyword.h"
+
+namespace Lexer {
+
+const char* token_name(Tok t) {
+    static const char* const names[] = {
+#define VYR_TOKEN_NAME(name) #name,
+        VYR_PLAIN_TOKENS(VYR_TOKEN_NAME) VYR_VALUE_TOKENS(VYR_TOKEN_NAME)
+#undef VYR_TOKEN_NAME
+    };
+    static_assert(sizeof names / sizeof names[0] == kTokenCount);
+    return names[static_cast<int>(t)];
+}
+
+// ---- buffers ----
+
+Buffer::Buffer(std::string name, std::function<bool(std::string&)> refill)
+    : name_(std::move(name)), refill_(std::move(refill)) {}
+
+Buffer Buffer::of_string(std::string text, std::string name) {
+    auto pending = std::make_shared<std::string>(std::move(text));
+    auto done = std::make_shared<bool>(false);
+    return Buffer(std::move(name), [pending, done](std::string& out) {
+        if (*done) return false;
+        *done = true;
+        out += *pending;
+        pending->clear();
+        return true;
+    });
+}
+
+Buffer Buffer::of_file(FILE* f, std::string name) {
+    return Buffer(std::move(name), [f](std::string& out) {
+        char chunk[4096];
+        size_t n = std::fread(chunk, 1, sizeof chunk, f);
+        if (n == 0) return false;
+        out.append(chunk, n);
+        return true;
+    });
+}
+
+bool Buffer::fill(size_t need) {
+    while (buf_.size() - cur_ <= need) {
+        if (at_end_) return false;
+        if (cur_ > 65536) {  // drop what has been consumed
+            buf_.erase(0, cur_);
+            cur_ = 0;
+        }
+        if (!refill_(buf_)) at_end_ = true;
+    }
+    return true;
+}
+
+int Buffer::peek(size_t i) {
+    if (cur_ + i < buf_.size() || fill(i)) return static_cast<unsigned char>(buf_[cur_ + i]);
+    return -1;
+}
+
+void Buffer::advance(size_t n) {
+    cur_ += n;
+    pos_.offset += static_cast<long>(n);
+}
+
+// ---- character classes ----
+
+namespace {
+
+bool is_digit(int c) { return c >= '0' && c <= '9'; }
+bool is_letter(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool is_letter_like(int c) { return is_letter(c) || c == '\'' || c == '?'; }
+bool is_name_char(int c) { return is_letter_like(c) || is_digit(c) || c == '_' || c == '!'; }
+bool is_op_char(int c) {
+    switch (c) {
+        case '!': case '#': case '$': case '%': case '&': case '(': case ')': case '*': case '+':
+        case ':': case '?': case '@': case '^': case '|': case 0xA4: case 0xB0: return true;
+        default: return false;
+    }
+}
+bool is_arrow_body(int c) { return c == '-' || c == '=' || c == '_'; }
+bool is_hex(int c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+// ---- a small matcher over lexemes: each pattern maps a start offset to
+// the set of offsets where a match can end ----
+
+using Ends = std::vector<size_t>;
+
+struct Pattern {
+    virtual ~Pattern() = default;
+    virtual void ends(Buffer& b, size_t from, Ends& out) const = 0;
+};
+using P = std::shared_ptr<const Pattern>;
+
+void add_end(Ends& out, size_t e) {
+    if (std::find(out.begin(), out.end(), e) == out.end()) out.push_back(e);
+}
+
+struct Cls : Pattern {
+    bool (*pred)(int);
+    explicit Cls(bool (*p)(int)) : pred(p) {}
+    void ends(Buffer& b, size_t from, Ends& out) const override {
+        int c = b.peek(from);
+        if (c >= 0 && pred(c)) add_end(out, from + 1);
+    }
+};
+
+struct Lit : Pattern {
+    std::string s;
+    explicit Lit(std::string t) : s(std::move(t)) {}
+    void ends(Buffer& b, size_t from, Ends& out) const override {
+        for (size_t i = 0; i < s.size(); ++i)
+            if (b.peek(from + i) != static_cast<unsigned char>(s[i])) return;
+        add_end(out, from + s.size());
+    }
+};
+
+struct Seq : Pattern {
+    std::vector<P> parts;
+    explicit Seq(std::vector<P> p) : parts(std::move(p)) {}
+    void ends(Buffer& b, size_t from, Ends& out) const override {
+        Ends cur{from};
+        for (const P& p : parts) {
+            Ends next;
+            for (size_t s : cur) p->ends(b, s, next);
+            if (next.empty()) return;
+            cur.swap(next);
+        }
+        for (size_t e : cur) add_end(out, e);
+    }
+};
+
+struct Alt : Pattern {
+    std::vector<P> alts;
+    explicit Alt(std::vector<P> a) : alts(std::move(a)) {}
+    void ends(Buffer& b, size_t from, Ends& out) const override {
+        for (const P& p : alts) p->ends(b, from, out);
+    }
+};
+
+// Zero or more (min 0) or one or more (min 1) repetitions.
+struct Rep : Pattern {
+    P body;
+    int min;
+    Rep(P p, int m) : body(std::move(p)), min(m) {}
+    void ends(Buffer& b, size_t from, Ends& out) const override {
+        Ends frontier{from}, seen{from};
+        if (min == 0) add_end(out, from);
+        while (!frontier.empty()) {
+            Ends next;
+            for (size_t s : frontier) body->ends(b, s, next);
+            frontier.clear();
+            for (size_t e : next)
+                if (std::find(seen.begin(), seen.end(), e) == seen.end()) {
+                    seen.push_back(e);
+                    frontier.push_back(e);
+                    add_end(out, e);
+                }
+        }
+    }
+};
+
+P cls(bool (*p)(int)) { return std::make_shared<Cls>(p); }
+P lit(std::string s) { return std::make_shared<Lit>(std::move(s)); }
+P seq(std::vector<P> p) { return std::make_shared<Seq>(std::move(p)); }
+P alt(std::vector<P> a) { return std::make_shared<Alt>(std::move(a)); }
+P plus(P p) { return std::make_shared<Rep>(std::move(p), 1); }
+P star(P p) { return std::make_shared<Rep>(std::move(p), 0); }
+P opt(P p) { return alt({p, lit("")}); }
+
+// ---- the rules of the main entry ----
+
+enum class Act : uint8_t {
+    Tok,         // a token without a value
+    LineComment, // the end-of-line rule
+    Comment,     // the comment rule
+    Blank,
+    LineEnd,
+    UndefEmpty,
+    UndefText,
+    Genid,
+    GenidInv,
+    Gendir,
+    Qid,
+    Bqid,
+    Acell,
+    Dec,
+    Hex,
+    Oct,
+    Bin,
+    Real,
+    Inf,
+    String,
+    IllegalEscape,
+    IdentArrow,
+    Command,
+    Name,
+};
+
+struct Rule {
+    P pat;
+    Act act;
+    Tok tok;
+};
+
+std::vector<Rule>* rules = nullptr;
+int depth = 0;
+
+void build_rules() {
+    P name = alt({seq({cls(is_letter_like), star(cls(is_name_char))}), seq({lit("_"), plus(cls(is_name_char))})});
+    P digits = plus(cls(is_digit));
+    P exponent = seq({alt({lit("e"), lit("E")}), opt(alt({lit("+"), lit("-")})), digits});
+    P not_gt = cls([](int c) { return c != '>' && c != '\n'; });
+    P any = cls([](int c) { return c >= 0; });
+    P op = cls(is_op_char), ab = cls(is_arrow_body);
+    P gts = plus(lit(">"));
+
+    auto t = [](const char* s, Tok k) { return Rule{lit(s), Act::Tok, k}; };
+    auto r = [](P p, Act a) { return Rule{std::move(p), a, Tok::TERMINATOR}; };
+    rules = new std::vector<Rule>{
+        t("\\/", Tok::DOWNARROW),
+        t("/\\", Tok::UPARROW),
+        r(lit("(*"), Act::Comment),
+        r(lit("/*"), Act::Comment),
+        r(lit("\\\\"), Act::LineComment),
+        r(lit("//"), Act::LineComment),
+        r(plus(cls([](int c) { return c == ' ' || c == '\t'; })), Act::Blank),
+        r(alt({lit("\n"), lit("\r")}), Act::LineEnd),
+        t("begin", Tok::BEGIN),
+        t("end", Tok::END),
+        r(lit("<undef>"), Act::UndefEmpty),
+        r(seq({lit("<undef:"), plus(not_gt), lit(">")}), Act::UndefText),
+        r(seq({lit("|"), name, lit(">")}), Act::Genid),
+        r(seq({lit("<"), name, lit("|")}), Act::GenidInv),
+        r(seq({lit("<"), name, lit(">")}), Act::Gendir),
+        r(seq({lit("'"), name}), Act::Qid),
+        r(seq({lit("`"), name}), Act::Bqid),
+        r(seq({lit("/"), digits, lit("/")}), Act::Acell),
+        t("{|", Tok::LENUMER),
+        t("|}", Tok::RENUMER),
+        t("[|", Tok::LARRAY),
+        t("|]", Tok::RARRAY),
+        r(digits, Act::Dec),
+        r(seq({lit("0"), alt({lit("x"), lit("X")}), plus(cls(is_hex))}), Act::Hex),
+        r(seq({lit("0"), alt({lit("o"), lit("O")}), plus(cls([](int c) { return c >= '0' && c <= '7'; }))}), Act::Oct),
+        r(seq({lit("0"), alt({lit("b"), lit("B")}), plus(cls([](int c) { return c == '0' || c == '1'; }))}), Act::Bin),
+        r(alt({seq({digits, lit("."), star(cls(is_digit)), opt(exponent)}), seq({digits, exponent})}), Act::Real),
+        r(alt({lit("inf"), lit("infty")}), Act::Inf),
+        r(lit("\""), Act::String),
+        r(seq({lit("'"), lit("\\"), any, lit("'")}), Act::IllegalEscape),
+        t("=>", Tok::ARROW),
+        t("+=>", Tok::PLUS_ARROW),
+        t("->", Tok::ABSTRACT_ARROW),
+        t("+->", Tok::PLUS_ABSTRACT_ARROW),
+        r(seq({plus(op), plus(ab), gts}), Act::IdentArrow),
+        r(seq({star(op), plus(ab), name, plus(ab), gts}), Act::IdentArrow),
+        Rule{seq({plus(ab), lit("{")}), Act::Tok, Tok::ARROW_BEGIN},
+        Rule{seq({lit("}"), star(ab), gts}), Act::Tok, Tok::ARROW_END},
+        t("_", Tok::UNDERSCORE),
+        t("^", Tok::HAT),
+        t("=", Tok::EQUAL),
+        t(":=", Tok::UPDATE),
+        t("@=", Tok::ATEQUAL),
+        t("&", Tok::AND),
+        t("||", Tok::PIPEPIPE),
+        t("|", Tok::PIPE),
+        t("<>", Tok::NEQ),
+        t("~=", Tok::NEQ),
+        t("!=", Tok::NEQ),
+        t("=!=", Tok::NEQ),
+        t("<", Tok::LT),
+        t("<=", Tok::LE),
+        t(">", Tok::GT),
+        t(">=", Tok::GE),
+        t("==", Tok::EQ),
+        t("===", Tok::EQ3),
+        t("<|", Tok::LTB),
+        t("|>", Tok::GTB),
+        t("<:", Tok::LTC),
+        t(":>", Tok::GTC),
+        t("^+", Tok::HAT_PLUS),
+        t("^++", Tok::HAT_DPLUS),
+        t("^*", Tok::HAT_TIME),
+        t("^**", Tok::HAT_DTIME),
+        t("++", Tok::DPLUS),
+        t("+", Tok::PLUS),
+        t("-", Tok::MINUS),
+        t("**", Tok::DTIME),
+        t("*", Tok::TIME),
+        t("/", Tok::DIV),
+        t("%", Tok::MOD),
+        t("<<", Tok::INF2),
+        t("<<<", Tok::INF3),
+        t(">>", Tok::SUP2),
+        t(">>>", Tok::SUP3),
+        t("::", Tok::CONS),
+        t("@", Tok::AT),
+        t("~", Tok::NOT),
+        t("(", Tok::LPARENT),
+        t(")", Tok::RPARENT),
+        t("[", Tok::LCROCHET),
+        t("]", Tok::RCROCHET),
+        t("{", Tok::LBRACKET),
+        t("}", Tok::RBRACKET),
+        t("#", Tok::SHARP),
+        t(":", Tok::COLUMN),
+        t(";", Tok::SEMI_COLUMN),
+        t(";;", Tok::TERMINATOR),
+        t(",", Tok::COMMA),
+        t(",,", Tok::COMMA2),
+        t(",,,", Tok::COMMA3),
+        t(".", Tok::DOT),
+        t("\\", Tok::LAMBDA),
+        t("!!", Tok::ASSERTION_MARK),
+        r(lit("!"), Act::Command),
+        r(name, Act::Name),
+    };
+}
+
+// ---- helpers of the actions ----
+
+int32_t decimal_literal(const std::string& s) {
+    int64_t v = 0;
+    for (char c : s) {
+        v = v * 10 + (c - '0');
+        if (v > (int64_t(1) << 30) - 1) throw Global::Erreur("integer literal out of range: " + s);
+    }
+    return static_cast<int32_t>(v);
+}
+
+// Hexadecimal, octal and binary literals may denote up to 2^31 - 1; from
+// 2^30 up they read as the value minus 2^31.
+int32_t based_literal(const std::string& s, int base) {
+    int64_t v = 0;
+    for (size_t i = 2; i < s.size(); ++i) {
+        int c = s[i];
+        int d = is_digit(c) ? c - '0' : (c | 0x20) - 'a' + 10;
+        v = v * base + d;
+        if (v > (int64_t(1) << 31) - 1) throw Global::Erreur("integer literal out of range: " + s);
+    }
+    if (v >= (int64_t(1) << 30)) v -= int64_t(1) << 31;
+    return static_cast<int32_t>(v);
+}
+
+void count_line_end(Buffer& b) { b.newline(); }
+
+// The end-of-line rule: skip to the next line end, which is counted.
+void ignore_until_eol(Buffer& b) {
+    for (;;) {
+        int c = b.peek();
+        if (c < 0) throw Eof{};
+        b.advance();
+        if (c == '\n') {
+            count_line_end(b);
+            return;
+        }
+    }
+}
+
+// The comment rule, entered with the depth already increased.
+void parse_comment(Buffer& b) {
+    for (;;) {
+        int c = b.peek();
+        if (c < 0) throw Eof{};
+        if (c == '(' || c == '/') {
+            size_t n = 1;
+            while (b.peek(n) == c) ++n;
+            if (b.peek(n) == '*') {
+                b.advance(n + 1);
+                ++depth;
+            } else {
+                b.advance();
+            }
+        } else if (c == '*') {
+            size_t n = 1;
+            while (b.peek(n) == '*') ++n;
+            int after = b.peek(n);
+            if (after == ')' || after == '/') {
+                b.advance(n + 1);
+                if (--depth == 0) return;
+            } else {
+                b.advance();
+            }
+        } else if (c == '\n') {
+            b.advance();
+            count_line_end(b);
+        } else {
+            do b.advance();
+            while ((c = b.peek()) >= 0 && c != '\n' && c != '(' && c != '*' && c != '/');
+        }
+    }
+}
+
+// The string rule, after the opening quote.
+std::string read_string(Buffer& b) {
+    std::string s;
+    for (;;) {
+        int c = b.peek();
+        if (c < 0) throw Global::Erreur("Unterminated string");
+        if (c == '"') {
+            b.advance();
+            return s;
+        }
+        if (c == '\\') {
+            int d = b.peek(1);
+            if (d == '\n' || d == '\r') {
+                size_t n = (d == '\r' && b.peek(2) == '\n') ? 3 : 2;
+                while (b.peek(n) == ' ' || b.peek(n) == '\t') ++n;
+                b.advance(n);
+                continue;
+            }
+            char stored = 0;
+            switch (d) {
+                case '"': stored = '"'; break;
+                case '\\': stored = '\\'; break;
+                case 'b': stored = '\b'; break;
+                case 'n': stored = '\n'; break;
+                case 'r': stored = '\r'; break;
+                case 't': stored = '\t'; break;
+                default: break;
+            }
+            if (stored) {
+                s += stored;
+                b.advance(2);
+                continue;
+            }
+            if (is_digit(d) && is_digit(b.peek(2)) && is_digit(b.peek(3))) {
+                int code = (d - '0') * 100 + (b.peek(2) - '0') * 10 + (b.peek(3) - '0');
+                if (code > 255) throw Global::Erreur("Illegal escape char");
+                s += static_cast<char>(code);
+                b.advance(4);
+                continue;
+            }
+        }
+        s += static_cast<char>(c);
+        b.advance();
+    }
+}
+
+Token commande(Buffer& b);
+
+}  // namespace
+
+int comment_depth() { return depth; }
+
+Token token(Buffer& b) {
+    if (!rules) init();
+    for (;;) {
+        Position start = b.position();
+        if (b.peek() < 0) throw Eof{};
+        size_t best = 0;
+        const Rule* winner = nullptr;
+        Ends ends;
+        for (const Rule& r : *rules) {
+            ends.clear();
+            r.pat->ends(b, 0, ends);
+            for (size_t e : ends)
+                if (e > best) {
+                    best = e;
+                    winner = &r;
+                }
+        }
+        if (!winner) {
+            int c = b.peek();
+            b.advance();
+            throw Unknown_character{c};
+        }
+        std::string lexeme = b.text(best);
+        b.advance(best);
+        Token t;
+        t.start = start;
+        auto done = [&](Tok k) {
+            t.tok = k;
+            t.end = b.position();
+            return t;
+        };
+        switch (winner->act) {
+            case Act::Tok: return done(winner->tok);
+            case Act::Blank: continue;
+            case Act::LineEnd: count_line_end(b); continue;
+            case Act::LineComment: ignore_until_eol(b); continue;
+            case Act::Comment:
+                ++depth;
+                parse_comment(b);
+                continue;
+            case Act::UndefEmpty: return done(Tok::UNDEF);
+            case Act::UndefText: t.sval = lexeme.substr(7, lexeme.size() - 8); return done(Tok::UNDEF);
+            case Act::Genid:
+            case Act::GenidInv:
+            case Act::Gendir:
+                t.sval = lexeme.substr(1, lexeme.size() - 2);
+                return done(winner->act == Act::Genid ? Tok::GENID : winner->act == Act::GenidInv ? Tok::GENID_INV : Tok::GENDIR);
+            case Act::Qid: t.sval = lexeme; return done(Tok::QID);
+            case Act::Bqid: t.sval = lexeme.substr(1); return done(Tok::BQID);
+            case Act::Acell: t.ival = decimal_literal(lexeme.substr(1, lexeme.size() - 2)); return done(Tok::ACELL);
+            case Act::Dec: t.ival = decimal_literal(lexeme); return done(Tok::INT);
+            case Act::Hex: t.ival = based_literal(lexeme, 16); return done(Tok::INT);
+            case Act::Oct: t.ival = based_literal(lexeme, 8); return done(Tok::INT);
+            case Act::Bin: t.ival = based_literal(lexeme, 2); return done(Tok::INT);
+            case Act::Real: t.fval = std::strtod(lexeme.c_str(), nullptr); return done(Tok::REAL);
+            case Act::Inf: t.fval = HUGE_VAL; return done(Tok::REAL);
+            case Act::String: t.sval = read_string(b); return done(Tok::STRING);
+            case Act::IllegalEscape: throw Global::Erreur("Illegal escape char");
+            case Act::IdentArrow: t.sval = lexeme; return done(Tok::IDENT_ARROW);
+            case Act::Command: {
+                Token c = commande(b);
+                return c;
+            }
+            case Act::Name:
+                try {
+                    Tok k = Keyword::get_keyword(lexeme);
+                    if (k != Tok::UNDEF) t.sval.clear();
+                    return done(k);
+                } catch (const Global::NotFound&) {
+                    t.sval = lexeme;
+                    return done(Tok::ID);
+                }
+        }
+    }
+}
+
+namespace {
+
+// The command rule, after "!".
+Token commande(Buffer& b) {
+    for (;;) {
+        Position start = b.position();
+        int c = b.peek();
+        if (c == ' ') {
+            b.advance();
+            continue;
+        }
+        if (is_letter(c)) {
+            size_t n = 1;
+            while (is_letter(b.peek(n))) ++n;
+            std::string word = b.text(n);
+            b.advance(n);
+            try {
+                Token t;
+                t.tok = Keyword::get_commande(word);
+                t.start = start;
+                t.end = b.position();
+                return t;
+            } catch (const Global::NotFound&) {
+                std::fputs("\nNon existing command.\n\n", stdout);
+                std::fflush(stdout);
+                return token(b);
+            }
+        }
+        if (c >= 0) b.advance();
+        std::fputs("\nUnrecognized command\n\n", stdout);
+        std::fflush(stdout);
+        ignore_until_eol(b);
+        return token(b);
+    }
+}
+
+}  // namespace
+
+void init() {
+    if (!rules) build_rules();
+    Keyword::init();
+}
+
+}  // namespace Lexer

@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/failure.h"
+#include "front/keyword.h"
+#include "front/lexer.h"
+
+namespace {
+
+// The tokens of a text, as "NAME" or "NAME(value)" joined by blanks, ending
+// in "EOF" or in the name of the exception that stopped the lexer.
+std::string lex(const std::string& text) {
+    Lexer::Buffer b = Lexer::Buffer::of_string(text);
+    std::string out;
+    for (;;) {
+        Lexer::Token t;
+        try {
+            t = Lexer::token(b);
+        } catch (const Lexer::Eof&) {
+            return out + "EOF";
+        } catch (const Lexer::Unknown_character&) {
+            out += "UNKNOWN ";
+            continue;
+        } catch (const Global::Erreur& e) {
+            return out + "ERROR(" + e.msg + ")";
+        }
+        out += Lexer::token_name(t.tok);
+        switch (t.tok) {
+            case Lexer::Tok::INT:
+            case Lexer::Tok::ACELL: out += "(" + std::to_string(t.ival) + ")"; break;
+            case Lexer::Tok::REAL: {
+                char buf[64];
+                std::snprintf(buf, sizeof buf, "(%g)", t.fval);
+                out += buf;
+                break;
+            }
+            case Lexer::Tok::ID:
+            case Lexer::Tok::STRING:
+            case Lexer::Tok::IDENT_ARROW:
+            case Lexer::Tok::GENID:
+            case Lexer::Tok::GENID_INV:
+            case Lexer::Tok::GENDIR:
+            case Lexer::Tok::QID:
+            case Lexer::Tok::BQID:
+            case Lexer::Tok::UNDEF: out += "(" + t.sval + ")"; break;
+            default: break;
+        }
+        out += " ";
+    }
+}
+
+struct Case {
+    const char* input;
+    const char* tokens;
+};
+
+}  // namespace
+
+TEST(Lexer, LongestMatchAndRuleOrder) {
+    const Case cases[] = {
+        {"x!=y", "ID(x!) EQUAL ID(y) EOF"},
+        {"f(x) ->y", "ID(f) LPARENT ID(x) RPARENT ABSTRACT_ARROW ID(y) EOF"},
+        {"f(x)->y", "ID(f) LPARENT ID(x) IDENT_ARROW()->) ID(y) EOF"},
+        {"-->", "MINUS ABSTRACT_ARROW EOF"},
+        {"-foo->", "IDENT_ARROW(-foo->) EOF"},
+        {"x /2/ y", "ID(x) ACELL(2) ID(y) EOF"},
+        {"x / 2 / y", "ID(x) DIV INT(2) DIV ID(y) EOF"},
+        {".5", "DOT INT(5) EOF"},
+        {"' ? '_ _ _x", "ID(') ID(?) ID('_) UNDERSCORE ID(_x) EOF"},
+        {"begin BEGIN end inf infty Inf", "BEGIN ID(BEGIN) END REAL(inf) REAL(inf) ID(Inf) EOF"},
+        {"WHILE While nil Nil", "WHILE WHILE UNDEF() UNDEF() EOF"},
+        {"fi endif type constraint", "ENDIF ENDIF CONSTRAINT CONSTRAINT EOF"},
+        {"=> +=> -> +-> ==> =>>", "ARROW PLUS_ARROW ABSTRACT_ARROW PLUS_ABSTRACT_ARROW EQ GT ARROW GT EOF"},
+        {"-{ }-> }>", "ARROW_BEGIN ARROW_END ARROW_END EOF"},
+        {"<> ~= != =!= === == := @=", "NEQ NEQ NEQ NEQ EQ3 EQ UPDATE ATEQUAL EOF"},
+        {"^ ^+ ^++ ^* ^** ++ ** << <<< >> >>>",
+         "HAT HAT_PLUS HAT_DPLUS HAT_TIME HAT_DTIME DPLUS DTIME INF2 INF3 SUP2 SUP3 EOF"},
+        {"<| |> <: :> :: {| |} [| |]", "LTB GTB LTC GTC CONS LENUMER RENUMER LARRAY RARRAY EOF"},
+        {", ,, ,,, ; ;; # & || | !! ~", "COMMA COMMA2 COMMA3 SEMI_COLUMN TERMINATOR SHARP AND PIPEPIPE PIPE ASSERTION_MARK NOT EOF"},
+        {"\\/ /\\ \\x", "DOWNARROW UPARROW LAMBDA ID(x) EOF"},
+        {"|abc> <abc| <abc> 'abc `abc", "GENID(abc) GENID_INV(abc) GENDIR(abc) QID('abc) BQID(abc) EOF"},
+        {"<undef> <undef: oops> <undef:>", "UNDEF() UNDEF( oops) LT ID(undef) GTC EOF"},
+        {"` $ \x7F \xA4", "UNKNOWN UNKNOWN UNKNOWN UNKNOWN EOF"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(lex(c.input), c.tokens) << c.input;
+}
+
+TEST(Lexer, Numbers) {
+    const Case cases[] = {
+        {"0x1F 0o17 0b101", "INT(31) INT(15) INT(5) EOF"},
+        {"0x", "INT(0) ID(x) EOF"},
+        {"1e5 1. 1.5e-3 1e", "REAL(100000) REAL(1) REAL(0.0015) INT(1) ID(e) EOF"},
+        {"1073741823", "INT(1073741823) EOF"},
+        {"0x7FFFFFFF 0x40000000", "INT(-1) INT(-1073741824) EOF"},
+        {"-1", "MINUS INT(1) EOF"},
+        {"1073741824", "ERROR(integer literal out of range: 1073741824)"},
+        {"0x80000000", "ERROR(integer literal out of range: 0x80000000)"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(lex(c.input), c.tokens) << c.input;
+}
+
+TEST(Lexer, Comments) {
+    const Case cases[] = {
+        {"(* a (* b *) c *) x", "ID(x) EOF"},
+        {"/* a (* b */ c *) x", "ID(x) EOF"},
+        {"(**) (***) x", "ID(x) EOF"},
+        {"a // b\nc", "ID(a) ID(c) EOF"},
+        {"a \\\\ b\nc", "ID(a) ID(c) EOF"},
+        {"a // no line end", "ID(a) EOF"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(lex(c.input), c.tokens) << c.input;
+    // (*) opens a comment that its parenthesis does not close.  The depth
+    // is shared by every buffer and changes only at openers and closers, so
+    // the next comment of another buffer needs one more closer.
+    EXPECT_EQ(lex("(*) x"), "EOF");
+    EXPECT_EQ(Lexer::comment_depth(), 1);
+    EXPECT_EQ(lex("*) y"), "TIME RPARENT ID(y) EOF");
+    EXPECT_EQ(lex("(* y *) *) z"), "ID(z) EOF");
+    EXPECT_EQ(Lexer::comment_depth(), 0);
+}
+
+TEST(Lexer, Strings) {
+    const Case cases[] = {
+        {"\"a\\065b\"", "STRING(aAb) EOF"},
+        {"\"\\q\"", "STRING(\\q) EOF"},
+        {"\"\\\"\\\\\\t\"", "STRING(\"\\\t) EOF"},
+        {"\"ab\\\n   cd\"", "STRING(abcd) EOF"},
+        {"\"line\nfeed\"", "STRING(line\nfeed) EOF"},
+        {"\"\\256\"", "ERROR(Illegal escape char)"},
+        {"\"open", "ERROR(Unterminated string)"},
+        {"'\\n'", "ERROR(Illegal escape char)"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(lex(c.input), c.tokens) << c.input;
+}
+
+TEST(Lexer, Commands) {
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(lex("!quit !EXIT ! help !foo x ;; !2 skipped\ny"), "QUIT QUIT HELP ID(x) TERMINATOR ID(y) EOF");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "\nNon existing command.\n\n\nUnrecognized command\n\n");
+    EXPECT_EQ(lex("!state ;;"), "STATE TERMINATOR EOF");
+}
+
+TEST(Lexer, Positions) {
+    Lexer::Buffer b = Lexer::Buffer::of_string("a\r\n  (* x\r\n *) bc");
+    Lexer::Token a = Lexer::token(b);
+    EXPECT_EQ(a.start.line, 1);
+    Lexer::Token bc = Lexer::token(b);
+    EXPECT_EQ(bc.sval, "bc");
+    // \r\n counts two line ends in the main rule, one inside a comment.
+    EXPECT_EQ(bc.start.line, 4);
+    EXPECT_EQ(bc.start.column(), 4);
+    EXPECT_EQ(bc.end.column(), 6);
+}
+
+TEST(Lexer, DoesNotReadPastTheTerminator) {
+    // An interactive line must be acted upon without the next one.
+    int refills = 0;
+    Lexer::Buffer b("", [&](std::string& out) {
+        ++refills;
+        if (refills == 1) out += "1 + 2;;";
+        else if (refills == 2) out += "\n";
+        else return false;
+        return true;
+    });
+    while (Lexer::token(b).tok != Lexer::Tok::TERMINATOR) {
+    }
+    EXPECT_EQ(refills, 1);
+}
+
+TEST(Keyword, Tables) {
+    EXPECT_EQ(Keyword::keywords().size(), 53u);
+    EXPECT_EQ(Keyword::commands().size(), 22u);
+    EXPECT_EQ(Keyword::get_keyword("NoTfLaT"), Lexer::Tok::NOFLAT);
+    EXPECT_EQ(Keyword::get_commande("type"), Lexer::Tok::TYPE);
+    EXPECT_THROW(Keyword::get_keyword("begin"), Global::NotFound);
+    EXPECT_THROW(Keyword::get_commande("if"), Global::NotFound);
+}
