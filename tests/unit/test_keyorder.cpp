@@ -1,0 +1,289 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/def_dchain.h"
+#include "core/def_geoprox.h"
+#include "core/def_grf.h"
+#include "core/failure.h"
+#include "core/global.h"
+#include "core/keyorder.h"
+
+namespace {
+
+using IntSet = KeyOrder::Set<int>;
+using IntMap = KeyOrder::Map<int, std::string>;
+
+IntSet set_of(std::initializer_list<int> xs) { return IntSet::of_range(xs.begin(), xs.end()); }
+
+std::vector<int> keys(const IntMap& m) {
+    std::vector<int> r;
+    m.iter([&](int k, const std::string&) { r.push_back(k); });
+    return r;
+}
+
+TEST(KeyOrderSet, AgreesWithAReferenceSet) {
+    std::mt19937 gen(7);
+    std::uniform_int_distribution<int> key(0, 200);
+    IntSet s;
+    std::set<int> ref;
+    for (int step = 0; step < 3000; ++step) {
+        int x = key(gen);
+        if (step % 3 == 2) {
+            s = s.remove(x);
+            ref.erase(x);
+        } else {
+            s = s.add(x);
+            ref.insert(x);
+        }
+        ASSERT_TRUE(s.valid()) << step;
+    }
+    EXPECT_EQ(s.elements(), std::vector<int>(ref.begin(), ref.end()));
+    EXPECT_EQ(s.cardinal(), static_cast<int>(ref.size()));
+    for (int x = -1; x <= 201; ++x) EXPECT_EQ(s.mem(x), ref.count(x) == 1);
+    EXPECT_EQ(s.min_elt(), *ref.begin());
+    EXPECT_EQ(s.max_elt(), *ref.rbegin());
+}
+
+TEST(KeyOrderSet, SetAlgebraAgreesWithAReference) {
+    std::mt19937 gen(11);
+    std::uniform_int_distribution<int> key(0, 60);
+    for (int round = 0; round < 40; ++round) {
+        IntSet a, b;
+        std::set<int> ra, rb;
+        int na = round % 7 == 0 ? 1 : key(gen), nb = round % 5 == 0 ? 0 : key(gen);
+        for (int i = 0; i < na; ++i) {
+            int x = key(gen);
+            a = a.add(x);
+            ra.insert(x);
+        }
+        for (int i = 0; i < nb; ++i) {
+            int x = key(gen);
+            b = b.add(x);
+            rb.insert(x);
+        }
+        std::vector<int> u, n, d;
+        std::set_union(ra.begin(), ra.end(), rb.begin(), rb.end(), std::back_inserter(u));
+        std::set_intersection(ra.begin(), ra.end(), rb.begin(), rb.end(), std::back_inserter(n));
+        std::set_difference(ra.begin(), ra.end(), rb.begin(), rb.end(), std::back_inserter(d));
+        IntSet su = a.union_(b), sn = a.inter(b), sd = a.diff(b);
+        EXPECT_TRUE(su.valid() && sn.valid() && sd.valid());
+        EXPECT_EQ(su.elements(), u);
+        EXPECT_EQ(sn.elements(), n);
+        EXPECT_EQ(sd.elements(), d);
+        EXPECT_EQ(a.subset(b), std::includes(rb.begin(), rb.end(), ra.begin(), ra.end()));
+        EXPECT_TRUE(sn.subset(a));
+        EXPECT_TRUE(a.subset(su));
+    }
+}
+
+TEST(KeyOrderSet, Persistence) {
+    IntSet a = set_of({1, 2, 3});
+    IntSet b = a.add(4).remove(1);
+    EXPECT_EQ(a.elements(), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(b.elements(), (std::vector<int>{2, 3, 4}));
+    // Updates that change nothing give the same tree back.
+    EXPECT_TRUE(a.add(2).same_tree(a));
+    EXPECT_TRUE(a.remove(9).same_tree(a));
+}
+
+TEST(KeyOrderSet, BalancingToleratesAHeightDifferenceOfTwo) {
+    // 1, 2, 3 added in order stay a chain of height 3; the fourth element
+    // rebalances to height 3 again.
+    EXPECT_EQ(set_of({1, 2, 3}).height(), 3);
+    EXPECT_EQ(set_of({1, 2, 3, 4}).height(), 3);
+    IntSet big;
+    for (int i = 0; i < 1 << 12; ++i) big = big.add(i);
+    EXPECT_TRUE(big.valid());
+    EXPECT_LE(big.height(), 20);
+}
+
+TEST(KeyOrderSet, CompareSplitQueries) {
+    struct Case {
+        IntSet a, b;
+        int sign;
+    };
+    std::vector<Case> cases = {
+        {set_of({}), set_of({}), 0},       {set_of({1, 2}), set_of({1, 2, 3}), -1},
+        {set_of({1, 3}), set_of({1, 2, 3}), 1}, {set_of({3, 2, 1}), set_of({1, 2, 3}), 0},
+        {set_of({}), set_of({0}), -1},
+    };
+    for (const auto& c : cases) {
+        int r = c.a.compare(c.b);
+        EXPECT_EQ((r > 0) - (r < 0), c.sign);
+        EXPECT_EQ(c.a.equal(c.b), c.sign == 0);
+    }
+    IntSet s = set_of({1, 2, 4, 5});
+    auto sp = s.split(3);
+    EXPECT_FALSE(sp.present);
+    EXPECT_EQ(sp.below.elements(), (std::vector<int>{1, 2}));
+    EXPECT_EQ(sp.above.elements(), (std::vector<int>{4, 5}));
+    EXPECT_TRUE(s.split(4).present);
+    EXPECT_EQ(s.fold([](int x, int acc) { return acc * 10 + x; }, 0), 1245);
+    EXPECT_EQ(s.filter([](int x) { return x % 2 == 0; }).elements(), (std::vector<int>{2, 4}));
+    auto [even, odd] = s.partition([](int x) { return x % 2 == 0; });
+    EXPECT_EQ(odd.elements(), (std::vector<int>{1, 5}));
+    EXPECT_TRUE(s.exists([](int x) { return x == 4; }));
+    EXPECT_FALSE(s.for_all([](int x) { return x < 5; }));
+    EXPECT_EQ(s.find(4), 4);
+    EXPECT_THROW(s.find(3), Global::NotFound);
+    EXPECT_THROW(IntSet().min_elt(), Global::NotFound);
+    EXPECT_THROW(IntSet().max_elt(), Global::NotFound);
+}
+
+TEST(KeyOrderMap, BasicOperations) {
+    IntMap m;
+    for (int k : {5, 1, 4, 2, 3}) m = m.add(k, std::string(k, 'x'));
+    EXPECT_TRUE(m.valid());
+    EXPECT_EQ(keys(m), (std::vector<int>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(m.find(3), "xxx");
+    EXPECT_THROW(m.find(6), Global::NotFound);
+    EXPECT_EQ(m.find_opt(6), nullptr);
+    IntMap m2 = m.add(3, "three");
+    EXPECT_EQ(m2.find(3), "three");
+    EXPECT_EQ(m.find(3), "xxx");
+    EXPECT_EQ(m2.cardinal(), 5);
+    EXPECT_EQ(keys(m.remove(1).remove(5)), (std::vector<int>{2, 3, 4}));
+    EXPECT_EQ(m.min_binding().first, 1);
+    EXPECT_EQ(m.max_binding().second, "xxxxx");
+    EXPECT_THROW(IntMap().min_binding(), Global::NotFound);
+    auto sp = m.split(3);
+    EXPECT_EQ(sp.present, std::optional<std::string>("xxx"));
+    EXPECT_EQ(keys(sp.below), (std::vector<int>{1, 2}));
+    EXPECT_EQ(keys(sp.above), (std::vector<int>{4, 5}));
+    auto lens = m.map([](const std::string& s) { return static_cast<int>(s.size()); });
+    EXPECT_EQ(lens.fold([](int k, int v, int acc) { return acc + k * v; }, 0), 1 + 4 + 9 + 16 + 25);
+    EXPECT_EQ(m.bindings().front(), (std::pair<int, std::string>{1, "x"}));
+    EXPECT_EQ(keys(m.filter([](int k, const std::string&) { return k > 3; })), (std::vector<int>{4, 5}));
+}
+
+TEST(KeyOrderMap, ForAllAndExistsStopAtTheDecidingBinding) {
+    IntMap m;
+    for (int k = 1; k <= 15; ++k) m = m.add(k, "");
+    int calls = 0;
+    EXPECT_TRUE(m.exists([&](int, const std::string&) { return ++calls, true; }));
+    EXPECT_EQ(calls, 1);
+    calls = 0;
+    EXPECT_FALSE(m.for_all([&](int k, const std::string&) { return ++calls, k != 1; }));
+    EXPECT_LT(calls, 15);
+}
+
+TEST(KeyOrderMap, MergeUnionCompare) {
+    IntMap a = IntMap().add(1, "a1").add(2, "a2").add(4, "a4");
+    IntMap b = IntMap().add(2, "b2").add(3, "b3");
+    auto merged = a.merge(
+        [](int k, const std::optional<std::string>& x, const std::optional<std::string>& y) -> std::optional<std::string> {
+            if (k == 4) return std::nullopt;
+            return x.value_or("-") + y.value_or("-");
+        },
+        b);
+    EXPECT_TRUE(merged.valid());
+    EXPECT_EQ(merged.bindings(), (std::vector<std::pair<int, std::string>>{{1, "a1-"}, {2, "a2b2"}, {3, "-b3"}}));
+    auto u = a.union_([](int, const std::string& x, const std::string& y) -> std::optional<std::string> { return x + y; }, b);
+    EXPECT_EQ(u.bindings(), (std::vector<std::pair<int, std::string>>{{1, "a1"}, {2, "a2b2"}, {3, "b3"}, {4, "a4"}}));
+
+    auto by_text = [](const std::string& x, const std::string& y) { return x.compare(y); };
+    EXPECT_EQ(a.compare(by_text, a.add(4, "a4")), 0);
+    EXPECT_LT(a.compare(by_text, a.add(4, "a5")), 0);
+    EXPECT_LT(a.remove(4).compare(by_text, a), 0);  // a proper prefix first
+    EXPECT_LT(a.compare(by_text, a.remove(1)), 0);  // its first key, 1, is below 2
+}
+
+TEST(DefDchain, IterFromWrapsAround) {
+    struct Case {
+        std::vector<int> keys;
+        int from;
+        std::vector<int> visited;
+    };
+    std::vector<Case> cases = {
+        {{1, 2, 4, 5}, 3, {4, 5, 1, 2}},
+        {{1, 3, 4}, 3, {3, 4, 1}},
+        {{1, 3, 4}, 0, {1, 3, 4}},
+        {{1, 3, 4}, 9, {1, 3, 4}},
+        {{}, 3, {}},
+    };
+    for (const auto& c : cases) {
+        Def_dchain::MId<int> m;
+        for (int k : c.keys) m = m.add(k, 10 * k);
+        std::vector<int> seen;
+        Def_dchain::iter_from(c.from, [&](int k, int v) {
+            EXPECT_EQ(v, 10 * k);
+            seen.push_back(k);
+        }, m);
+        EXPECT_EQ(seen, c.visited);
+    }
+}
+
+TEST(DefDchain, UnionOfDisjointMaps) {
+    Def_dchain::MId<int> a = Def_dchain::MId<int>().add(1, 10).add(3, 30);
+    Def_dchain::MId<int> b = Def_dchain::MId<int>().add(2, 20).add(4, 40).add(5, 50);
+    auto u = Def_dchain::union_(a, b);
+    EXPECT_TRUE(u.valid());
+    EXPECT_EQ(u.bindings(), (std::vector<std::pair<int, int>>{{1, 10}, {2, 20}, {3, 30}, {4, 40}, {5, 50}}));
+    try {
+        Def_dchain::union_(a, b.add(3, 0));
+        ADD_FAILURE() << "no failure";
+    } catch (const Global::InvalidArgument& e) {
+        EXPECT_EQ(e.text, "Def_dchain: MId: union");
+    }
+}
+
+TEST(DefDchain, MapOfASet) {
+    Def_dchain::SId s = Def_dchain::SId().add(1).add(2).add(3);
+    EXPECT_EQ(Def_dchain::map([](int) { return 0; }, s).elements(), (std::vector<int>{0}));
+    std::vector<int> order;
+    auto img = Def_dchain::map([&](int x) { order.push_back(x); return 10 - x; }, s);
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(img.elements(), (std::vector<int>{7, 8, 9}));
+}
+
+TEST(DefGeoprox, CoordinateOrder) {
+    using Def_geoprox::compare_coord;
+    auto sign = [](int x) { return (x > 0) - (x < 0); };
+    EXPECT_EQ(sign(compare_coord<double>({5.0}, {0.0, 0.0})), -1);
+    EXPECT_EQ(sign(compare_coord<double>({1.0, 2.0}, {1.0, 3.0})), -1);
+    EXPECT_EQ(sign(compare_coord<double>({1.0, 3.0}, {1.0, 2.0})), 1);
+    EXPECT_EQ(sign(compare_coord<double>({-0.0}, {0.0})), 0);
+    EXPECT_EQ(sign(compare_coord<double>({NAN}, {-1e300})), -1);
+    EXPECT_EQ(sign(compare_coord<double>({NAN}, {NAN})), 0);
+    EXPECT_EQ(sign(compare_coord<int>({}, {})), 0);
+    EXPECT_EQ(sign(compare_coord<int>({2, -1, 7}, {2, -1, 8})), -1);
+    EXPECT_EQ(sign(compare_coord<int>({9}, {0, 0})), -1);
+
+    Def_geoprox::Map<std::vector<int>> grid;
+    grid = grid.add({0, 1}, {3}).add({5}, {1}).add({0, 0}, {2, 4});
+    std::vector<Def_geoprox::Coord> cells;
+    grid.iter([&](const Def_geoprox::Coord& c, const std::vector<int>&) { cells.push_back(c); });
+    EXPECT_EQ(cells, (std::vector<Def_geoprox::Coord>{{5}, {0, 0}, {0, 1}}));
+    EXPECT_EQ(grid.find({0, 0}), (std::vector<int>{2, 4}));
+    EXPECT_THROW(grid.find({1, 0}), Global::NotFound);
+    EXPECT_FALSE(grid.remove({5}).mem({5}));
+}
+
+TEST(DefGrf, LabelsInByteOrder) {
+    Def_grf::LabelSet s;
+    for (const char* l : {"b", "a", "ab", "\xE9t\xE9", "Z", "", "a"}) s = s.add(l);
+    EXPECT_EQ(s.elements(), (std::vector<std::string>{"", "Z", "a", "ab", "b", "\xE9t\xE9"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DefModules, RecordTheirVersions) {
+    Def_dchain::init();
+    Def_geoprox::init();
+    Def_grf::init();
+    for (const char* file : {"def_dchain.cpp", "def_geoprox.cpp", "def_grf.cpp"})
+        EXPECT_EQ(Global::versions().find(file).first, "1.1") << file;
+}
+
+}  // namespace
