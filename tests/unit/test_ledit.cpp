@@ -1,0 +1,249 @@
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "core/failure.h"
+#include "front/ledit.h"
+
+namespace {
+
+// Keystrokes in, terminal bytes out.
+class ScriptIo : public Ledit::Io {
+public:
+    explicit ScriptIo(std::string keys) : keys_(keys.begin(), keys.end()) {}
+    int read_byte() override {
+        if (keys_.empty()) return -1;
+        unsigned char c = static_cast<unsigned char>(keys_.front());
+        keys_.pop_front();
+        return c;
+    }
+    bool wait_input(double) override {
+        ++waits;
+        return !keys_.empty();
+    }
+    void write(std::string_view b) override { out.append(b); }
+    void flush() override {}
+    int bells() const { return static_cast<int>(std::count(out.begin(), out.end(), '\a')); }
+
+    std::string out;
+    int waits = 0;
+
+private:
+    std::deque<char> keys_;
+};
+
+constexpr char ctrl(char c) { return static_cast<char>(c & 0x1F); }
+const std::string kEnter = "\n";
+const std::string kEsc = "\x1B";
+
+std::string edit(Ledit::Editor& e, const std::string& keys, ScriptIo* io_out = nullptr) {
+    ScriptIo io(keys);
+    std::string line = e.edit_line(io);
+    if (io_out) *io_out = io;
+    return line;
+}
+
+}  // namespace
+
+TEST(LineEditor, EditingCommands) {
+    struct Case {
+        std::string keys;
+        std::string line;
+    } cases[] = {
+        {std::string("abc") + ctrl('A') + "x" + kEnter, "xabc"},
+        {std::string("abc") + ctrl('B') + ctrl('B') + ctrl('D') + kEnter, "ac"},
+        {std::string("abc") + ctrl('H') + kEnter, "ab"},
+        {std::string("abc") + ctrl('A') + ctrl('C') + kEnter, "abc"},  // Ctrl-C at the start: nothing
+        {std::string("abc") + ctrl('C') + "d" + kEnter, "d"},
+        {std::string("abc") + ctrl('U') + kEnter, ""},
+        {std::string("one two") + kEsc + "b" + ctrl('K') + ctrl('A') + ctrl('Y') + kEnter, "twoone "},
+        {std::string("one two") + ctrl('A') + kEsc + "d" + kEnter, " two"},
+        {std::string("one two") + kEsc + "\x7F" + kEnter, "one "},
+        {std::string("one two") + ctrl('A') + "\xE6" + "X" + kEnter, "oneX two"},  // M-f moves
+        {std::string("ab") + kEsc + "[D" + kEsc + "[D" + kEsc + "[C" + "X" + kEnter, "aXb"},
+        {std::string("a") + ctrl('Q') + ctrl('A') + kEnter, "a\x01"},
+        {std::string("a\tb") + kEnter, "a\tb"},
+    };
+    for (const Case& c : cases) {
+        Ledit::Editor e;
+        EXPECT_EQ(edit(e, c.keys), c.line) << c.keys;
+    }
+}
+
+TEST(LineEditor, KillAtTheEndLeavesTheKillBufferEmpty) {
+    Ledit::Editor e;
+    EXPECT_EQ(edit(e, std::string("abc") + ctrl('E') + ctrl('K') + kEnter), "abc");
+    EXPECT_EQ(e.kill_buffer(), "");
+}
+
+TEST(LineEditor, EndOfFile) {
+    Ledit::Editor e;
+    EXPECT_THROW(edit(e, std::string(1, ctrl('D'))), Ledit::EndOfFile);
+    EXPECT_THROW(edit(e, "abc"), Ledit::EndOfFile);  // the input ends mid-line
+}
+
+TEST(LineEditor, DisplayOfSpecialBytes) {
+    Ledit::Editor e;
+    ScriptIo io(std::string("\t") + "\xE9" + ctrl('A'));
+    try {
+        e.edit_line(io);
+    } catch (const Ledit::EndOfFile&) {
+    }
+    EXPECT_EQ(e.shown_text(), "        \\233");
+    Ledit::Editor latin;
+    latin.set_eight_bit(true);
+    ScriptIo io2(std::string("\xE9\x95") + ctrl('Q') + "\x7F");
+    try {
+        latin.edit_line(io2);
+    } catch (const Ledit::EndOfFile&) {
+    }
+    EXPECT_EQ(latin.shown_text(), "\xE9M-^U^?");
+}
+
+TEST(LineEditor, HorizontalScrolling) {
+    Ledit::Editor e;
+    e.set_max_len(132);
+    std::string keys(200, 'x');
+    keys += ctrl('A');
+    ScriptIo io(keys);
+    try {
+        e.edit_line(io);
+    } catch (const Ledit::EndOfFile&) {
+    }
+    EXPECT_EQ(e.shown_text(), std::string(130, 'x') + " >");
+    ScriptIo io2(std::string(200, 'y'));
+    try {
+        e.edit_line(io2);
+    } catch (const Ledit::EndOfFile&) {
+    }
+    ASSERT_EQ(e.shown_text().size(), 132u);
+    EXPECT_EQ(e.shown_text().back(), '<');
+    EXPECT_THROW(e.set_max_len(3), Global::Erreur);
+}
+
+TEST(LineEditor, RedrawUsesOnlyBackspacesAndRewrites) {
+    Ledit::Editor e;
+    ScriptIo io(std::string("abc") + ctrl('A') + "x" + kEnter);
+    e.edit_line(io);
+    // "a", "b", "c"; three backspaces; "xabc" rewritten; then the accept.
+    EXPECT_EQ(io.out, "abc\b\b\bxabc\b\b\b\n");
+}
+
+TEST(LineEditor, MatchingBracketIsShownUntilTheNextKey) {
+    Ledit::Editor e;
+    ScriptIo io(std::string("(a)") + kEnter);
+    EXPECT_EQ(e.edit_line(io), "(a)");
+    EXPECT_EQ(io.waits, 1);
+    ScriptIo io2(std::string("[a)") + kEnter);  // a different opener: no wait
+    Ledit::Editor e2;
+    e2.edit_line(io2);
+    EXPECT_EQ(io2.waits, 0);
+}
+
+TEST(History, StoringAndMoving) {
+    auto editor_with_history = [] {
+        Ledit::Editor e;
+        for (const char* l : {"a", "b", "b", "", "c"}) edit(e, std::string(l) + kEnter);
+        return e;
+    };
+    EXPECT_EQ(editor_with_history().history().get_all(), (std::vector<std::string>{"c", "b", "a"}));
+    const char P = ctrl('P'), N = ctrl('N');
+    struct Case {
+        std::string keys;
+        std::string line;
+        int bells;
+    } cases[] = {
+        {std::string(1, P) + kEnter, "c", 0},
+        {std::string{P, P} + kEnter, "b", 0},
+        {std::string{P, P, N} + kEnter, "c", 0},
+        {std::string{P, P, N, N} + kEnter, "c", 0},  // peek steps back from the end
+        {std::string{N} + kEnter, "", 1},
+        {std::string{P, P, P, P} + kEnter, "a", 1},
+    };
+    for (const Case& c : cases) {
+        Ledit::Editor e = editor_with_history();
+        ScriptIo io("");
+        EXPECT_EQ(edit(e, c.keys, &io), c.line) << c.keys.size();
+        EXPECT_EQ(io.bells(), c.bells) << c.keys.size();
+    }
+}
+
+TEST(History, ReverseSearch) {
+    auto editor_with_history = [] {
+        Ledit::Editor e;
+        for (const char* l : {"let x = aaab", "other", "third"}) edit(e, std::string(l) + kEnter);
+        return e;
+    };
+    const char R = ctrl('R');
+    Ledit::Editor e = editor_with_history();
+    EXPECT_EQ(edit(e, std::string(1, R) + "aab" + kEnter + kEnter), "let x = aaab");
+    // Ctrl-G cancels and restores the line being edited.
+    e = editor_with_history();
+    EXPECT_EQ(edit(e, std::string("xyz") + R + "oth" + ctrl('G') + kEnter), "xyz");
+    // The search looks at the line being edited first.
+    e = editor_with_history();
+    EXPECT_EQ(edit(e, std::string("mine") + R + "in" + kEnter + kEnter), "mine");
+    // Ctrl-R again goes on to older entries; a failed search keeps its state.
+    e = editor_with_history();
+    ScriptIo io("");
+    EXPECT_EQ(edit(e, std::string(1, R) + "t" + R + "zz" + kEnter + kEnter, &io), "other");
+    EXPECT_EQ(io.bells(), 2);  // one per character that finds nothing
+    // Ctrl-X accepts the found entry and the next line starts with the one after it.
+    e = editor_with_history();
+    EXPECT_EQ(edit(e, std::string(1, R) + "aab" + kEnter + ctrl('X')), "let x = aaab");
+    EXPECT_EQ(edit(e, kEnter), "other");
+}
+
+TEST(History, AbbreviationExpansion) {
+    Ledit::Editor e;
+    edit(e, std::string("set mark match_random") + kEnter);
+    ScriptIo io("");
+    EXPECT_EQ(edit(e, std::string("ma") + kEsc + "/" + kEnter, &io), "match_random");
+    EXPECT_EQ(edit(e, std::string("ma") + kEsc + "/" + kEsc + "/" + kEnter), "mark");
+    EXPECT_EQ(edit(e, std::string("ma") + kEsc + "/" + kEsc + "/" + kEsc + "/" + kEnter, &io), "ma");
+    EXPECT_EQ(io.bells(), 1);
+    Ledit::Editor fresh;
+    edit(fresh, std::string("set mark match_random") + kEnter);
+    EXPECT_EQ(edit(fresh, std::string("ma") + "\xAF\xAF" + kEnter), "mark");  // M-/ as one byte
+}
+
+TEST(Completion, Columns) {
+    auto listing = [](int n, int width) {
+        std::vector<std::string> words;
+        for (int i = 0; i < n; ++i) words.push_back(std::string(static_cast<size_t>(width), static_cast<char>('a' + i % 26)));
+        ScriptIo io("");
+        Ledit::affiche_colone(io, words);
+        return io.out;
+    };
+    EXPECT_EQ(listing(2, 3), "\taaa\n\tbbb\n");
+    std::string ten = listing(10, 6);  // 3 columns on 4 rows
+    EXPECT_EQ(std::count(ten.begin(), ten.end(), '\n'), 4);
+    EXPECT_EQ(ten.substr(0, ten.find('\n')), "  aaaaaa  bbbbbb  cccccc");
+    std::string two = listing(25, 30);  // falls back to 2 columns
+    EXPECT_EQ(std::count(two.begin(), two.end(), '\n'), 13);
+    std::string wide = listing(25, 40);  // too wide even for 2: one per line
+    EXPECT_EQ(std::count(wide.begin(), wide.end(), '\n'), 25);
+    EXPECT_EQ(wide.substr(0, 42), "\t" + std::string(40, 'a') + "\n");
+}
+
+namespace {
+std::vector<std::string> fake_words(const std::string& p) {
+    std::vector<std::string> all = {"match_random", "map", "mapi", "setify"}, r;
+    for (const std::string& w : all)
+        if (w.compare(0, p.size(), p) == 0) r.push_back(w);
+    return r;
+}
+}  // namespace
+
+TEST(Completion, InsertsTheOnlyCandidateOrTheCommonPrefix) {
+    Ledit::Editor e;
+    e.set_completer(fake_words);
+    EXPECT_EQ(edit(e, std::string("x := se") + kEsc + "\t" + kEnter), "x := setify ");
+    ScriptIo io("");
+    EXPECT_EQ(edit(e, std::string("m") + kEsc + "\t" + kEnter, &io), "ma");
+    EXPECT_NE(io.out.find("\tmatch_random\n\tmap\n\tmapi\n"), std::string::npos);
+    EXPECT_EQ(edit(e, std::string("zz") + kEsc + "\t" + kEnter, &io), "zz");
+    EXPECT_EQ(io.bells(), 1);
+}
