@@ -1,0 +1,301 @@
+#include "vm/combinatorise.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "core/environnement.h"
+#include "vm/printer_code.h"
+
+namespace Combinatorise {
+
+namespace {
+
+CodeP immortal(CodeKind k) {
+    Code* c = new Code(k);
+    c->make_immortal();
+    return CodeP(c);
+}
+
+// One line of the bracket-abstraction trace: the rule's message and a code.
+void trace_rule(const std::string& msg, const CodeP& c) {
+    if (!Global::trace_opt) return;
+    std::fputs(msg.c_str(), stdout);
+    std::fputs(": ", stdout);
+    Printer_code::prcode(c);
+    std::fputc('\n', stdout);
+}
+
+[[noreturn]] void sorry(const char* text) {
+    std::fputs(text, stdout);
+    std::fputc('\n', stdout);
+    throw Global::Erreur(text);
+}
+
+bool is_local(const std::vector<std::string>& locals, const std::string& x) {
+    return std::find(locals.begin(), locals.end(), x) != locals.end();
+}
+
+}  // namespace
+
+const CodeP& comb(CodeKind k) {
+    static const CodeP all[6] = {immortal(CodeKind::I), immortal(CodeKind::K), immortal(CodeKind::B),
+                                 immortal(CodeKind::C), immortal(CodeKind::S), immortal(CodeKind::S4)};
+    return all[static_cast<int>(k)];
+}
+
+CodeP capp(CodeP f, CodeP a) {
+    CodeP c(new Code(CodeKind::CApp));
+    c->f = std::move(f);
+    c->a = std::move(a);
+    return c;
+}
+
+CodeP cabs(std::string x, CodeP body) {
+    CodeP c(new Code(CodeKind::CAbs));
+    c->name = std::move(x);
+    c->f = std::move(body);
+    return c;
+}
+
+CodeP param(std::string x) {
+    CodeP c(new Code(CodeKind::Param));
+    c->name = std::move(x);
+    return c;
+}
+
+CodeP global_name(std::string x) {
+    CodeP c(new Code(CodeKind::GlobalName));
+    c->name = std::move(x);
+    return c;
+}
+
+CodeP builtin_name(Builtin b) {
+    CodeP c = global_name(b == Builtin::B_K ? "B_K" : "S4_S");
+    c->builtin = b;
+    return c;
+}
+
+CodeP cst(Value v) {
+    CodeP c(new Code(CodeKind::Const));
+    c->value = std::move(v);
+    return c;
+}
+
+CodeP cupl(CuplOp op, int level, std::vector<CodeP> args, int slot) {
+    CodeP c(new Code(CodeKind::Cupl));
+    c->op = op;
+    c->level = level;
+    c->slot = slot;
+    c->args = std::move(args);
+    return c;
+}
+
+// ------------------------------------------------------------ properties
+
+const Terme::StringSet& code_free_vars(const CodeP& c) {
+    if (c->fv_cache) return *c->fv_cache;
+    Global::check_stack();
+    auto s = std::make_shared<Terme::StringSet>();
+    switch (c->kind) {
+        case CodeKind::Param: s->insert(c->name); break;
+        case CodeKind::CApp: {
+            const auto& fa = code_free_vars(c->a);
+            const auto& ff = code_free_vars(c->f);
+            s->insert(ff.begin(), ff.end());
+            s->insert(fa.begin(), fa.end());
+            break;
+        }
+        case CodeKind::CAbs: {
+            const auto& fb = code_free_vars(c->f);
+            s->insert(fb.begin(), fb.end());
+            s->erase(c->name);
+            break;
+        }
+        case CodeKind::Cupl:
+            for (const CodeP& x : c->args) {
+                const auto& fx = code_free_vars(x);
+                s->insert(fx.begin(), fx.end());
+            }
+            break;
+        default: break;
+    }
+    c->fv_cache = std::move(s);
+    return *c->fv_cache;
+}
+
+bool is_free_in(const std::string& x, const CodeP& c) { return code_free_vars(c).count(x) != 0; }
+
+bool simple(const CodeP& c) {
+    if (c->simple_cache >= 0) return c->simple_cache != 0;
+    Global::check_stack();
+    bool r;
+    switch (c->kind) {
+        case CodeKind::Cupl: r = false; break;
+        case CodeKind::CApp: r = simple(c->f) && simple(c->a); break;
+        case CodeKind::CAbs: r = simple(c->f); break;
+        default: r = true;
+    }
+    c->simple_cache = r ? 1 : 0;
+    return r;
+}
+
+CodeP make_app(CodeP head, const std::vector<CodeP>& args) {
+    if (args.empty()) throw Global::Erreur("internal error: make_abs: 0 args");
+    for (const CodeP& a : args) head = capp(std::move(head), a);
+    return head;
+}
+
+// ----------------------------------------------------------- translation
+
+CodeP translate(int level, const std::vector<std::string>& locals, const Terme::TermP& t) {
+    using Terme::TermKind;
+    Global::check_stack();
+    switch (t->kind) {
+        case TermKind::Nyi: sorry("Sorry: translate: term not yet implemented");
+        case TermKind::CNil: sorry("Sorry: translate: Cnil term encountered");
+        case TermKind::Cte: return cst(t->value);
+        case TermKind::Id: {
+            const std::string& x = t->name;
+            if (is_local(locals, x)) return param(x);
+            if (Environnement::is_pur(x)) return global_name(x);
+            return cupl(CuplOp::Var, level, {}, Environnement::index_var(x));
+        }
+        case TermKind::App: {
+            const Terme::TermP& h = t->head();
+            if (h->kind == TermKind::Id && !is_local(locals, h->name) && !Environnement::is_pur(h->name)) {
+                int s = Environnement::find_or_create_var(h->name);
+                std::vector<CodeP> args;
+                args.reserve(t->args.size());
+                for (const auto& a : t->args) args.push_back(translate(level, locals, a));
+                return cupl(CuplOp::Var, level, std::move(args), s);
+            }
+            std::vector<CodeP> args;
+            args.reserve(t->args.size());
+            for (const auto& a : t->args) args.push_back(translate(level, locals, a));
+            CodeP head = translate(level, locals, h);
+            return make_app(std::move(head), args);
+        }
+        case TermKind::Abs: {
+            std::vector<std::string> inner;
+            inner.reserve(locals.size() + 1);
+            inner.push_back(t->name);
+            inner.insert(inner.end(), locals.begin(), locals.end());
+            return cabs(t->name, translate(level + 1, inner, t->body()));
+        }
+        case TermKind::Cond: {
+            CodeP e = translate(level, locals, t->else_branch());
+            CodeP th = translate(level, locals, t->then_branch());
+            CodeP c = translate(level, locals, t->cond());
+            return cupl(CuplOp::IF, level, {std::move(c), std::move(th), std::move(e)});
+        }
+        case TermKind::Fby: {
+            CodeP a = translate(level, locals, t->first());
+            CodeP b = translate(level, locals, t->second());
+            return cupl(CuplOp::FBY, level, {std::move(a), std::move(b)});
+        }
+        case TermKind::Update: {
+            const std::string& x = t->name;
+            if (is_local(locals, x)) {
+                std::string w = "Warning: local variable " + x +
+                                " cannot be set. This affectation refers to the global variable.\n";
+                std::fputs(w.c_str(), stdout);
+            }
+            int s = Environnement::find_or_create_user_var(x);
+            CodeP e = translate(level, locals, t->expr());
+            return cupl(CuplOp::Assign, level, {std::move(e)}, s);
+        }
+    }
+    sorry("Sorry: translate: term not yet implemented");
+}
+
+CodeP propage(const CodeP& c) {
+    Global::check_stack();
+    switch (c->kind) {
+        case CodeKind::CApp: {
+            CodeP a = propage(c->a);
+            CodeP f = propage(c->f);
+            if (a == c->a && f == c->f) return c;
+            return capp(std::move(f), std::move(a));
+        }
+        case CodeKind::CAbs: return fonctorise(c->name, c->f);
+        case CodeKind::Cupl: {
+            std::vector<CodeP> args;
+            args.reserve(c->args.size());
+            bool same = true;
+            for (const CodeP& x : c->args) {
+                args.push_back(propage(x));
+                same = same && args.back() == x;
+            }
+            if (same) return c;
+            return cupl(c->op, c->level, std::move(args), c->slot);
+        }
+        default: return c;
+    }
+}
+
+CodeP fonctorise(const std::string& x, const CodeP& c) {
+    Global::check_stack();
+    // 1. [x]x = I
+    if (c->kind == CodeKind::Param && c->name == x) {
+        trace_rule("-- rule arg " + x, c);
+        return I();
+    }
+    // 2. x not free in a code without Cupl: K, evaluated once when built.
+    if (simple(c) && !is_free_in(x, c)) {
+        trace_rule("-- rule \\x.t = K t si x pas libre dans t", c);
+        return capp(K(), propage(c));
+    }
+    // 3. (never reached after 2, kept for the record of the rule set)
+    if (c->is_combinator()) {
+        trace_rule("-- rule default", c);
+        return capp(K(), c);
+    }
+    if (c->kind == CodeKind::CApp) {
+        // 4. eta: [x](a x) = a
+        if (c->a->kind == CodeKind::Param && c->a->name == x && simple(c->f) && !is_free_in(x, c->f)) {
+            trace_rule("-- rule eta2", c);
+            return propage(c->f);
+        }
+        // 5. [x](a b) = S [x]a [x]b
+        trace_rule("-- rule apply general", c);
+        CodeP b = fonctorise(x, c->a);
+        CodeP a = fonctorise(x, c->f);
+        return capp(capp(S(), std::move(a)), std::move(b));
+    }
+    if (c->kind == CodeKind::CAbs) {
+        const std::string& y = c->name;
+        const CodeP& body = c->f;
+        // 6. eta inside the abstraction: [x][y](d y) = [x]d
+        if (body->kind == CodeKind::CApp && body->a->kind == CodeKind::Param && body->a->name == y &&
+            simple(body->f) && !is_free_in(y, body->f)) {
+            trace_rule("-- rule eta", c);
+            return fonctorise(x, body->f);
+        }
+        // 7. [x][y]body, the inner abstraction first
+        trace_rule("-- rule Abs", c);
+        CodeP inner = fonctorise(y, body);
+        trace_rule("-- rule Abs: retour du body", inner);
+        CodeP r = fonctorise(x, inner);
+        trace_rule("-- rule Abs: retour du (" + x + ")[body]", r);
+        return r;
+    }
+    if (c->kind == CodeKind::Cupl) {
+        // 8. the node keeps its level; each argument becomes a function of x
+        trace_rule("-- rule Cupl generique", c);
+        std::vector<CodeP> args;
+        args.reserve(c->args.size());
+        for (const CodeP& a : c->args) args.push_back(fonctorise(x, a));
+        return cupl(c->op, c->level, std::move(args), c->slot);
+    }
+    // 9.
+    trace_rule("-- rule default", c);
+    return capp(K(), c);
+}
+
+CodeP term2bytecode(const Terme::TermP& t) { return propage(translate(0, {}, t)); }
+
+void init() {
+    Global::register_version("$RCSfile: combinatorise.cpp,v $", "$Revision: 1.21 $", "$Date: 2014-02-27 09:21:01 $");
+}
+
+}  // namespace Combinatorise

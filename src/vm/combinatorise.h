@@ -1,0 +1,126 @@
+// Combinator code and the translation of terms into it.
+//
+// Local identifiers become parameters, abstractions are then removed by
+// bracket abstraction into I, K, B, C, S and S4, and whatever depends on the
+// global environment or on evaluation order (reads and writes of global
+// variables, conditionals, sequences) becomes an n-ary Cupl node carrying
+// the number of abstractions that enclose it.  The shape of the code is
+// observable (trace_input prints it, and it decides what is computed once
+// when a function is built and what at each call), so the translation is
+// kept exactly as designed.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/valeur.h"
+#include "vm/terme.h"
+
+namespace Combinatorise {
+
+enum class CodeKind : uint8_t { I, K, B, C, S, S4, CApp, CAbs, Param, GlobalName, Const, Cupl };
+enum class CuplOp : uint8_t { IF, FBY, Var, Assign };
+
+// The optimiser's two named combinators, which resolve to the builtin
+// values themselves rather than to whatever the names are bound to.
+enum class Builtin : uint8_t { None, B_K, S4_S };
+
+struct Code;
+using CodeP = Rc<Code>;
+
+struct Code final : RcObj {
+    CodeKind kind;
+    CuplOp op = CuplOp::IF;    // Cupl
+    Builtin builtin = Builtin::None;  // GlobalName
+    int level = 0;             // Cupl
+    int slot = -1;             // Cupl Var / Assign
+    std::string name;          // CAbs (parameter), Param, GlobalName
+    Value value;               // Const
+    CodeP f, a;                // CApp: function, argument; CAbs: body in f
+    std::vector<CodeP> args;   // Cupl
+
+    // Caches of properties that depend only on the (immutable) node.
+    mutable int8_t simple_cache = -1;
+    mutable bool optimal = false;  // known to be a fixed point of the optimiser
+    mutable std::shared_ptr<const Terme::StringSet> fv_cache;
+
+    explicit Code(CodeKind k) : kind(k) {}
+    bool is_combinator() const { return kind <= CodeKind::S4; }
+};
+
+// The six combinators are shared constants.
+const CodeP& comb(CodeKind k);
+inline const CodeP& I() { return comb(CodeKind::I); }
+inline const CodeP& K() { return comb(CodeKind::K); }
+inline const CodeP& B() { return comb(CodeKind::B); }
+inline const CodeP& C() { return comb(CodeKind::C); }
+inline const CodeP& S() { return comb(CodeKind::S); }
+inline const CodeP& S4() { return comb(CodeKind::S4); }
+
+CodeP capp(CodeP f, CodeP a);
+CodeP cabs(std::string x, CodeP body);
+CodeP param(std::string x);
+CodeP global_name(std::string x);
+CodeP builtin_name(Builtin b);  // "B_K" or "S4_S"
+CodeP cst(Value v);
+CodeP cupl(CuplOp op, int level, std::vector<CodeP> args, int slot = -1);
+
+// The generic fold of a code.
+template <class R>
+struct CodeFold {
+    std::function<R(const Value&)> v;
+    std::function<R(const std::string&)> d;
+    std::function<R(const std::string&)> p;
+    std::function<R(const std::string&, R)> abs;
+    std::function<R(R, R)> app;
+    std::function<R(CuplOp, int, int, std::vector<R>)> cupl;  // operator, slot, level, folded args
+    std::function<R()> i, k, b, c, s, s4;
+};
+
+template <class R>
+R foldcode(const CodeFold<R>& f, const CodeP& c) {
+    Global::check_stack();
+    switch (c->kind) {
+        case CodeKind::I: return f.i();
+        case CodeKind::K: return f.k();
+        case CodeKind::B: return f.b();
+        case CodeKind::C: return f.c();
+        case CodeKind::S: return f.s();
+        case CodeKind::S4: return f.s4();
+        case CodeKind::CApp: {
+            R a = foldcode(f, c->a);
+            R fn = foldcode(f, c->f);
+            return f.app(std::move(fn), std::move(a));
+        }
+        case CodeKind::CAbs: return f.abs(c->name, foldcode(f, c->f));
+        case CodeKind::Param: return f.p(c->name);
+        case CodeKind::GlobalName: return f.d(c->name);
+        case CodeKind::Const: return f.v(c->value);
+        case CodeKind::Cupl: {
+            std::vector<R> args;
+            args.reserve(c->args.size());
+            for (const CodeP& x : c->args) args.push_back(foldcode(f, x));
+            return f.cupl(c->op, c->slot, c->level, std::move(args));
+        }
+    }
+    return f.i();
+}
+
+// The Param names free in a code (cached per node).
+const Terme::StringSet& code_free_vars(const CodeP& c);
+bool is_free_in(const std::string& x, const CodeP& c);
+// No Cupl node inside.
+bool simple(const CodeP& c);
+
+// CApp(...CApp(head, a1)..., an); at least one argument.
+CodeP make_app(CodeP head, const std::vector<CodeP>& args);
+
+CodeP translate(int level, const std::vector<std::string>& locals, const Terme::TermP& t);
+CodeP propage(const CodeP& c);
+CodeP fonctorise(const std::string& x, const CodeP& c);
+CodeP term2bytecode(const Terme::TermP& t);
+
+void init();
+
+}  // namespace Combinatorise

@@ -1,0 +1,422 @@
+#include "vm/compile.h"
+
+#include <sys/resource.h>
+
+#include <cstdio>
+
+#include "core/environnement.h"
+#include "vm/byte_code.h"
+#include "vm/kombinator.h"
+#include "vm/optimise_combinateur.h"
+#include "vm/printer_code.h"
+#include "vm/printer_term.h"
+
+namespace Compile {
+
+using Combinatorise::CodeKind;
+using Combinatorise::CuplOp;
+using Kombinator::apply_at;
+using Kombinator::guard;
+using Kombinator::need_funct;
+using Kombinator::to_fn;
+using Kombinator::truth;
+
+namespace {
+
+// Slots are read into a local value before use: the call that follows may
+// assign the slot, or grow the slot vector.
+inline Value read_slot(int s) { return Environnement::var_env[s]; }
+inline void write_slot(int s, const Value& v) { Environnement::var_env[s] = v; }
+
+using Values = std::vector<Value>;
+
+// ------------------------------------------------------------ sequences
+
+Value make_fby(int level, Values us);
+
+// Level 1: every element applied to x, in order; the last one's result.
+struct Fby1 final : Funct {
+    Values us;
+    explicit Fby1(Values v) : us(std::move(v)) {}
+    Value call(const Value& x) override {
+        guard();
+        size_t n = us.size();
+        if (n == 0) return Value();
+        for (size_t i = 0; i + 1 < n; ++i) apply_at(us[i], x, "gcode:riter:2");
+        return apply_at(us[n - 1], x, "gcode:riter:1");
+    }
+};
+
+// Level L >= 2: every element applied to x as x arrives.
+struct FbyN final : Funct {
+    int level;
+    Values us;
+    FbyN(int l, Values v) : level(l), us(std::move(v)) {}
+    Value call(const Value& x) override {
+        guard();
+        Values ws;
+        ws.reserve(us.size());
+        for (const Value& u : us) ws.push_back(need_funct(u)->call(x));
+        return make_fby(level - 1, std::move(ws));
+    }
+};
+
+Value make_fby(int level, Values us) {
+    if (level == 1) return Value::funct(new Fby1(std::move(us)));
+    // Converted only so that a non-function is reported at once.
+    for (const Value& u : us) to_fn(u, "gcode_fby:a");
+    return Value::funct(new FbyN(level, std::move(us)));
+}
+
+// ---------------------------------------------------------- conditionals
+
+// A conditional of level L collects all its arguments before it acts, so
+// taking them at once is unobservable: its arity is L.
+struct IfNode final : Funct {
+    int level;
+    Value c, t, e;  // functions
+    IfNode(int l, Value a, Value b, Value d) : level(l), c(std::move(a)), t(std::move(b)), e(std::move(d)) {}
+
+    Value run(const Value* xs) const {
+        guard();
+        if (level == 1) {
+            if (truth(c.as_funct()->call(xs[0]))) return t.as_funct()->call(xs[0]);
+            return e.as_funct()->call(xs[0]);
+        }
+        if (level == 2) {
+            Value c1 = c.as_funct()->call(xs[0]);
+            if (truth(apply_at(c1, xs[1], "gcode_if_aux:aaa"))) {
+                Value t1 = t.as_funct()->call(xs[0]);
+                return apply_at(t1, xs[1], "gcode_if_aux:bbb");
+            }
+            Value e1 = e.as_funct()->call(xs[0]);
+            return apply_at(e1, xs[1], "gcode_if_aux:ccc");
+        }
+        auto all = [&](const Value& f) {
+            Value r = f.as_funct()->call(xs[0]);
+            for (int i = 1; i < level; ++i) r = need_funct(r)->call(xs[i]);
+            return r;
+        };
+        if (truth(all(c))) return all(t);
+        return all(e);
+    }
+
+    Value call(const Value& x) override;
+    int arity() const override { return level; }
+    Value call_full(const Value* xs) override { return run(xs); }
+};
+
+struct IfPartial final : Funct {
+    Rc<IfNode> node;
+    Values have;
+    IfPartial(Rc<IfNode> n, Values h) : node(std::move(n)), have(std::move(h)) {}
+    Value call(const Value& x) override {
+        Values all = have;
+        all.push_back(x);
+        if (static_cast<int>(all.size()) == node->level) return node->run(all.data());
+        return Value::funct(new IfPartial(node, std::move(all)));
+    }
+    int arity() const override { return node->level - static_cast<int>(have.size()); }
+    Value call_full(const Value* xs) override {
+        Values all = have;
+        for (int i = 0, n = arity(); i < n; ++i) all.push_back(xs[i]);
+        return node->run(all.data());
+    }
+};
+
+Value IfNode::call(const Value& x) {
+    if (level == 1) return run(&x);
+    return Value::funct(new IfPartial(Rc<IfNode>(this), Values{x}));
+}
+
+// ---------------------------------------------------------- variable reads
+
+// Level L: ignores its L arguments and reads the slot when the last arrives.
+struct VarRead final : Funct {
+    int slot, remaining;
+    VarRead(int s, int r) : slot(s), remaining(r) {}
+    Value call(const Value&) override {
+        if (remaining == 1) return read_slot(slot);
+        return Value::funct(new VarRead(slot, remaining - 1));
+    }
+    int arity() const override { return remaining; }
+    Value call_full(const Value*) override { return read_slot(slot); }
+};
+
+// ---------------------------------------------------- variable applications
+
+// The content of a variable applied to argument values one at a time, with
+// the labels of a level-0 application.
+Value apply_content(const Value& content, const Value* a, size_t n) {
+    if (n == 1) return apply_at(content, a[0], "gcode:apply:2");
+    Value f = to_fn(content, n == 2 ? "gcode:apply:1" : "gcode:apply:4");
+    Funct* fn = f.as_funct();
+    if (fn->arity() == static_cast<int>(n)) return fn->call_full(a);
+    Value r = fn->call(a[0]);
+    for (size_t i = 1; i < n; ++i) r = apply_at(r, a[i], n == 2 ? "gcode:apply:3" : "iterapp");
+    return r;
+}
+
+Value make_varapp(int slot, int level, Values us);
+
+struct VarApp1 final : Funct {
+    int slot;
+    Values us;
+    VarApp1(int s, Values v) : slot(s), us(std::move(v)) {}
+    Value call(const Value& x) override {
+        guard();
+        Value content = read_slot(slot);
+        size_t n = us.size();
+        if (n == 1) {
+            Value f = to_fn(content, "gcode:apply:5");
+            Value u = to_fn(us[0], "gcode:apply:6");
+            Value a = u.as_funct()->call(x);
+            return f.as_funct()->call(a);
+        }
+        if (n == 2) {
+            Value f = to_fn(content, "gcode:apply:7");
+            Value u1 = to_fn(us[0], "gcode:apply:8");
+            Value u2 = to_fn(us[1], "gcode:apply:9");
+            Funct* fn = f.as_funct();
+            if (fn->arity() == 2) {
+                // Applying fn to its first argument has no effect, so the
+                // second argument may be computed first.
+                Value a[2] = {u1.as_funct()->call(x), u2.as_funct()->call(x)};
+                return fn->call_full(a);
+            }
+            Value a1 = u1.as_funct()->call(x);
+            Value r = to_fn(fn->call(a1), "gcode:apply:10");
+            Value a2 = u2.as_funct()->call(x);
+            return r.as_funct()->call(a2);
+        }
+        Values args;
+        args.reserve(n);
+        for (const Value& u : us) args.push_back(apply_at(u, x, "apply"));
+        return apply_content(content, args.data(), n);
+    }
+};
+
+struct VarAppN final : Funct {
+    int slot, level;
+    Values us;
+    VarAppN(int s, int l, Values v) : slot(s), level(l), us(std::move(v)) {}
+    Value call(const Value& x) override {
+        guard();
+        size_t n = us.size();
+        Values ws(n);
+        if (n == 1) {
+            ws[0] = apply_at(us[0], x, "gcode:apply:11");
+        } else if (n == 2) {
+            ws[1] = apply_at(us[1], x, "gcode:apply:13");
+            ws[0] = apply_at(us[0], x, "gcode:apply:12");
+        } else {
+            for (size_t i = 0; i < n; ++i) ws[i] = apply_at(us[i], x, "apply");
+        }
+        return make_varapp(slot, level - 1, std::move(ws));
+    }
+};
+
+Value make_varapp(int slot, int level, Values us) {
+    if (level == 1) return Value::funct(new VarApp1(slot, std::move(us)));
+    return Value::funct(new VarAppN(slot, level, std::move(us)));
+}
+
+// ------------------------------------------------------------ assignments
+
+Value make_assign(int slot, int level, const Value& v);
+
+struct Assign1 final : Funct {
+    int slot;
+    Value f;
+    Assign1(int s, Value g) : slot(s), f(std::move(g)) {}
+    Value call(const Value& x) override {
+        guard();
+        Value r = f.as_funct()->call(x);
+        write_slot(slot, r);
+        return r;
+    }
+};
+
+struct AssignN final : Funct {
+    int slot, level;
+    Value f;
+    AssignN(int s, int l, Value g) : slot(s), level(l), f(std::move(g)) {}
+    Value call(const Value& x) override {
+        guard();
+        return make_assign(slot, level - 1, f.as_funct()->call(x));
+    }
+};
+
+Value make_assign(int slot, int level, const Value& v) {
+    Value f = to_fn(v, "gcode:set: ");
+    if (level == 1) return Value::funct(new Assign1(slot, std::move(f)));
+    return Value::funct(new AssignN(slot, level, std::move(f)));
+}
+
+// ------------------------------------------------------------------ gcode
+
+void trace_node(const char* label, const CodeP& c) {
+    std::fputs(label, stdout);
+    Printer_code::prcode(c);
+    std::fputc('\n', stdout);
+}
+
+[[noreturn]] void malformed(const CodeP& c) {
+    std::fputs("Erreur in Gcode: byte-code incorrect non traduit\n", stdout);
+    Printer_code::error_c(c);
+    throw Global::Erreur("Gcode: internal error: byte-code non traduit");
+}
+
+Values gcode_all(const std::vector<CodeP>& args) {
+    Values us;
+    us.reserve(args.size());
+    for (const CodeP& a : args) us.push_back(gcode(a));
+    return us;
+}
+
+const Value& combinator_value(CodeKind k) {
+    using Kombinator::Comb;
+    switch (k) {
+        case CodeKind::I: return Kombinator::value(Comb::I);
+        case CodeKind::K: return Kombinator::value(Comb::K);
+        case CodeKind::B: return Kombinator::value(Comb::B);
+        case CodeKind::C: return Kombinator::value(Comb::C);
+        case CodeKind::S: return Kombinator::value(Comb::S);
+        default: return Kombinator::value(Comb::S4);
+    }
+}
+
+Value gcode_cupl(const CodeP& c) {
+    const int level = c->level;
+    switch (c->op) {
+        case CuplOp::FBY: {
+            if (Global::trace_opt) trace_node("gcode: fby: ", c);
+            if (level == 0) {
+                Value last;
+                for (const CodeP& a : c->args) last = gcode(a);
+                return last;
+            }
+            return make_fby(level, gcode_all(c->args));
+        }
+        case CuplOp::IF: {
+            if (c->args.size() != 3) malformed(c);
+            if (Global::trace_opt) trace_node("gcode: if: ", c);
+            if (level == 0) return truth(gcode(c->args[0])) ? gcode(c->args[1]) : gcode(c->args[2]);
+            Value vc = gcode(c->args[0]);
+            Value vt = gcode(c->args[1]);
+            Value ve = gcode(c->args[2]);
+            Value fc = to_fn(vc, "gcode_if_aux:a");
+            Value ft = to_fn(vt, "gcode_if_aux:b");
+            Value fe = to_fn(ve, "gcode_if_aux:c");
+            return Value::funct(new IfNode(level, std::move(fc), std::move(ft), std::move(fe)));
+        }
+        case CuplOp::Var: {
+            if (c->args.empty()) {
+                if (Global::trace_opt) trace_node("++ gcode: ref detecte: ", c);
+                if (level == 0) return read_slot(c->slot);
+                return Value::funct(new VarRead(c->slot, level));
+            }
+            if (Global::trace_opt) trace_node("++ gcode: apply n-aire detecte: ", c);
+            Values us = gcode_all(c->args);
+            if (level == 0) {
+                Value content = read_slot(c->slot);
+                return apply_content(content, us.data(), us.size());
+            }
+            return make_varapp(c->slot, level, std::move(us));
+        }
+        case CuplOp::Assign: {
+            if (c->args.size() != 1) malformed(c);
+            if (Global::trace_opt) trace_node("++ gcode: affectation detecte: ", c);
+            Value v = gcode(c->args[0]);
+            if (level == 0) {
+                write_slot(c->slot, v);
+                return v;
+            }
+            return make_assign(c->slot, level, v);
+        }
+    }
+    malformed(c);
+}
+
+}  // namespace
+
+Value gcode(const CodeP& c) {
+    guard();
+    switch (c->kind) {
+        case CodeKind::I:
+        case CodeKind::K:
+        case CodeKind::B:
+        case CodeKind::C:
+        case CodeKind::S:
+        case CodeKind::S4: return combinator_value(c->kind);
+        case CodeKind::CApp: {
+            if (Global::trace_opt) trace_node("++ gcode: apply: ", c);
+            Value f = gcode(c->f);
+            Value a = gcode(c->a);
+            return apply_at(f, a, "gcode: App");
+        }
+        case CodeKind::GlobalName:
+            switch (c->builtin) {
+                case Combinatorise::Builtin::B_K: return Kombinator::value(Kombinator::Comb::B_K);
+                case Combinatorise::Builtin::S4_S: return Kombinator::value(Kombinator::Comb::S4_S);
+                case Combinatorise::Builtin::None: break;
+            }
+            return read_slot(Environnement::index_cte(c->name));
+        case CodeKind::Const: return c->value;
+        case CodeKind::CAbs:
+        case CodeKind::Param: malformed(c);
+        case CodeKind::Cupl: return gcode_cupl(c);
+    }
+    malformed(c);
+}
+
+CodeP traduit(const Terme::TermP& t) {
+    CodeP c = Combinatorise::term2bytecode(t);
+    if (!Byte_code::check_byte_code(c)) {
+        Printer_code::error_c(c);
+        throw Global::Erreur("internal error: bad byte-code");
+    }
+    return Optimise_combinateur::optimise(c);
+}
+
+Value eval(const Terme::TermP& t) { return gcode(traduit(t)); }
+
+namespace {
+
+double user_time() {
+    struct rusage ru;
+    getrusage(RUSAGE_SELF, &ru);
+    return static_cast<double>(ru.ru_utime.tv_sec) + static_cast<double>(ru.ru_utime.tv_usec) / 1e6;
+}
+
+}  // namespace
+
+Value traduit_evalue(const Terme::TermP& t) {
+    if (Global::trace_input) {
+        std::fputs("\ninput> ", stdout);
+        Printer_term::prterm(t);
+        std::fputc('\n', stdout);
+    }
+    CodeP c = traduit(t);
+    if (Global::trace_input) {
+        std::fputs("\ncombinator form> ", stdout);
+        Printer_code::prcode(c);
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+    }
+    double t0 = user_time();
+    Value v = gcode(c);
+    double t1 = user_time();
+    std::fputs(Global::trace_input ? "\nreturn> " : "\n", stdout);
+    Kombinator::links.pffvalue(stdout, v);
+    std::fputc('\n', stdout);
+    if (t1 - t0 > 0.5) std::fprintf(stdout, "\n\nTime used: %f seconds", t1 - t0);
+    std::fflush(stdout);
+    return v;
+}
+
+void init() {
+    Global::register_version("$RCSfile: compile.cpp,v $", "$Revision: 1.17 $", "$Date: 2014-02-27 09:21:01 $");
+}
+
+}  // namespace Compile

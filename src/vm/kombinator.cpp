@@ -1,0 +1,399 @@
+#include "vm/kombinator.h"
+
+#include "core/environnement.h"
+
+namespace Global {
+
+void raise_interrupt() {
+    interrupt_requested = 0;
+    throw Interrupt{};
+}
+
+}  // namespace Global
+
+namespace Kombinator {
+
+namespace {
+
+Value values[kCombCount];
+
+// ------------------------------------------------------------------- I
+
+struct I0 final : Funct {
+    Value call(const Value& x) override { return x; }
+};
+
+// ------------------------------------------------------------------- K
+
+struct K1 final : Funct {
+    Value x;
+    explicit K1(Value v) : x(std::move(v)) {}
+    Value call(const Value&) override { return x; }
+};
+
+struct K0 final : Funct {
+    Value call(const Value& x) override { return Value::funct(new K1(x)); }
+    int arity() const override { return 2; }
+    Value call_full(const Value* a) override { return a[0]; }
+};
+
+// ------------------------------------------------------------------- B
+// B f g x = f (g x)
+
+struct B2 final : Funct {
+    Value f, g;
+    B2(Value a, Value b) : f(std::move(a)), g(std::move(b)) {}
+    Value call(const Value& x) override {
+        guard();
+        Value gx = g.as_funct()->call(x);
+        return f.as_funct()->call(gx);
+    }
+};
+
+struct B1 final : Funct {
+    Value f;
+    explicit B1(Value a) : f(std::move(a)) {}
+    Value call(const Value& g) override {
+        need_funct(g);
+        return Value::funct(new B2(f, g));
+    }
+    int arity() const override { return 2; }
+    Value call_full(const Value* a) override {
+        need_funct(a[0]);
+        guard();
+        Value gx = a[0].as_funct()->call(a[1]);
+        return f.as_funct()->call(gx);
+    }
+};
+
+struct B0 final : Funct {
+    Value call(const Value& f) override {
+        need_funct(f);
+        return Value::funct(new B1(f));
+    }
+};
+
+// ------------------------------------------------------------------- C
+// C f a x = (f x) a
+
+struct C2 final : Funct {
+    Value f, a;
+    C2(Value g, Value b) : f(std::move(g)), a(std::move(b)) {}
+    Value call(const Value& x) override {
+        guard();
+        return call2(f.as_funct(), x, a);
+    }
+};
+
+struct C1 final : Funct {
+    Value f;
+    explicit C1(Value g) : f(std::move(g)) {}
+    Value call(const Value& a) override { return Value::funct(new C2(f, a)); }
+    int arity() const override { return 2; }
+    Value call_full(const Value* a) override {
+        guard();
+        return call2(f.as_funct(), a[1], a[0]);
+    }
+};
+
+struct C0 final : Funct {
+    Value call(const Value& f) override {
+        need_funct(f);
+        return Value::funct(new C1(f));
+    }
+};
+
+// ------------------------------------------------------------------- S
+// S f g x = (f x) (g x), f x before g x
+
+Value s_apply(Funct* f, Funct* g, const Value& x) {
+    guard();
+    if (f->arity() == 2) {
+        // f x is a partial application without effect: computing g x first
+        // is unobservable.
+        Value a[2] = {x, g->call(x)};
+        return f->call_full(a);
+    }
+    Value fx = f->call(x);
+    Funct* h = need_funct(fx);
+    Value gx = g->call(x);
+    return h->call(gx);
+}
+
+struct S2 final : Funct {
+    Value f, g;
+    S2(Value a, Value b) : f(std::move(a)), g(std::move(b)) {}
+    Value call(const Value& x) override { return s_apply(f.as_funct(), g.as_funct(), x); }
+};
+
+struct S1 final : Funct {
+    Value f;
+    explicit S1(Value a) : f(std::move(a)) {}
+    Value call(const Value& g) override {
+        need_funct(g);
+        return Value::funct(new S2(f, g));
+    }
+    int arity() const override { return 2; }
+    Value call_full(const Value* a) override {
+        Funct* g = need_funct(a[0]);
+        return s_apply(f.as_funct(), g, a[1]);
+    }
+};
+
+struct S0 final : Funct {
+    Value call(const Value& f) override {
+        need_funct(f);
+        return Value::funct(new S1(f));
+    }
+};
+
+// ------------------------------------------------------------------ S4
+// S4 f g h x = (f (g x)) (h x): g x, then f (g x), then h x
+
+Value s4_apply(Funct* f, Funct* g, Funct* h, const Value& x) {
+    guard();
+    Value gx = g->call(x);
+    if (f->arity() == 2) {
+        Value a[2] = {gx, h->call(x)};
+        return f->call_full(a);
+    }
+    Value fgx = f->call(gx);
+    Funct* k = need_funct(fgx);
+    Value hx = h->call(x);
+    return k->call(hx);
+}
+
+struct S4_3 final : Funct {
+    Value f, g, h;
+    S4_3(Value a, Value b, Value c) : f(std::move(a)), g(std::move(b)), h(std::move(c)) {}
+    Value call(const Value& x) override { return s4_apply(f.as_funct(), g.as_funct(), h.as_funct(), x); }
+};
+
+struct S4_2 final : Funct {
+    Value f, g;
+    S4_2(Value a, Value b) : f(std::move(a)), g(std::move(b)) {}
+    Value call(const Value& h) override {
+        need_funct(h);
+        return Value::funct(new S4_3(f, g, h));
+    }
+    int arity() const override { return 2; }
+    Value call_full(const Value* a) override {
+        Funct* h = need_funct(a[0]);
+        return s4_apply(f.as_funct(), g.as_funct(), h, a[1]);
+    }
+};
+
+struct S4_1 final : Funct {
+    Value f;
+    explicit S4_1(Value a) : f(std::move(a)) {}
+    Value call(const Value& g) override {
+        need_funct(g);
+        return Value::funct(new S4_2(f, g));
+    }
+};
+
+struct S4_0 final : Funct {
+    Value call(const Value& f) override {
+        need_funct(f);
+        return Value::funct(new S4_1(f));
+    }
+};
+
+// ------------------------------------------------------------------ IF
+// IF c t e x = t x when c x is true, else e x
+
+struct IF3 final : Funct {
+    Value c, t, e;
+    IF3(Value a, Value b, Value d) : c(std::move(a)), t(std::move(b)), e(std::move(d)) {}
+    Value call(const Value& x) override {
+        guard();
+        if (truth(c.as_funct()->call(x))) return t.as_funct()->call(x);
+        return e.as_funct()->call(x);
+    }
+};
+
+struct IF2 final : Funct {
+    Value c, t;
+    IF2(Value a, Value b) : c(std::move(a)), t(std::move(b)) {}
+    Value call(const Value& e) override {
+        need_funct(e);
+        return Value::funct(new IF3(c, t, e));
+    }
+};
+
+struct IF1 final : Funct {
+    Value c;
+    explicit IF1(Value a) : c(std::move(a)) {}
+    Value call(const Value& t) override {
+        need_funct(t);
+        return Value::funct(new IF2(c, t));
+    }
+};
+
+struct IF0 final : Funct {
+    Value call(const Value& c) override {
+        need_funct(c);
+        return Value::funct(new IF1(c));
+    }
+};
+
+// ---------------------------------------------------------------- S4_S
+// S4_S f g x y = (f x y) (g x y); on x: f x then g x, both functions;
+// on y: (f x) y, which must be a function, then (g x) y.
+
+struct S4_S3 final : Funct {
+    Value fx, gx;
+    S4_S3(Value a, Value b) : fx(std::move(a)), gx(std::move(b)) {}
+    Value call(const Value& y) override {
+        guard();
+        Value fxy = fx.as_funct()->call(y);
+        Funct* k = need_funct(fxy);
+        Value gxy = gx.as_funct()->call(y);
+        return k->call(gxy);
+    }
+};
+
+struct S4_S2 final : Funct {
+    Value f, g;
+    S4_S2(Value a, Value b) : f(std::move(a)), g(std::move(b)) {}
+    Value call(const Value& x) override {
+        guard();
+        Value fx = f.as_funct()->call(x);
+        need_funct(fx);
+        Value gx = g.as_funct()->call(x);
+        need_funct(gx);
+        return Value::funct(new S4_S3(std::move(fx), std::move(gx)));
+    }
+};
+
+struct S4_S1 final : Funct {
+    Value f;
+    explicit S4_S1(Value a) : f(std::move(a)) {}
+    Value call(const Value& g) override {
+        need_funct(g);
+        return Value::funct(new S4_S2(f, g));
+    }
+};
+
+struct S4_S0 final : Funct {
+    Value call(const Value& f) override {
+        need_funct(f);
+        return Value::funct(new S4_S1(f));
+    }
+};
+
+// ----------------------------------------------------------------- B_K
+// B_K f g x = f g; x is ignored
+
+struct B_K2 final : Funct {
+    Value f, g;
+    B_K2(Value a, Value b) : f(std::move(a)), g(std::move(b)) {}
+    Value call(const Value&) override {
+        guard();
+        return f.as_funct()->call(g);
+    }
+};
+
+struct B_K1 final : Funct {
+    Value f;
+    explicit B_K1(Value a) : f(std::move(a)) {}
+    Value call(const Value& g) override { return Value::funct(new B_K2(f, g)); }
+    int arity() const override { return 2; }
+    Value call_full(const Value* a) override {
+        guard();
+        return f.as_funct()->call(a[0]);
+    }
+};
+
+struct B_K0 final : Funct {
+    Value call(const Value& f) override {
+        need_funct(f);
+        return Value::funct(new B_K1(f));
+    }
+};
+
+Value permanent(Funct* f) {
+    f->make_immortal();
+    return Value::funct(f);
+}
+
+}  // namespace
+
+const Value& value(Comb c) { return values[static_cast<int>(c)]; }
+
+const char* user_name(Comb c) {
+    static const char* const names[kCombCount] = {"'I", "'K", "'B", "'C", "'S", "'S4", "'IF", "'S4_S", "'B_K"};
+    return names[static_cast<int>(c)];
+}
+
+namespace {
+
+// The function-expected error and the string rule of function position.
+Value fallback_pf(const std::string& label, const Value& v0) {
+    Value v = v0;
+    for (;;) {
+        if (v.is_string()) {
+            v = Environnement::get_var(v.as_bytes());
+            continue;
+        }
+        if (v.is_funct()) return v;
+        std::string msg = "Error: " + label + ": expect a function, got\n\t" + Valeur::forward_prsvalue(v) + "\n";
+        if (!Global::silent_error) {
+            Global::flush_all();
+            std::fputs(msg.c_str(), stderr);
+        }
+        if (Global::abort_on_error) throw Global::Erreur(msg);
+        const Value& h = Valeur::current_error_handler;
+        if (!h.is_funct()) Valeur::error_bad_type("funct", h);
+        Value keep = h;
+        Value r = keep.as_funct()->call(Value::string(msg));
+        if (!r.is_funct() && !r.is_string())
+            throw Global::Erreur(label + "\n(irrecoverable error: the error handler does not return a function)");
+        v = r;
+    }
+}
+
+Value fallback_val2bool(const Value& v) {
+    switch (v.kind()) {
+        case Kind::Bool: return v;
+        case Kind::Int: return Valeur::of_bool(v.as_int() != 0);
+        case Kind::Float: return Valeur::of_bool(v.as_float() != 0.0);
+        case Kind::String: return Valeur::of_bool(!v.as_bytes().empty());
+        case Kind::Bint: return Valeur::of_bool(sgn(v.as_bint()) != 0);
+        default: return Valeur::vfalse;
+    }
+}
+
+void fallback_pffvalue(FILE* ch, const Value& v) {
+    std::string s = Valeur::forward_prsvalue(v);
+    std::fwrite(s.data(), 1, s.size(), ch);
+}
+
+Value fallback_pfsvalue(const Value& v) { return Value::string(Valeur::forward_prsvalue(v)); }
+
+}  // namespace
+
+Links links = {fallback_pf, fallback_val2bool, fallback_pffvalue, fallback_pfsvalue};
+
+bool truth_slow(const Value& v) {
+    Value r = links.val2bool(v);
+    return r.is_bool() && r.as_bool();
+}
+
+Value to_fn_slow(const Value& v, const char* label) { return links.pf(label, v); }
+
+void init() {
+    Global::register_version("$RCSfile: kombinator.cpp,v $", "$Revision: 1.4 $", "$Date: 2014-02-27 09:21:01 $");
+    if (values[0].is_funct()) return;
+    values[static_cast<int>(Comb::I)] = permanent(new I0);
+    values[static_cast<int>(Comb::K)] = permanent(new K0);
+    values[static_cast<int>(Comb::B)] = permanent(new B0);
+    values[static_cast<int>(Comb::C)] = permanent(new C0);
+    values[static_cast<int>(Comb::S)] = permanent(new S0);
+    values[static_cast<int>(Comb::S4)] = permanent(new S4_0);
+    values[static_cast<int>(Comb::IF)] = permanent(new IF0);
+    values[static_cast<int>(Comb::S4_S)] = permanent(new S4_S0);
+    values[static_cast<int>(Comb::B_K)] = permanent(new B_K0);
+}
+
+}  // namespace Kombinator

@@ -1,0 +1,85 @@
+// The run-time values of the combinators, and the application helpers that
+// the evaluator's closures share.
+//
+// Each combinator is one function value created at start-up, so two
+// functions compiled to the same combinator are the same value.  Partial
+// applications report how many more arguments they take without effect
+// (Funct::arity), so that a combinator applying a saturated builtin or
+// another combinator calls it in one step instead of building partial
+// applications.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "core/global.h"
+#include "core/valeur.h"
+#include "vm/interrupt.h"
+
+namespace Kombinator {
+
+enum class Comb : uint8_t { I, K, B, C, S, S4, IF, S4_S, B_K };
+inline constexpr int kCombCount = 9;
+
+// The value of a combinator; valid after init().
+const Value& value(Comb c);
+// Its user name ("'I" ... "'B_K").
+const char* user_name(Comb c);
+
+// The evaluator's links to the value printers and to the truth builtin,
+// which belong to modules initialised later.  Until those modules install
+// their own, the cells hold plain fallbacks built on the forward value
+// printer and on the truth of scalars.
+struct Links {
+    // A value in function position under a label (strings name globals).
+    Value (*pf)(const std::string& label, const Value& v);
+    // The builtin val2bool.
+    Value (*val2bool)(const Value& v);
+    // The formatted style: on a channel, and as a "string" value.
+    void (*pffvalue)(FILE* ch, const Value& v);
+    Value (*pfsvalue)(const Value& v);
+};
+extern Links links;
+
+// --- helpers for the evaluator's closures ---
+
+// A value that must be a function (the combinators' own check).
+inline Funct* need_funct(const Value& v) {
+    if (!v.is_funct()) Valeur::error_bad_type("funct", v);
+    return v.as_funct();
+}
+
+// The truth value: val2bool's answer must be the bool true.
+bool truth_slow(const Value& v);
+inline bool truth(const Value& v) { return v.is_bool() ? v.as_bool() : truth_slow(v); }
+
+// A value in function position, under a label naming the place: strings
+// name globals, anything else is the function-expected error.
+Value to_fn_slow(const Value& v, const char* label);
+inline Value to_fn(const Value& v, const char* label) { return v.is_funct() ? v : to_fn_slow(v, label); }
+inline Value apply_at(const Value& f, const Value& x, const char* label) {
+    if (f.is_funct()) return f.as_funct()->call(x);
+    Value g = to_fn_slow(f, label);
+    return g.as_funct()->call(x);
+}
+
+// f x y for a function f whose partial result must itself be a function.
+inline Value call2(Funct* f, const Value& x, const Value& y) {
+    if (f->arity() == 2) {
+        Value a[2] = {x, y};
+        return f->call_full(a);
+    }
+    Value r = f->call(x);
+    return need_funct(r)->call(y);
+}
+
+// Deep recursion ends in an error and Ctrl-C is honoured on every path
+// through which a user program can loop.
+inline void guard() {
+    Global::check_stack();
+    Global::poll_interrupt();
+}
+
+void init();
+
+}  // namespace Kombinator

@@ -1,0 +1,163 @@
+#include "vm/optimise_combinateur.h"
+
+#include <cstdio>
+
+namespace Optimise_combinateur {
+
+using Combinatorise::CodeKind;
+using Combinatorise::CuplOp;
+namespace C = Combinatorise;
+
+namespace {
+
+void trace(const char* line) {
+    if (Global::trace_opt) std::fputs(line, stdout);
+}
+
+bool is(const CodeP& c, CodeKind k) { return c->kind == k; }
+bool is_app_of(const CodeP& c, CodeKind k) { return is(c, CodeKind::CApp) && is(c->f, k); }
+
+bool is_fby_of_level(const CodeP& c, int level) {
+    return is(c, CodeKind::Cupl) && c->op == CuplOp::FBY && c->level == level;
+}
+
+}  // namespace
+
+bool is_tup_in_list(int level, const std::vector<CodeP>& args) {
+    for (const CodeP& a : args)
+        if (is_fby_of_level(a, level)) return true;
+    return false;
+}
+
+std::vector<CodeP> flatify(int level, const std::vector<CodeP>& args) {
+    std::vector<CodeP> out;
+    for (const CodeP& a : args) {
+        if (is_fby_of_level(a, level))
+            out.insert(out.end(), a->args.begin(), a->args.end());
+        else
+            out.push_back(a);
+    }
+    return out;
+}
+
+CodeP optimise(const CodeP& c) {
+    if (c->optimal) return c;
+    Global::check_stack();
+    CodeP cur = c;
+    for (;;) {
+        bool changed = false;
+        CodeP next = opt1(cur, changed);
+        if (!changed) {
+            next->optimal = true;
+            return next;
+        }
+        cur = std::move(next);
+    }
+}
+
+CodeP opt1(const CodeP& c, bool& changed) {
+    changed = false;
+    if (c->optimal) return c;
+    if (is(c, CodeKind::Cupl)) {
+        // 1. a sequence that holds a sequence of its own level is merged
+        if (c->op == CuplOp::FBY && is_tup_in_list(c->level, c->args)) {
+            trace("--- opt9:  flatify fby\n");
+            changed = true;
+            return C::cupl(CuplOp::FBY, c->level, flatify(c->level, c->args), c->slot);
+        }
+        // 2.
+        std::vector<CodeP> args;
+        args.reserve(c->args.size());
+        for (const CodeP& a : c->args) {
+            args.push_back(optimise(a));
+            if (args.back() != a) changed = true;
+        }
+        if (!changed) return c;
+        return C::cupl(c->op, c->level, std::move(args), c->slot);
+    }
+    if (!is(c, CodeKind::CApp)) return c;  // 14.
+
+    const CodeP& f = c->f;
+    const CodeP& a = c->a;
+    // 3. B K = B_K
+    if (is(f, CodeKind::B) && is(a, CodeKind::K)) {
+        changed = true;
+        return C::builtin_name(C::Builtin::B_K);
+    }
+    if (is_app_of(f, CodeKind::B)) {
+        const CodeP& p = f->a;
+        // 4. B p I = p
+        if (is(a, CodeKind::I)) {
+            trace("--- opt6:  B p I  ==  p\n");
+            changed = true;
+            return optimise(p);
+        }
+        // 5. B p (K q) = K (p q)
+        if (is_app_of(a, CodeKind::K)) {
+            trace("--- opt4:  B p (K q)  ==  K (p q)\n");
+            changed = true;
+            return optimise(C::capp(C::K(), C::capp(p, a->a)));
+        }
+    }
+    if (is_app_of(f, CodeKind::C)) {
+        const CodeP& p = f->a;
+        // 6. C op a = op a for the two operators known to commute
+        if (is(p, CodeKind::GlobalName) && p->builtin == C::Builtin::None && (p->name == "plus" || p->name == "equal")) {
+            std::string line = "--- opt7:  commutativite " + p->name + ": C op a  ==  op p\n";
+            trace(line.c_str());
+            changed = true;
+            return C::capp(p, a);
+        }
+        // 7. C (K p) q = K (p q)
+        if (is_app_of(p, CodeKind::K)) {
+            trace("--- opt5:  C (K p) q  ==  K (p q)\n");
+            changed = true;
+            return optimise(C::capp(C::K(), C::capp(p->a, a)));
+        }
+    }
+    if (is_app_of(f, CodeKind::S)) {
+        const CodeP& p = f->a;
+        if (is_app_of(p, CodeKind::K)) {
+            // 8. S (K p) (K q) = K (p q)
+            if (is_app_of(a, CodeKind::K)) {
+                trace("--- opt1: S (K p) (K q)  =  K (p q)\n");
+                changed = true;
+                return optimise(C::capp(C::K(), C::capp(p->a, a->a)));
+            }
+            // 9. S (K p) q = B p q
+            trace("--- opt2: S (K p) q == B p q\n");
+            changed = true;
+            return optimise(C::capp(C::capp(C::B(), p->a), a));
+        }
+        // 10. S (B p q) r = S4 p q r
+        if (is(p, CodeKind::CApp) && is_app_of(p->f, CodeKind::B)) {
+            trace("--- opt8: S (B p q) r == S4 p q r\n");
+            changed = true;
+            return optimise(C::capp(C::capp(C::capp(C::S4(), p->f->a), p->a), a));
+        }
+        // 11. S p (K q) = C p q
+        if (is_app_of(a, CodeKind::K)) {
+            trace("--- opt3: S p (K q) == C p q\n");
+            changed = true;
+            return optimise(C::capp(C::capp(C::C(), p), a->a));
+        }
+    }
+    // 12. S4 S x y = S4_S x y
+    if (is(f, CodeKind::CApp) && is(f->f, CodeKind::CApp) && is(f->f->f, CodeKind::S4) && is(f->f->a, CodeKind::S)) {
+        changed = true;
+        return C::capp(C::capp(C::builtin_name(C::Builtin::S4_S), f->a), a);
+    }
+    // 13.
+    CodeP na = optimise(a);
+    CodeP nf = optimise(f);
+    if (na == a && nf == f) return c;
+    changed = true;
+    return C::capp(std::move(nf), std::move(na));
+}
+
+void init() {
+    Global::register_version("$RCSfile: optimise_combinateur.cpp,v $", "$Revision: 1.9 $",
+                             "$Date: 2014-02-27 09:21:01 $");
+}
+
+}  // namespace Optimise_combinateur

@@ -1,0 +1,389 @@
+#include "vm/terme.h"
+
+#include <algorithm>
+
+#include "core/environnement.h"
+
+namespace Terme {
+
+namespace {
+
+TermP make(TermKind k, Annot an) {
+    TermP t(new Term(k));
+    t->annot = std::move(an);
+    return t;
+}
+
+TermP shared_constant(TermKind k) {
+    Term* t = new Term(k);
+    t->make_immortal();
+    return TermP(t);
+}
+
+PatternP shared_pattern(PatKind k) {
+    Pattern* p = new Pattern(k);
+    p->make_immortal();
+    return PatternP(p);
+}
+
+PatternP pat(PatKind k) { return PatternP(new Pattern(k)); }
+
+}  // namespace
+
+TermP nyi() {
+    static TermP t = shared_constant(TermKind::Nyi);
+    return t;
+}
+
+TermP cnil() {
+    static TermP t = shared_constant(TermKind::CNil);
+    return t;
+}
+
+TermP cte(Value v, Annot an) {
+    TermP t = make(TermKind::Cte, std::move(an));
+    t->value = std::move(v);
+    return t;
+}
+
+TermP id(std::string name, Annot an) {
+    TermP t = make(TermKind::Id, std::move(an));
+    t->name = std::move(name);
+    return t;
+}
+
+TermP app(TermP head, std::vector<TermP> args, Annot an) {
+    TermP t = make(TermKind::App, std::move(an));
+    t->a = std::move(head);
+    t->args = std::move(args);
+    return t;
+}
+
+TermP abs(std::string param, TermP body, Annot an) {
+    TermP t = make(TermKind::Abs, std::move(an));
+    t->name = std::move(param);
+    t->a = std::move(body);
+    return t;
+}
+
+TermP cond(TermP c, TermP th, TermP e, Annot an) {
+    TermP t = make(TermKind::Cond, std::move(an));
+    t->a = std::move(c);
+    t->b = std::move(th);
+    t->c = std::move(e);
+    return t;
+}
+
+TermP fby(TermP a, TermP b, Annot an) {
+    TermP t = make(TermKind::Fby, std::move(an));
+    t->a = std::move(a);
+    t->b = std::move(b);
+    return t;
+}
+
+TermP update(std::string name, TermP e, Annot an) {
+    TermP t = make(TermKind::Update, std::move(an));
+    t->name = std::move(name);
+    t->a = std::move(e);
+    return t;
+}
+
+TermP op_apply1(Annot an, const std::string& name, TermP a) { return app(id(name, an), {std::move(a)}, an); }
+TermP op_apply2(Annot an, const std::string& name, TermP a, TermP b) {
+    return app(id(name, an), {std::move(a), std::move(b)}, an);
+}
+TermP op_apply3(Annot an, const std::string& name, TermP a, TermP b, TermP c) {
+    return app(id(name, an), {std::move(a), std::move(b), std::move(c)}, an);
+}
+TermP fct_apply1(Annot an, TermP f, TermP a) { return app(std::move(f), {std::move(a)}, std::move(an)); }
+TermP fct_apply2(Annot an, TermP f, TermP a, TermP b) {
+    return app(std::move(f), {std::move(a), std::move(b)}, std::move(an));
+}
+TermP fct_apply3(Annot an, TermP f, TermP a, TermP b, TermP c) {
+    return app(std::move(f), {std::move(a), std::move(b), std::move(c)}, std::move(an));
+}
+
+// ------------------------------------------------------------ free names
+
+StringSet free_vars(const TermP& t) {
+    static const TermFold<StringSet> fv = [] {
+        TermFold<StringSet> f;
+        f.cte = [](const Value&) { return StringSet{}; };
+        f.app = [](StringSet h, std::vector<StringSet> args) {
+            for (auto& s : args) h.insert(s.begin(), s.end());
+            return h;
+        };
+        f.abs = [](const std::string& x, StringSet b) {
+            b.erase(x);
+            return b;
+        };
+        f.id = [](const std::string& x) { return StringSet{x}; };
+        f.fby = [](StringSet a, StringSet b) {
+            a.insert(b.begin(), b.end());
+            return a;
+        };
+        f.cond = [](StringSet c, StringSet th, StringSet e) {
+            c.insert(th.begin(), th.end());
+            c.insert(e.begin(), e.end());
+            return c;
+        };
+        f.update = [](StringSet e) { return e; };
+        f.nyi = [] { return StringSet{}; };
+        return f;
+    }();
+    return foldterm(fv, t);
+}
+
+std::vector<std::string> appear_list(const std::vector<std::string>& names, const TermP& t) {
+    StringSet fv = free_vars(t);
+    StringSet wanted(names.begin(), names.end());
+    std::vector<std::string> out;
+    for (const std::string& n : wanted)
+        if (fv.count(n)) out.push_back(n);
+    return out;
+}
+
+// ---------------------------------------------------------- substitution
+
+TermP subst_term(const std::string& x, const TermP& e, const TermP& t) {
+    Global::check_stack();
+    switch (t->kind) {
+        case TermKind::Nyi:
+        case TermKind::CNil: return t;
+        case TermKind::Cte: return cte(t->value, t->annot);
+        case TermKind::Id: return t->name == x ? e : t;
+        case TermKind::App: {
+            std::vector<TermP> args;
+            args.reserve(t->args.size());
+            for (const TermP& a : t->args) args.push_back(subst_term(x, e, a));
+            TermP h = subst_term(x, e, t->head());
+            return app(std::move(h), std::move(args), t->annot);
+        }
+        case TermKind::Abs:
+            if (t->name == x) return abs(t->name, t->body(), t->annot);
+            return abs(t->name, subst_term(x, e, t->body()), t->annot);
+        case TermKind::Cond: {
+            TermP el = subst_term(x, e, t->else_branch());
+            TermP th = subst_term(x, e, t->then_branch());
+            TermP c = subst_term(x, e, t->cond());
+            return cond(std::move(c), std::move(th), std::move(el), t->annot);
+        }
+        case TermKind::Fby: {
+            TermP b = subst_term(x, e, t->second());
+            TermP a = subst_term(x, e, t->first());
+            return fby(std::move(a), std::move(b), t->annot);
+        }
+        case TermKind::Update: return update(t->name, subst_term(x, e, t->expr()), t->annot);
+    }
+    return t;
+}
+
+TermP wrap_delay(const TermP& t) { return app(id("'$delay"), {t}); }
+
+// -------------------------------------------------------------- patterns
+
+PatternP nyipat() {
+    static PatternP p = shared_pattern(PatKind::NyiPat);
+    return p;
+}
+
+PatternP wildcard() {
+    static PatternP p = shared_pattern(PatKind::Wildcard);
+    return p;
+}
+
+PatternP namedpat(PatternP q) {
+    PatternP p = pat(PatKind::NamedPat);
+    p->left = std::move(q);
+    return p;
+}
+
+PatternP ctepat(Value v, int count) {
+    PatternP p = pat(PatKind::CtePat);
+    p->value = std::move(v);
+    p->count = count;
+    return p;
+}
+
+PatternP aspat(std::string name, PatternP q) {
+    PatternP p = pat(PatKind::AsPat);
+    p->name = std::move(name);
+    p->left = std::move(q);
+    return p;
+}
+
+PatternP var_pat(std::string name) { return aspat(std::move(name), wildcard()); }
+
+PatternP commapat(Relation rel, std::optional<std::string> as_name, PatternP l, PatternP r) {
+    PatternP p = pat(PatKind::CommaPat);
+    p->relation = std::move(rel);
+    p->as_name = std::move(as_name);
+    p->left = std::move(l);
+    p->right = std::move(r);
+    return p;
+}
+
+PatternP undefpat(Relation rel, std::optional<std::string> as_name, PatternP l, std::vector<std::string> names) {
+    PatternP p = pat(PatKind::UndefPat);
+    p->relation = std::move(rel);
+    p->as_name = std::move(as_name);
+    p->left = std::move(l);
+    p->names = std::move(names);
+    return p;
+}
+
+PatternP downpat(PatternP outer, PatternP inner) {
+    PatternP p = pat(PatKind::DownPat);
+    p->left = std::move(outer);
+    p->right = std::move(inner);
+    return p;
+}
+
+PatternP guardedpat(PatternP q, TermP guard) {
+    PatternP p = pat(PatKind::GuardedPat);
+    p->left = std::move(q);
+    p->guard = std::move(guard);
+    return p;
+}
+
+PatternP bindingpat(PatternP q, Bindings bs) {
+    PatternP p = pat(PatKind::BindingPat);
+    p->left = std::move(q);
+    p->bindings = std::move(bs);
+    return p;
+}
+
+PatternP orpat(PatternP l, PatternP r) {
+    PatternP p = pat(PatKind::OrPat);
+    p->left = std::move(l);
+    p->right = std::move(r);
+    return p;
+}
+
+PatternP recordpat(Filter f) {
+    PatternP p = pat(PatKind::RecordPat);
+    p->filters = std::move(f);
+    return p;
+}
+
+PatternP iterpat(IterKind k, PatternP q) {
+    PatternP p = pat(PatKind::IterPat);
+    p->iter = std::move(k);
+    p->left = std::move(q);
+    return p;
+}
+
+PatternP notpat(PatternP q) {
+    PatternP p = pat(PatKind::NotPat);
+    p->left = std::move(q);
+    return p;
+}
+
+std::vector<std::string> pattern_vars(const PatternP& p) {
+    using Names = std::vector<std::string>;
+    static const PatternFold<Names> pv = [] {
+        auto cat = [](Names a, const Names& b) {
+            a.insert(a.end(), b.begin(), b.end());
+            return a;
+        };
+        PatternFold<Names> f;
+        f.nyipat = {};
+        f.wildcard = {};
+        f.ctepat = [](const Value&, int) { return Names{}; };
+        f.aspat = [cat](const std::string& x, Names q) { return cat(Names{x}, q); };
+        f.commapat = [cat](const Relation&, const std::optional<std::string>& as, Names l, Names r) {
+            Names out;
+            if (as) out.push_back(*as);
+            return cat(cat(std::move(out), l), r);
+        };
+        f.undefpat = [cat](const Relation&, const std::optional<std::string>& as, Names l, const Names& names) {
+            Names out;
+            if (as) out.push_back(*as);
+            return cat(cat(std::move(out), l), names);
+        };
+        f.downpat = [cat](Names a, Names b) { return cat(std::move(a), b); };
+        f.guardedpat = [](Names q, const TermP&) { return q; };
+        f.bindingpat = [cat](Names q, const Bindings& bs) {
+            Names out;
+            for (const auto& b : bs) out.push_back(b.first);
+            return cat(std::move(out), q);
+        };
+        f.orpat = [cat](Names a, Names b) { return cat(std::move(a), b); };
+        f.recordpat = [](const Filter& fl) {
+            Names out;
+            for (auto it = fl.rbegin(); it != fl.rend(); ++it)
+                if (it->as_name) out.push_back(*it->as_name);
+            return out;
+        };
+        f.iterpat = [](const IterKind&, Names q) { return q; };
+        f.notpat = [](Names q) { return q; };
+        return f;
+    }();
+    return fold_pattern(pv, p);
+}
+
+// ------------------------------------------------------- rule properties
+
+namespace {
+
+const Value& no_rate_term_function() {
+    static Value f = Valeur::fun_1([](const Value&) -> Value {
+        throw Global::Erreur("Terme: empty_rule_property: no term for a gillespie strategy application");
+    });
+    return f;
+}
+
+const Value& no_date_function() {
+    static Value f =
+        Valeur::fun_1([](const Value&) { return Value::undef("Terme: empty_rule_property: no compiled date"); });
+    return f;
+}
+
+Value identity(const Value& v) { return v; }
+
+}  // namespace
+
+RulePropertyP emtpy_rule_property() {
+    RulePropertyP rp(new RuleProperty);
+    rp->hook_6 = identity;
+    rp->hook_9 = identity;
+    rp->rate_term = cte(no_rate_term_function());
+    rp->rate_function = identity;
+    Probability p;
+    p.kind = Probability::ProbConst;
+    p.c = 1.0;
+    rp->probability = p;
+    rp->date_function = no_date_function();
+    return rp;
+}
+
+void compile_one_rp(RuleProperty& rp, const RuleItem& item) {
+    switch (item.kind) {
+        case RuleItemKind::FlatItem: rp.noflat = item.noflat; return;
+        case RuleItemKind::OnItem: rp.on_value = item.value; return;
+        case RuleItemKind::RateItem:
+            rp.rate_kind = item.rate.kind == RateExp::AExp ? 1 : 2;
+            rp.rate_term = item.rate.t;
+            return;
+        case RuleItemKind::ProbabilityItem: rp.probability = item.prob; return;
+        case RuleItemKind::DateItem: rp.date_term = item.term; return;
+        case RuleItemKind::PriorityItem:
+        case RuleItemKind::TraceItem:
+        case RuleItemKind::Additive:
+        case RuleItemKind::Abstract: break;
+    }
+    throw Global::Erreur("Terme: compile_one_rp: Not yet REimplemented");
+}
+
+RulePropertyP compile_rule_property(const std::vector<RuleItem>& items) {
+    RulePropertyP rp = emtpy_rule_property();
+    for (const RuleItem& it : items) compile_one_rp(*rp, it);
+    return rp;
+}
+
+void init() {
+    Global::register_version("$RCSfile: terme.cpp,v $", "$Revision: 1.12 $", "$Date: 2014-02-27 09:21:01 $");
+    Environnement::addenv_unique("'$delay", true, Valeur::fun_1(identity));
+}
+
+}  // namespace Terme
