@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/failure.h"
+#include "core/format.h"
+
+namespace {
+
+using Format::Formatter;
+
+// Lays out `fmt` with the words a, bb, ccc, ... on a formatter of the
+// given margin.
+std::string layout(int margin, const std::string& fmt) {
+    std::string out;
+    Formatter f(&out);
+    f.set_margin(margin);
+    Format::fprintf(f, fmt);
+    f.flush();
+    return out;
+}
+
+TEST(Format, BoxKindsDecideTheirBreaks) {
+    struct Case {
+        int margin;
+        const char* fmt;
+        const char* want;
+    };
+    std::vector<Case> cases = {
+        // Everything fits: no box breaks.
+        {20, "@[<hov 2>aaa@ bbb@ ccc@]", "aaa bbb ccc"},
+        {20, "@[<hv 2>aaa@ bbb@ ccc@]", "aaa bbb ccc"},
+        {20, "@[<b 2>aaa@ bbb@ ccc@]", "aaa bbb ccc"},
+        // A vertical box breaks at every hint, fitting or not.
+        {20, "@[<v 2>aaa@ bbb@ ccc@]", "aaa\n  bbb\n  ccc"},
+        // A horizontal box never breaks.
+        {12, "@[<h>aaaa@ bbbb@ cccc@ dddd@]", "aaaa bbbb cccc dddd"},
+        // hov fills the lines; hv breaks every hint once the box does not fit.
+        {12, "@[<hov 1>aaaa@ bbbb@ cccc@ dddd@]", "aaaa bbbb\n cccc dddd"},
+        {12, "@[<hv 1>aaaa@ bbbb@ cccc@ dddd@]", "aaaa\n bbbb\n cccc\n dddd"},
+        // A cut hint adds nothing on the same line; the break offset adds to
+        // the box's indentation on a new line.
+        {8, "@[<hov 0>aaaa@,bbbb@,cc@]", "aaaa\nbbbbcc"},
+        {8, "@[<hov 0>aaaa@;<1 3>bbbb@]", "aaaa\n   bbbb"},
+        // The indentation counts from where the box opens.
+        {14, "xx@[<hov 1>aaaa@ bbbb@ cccc@]", "xxaaaa bbbb\n   cccc"},
+        // Literal at-sign and percent.
+        {20, "a@@b%%c", "a@b%c"},
+        // A forced newline inside a box indents like a break.
+        {20, "@[<hov 2>aa@\nbb@]", "aa\n  bb"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(layout(c.margin, c.fmt), c.want) << c.fmt;
+}
+
+TEST(Format, StructuredBoxesBreakOutsideFirst) {
+    // An inner box that fits stays on one line even when its parent breaks.
+    std::string got = layout(16, "@[<hv 1>(@[<hov>1,@ 2@]),@ (@[<hov>3,@ 4@]),@ (@[<hov>5,@ 6@])@]");
+    EXPECT_EQ(got, "(1, 2),\n (3, 4),\n (5, 6)");
+}
+
+TEST(Format, ArgumentsAndNesting) {
+    std::string out;
+    Formatter f(&out);
+    Format::fprintf(f, "(@[<hov>%s,@ %d,@ %a@]):%s", std::string("x"), 42,
+                    [](Formatter& g) { Format::fprintf(g, "[%i]", 7); }, "seq");
+    f.flush();
+    EXPECT_EQ(out, "(x, 42, [7]):seq");
+    EXPECT_THROW(Format::fprintf(f, "%s"), Global::Failure);
+    EXPECT_THROW(Format::fprintf(f, "%d", "text"), Global::Failure);
+    EXPECT_THROW(Format::fprintf(f, "@[<zz>"), Global::Failure);
+}
+
+TEST(Format, LongSequencesWrapAtTheMargin) {
+    std::string out;
+    Formatter f(&out);
+    f.open_hovbox(1);
+    f.print_string("(");
+    for (int i = 0; i < 40; ++i) {
+        if (i) {
+            f.print_string(",");
+            f.print_space();
+        }
+        f.print_int(1000 + i);
+    }
+    f.print_string(")");
+    f.close_box();
+    f.print_newline();
+    size_t start = 0, longest = 0, lines = 0;
+    for (size_t i = 0; i < out.size(); ++i)
+        if (out[i] == '\n') {
+            longest = std::max(longest, i - start);
+            start = i + 1;
+            ++lines;
+        }
+    EXPECT_LE(longest, 78u);
+    EXPECT_GE(lines, 3u);
+    EXPECT_EQ(out.substr(0, 7), "(1000, ");
+    EXPECT_EQ(out.back(), '\n');
+    // A continuation line starts with the box's indentation.
+    EXPECT_EQ(out[out.find('\n') + 1], ' ');
+}
+
+TEST(Format, DeepIndentationIsCapped) {
+    // Boxes opened far right are moved back so that the text stays visible.
+    std::string out;
+    Formatter f(&out);
+    f.print_string(std::string(75, 'x'));
+    f.open_hovbox(0);
+    f.print_string("abc");
+    f.print_space();
+    f.print_string("def");
+    f.close_box();
+    f.flush();
+    size_t nl = out.find('\n');
+    ASSERT_NE(nl, std::string::npos);
+    EXPECT_LE(out.size() - nl - 1, 78u);
+}
+
+TEST(Format, FlushClosesBoxesAndRestarts) {
+    std::string out;
+    Formatter f(&out);
+    Format::fprintf(f, "@[<v 2>a@ b");
+    EXPECT_EQ(out, "");  // nothing is decided before the box closes or the flush
+    f.flush();
+    EXPECT_EQ(out, "a\n  b");
+    Format::fprintf(f, "c@.");
+    EXPECT_EQ(out, "a\n  bc\n");
+}
+
+}  // namespace
