@@ -119,7 +119,9 @@ TEST(Sewing, TopoSewLeavesTwoOwners) {
   map.topoSew1(a, b);
   EXPECT_EQ(*map.findVertex(a), CVertex(1, 0, 0));
   EXPECT_EQ(*map.findVertex(b), CVertex(2, 0, 0));
+  ::testing::internal::CaptureStderr();
   EXPECT_FALSE(map.checkEmbeddings(ORBIT_VERTEX, ATTRIBUTE_VERTEX, true));
+  ::testing::internal::GetCapturedStderr();
 }
 
 TEST(Primitives, DartCounts) {

@@ -6,7 +6,7 @@ namespace GMapTest {
 
 namespace {
 void throwingHandler(const char* AExpression, const char*, int, const char*) {
-  throw KernelAssertion{AExpression};
+  throw KernelAssertion(AExpression);
 }
 } // namespace
 
@@ -50,3 +50,18 @@ std::vector<std::uint64_t> snapshot(CGMapBasic& AMap) {
 }
 
 } // namespace GMapTest
+
+namespace {
+// A kernel assertion in any test becomes a C++ exception that fails that
+// test, instead of aborting the whole run.
+class ThrowingEnvironment : public ::testing::Environment {
+public:
+  void SetUp() override { GMap3d::setAssertionHandler(&throwingHandlerForAll); }
+  static void throwingHandlerForAll(const char* AExpression, const char* AFile, int ALine,
+                                    const char*) {
+    throw GMapTest::KernelAssertion(std::string(AExpression) + " at " + AFile + ":" +
+                                    std::to_string(ALine));
+  }
+};
+const auto* const gEnvironment = ::testing::AddGlobalTestEnvironment(new ThrowingEnvironment);
+} // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -10,8 +11,8 @@
 
 namespace GMapTest {
 
-struct KernelAssertion {
-  std::string expression;
+struct KernelAssertion : std::runtime_error {
+  explicit KernelAssertion(const std::string& AText) : std::runtime_error(AText) {}
 };
 
 // Installs a throwing assertion handler for the lifetime of the object.
@@ -32,7 +33,7 @@ std::string failedAssertion(F&& AAction) {
   try {
     AAction();
   } catch (const KernelAssertion& e) {
-    return e.expression;
+    return e.what();
   }
   return "";
 }
