@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "core/failure.h"
+#include "front/completion.h"
 
 namespace Ledit {
 
@@ -359,21 +360,6 @@ void Editor::expand_abbrev(Io& io) {
 
 // ---- completion ----
 
-namespace {
-
-std::string common_prefix(const std::vector<std::string>& words) {
-    if (words.empty()) return "";
-    std::string p = words[0];
-    for (const std::string& w : words) {
-        size_t i = 0;
-        while (i < p.size() && i < w.size() && p[i] == w[i]) ++i;
-        p.resize(i);
-    }
-    return p;
-}
-
-}  // namespace
-
 void affiche_colone(Io& io, const std::vector<std::string>& words) {
     const size_t n = words.size();
     if (n == 0) return;
@@ -429,7 +415,7 @@ void Editor::complete(Io& io) {
     io.write("\n");
     shown_ = Display{};
     affiche_colone(io, candidates);
-    insert_text(common_prefix(candidates).substr(prefix.size()));
+    insert_text(Completion::common_prefixe(candidates).substr(prefix.size()));
     redraw(io);
 }
 

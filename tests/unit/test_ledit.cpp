@@ -247,3 +247,35 @@ TEST(Completion, InsertsTheOnlyCandidateOrTheCommonPrefix) {
     EXPECT_EQ(edit(e, std::string("zz") + kEsc + "\t" + kEnter, &io), "zz");
     EXPECT_EQ(io.bells(), 1);
 }
+
+#include "core/environnement.h"
+#include "front/completion.h"
+#include "front/keyword.h"
+
+TEST(Completion, WordSetAndFilters) {
+    Environnement::init();
+    Keyword::init();
+    for (const char* n : {"'setify", "userfun", "'$delay", "'\xA7raise", "2nd", "'", "''", "'user2"})
+        Environnement::addenv(n, false, Valeur::vzero);
+    Completion::start_completion();
+    auto has = [](const std::vector<std::string>& ws, const std::string& w) {
+        return std::find(ws.begin(), ws.end(), w) != ws.end();
+    };
+    std::vector<std::string> all = Completion::cherche_completion("");
+    EXPECT_TRUE(has(all, "'setify"));
+    EXPECT_FALSE(has(all, "setify"));  // offered once, with the apostrophe
+    EXPECT_TRUE(has(all, "userfun"));
+    EXPECT_TRUE(has(all, "while"));
+    EXPECT_TRUE(has(all, "untrace"));
+    EXPECT_TRUE(has(all, "match_random"));
+    EXPECT_FALSE(has(all, "'$delay"));
+    EXPECT_FALSE(has(all, "'\xA7raise"));
+    EXPECT_FALSE(has(all, "2nd"));
+    EXPECT_FALSE(has(all, "'"));
+    EXPECT_EQ(Completion::cherche_completion("seti"), std::vector<std::string>{"setify"});
+    EXPECT_EQ(Completion::common_prefixe({"mapi", "map", "match"}), "ma");
+    EXPECT_EQ(Completion::common_prefixe({}), "");
+    // Names bound later are never offered.
+    Environnement::addenv("latecomer", false, Valeur::vzero);
+    EXPECT_TRUE(Completion::cherche_completion("late").empty());
+}
