@@ -49,6 +49,16 @@ void Payload::structural_hash(Hash::StructuralHasher& h) const { h.opaque(); }
 
 Value Funct::call_full(const Value* args) { return call(args[0]); }
 
+Value Funct::call_then(const Value& x, const Value& y) {
+    if (arity() == 2) {
+        Value a[2] = {x, y};
+        return call_full(a);
+    }
+    Value r = call(x);
+    if (!r.is_funct()) Valeur::error_bad_type("funct", r);
+    return r.as_funct()->call(y);
+}
+
 int ValueArray::structural_compare(const Payload& other) const {
     const auto& a = elems;
     const auto& b = static_cast<const ValueArray&>(other).elems;

@@ -66,6 +66,11 @@ struct Funct : RcObj {
     virtual Value call(const Value& x) = 0;
     virtual int arity() const { return 1; }
     virtual Value call_full(const Value* args);
+    // (f x) y for a caller that applies the result to y at once and needs it
+    // to be a function (the type error "funct" otherwise).  Functions that
+    // can do so without building the intermediate function override it;
+    // the default uses call_full when arity() is 2.
+    virtual Value call_then(const Value& x, const Value& y);
 };
 
 // The payload of collections: the kind's own structure and its type.

@@ -70,6 +70,17 @@ Value make_fby(int level, Values us) {
 
 // ---------------------------------------------------------- conditionals
 
+// A conditional of level 1.
+struct If1 final : Funct {
+    Value c, t, e;  // functions
+    If1(Value a, Value b, Value d) : c(std::move(a)), t(std::move(b)), e(std::move(d)) {}
+    Value call(const Value& x) override {
+        guard();
+        if (truth(c.as_funct()->call(x))) return t.as_funct()->call(x);
+        return e.as_funct()->call(x);
+    }
+};
+
 // A conditional of level L collects all its arguments before it acts, so
 // taking them at once is unobservable: its arity is L.
 struct IfNode final : Funct {
@@ -159,6 +170,51 @@ Value apply_content(const Value& content, const Value* a, size_t n) {
 
 Value make_varapp(int slot, int level, Values us);
 
+// Level 1, one argument: content (u1 x), the slot read when x arrives.
+struct VarApp1_1 final : Funct {
+    int slot;
+    Value u1;
+    VarApp1_1(int s, Value u) : slot(s), u1(std::move(u)) {}
+    Value call(const Value& x) override {
+        guard();
+        Value content = read_slot(slot);  // keeps the function alive if the call reassigns the slot
+        if (content.is_funct() && u1.is_funct()) {
+            Value a = u1.as_funct()->call(x);
+            return content.as_funct()->call(a);
+        }
+        Value f = to_fn(content, "gcode:apply:5");
+        Value u = to_fn(u1, "gcode:apply:6");
+        Value a = u.as_funct()->call(x);
+        return f.as_funct()->call(a);
+    }
+};
+
+// Level 1, two arguments: (content (u1 x)) (u2 x).
+struct VarApp1_2 final : Funct {
+    int slot;
+    Value u1, u2;
+    VarApp1_2(int s, Value a, Value b) : slot(s), u1(std::move(a)), u2(std::move(b)) {}
+    Value call(const Value& x) override {
+        guard();
+        Value content = read_slot(slot);
+        Value f = to_fn(content, "gcode:apply:7");
+        Value g1 = to_fn(u1, "gcode:apply:8");
+        Value g2 = to_fn(u2, "gcode:apply:9");
+        Funct* fn = f.as_funct();
+        if (fn->arity() == 2) {
+            // Applying fn to its first argument has no effect, so the
+            // second argument may be computed first.
+            Value a[2] = {g1.as_funct()->call(x), g2.as_funct()->call(x)};
+            return fn->call_full(a);
+        }
+        Value a1 = g1.as_funct()->call(x);
+        Value r = to_fn(fn->call(a1), "gcode:apply:10");
+        Value a2 = g2.as_funct()->call(x);
+        return r.as_funct()->call(a2);
+    }
+};
+
+// Level 1, three arguments or more.
 struct VarApp1 final : Funct {
     int slot;
     Values us;
@@ -167,28 +223,6 @@ struct VarApp1 final : Funct {
         guard();
         Value content = read_slot(slot);
         size_t n = us.size();
-        if (n == 1) {
-            Value f = to_fn(content, "gcode:apply:5");
-            Value u = to_fn(us[0], "gcode:apply:6");
-            Value a = u.as_funct()->call(x);
-            return f.as_funct()->call(a);
-        }
-        if (n == 2) {
-            Value f = to_fn(content, "gcode:apply:7");
-            Value u1 = to_fn(us[0], "gcode:apply:8");
-            Value u2 = to_fn(us[1], "gcode:apply:9");
-            Funct* fn = f.as_funct();
-            if (fn->arity() == 2) {
-                // Applying fn to its first argument has no effect, so the
-                // second argument may be computed first.
-                Value a[2] = {u1.as_funct()->call(x), u2.as_funct()->call(x)};
-                return fn->call_full(a);
-            }
-            Value a1 = u1.as_funct()->call(x);
-            Value r = to_fn(fn->call(a1), "gcode:apply:10");
-            Value a2 = u2.as_funct()->call(x);
-            return r.as_funct()->call(a2);
-        }
         Values args;
         args.reserve(n);
         for (const Value& u : us) args.push_back(apply_at(u, x, "apply"));
@@ -217,7 +251,11 @@ struct VarAppN final : Funct {
 };
 
 Value make_varapp(int slot, int level, Values us) {
-    if (level == 1) return Value::funct(new VarApp1(slot, std::move(us)));
+    if (level == 1) {
+        if (us.size() == 1) return Value::funct(new VarApp1_1(slot, std::move(us[0])));
+        if (us.size() == 2) return Value::funct(new VarApp1_2(slot, std::move(us[0]), std::move(us[1])));
+        return Value::funct(new VarApp1(slot, std::move(us)));
+    }
     return Value::funct(new VarAppN(slot, level, std::move(us)));
 }
 
@@ -308,6 +346,7 @@ Value gcode_cupl(const CodeP& c) {
             Value fc = to_fn(vc, "gcode_if_aux:a");
             Value ft = to_fn(vt, "gcode_if_aux:b");
             Value fe = to_fn(ve, "gcode_if_aux:c");
+            if (level == 1) return Value::funct(new If1(std::move(fc), std::move(ft), std::move(fe)));
             return Value::funct(new IfNode(level, std::move(fc), std::move(ft), std::move(fe)));
         }
         case CuplOp::Var: {

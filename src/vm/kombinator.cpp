@@ -48,6 +48,13 @@ struct B2 final : Funct {
         Value gx = g.as_funct()->call(x);
         return f.as_funct()->call(gx);
     }
+    // (f (g x)) y in the same order, without building f (g x) when f takes
+    // two arguments.
+    Value call_then(const Value& x, const Value& y) override {
+        guard();
+        Value gx = g.as_funct()->call(x);
+        return f.as_funct()->call_then(gx, y);
+    }
 };
 
 struct B1 final : Funct {

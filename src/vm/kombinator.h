@@ -64,14 +64,7 @@ inline Value apply_at(const Value& f, const Value& x, const char* label) {
 }
 
 // f x y for a function f whose partial result must itself be a function.
-inline Value call2(Funct* f, const Value& x, const Value& y) {
-    if (f->arity() == 2) {
-        Value a[2] = {x, y};
-        return f->call_full(a);
-    }
-    Value r = f->call(x);
-    return need_funct(r)->call(y);
-}
+inline Value call2(Funct* f, const Value& x, const Value& y) { return f->call_then(x, y); }
 
 // Deep recursion ends in an error and Ctrl-C is honoured on every path
 // through which a user program can loop.
