@@ -1,0 +1,433 @@
+#include "builtins/channels.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/environnement.h"
+#include "core/failure.h"
+#include "core/global.h"
+#include "core/global_aux.h"
+#include "core/hash.h"
+
+namespace Input_output {
+
+namespace {
+
+using ChannelTable = Hash::Table<std::string, Channel>;
+
+ChannelTable* table_ = nullptr;
+int counter_ = 0;
+
+ChannelTable& table() {
+    if (!table_) table_ = new ChannelTable(7);
+    return *table_;
+}
+
+std::string sys_message(int err) { return std::strerror(err); }
+
+[[noreturn]] void open_failure(int err) { throw Global::Erreur("open_or_pipe : " + sys_message(err)); }
+
+Channel standard(bool output, FILE* f) {
+    auto c = std::make_shared<ChannelDescriptor>();
+    c->kind = ChannelKind::Standard;
+    c->output = output;
+    c->out_channel = output ? f : stdout;
+    c->in_channel = output ? stdin : f;
+    return c;
+}
+
+// Waits for a child, retrying when a signal interrupts the wait.
+int wait_child(pid_t pid) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) return -1;
+    }
+    return status;
+}
+
+// Makes fd the descriptor `target` of the child.  dup2 onto itself would
+// keep the close-on-exec flag, so that case clears it instead.
+// Runs between fork and exec: async-signal-safe calls only.
+bool install_fd(int fd, int target) {
+    if (fd == target) {
+        int flags = fcntl(fd, F_GETFD);
+        return flags >= 0 && fcntl(fd, F_SETFD, flags & ~FD_CLOEXEC) == 0;
+    }
+    return dup2(fd, target) >= 0;
+}
+
+// The child's share of starting a program: the interpreter ignores SIGPIPE,
+// and an ignored signal stays ignored across exec, so the program gets the
+// default action back.
+void reset_child_signals() {
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = SIG_DFL;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGPIPE, &sa, nullptr);
+}
+
+// Starts the program at path with no arguments, its standard input (for
+// output) or standard output (for input) on a pipe to the interpreter.
+// The exec failure of the child comes back through a close-on-exec status
+// pipe, so that a program that cannot run is an opening failure and not a
+// silent empty channel.
+Channel start_program(const std::string& path, bool output) {
+    int io[2];
+    if (pipe2(io, O_CLOEXEC) != 0) open_failure(errno);
+    int status[2];
+    if (pipe2(status, O_CLOEXEC) != 0) {
+        int e = errno;
+        close(io[0]);
+        close(io[1]);
+        open_failure(e);
+    }
+    const int child_end = output ? io[0] : io[1];
+    const int our_end = output ? io[1] : io[0];
+    const int child_target = output ? STDIN_FILENO : STDOUT_FILENO;
+    char* const argv[] = {const_cast<char*>(path.c_str()), nullptr};
+
+    Global::flush_all();
+    pid_t pid = fork();
+    if (pid < 0) {
+        int e = errno;
+        close(io[0]);
+        close(io[1]);
+        close(status[0]);
+        close(status[1]);
+        open_failure(e);
+    }
+    if (pid == 0) {
+        reset_child_signals();
+        int e = 0;
+        if (!install_fd(child_end, child_target)) e = errno;
+        else {
+            execv(path.c_str(), argv);
+            e = errno;
+        }
+        ssize_t w = write(status[1], &e, sizeof e);
+        (void)w;
+        _exit(127);
+    }
+    close(status[1]);
+    close(child_end);
+    int child_errno = 0;
+    ssize_t got;
+    do {
+        got = read(status[0], &child_errno, sizeof child_errno);
+    } while (got < 0 && errno == EINTR);
+    close(status[0]);
+    if (got == static_cast<ssize_t>(sizeof child_errno)) {
+        close(our_end);
+        wait_child(pid);
+        open_failure(child_errno);
+    }
+    FILE* f = fdopen(our_end, output ? "w" : "r");
+    if (!f) {
+        int e = errno;
+        close(our_end);
+        wait_child(pid);
+        open_failure(e);
+    }
+    auto c = std::make_shared<ChannelDescriptor>();
+    c->kind = ChannelKind::Pipe;
+    c->output = output;
+    c->out_channel = output ? f : stdout;
+    c->in_channel = output ? stdin : f;
+    c->pid = pid;
+    return c;
+}
+
+Channel open_file(const std::string& name, bool output) {
+    int fd = output ? open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)
+                    : open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) open_failure(errno);
+    if (!output) {
+        // A directory opens for reading but cannot be read line by line.
+        struct stat st;
+        if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+            close(fd);
+            open_failure(EISDIR);
+        }
+    }
+    FILE* f = fdopen(fd, output ? "w" : "r");
+    if (!f) {
+        int e = errno;
+        close(fd);
+        open_failure(e);
+    }
+    auto c = std::make_shared<ChannelDescriptor>();
+    c->kind = ChannelKind::File;
+    c->output = output;
+    c->out_channel = output ? f : stdout;
+    c->in_channel = output ? stdin : f;
+    return c;
+}
+
+[[noreturn]] void wrong_mode(const std::string& name, bool has, bool wanted) {
+    throw Global::Erreur("trying to use " + name + " that was opened in " + string_of_in_out(has) + " mode for a " +
+                         string_of_in_out(wanted) + " action ");
+}
+
+// Reads the next line of an input channel into line, without its "\n".
+// False at the end of the input; a read failure raises.
+bool read_one_line(const std::string& name, const Channel& ch, std::string& line) {
+    if (ch->closed) throw Global::Erreur("Error: channel " + name + " was closed while it was being read");
+    FILE* f = ch->in_channel;
+    // The end of a file is not final: a file that grows can be read on.
+    clearerr(f);
+    char* buf = nullptr;
+    size_t cap = 0;
+    errno = 0;
+    ssize_t n = getline(&buf, &cap, f);
+    if (n < 0) {
+        int e = errno;
+        bool failed = ferror(f) != 0;
+        std::free(buf);
+        clearerr(f);
+        if (failed) throw Global::Erreur("Error: read failed on channel " + name + ": " + sys_message(e));
+        return false;
+    }
+    size_t len = static_cast<size_t>(n);
+    if (len > 0 && buf[len - 1] == '\n') --len;
+    line.assign(buf, len);
+    std::free(buf);
+    return true;
+}
+
+Value close_reason() {
+    static Bytes* reason = [] {
+        auto* b = new Bytes("close");
+        b->make_immortal();
+        return b;
+    }();
+    return Value::undef(reason);
+}
+
+}  // namespace
+
+const char* string_of_in_out(bool output) { return output ? "output" : "input"; }
+
+bool is_program(const std::string& name) {
+    struct stat st;
+    if (stat(name.c_str(), &st) != 0) {
+        if (errno == ENOENT) return false;
+        open_failure(errno);
+    }
+    if (!S_ISREG(st.st_mode)) return false;
+    const mode_t m = st.st_mode;
+    if (st.st_uid == getuid() && (m & S_IRUSR) && (m & S_IXUSR)) return true;
+    if (st.st_gid == getgid() && (m & S_IRGRP) && (m & S_IXGRP)) return true;
+    return (m & S_IROTH) && (m & S_IXOTH);
+}
+
+Channel open_or_pipe(const std::string& name, bool output) {
+    if (is_program(name)) return start_program(name, output);
+    return open_file(name, output);
+}
+
+std::pair<std::string, Channel> get_channel(bool fresh, bool output, const std::string& name) {
+    if (fresh) {
+        Channel c = open_or_pipe(name, output);
+        ++counter_;
+        std::string fresh_name = name + "`" + std::to_string(counter_);
+        table().add(fresh_name, c);
+        return {fresh_name, c};
+    }
+    if (const Channel* c = table().find_opt(name)) {
+        if ((*c)->output != output) wrong_mode(name, (*c)->output, output);
+        return {name, *c};
+    }
+    Channel c = open_or_pipe(name, output);
+    table().add(name, c);
+    return {name, c};
+}
+
+void close_channel(const std::string& name) {
+    const Channel* found = table().find_opt(name);
+    if (!found) throw Global::Erreur("while closing, descriptor for " + name + " not found.");
+    Channel c = *found;
+    table().remove(name);
+    if (c->kind == ChannelKind::Standard) return;
+    FILE* f = c->output ? c->out_channel : c->in_channel;
+    c->closed = true;
+    c->out_channel = nullptr;
+    c->in_channel = nullptr;
+    errno = 0;
+    int rc = std::fclose(f);
+    int e = errno;
+    if (c->kind == ChannelKind::Pipe) wait_child(c->pid);
+    if (rc != 0 && c->output)
+        throw Global::Erreur("Error: write failed on channel " + name + ": " + sys_message(e));
+}
+
+std::vector<std::string> channel_names() {
+    std::vector<std::string> names;
+    table().iter([&](const std::string& k, const Channel&) { names.push_back(k); });
+    return names;
+}
+
+int fresh_counter() { return counter_; }
+
+void iter_channel_names() {
+    for (const std::string& name : channel_names()) {
+        try {
+            close_channel(name);
+        } catch (const Global::Erreur& e) {
+            std::fprintf(stderr, "%s\n", e.msg.c_str());
+        }
+    }
+    std::fflush(stderr);
+}
+
+void flush_channels() {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    if (!table_) return;
+    table_->iter([](const std::string&, const Channel& c) {
+        if (c->output && !c->closed && c->kind != ChannelKind::Standard) std::fflush(c->out_channel);
+    });
+}
+
+void write_text(const std::string& name, const Channel& ch, const std::string& text, bool flush) {
+    if (ch->closed) throw Global::Erreur("Error: channel " + name + " was closed while it was being written");
+    FILE* f = ch->out_channel;
+    clearerr(f);
+    errno = 0;
+    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    if (ok && flush) ok = std::fflush(f) == 0;
+    if (!ok) {
+        int e = errno;
+        clearerr(f);
+        throw Global::Erreur("Error: write failed on channel " + name + ": " + sys_message(e));
+    }
+}
+
+std::string text_of_value(const Value& v) {
+    // Until the formatted printers are in, the plain rendering stands in.
+    return Global::string_of_STRING(Valeur::forward_prsvalue(v));
+}
+
+// ---- builtins ----
+
+Value close_string(const std::string& name) {
+    close_channel(name);
+    return close_reason();
+}
+
+Value foldio_funct_any_string(Funct* f, const Value& z, const std::string& name) {
+    auto [n, ch] = get_channel(false, false, name);
+    // Every line is read before f first runs, and the fold is a loop from
+    // the last line, so that a long file does not grow the stack.
+    std::vector<Value> lines;
+    std::string line;
+    while (read_one_line(n, ch, line)) lines.push_back(Value::string(line));
+    Value acc = z;
+    for (size_t i = lines.size(); i-- > 0;) acc = Valeur::app_2(f, lines[i], acc);
+    return acc;
+}
+
+Value forceout_any_any(const Value&, const Value&) {
+    throw Global::Erreur("<<< : only possible with a string as left-hand side");
+}
+
+Value forceout_string_any(const std::string& name, const Value& v) {
+    auto [n, ch] = get_channel(true, true, name);
+    write_text(n, ch, text_of_value(v), true);
+    return Value::string(n);
+}
+
+Value isopened_string(const std::string& name) { return Valeur::of_bool(table().mem(name)); }
+
+Value openio_string_int(const std::string& name, int32_t mode) {
+    auto [n, ch] = get_channel(true, mode != 0, name);
+    return Value::string(n);
+}
+
+Value out_any_any(const Value& a, const Value&) {
+    static const char* const msg = "Error: << takes a string at left-hand side";
+    Global::flush_all();
+    std::string shown = Valeur::forward_prsvalue(a);
+    std::fprintf(stderr, "%s\ngot:\t%s\n", msg, shown.c_str());
+    std::fflush(stderr);
+    throw Global::Erreur(msg);
+}
+
+Value out_string_any(const std::string& name, const Value& v) {
+    auto [n, ch] = get_channel(false, true, name);
+    write_text(n, ch, text_of_value(v), true);
+    return Value::string(n);
+}
+
+Value readline_string(const std::string& name) {
+    auto [n, ch] = get_channel(false, false, name);
+    std::string line;
+    if (!read_one_line(n, ch, line)) throw Global::Erreur("EOF encountered while reading on " + n);
+    return Value::string(line);
+}
+
+Value system_string(const std::string& command) {
+    std::string cmd = Global::string_of_STRING(command);
+    Global::flush_all();
+    pid_t pid = fork();
+    if (pid < 0) throw Global::Erreur("Error: system: " + sys_message(errno));
+    if (pid == 0) {
+        reset_child_signals();
+        execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = wait_child(pid);
+    if (status >= 0 && WIFSIGNALED(status))
+        return Value::undef("...hum, killed by signal " + std::to_string(WTERMSIG(status)));
+    if (status >= 0 && WIFSTOPPED(status))
+        return Value::undef("...hum, stopped by signal " + std::to_string(WSTOPSIG(status)));
+    return Value::undef("...ok exited");
+}
+
+Value time_any(const Value&) {
+    struct rusage ru;
+    if (getrusage(RUSAGE_SELF, &ru) != 0) return Value::of_float(0.0);
+    return Value::of_float(static_cast<double>(ru.ru_utime.tv_sec) + static_cast<double>(ru.ru_utime.tv_usec) / 1e6);
+}
+
+// ---- start-up ----
+
+void init() {
+    Global::register_version("$RCSfile: channels.cpp,v $", "$Revision: 1.1 $", "$Date: 2026-12-21 14:00:00 $");
+    // A pipe whose reader has gone must end the write with an error, not
+    // the interpreter.
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = SIG_IGN;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGPIPE, &sa, nullptr);
+
+    std::fputs("(* registering file descriptors...", stdout);
+    std::fflush(stdout);
+    Environnement::addenv_unique("'stdin", true, Value::string("stdin"));
+    Environnement::addenv_unique("'stdout", true, Value::string("stdout"));
+    Environnement::addenv_unique("'stderr", true, Value::string("stderr"));
+    struct stat st;
+    if (stat("/dev/null", &st) == 0) Environnement::addenv_unique("'null", true, Value::string("/dev/null"));
+
+    delete table_;
+    table_ = new ChannelTable(7);
+    counter_ = 0;
+    table_->add("stdout", standard(true, stdout));
+    table_->add("stderr", standard(true, stderr));
+    table_->add("stdin", standard(false, stdin));
+    Global::flush_all_hook = flush_channels;
+
+    std::fputs(" done *)\n", stdout);
+    std::fflush(stdout);
+}
+
+}  // namespace Input_output
