@@ -23,6 +23,11 @@ public:
 
   template <class... Args>
   T* create(Args&&... AArgs) {
+#if defined(__SANITIZE_ADDRESS__)
+    // Under AddressSanitizer every dart is its own allocation, so that a use
+    // after deletion is reported instead of hidden by slot reuse.
+    return new T(std::forward<Args>(AArgs)...);
+#endif
     void* slot;
     if (!FFree.empty()) {
       slot = FFree.back();
@@ -35,6 +40,10 @@ public:
   }
 
   void destroy(T* AObject) {
+#if defined(__SANITIZE_ADDRESS__)
+    delete AObject;
+    return;
+#endif
     AObject->~T();
     FFree.push_back(AObject);
   }

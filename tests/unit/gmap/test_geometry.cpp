@@ -351,8 +351,11 @@ TEST(CellGeometry, LengthsAndNormals) {
 TEST(VertexMap, EmbeddingRules) {
   CGMapVertex map;
   EXPECT_TRUE(map.isOrbitUsed(ORBIT_VERTEX));
-  for (int o = 0; o < 16; ++o)
-    if (o != ORBIT_VERTEX) EXPECT_FALSE(map.isOrbitUsed(static_cast<TOrbit>(o)));
+  for (int o = 0; o < 16; ++o) {
+    if (o != ORBIT_VERTEX) {
+      EXPECT_FALSE(map.isOrbitUsed(static_cast<TOrbit>(o)));
+    }
+  }
   EXPECT_FLOAT_EQ(map.getBurstCoef(0), 1);
   EXPECT_FLOAT_EQ(map.getBurstCoef(2), 0.9f);
   CDart* a = map.addMapDart();

@@ -14,10 +14,6 @@ int countVertices(CGMapGeneric& AMap) {
   return v;
 }
 
-void cellCounts(CGMapGeneric& AMap, int& AV, int& AE, int& AF, int& AVol) {
-  AMap.countCells(0, &AV, &AE, &AF, &AVol, nullptr);
-}
-
 bool hasFree(CGMapBasic& AMap, int ADim) {
   for (CDart* d = AMap.getFirstDart(); d; d = d->getNext())
     if (d->isFree(ADim)) return true;
