@@ -25,9 +25,9 @@ struct Saved {
     bool impure;
 };
 Hash::Table<std::string, int>* traced = nullptr;
-std::vector<std::optional<Saved>> saved;
-
-Value default_handler;
+// Like var_env, these hold values and are never destroyed.
+std::vector<std::optional<Saved>>& saved = *new std::vector<std::optional<Saved>>();
+Value& default_handler = *new Value();
 
 // Every entry point works on an initialised environment, even in a program
 // (a unit test) that did not run the start-up sequence.
@@ -107,7 +107,7 @@ Value getvar(const Value& v) {
 
 }  // namespace
 
-std::vector<Value> var_env;
+std::vector<Value>& var_env = *new std::vector<Value>();
 int trace_depth = 0;
 int beep_counter = 0;
 

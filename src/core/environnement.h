@@ -42,7 +42,9 @@ NameTable& name_table();
 SlotTable& slot_table();
 
 // The slot values.  Slots never given a value hold an undefined value.
-extern std::vector<Value> var_env;
+// (The vector itself is never destroyed: values must not be released after
+// the deferred-destruction machinery has gone at program exit.)
+extern std::vector<Value>& var_env;
 // The next free slot number (slots are never reused) and the current
 // length of var_env.
 int counter();

@@ -141,22 +141,14 @@ T log_reduce(F&& f, E&& empty, std::vector<T> l) {
 // ---- random draw ----
 
 // 0 for n <= 0; otherwise, when match_random is positive, a uniform draw in
-// [0, n) from the interpreter's default generator, else 0.  With the
-// default parameters every matching is deterministic.
+// [0, n) from the interpreter's own generator (Random, seeded at start-up
+// from the system or from VYR_SEED), else 0.  With the default parameters
+// every matching is deterministic.
 int crandom(int n);
 
-// The interpreter's default generator, seeded at start-up from VYR_SEED
-// when it holds a decimal number, otherwise from the system.
-void seed_default_random(uint64_t seed);
-uint64_t default_random_seed();
-// Uniform in [0, n) for n > 0; 0 for n <= 0.
-int default_random_below(int n);
-// The draw behind crandom; a fuller random-number module may install its own.
-extern int (*default_random_hook)(int);
-
 // Start-up of the auxiliaries, right after Global::init: resets the
-// fresh-name counter, seeds the default generator and makes crandom the
-// random start of the hash tables' random iteration.
+// fresh-name counter and makes crandom the random start of the hash
+// tables' random iteration.
 void init_aux();
 
 }  // namespace Global

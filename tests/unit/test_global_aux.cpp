@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <utility>
@@ -8,6 +7,7 @@
 
 #include "core/global.h"
 #include "core/global_aux.h"
+#include "core/random.h"
 #include "core/valeur.h"
 
 namespace {
@@ -141,11 +141,9 @@ TEST(GlobalAux, LogReducePairsFromTheLeft) {
 }
 
 TEST(GlobalAux, CrandomIsDeterministicUnlessMatchRandomIsSet) {
-    ::setenv("VYR_SEED", "12345", 1);
     Global::init_aux();
-    ::unsetenv("VYR_SEED");
-    EXPECT_EQ(Global::default_random_seed(), 12345u);
     EXPECT_EQ(Hash::crandom_hook, &Global::crandom);
+    Random::seed(12345);
 
     Global::match_random = 0;
     for (int i = 0; i < 20; ++i) EXPECT_EQ(Global::crandom(10), 0);
@@ -153,6 +151,7 @@ TEST(GlobalAux, CrandomIsDeterministicUnlessMatchRandomIsSet) {
     Global::match_random = 1;
     EXPECT_EQ(Global::crandom(0), 0);
     EXPECT_EQ(Global::crandom(-3), 0);
+    Random::seed(12345);
     std::vector<int> first;
     bool varied = false;
     for (int i = 0; i < 200; ++i) {
@@ -163,8 +162,9 @@ TEST(GlobalAux, CrandomIsDeterministicUnlessMatchRandomIsSet) {
         first.push_back(r);
     }
     EXPECT_TRUE(varied);
-    // The same seed gives the same draws.
-    Global::seed_default_random(12345);
-    for (int i = 0; i < 200; ++i) EXPECT_EQ(Global::crandom(10), first[i]);
+    // The draws come from the interpreter's own generator: the same seed
+    // gives the same draws.
+    Random::seed(12345);
+    for (int i = 0; i < 200; ++i) EXPECT_EQ(Random::crandom(10), first[i]);
     Global::match_random = 0;
 }
