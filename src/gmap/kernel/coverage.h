@@ -5,7 +5,7 @@
 // leave it set on every dart they reached.
 #pragma once
 
-#include <deque>
+#include <optional>
 #include <type_traits>
 #include <list>
 #include <vector>
@@ -15,6 +15,19 @@
 #include "gmap/kernel/orbits.h"
 
 namespace GMap3d {
+
+// A first-in first-out queue of darts that allocates nothing until the first
+// push (std::deque allocates when constructed).
+class CDartQueue {
+public:
+  bool empty() const { return FHead == FDarts.size(); }
+  void push(CDart* ADart) { FDarts.push_back(ADart); }
+  CDart* pop() { return FDarts[FHead++]; }
+
+private:
+  std::vector<CDart*> FDarts;
+  std::size_t FHead = 0;
+};
 
 // Type ids answered by CCoverage::type.
 inline constexpr int COVERAGE_SELF = 0;
@@ -425,8 +438,7 @@ public:
       FDartCurrent = n;
       FPrevOp = OP_ALPHAK;
     } else if (!FToTreat.empty()) {
-      FDartCurrent = FToTreat.front();
-      FToTreat.pop_front();
+      FDartCurrent = FToTreat.pop();
       FPrevOp = OP_JUMP;
     } else {
       FDartCurrent = nullptr;
@@ -450,12 +462,12 @@ private:
   void enqueue(CDart* ADart) {
     if (!FMap->isMarked(ADart, FMarkNumber)) {
       FMap->setMark(ADart, FMarkNumber);
-      FToTreat.push_back(ADart);
+      FToTreat.push(ADart);
     }
   }
   CDart* FDartCurrent;
   int FMarkNumber;
-  std::deque<CDart*> FToTreat;
+  CDartQueue FToTreat;
   TOperationState FPrevOp = OP_NONE;
 };
 
@@ -485,12 +497,11 @@ public:
         CDart* n = c->getAlpha(j);
         if (!FMap->isMarked(n, FMarkNumber)) {
           FMap->setMark(n, FMarkNumber);
-          FToTreat.push_back(n);
+          FToTreat.push(n);
         }
       }
     } else if (!FToTreat.empty()) {
-      FDartCurrent = FToTreat.front();
-      FToTreat.pop_front();
+      FDartCurrent = FToTreat.pop();
       FPrevOp = OP_UNKNOWN;
     } else {
       FDartCurrent = nullptr;
@@ -513,7 +524,7 @@ public:
 private:
   CDart* FDartCurrent;
   int FMarkNumber;
-  std::deque<CDart*> FToTreat;
+  CDartQueue FToTreat;
   TOperationState FPrevOp = OP_NONE;
 };
 
@@ -556,7 +567,7 @@ public:
   CTemplateOwnMarkCoverage(CGMapBasic* AMap, CDart* ADart, int ADim, int AType)
       : CCoverage(AMap), FDart1(ADart), FBorderDim(ADim), FType(AType) {
     FMarkNumber = AMap->getNewMark();
-    FIt = makeBasic();
+    makeBasic(FIt);
   }
   ~CTemplateOwnMarkCoverage() override {
     erase();
@@ -564,7 +575,7 @@ public:
   }
   void reinit() override {
     erase();
-    FIt = makeBasic();
+    makeBasic(FIt);
   }
   void operator++() override { ++*FIt; }
   CDart* operator++(int) override { return (*FIt)++; }
@@ -574,23 +585,25 @@ public:
   int type() const override { return FType; }
 
 private:
-  TBasic* makeBasic() {
+  void makeBasic(std::optional<TBasic>& AIt) {
     if constexpr (std::is_same_v<TBasic, CBasicBorderCoverage>)
-      return new TBasic(FMap, FDart1, FMarkNumber, FBorderDim);
+      AIt.emplace(FMap, FDart1, FMarkNumber, FBorderDim);
     else
-      return new TBasic(FMap, FDart1, FMarkNumber);
+      AIt.emplace(FMap, FDart1, FMarkNumber);
   }
+  // Unmarks the darts the walk marked: under the flipped mask they read as
+  // the only unmarked ones, so a new walk from the start reaches exactly
+  // them and marks them back to the unmarked state.
   void erase() {
-    if (FIt == nullptr) return;
+    if (!FIt) return;
     if constexpr (ARunToEndFirst)
       while (FIt->cont()) ++*FIt;
-    delete FIt;
-    FIt = nullptr;
+    FIt.reset();
     FMap->negateMaskMark(FMarkNumber);
     {
-      TBasic* it = makeBasic();
+      std::optional<TBasic> it;
+      makeBasic(it);
       while (it->cont()) ++*it;
-      delete it;
     }
     FMap->negateMaskMark(FMarkNumber);
   }
@@ -599,7 +612,7 @@ private:
   int FMarkNumber;
   int FBorderDim;
   int FType;
-  TBasic* FIt = nullptr;
+  std::optional<TBasic> FIt;
 };
 
 template <int Ai, int Aj, int Ak>
@@ -635,13 +648,12 @@ public:
       : CGenericStaticCoverage(AMap), FType(AType) {
     const int mark = AMap->getNewMark();
     {
-      TBasic* it;
+      std::optional<TBasic> it;
       if constexpr (std::is_same_v<TBasic, CBasicBorderCoverage>)
-        it = new TBasic(AMap, ADart, mark, ADim);
+        it.emplace(AMap, ADart, mark, ADim);
       else
-        it = new TBasic(AMap, ADart, mark);
+        it.emplace(AMap, ADart, mark);
       for (; it->cont(); ++*it) FAllDarts.push_back(**it);
-      delete it;
     }
     for (CDart* d : FAllDarts) AMap->unsetMark(d, mark);
     AMap->freeMark(mark);

@@ -107,11 +107,11 @@ void CGMapGeneric::merge(CDart* ADart1, CDart* ADart2, int ADim, bool ADeleteDar
     CDart* d2 = **cov2;
     CDart* e1 = d1->getAlpha(c);
     CDart* e2 = d2->getAlpha(c);
-    const bool linked1 = !e1->isFree(c);
-    const bool linked2 = !e2->isFree(c);
-    if (linked1) unsew(e1, c);
-    if (linked2) unsew(e2, c);
-    if (linked1 && linked2) sew(e1, e2, c);
+    const bool both = !d1->isFree(c) && !d2->isFree(c);
+    if (!e1->isFree(c)) unsew(e1, c);
+    // Unsewing e1 may already have freed e2 along with its orbit.
+    if (!e2->isFree(c)) unsew(e2, c);
+    if (both) sew(e1, e2, c);
   }
   if (ADeleteDarts) {
     for (cov1->reinit(); cov1->cont(); ++*cov1) delMapDart(**cov1);
