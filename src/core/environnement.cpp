@@ -68,18 +68,22 @@ Value apply_handler(const std::string& msg) {
 
 std::string indentation() { return std::string(static_cast<size_t>(trace_depth > 0 ? trace_depth : 0) * 3, ' '); }
 
+// Printed values may hold any byte, NUL included.
+void put_out(const std::string& s) { std::fwrite(s.data(), 1, s.size(), stdout); }
+
 struct TraceWrapper final : Funct {
     Rc<Funct> f;
     std::string label;
     TraceWrapper(Rc<Funct> g, std::string l) : f(std::move(g)), label(std::move(l)) {}
     Value call(const Value& x) override {
+        Global::check_stack();
         std::string text = label + "(" + Valeur::forward_prsvalue(x) + ")";
-        std::fprintf(stdout, "%s%s ->\n", indentation().c_str(), text.c_str());
+        put_out(indentation() + text + " ->\n");
         ++trace_depth;
         Rc<Funct> keep = f;
         Value r = keep->call(x);
         --trace_depth;
-        std::fprintf(stdout, "%s%s <- %s\n", indentation().c_str(), text.c_str(), Valeur::forward_prsvalue(r).c_str());
+        put_out(indentation() + text + " <- " + Valeur::forward_prsvalue(r) + "\n");
         if (r.is_funct()) return tracing_wrapper(Rc<Funct>(r.as_funct()), text);
         return r;
     }

@@ -2,7 +2,7 @@
 // options, folds over a producer, lists and arrays, the fresh-name
 // generator of the front end and the random draw of the matchers.
 //
-// Lists of the host language are std::vector here, first element first.
+// Lists are std::vector, first element first.
 #pragma once
 
 #include <cstdint>
