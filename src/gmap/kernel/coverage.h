@@ -567,7 +567,12 @@ public:
   CTemplateOwnMarkCoverage(CGMapBasic* AMap, CDart* ADart, int ADim, int AType)
       : CCoverage(AMap), FDart1(ADart), FBorderDim(ADim), FType(AType) {
     FMarkNumber = AMap->getNewMark();
-    makeBasic(FIt);
+    try {
+      makeBasic(FIt);
+    } catch (...) {  // a throwing assertion handler: give the mark back
+      AMap->freeMark(FMarkNumber);
+      throw;
+    }
   }
   ~CTemplateOwnMarkCoverage() override {
     erase();
@@ -647,13 +652,16 @@ public:
   CTemplateStaticMarkCoverage(CGMapBasic* AMap, CDart* ADart, int ADim, int AType)
       : CGenericStaticCoverage(AMap), FType(AType) {
     const int mark = AMap->getNewMark();
-    {
+    try {
       std::optional<TBasic> it;
       if constexpr (std::is_same_v<TBasic, CBasicBorderCoverage>)
         it.emplace(AMap, ADart, mark, ADim);
       else
         it.emplace(AMap, ADart, mark);
       for (; it->cont(); ++*it) FAllDarts.push_back(**it);
+    } catch (...) {  // a throwing assertion handler: give the mark back
+      AMap->freeMark(mark);
+      throw;
     }
     for (CDart* d : FAllDarts) AMap->unsetMark(d, mark);
     AMap->freeMark(mark);

@@ -1,0 +1,161 @@
+// Further walks and operations: exact multi and static walk behaviour,
+// closing a volume, barycentres from direct information, composed rotations.
+#include <sstream>
+
+#include "gmap/kernel/geometry.h"
+#include "gmap/kernel/matrix.h"
+#include "test_support.h"
+
+using namespace GMap3d;
+using namespace GMapTest;
+
+TEST(Coverage, CommutingPairAndVolumeWalkOrder) {
+  CGMapGeneric map;
+  CDart* a = map.addMapDart();
+  CDart* b = map.addMapDart();
+  CDart* c = map.addMapDart();
+  CDart* d = map.addMapDart();
+  map.linkAlpha0(a, b);
+  map.linkAlpha0(c, d);
+  map.linkAlpha2(a, c);
+  map.linkAlpha2(b, d);
+  std::vector<CDart*> expected = {a, b, d, c};
+  EXPECT_EQ(orbitDarts(map, a, ORBIT_02), expected);
+  std::vector<TOperationState> steps = {OP_NONE, OP_ALPHAI, OP_ALPHAJ, OP_ALPHAI};
+  EXPECT_EQ(orbitSteps(map, a, ORBIT_02), steps);
+  map.unlinkAlpha0(a);
+  std::vector<CDart*> shorter = {a, c, d};  // a is 0-free: alpha2 first
+  EXPECT_EQ(orbitDarts(map, a, ORBIT_02).size(), 2u);
+  EXPECT_EQ(orbitDarts(map, a, ORBIT_02)[1], c);
+  (void)shorter;
+
+  // The volume walk of a triangle: alpha0 first, then alpha1, queue jumps.
+  CDart* t = map.createTopoTriangle();
+  auto tsteps = orbitSteps(map, t, ORBIT_VOLUME);
+  ASSERT_EQ(tsteps.size(), 6u);
+  EXPECT_EQ(tsteps[0], OP_NONE);
+  EXPECT_EQ(tsteps[1], OP_ALPHAI);
+  EXPECT_EQ(tsteps[2], OP_ALPHAJ);
+  // The connected-component walk reports its queue jumps as unknown steps.
+  auto csteps = orbitSteps(map, t, ORBIT_CC);
+  ASSERT_EQ(csteps.size(), 6u);
+  EXPECT_EQ(csteps[1], OP_ALPHA0);
+  EXPECT_EQ(csteps[2], OP_ALPHA1);
+}
+
+TEST(Coverage, BorderWalkSteps) {
+  CGMapGeneric map;
+  CDart* s = map.createTopoSquare();
+  auto steps = orbitSteps(map, s, ORBIT_BORDER_2);
+  // The last border dart was stacked by the first turn-around: it is popped.
+  std::vector<TOperationState> expected = {OP_NONE,        OP_ALPHA0, OP_TURN_AROUND,
+                                           OP_ALPHA0,      OP_TURN_AROUND, OP_ALPHA0,
+                                           OP_TURN_AROUND, OP_JUMP};
+  EXPECT_EQ(steps, expected);
+  EXPECT_EQ(map.getNbUsedMarks(), 0);
+  ThrowingAssertions throwing;
+  CDart* sewn = map.createTopoMesh2(1, 1, true);
+  EXPECT_EQ(failedAssertion([&] { map.getDynamicCoverage(sewn, ORBIT_BORDER_3); }),
+            "FMap->isFree(ADart1, ADimension)");
+  EXPECT_EQ(map.getNbUsedMarks(), 0);
+}
+
+TEST(Coverage, StaticWalkSurvivesUnsewing) {
+  CGMapGeneric map;
+  CDart* cube = map.createTopoMesh3(2, 1, 1);
+  auto stat = map.getStaticCoverage(cube, ORBIT_VOLUME);
+  std::vector<CDart*> first;
+  for (; stat->cont(); ++*stat) first.push_back(**stat);
+  EXPECT_EQ(first.size(), 48u);
+  for (CDart* d : first)
+    if (!d->isFree3()) map.unsew3(d);
+  std::vector<CDart*> again;
+  for (stat->reinit(); stat->cont(); ++*stat) again.push_back(**stat);
+  EXPECT_EQ(again, first);
+  EXPECT_TRUE(map.checkTopology());
+  EXPECT_TRUE(allFreeMarksClear(map));
+}
+
+TEST(Coverage, MultiWalkReplaysItsFirstPass) {
+  CGMapGeneric map;
+  CDart* cube = map.createTopoMesh3(1, 1, 1);
+  auto multi = map.getMultiDynamicCoverage(cube, ORBIT_VOLUME);
+  std::vector<CDart*> pass1;
+  for (; multi->cont(); ++*multi) pass1.push_back(**multi);
+  multi->reinit();
+  std::vector<CDart*> pass2;
+  for (; multi->cont(); ++*multi) {
+    EXPECT_EQ(multi->prevOperationType(), OP_UNKNOWN);
+    pass2.push_back(**multi);
+  }
+  EXPECT_EQ(pass2, pass1);
+  EXPECT_EQ(pass1, orbitDarts(map, cube, ORBIT_VOLUME));
+  multi.reset();
+  EXPECT_EQ(map.getNbUsedMarks(), 0);
+  EXPECT_TRUE(allFreeMarksClear(map));
+}
+
+TEST(Borders, StopUpOfAVolume) {
+  CGMapGeneric map;
+  CDart* cube = map.createTopoMesh3(1, 1, 1);
+  map.stopUp(cube, 3);
+  EXPECT_EQ(map.getNbDarts(), 96);
+  for (CDart* d = map.getFirstDart(); d; d = d->getNext()) EXPECT_FALSE(d->isFree3());
+  EXPECT_TRUE(map.checkTopology());
+  int vol;
+  map.countCells(cube, ORBIT_CC, nullptr, nullptr, nullptr, &vol, nullptr);
+  EXPECT_EQ(vol, 2);
+  EXPECT_TRUE(allFreeMarksClear(map));
+}
+
+TEST(CellGeometry, BarycentresFromSlotsAndMarks) {
+  CGMapVertex map;
+  CDart* cube = map.createMesh3(1, 1, 1);
+  const int orbitMark = map.getNewMark();
+  const int treated = map.getNewMark();
+  EXPECT_EQ(map.basicBarycenter(cube, ORBIT_VOLUME, orbitMark, treated), ORIGIN);
+  map.unmarkAll(orbitMark);
+  map.unmarkAll(treated);
+  map.freeMark(treated);
+  map.freeMark(orbitMark);
+
+  const int slot = map.getNewDirectInfo();
+  CAttributeVertex far(10, 0, 0);
+  for (CDart* d = map.getFirstDart(); d; d = d->getNext()) map.setDirectInfo(d, slot, nullptr);
+  map.setDirectInfo(cube, slot, &far);
+  map.setDirectInfo(map.alpha0(cube), slot, &far);
+  EXPECT_EQ(map.directInfoBarycenter(slot), CVertex(10, 0, 0));
+  for (CDart* d = map.getFirstDart(); d; d = d->getNext()) map.setDirectInfo(d, slot, map.findVertex(d));
+  EXPECT_EQ(map.barycenter(cube, ORBIT_FACE, slot), map.barycenter(cube, ORBIT_FACE));
+  map.freeDirectInfo(slot);
+
+  const int m = map.getNewMark();
+  map.markOrbit(cube, ORBIT_FACE, m);
+  CVertex min, max;
+  map.boundingBox(m, min, max);
+  EXPECT_EQ(max.getZ() - min.getZ(), 0);  // the face lies in one plane
+  EXPECT_EQ(map.centerOfBoundingBox(m), map.barycenter(m));
+  map.unmarkAll(m);
+  map.freeMark(m);
+  EXPECT_EQ(map.getNbUsedMarks(), 0);
+  EXPECT_TRUE(allFreeMarksClear(map));
+}
+
+TEST(Matrix, RotationByAngles) {
+  CTransformationMatrix m;
+  m.rotate(CVertex(0, 0, 90));
+  CVertex v;
+  m.applyOn(OX, v);
+  EXPECT_EQ(v, OY);
+  CTransformationMatrix c;
+  c.rotate(OX, OZ, 90);  // about the axis through (1,0,0) along z
+  c.applyOn(ORIGIN, v);
+  EXPECT_EQ(v, CVertex(1, -1, 0));
+  std::ostringstream out;
+  out << CVector(1, 2, 3, 4);
+  EXPECT_EQ(out.str(), "\n[1\t2\t3\t4\t]\n");
+  CTransformationMatrix tr;
+  tr.transform(ORIGIN, OZ, OX, CVertex(1, 1, 1), OZ, OX, CVertex(2, 2, 2));
+  tr.applyOn(OX, v);
+  EXPECT_EQ(v, CVertex(3, 1, 1));
+}
