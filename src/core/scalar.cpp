@@ -8,6 +8,7 @@
 
 #include <gsl/gsl_sf_gamma.h>
 
+#include "core/dispatch_sig.h"
 #include "core/global.h"
 #include "core/gsl_random.h"
 #include "core/gsl_wrap.h"
@@ -40,13 +41,7 @@ mpz_class widen(int32_t n) { return mpz_class(static_cast<long>(n)); }
 
 int sign(int c) { return c < 0 ? -1 : c > 0 ? 1 : 0; }
 
-Value missing_compare(const Value&, const Value&) {
-    throw Global::Failure("internal error: forward dispatch stub compareVyrVal");
-}
-
 }  // namespace
-
-Value (*compare_cell)(const Value&, const Value&) = missing_compare;
 
 // ---- The number model -------------------------------------------------------
 
@@ -395,8 +390,10 @@ Value minimum_bint_float(const Value& a, const Value& b) {
 }
 
 namespace {
+// Through the forward cell, read at each call: the value order installed by
+// the builtins.
 int compare_through_cell(const Value& a, const Value& b) {
-    Value c = compare_cell(a, b);
+    Value c = Dispatch_sig::compareVyrVal(a, b);
     if (!c.is_int()) Valeur::error_bad_type("int", c);
     return c.as_int();
 }

@@ -254,9 +254,6 @@ Value compareVyrVal_bint_int(const mpz_class& a, int32_t b);
 Value compareVyrVal_bint_float(const mpz_class& a, double b);
 Value compareVyrVal_float_bint(double a, const mpz_class& b);
 
-// The cell through which the selections on other kinds reach the value
-// order (the builtin compareVyrVal); filled by the builtins at start-up.
-extern Value (*compare_cell)(const Value&, const Value&);
 
 // ---- Mathematical functions ------------------------------------------------------
 

@@ -1,0 +1,258 @@
+// The arithmetic and comparison builtins and the value order.
+#include "builtins/families.h"
+#include "core/scalar.h"
+
+namespace Dispatch {
+
+#define C VYR_CASE
+#define CV VYR_CASEV
+#define X VYR_EXT
+
+std::vector<Def> arith_defs() {
+    using namespace P;
+    std::vector<Def> d;
+    d.push_back({"add", 2, {
+        C(Scalar::add_int_int, Int, Int),
+        C(Scalar::add_int_bint, Int, Bint),
+        C(Scalar::add_int_float, Int, Float),
+        C(Scalar::add_bint_int, Bint, Int),
+        C(Scalar::add_bint_bint, Bint, Bint),
+        C(Scalar::add_bint_float, Bint, Float),
+        C(Scalar::add_float_int, Float, Int),
+        C(Scalar::add_float_bint, Float, Bint),
+        C(Scalar::add_float_float, Float, Float),
+        C(Scalar::add_string_string, String, String),
+        C(Scalar::add_string_any, String, Any),
+        C(Scalar::add_symbol_symbol, Symbol, Symbol),
+        C(Scalar::add_symbol_int, Symbol, Int),
+        CV(Scalar::add_symbol_undef, Symbol, Undef),
+        X("Gbf._add_posgbf_posgbf", Posgbf, Posgbf),
+        X("Rec._add_rec_rec", Rec, Rec),
+        X("Bag._add_bag_bag", Bag, Bag),
+        X("Gab._add_gab_gab", Gab, Gab),
+        X("Gab._add_gab_any", Gab, Any),
+        X("Gbf._add_gbf_gbf", Gbf, Gbf),
+        X("Achain._add_achain_achain", Achain, Achain),
+        X("Dchain._add_dchain_dchain", Dchain, Dchain),
+        X("Qmf._add_qmf_qmf", Qmf, Qmf),
+        C(Scalar::add_any_string, Any, String),
+        X("Gab._add_any_gab", Any, Gab),
+        C(Scalar::add_any_any, Any, Any),
+    }});
+    d.push_back({"sub", 2, {
+        C(Scalar::sub_int_int, Int, Int),
+        C(Scalar::sub_int_bint, Int, Bint),
+        C(Scalar::sub_int_float, Int, Float),
+        C(Scalar::sub_bint_int, Bint, Int),
+        C(Scalar::sub_bint_bint, Bint, Bint),
+        C(Scalar::sub_bint_float, Bint, Float),
+        C(Scalar::sub_float_int, Float, Int),
+        C(Scalar::sub_float_bint, Float, Bint),
+        C(Scalar::sub_float_float, Float, Float),
+        X("Gbf._sub_posgbf_posgbf", Posgbf, Posgbf),
+        X("Gab._sub_gab_gab", Gab, Gab),
+        X("Gab._sub_gab_any", Gab, Any),
+        X("Achain._sub_achain_achain", Achain, Achain),
+        X("Dchain._sub_dchain_dchain", Dchain, Dchain),
+        C(Scalar::sub_any_any, Any, Any),
+    }});
+    d.push_back({"mult", 2, {
+        C(Scalar::mult_int_int, Int, Int),
+        C(Scalar::mult_int_bint, Int, Bint),
+        C(Scalar::mult_int_float, Int, Float),
+        X("Gbf._mult_int_posgbf", Int, Posgbf),
+        X("Bag._mult_int_bag", Int, Bag),
+        X("Gab._mult_int_gab", Int, Gab),
+        X("Achain._mult_int_achain", Int, Achain),
+        X("Dchain._mult_int_dchain", Int, Dchain),
+        X("Bag._mult_int_any", Int, Any),
+        C(Scalar::mult_bint_int, Bint, Int),
+        C(Scalar::mult_bint_bint, Bint, Bint),
+        C(Scalar::mult_bint_float, Bint, Float),
+        C(Scalar::mult_float_int, Float, Int),
+        C(Scalar::mult_float_bint, Float, Bint),
+        C(Scalar::mult_float_float, Float, Float),
+        X("Achain._mult_float_achain", Float, Achain),
+        X("Gbf._mult_posgbf_int", Posgbf, Int),
+        X("Achain._mult_gab_achain", Gab, Achain),
+        X("Dchain._mult_undef_dcell", Undef, Dcell),
+        X("Achain._mult_any_acell", Any, Acell),
+        X("Dchain._mult_any_dcell", Any, Dcell),
+        C(Scalar::mult_any_any, Any, Any),
+    }});
+    d.push_back({"div", 2, {
+        C(Scalar::div_int_int, Int, Int),
+        C(Scalar::div_int_bint, Int, Bint),
+        C(Scalar::div_int_float, Int, Float),
+        C(Scalar::div_bint_int, Bint, Int),
+        C(Scalar::div_bint_bint, Bint, Bint),
+        C(Scalar::div_bint_float, Bint, Float),
+        C(Scalar::div_float_int, Float, Int),
+        C(Scalar::div_float_bint, Float, Bint),
+        C(Scalar::div_float_float, Float, Float),
+        X("Achain._div_achain_acell", Achain, Acell),
+        C(Scalar::div_any_any, Any, Any),
+    }});
+    d.push_back({"modulo", 2, {
+        C(Scalar::modulo_int_int, Int, Int),
+        C(Scalar::modulo_int_bint, Int, Bint),
+        C(Scalar::modulo_int_float, Int, Float),
+        C(Scalar::modulo_bint_int, Bint, Int),
+        C(Scalar::modulo_bint_bint, Bint, Bint),
+        C(Scalar::modulo_bint_float, Bint, Float),
+        C(Scalar::modulo_float_int, Float, Int),
+        C(Scalar::modulo_float_bint, Float, Bint),
+        C(Scalar::modulo_float_float, Float, Float),
+        X("Gab._modulo_gab_int", Gab, Int),
+        X("Achain._modulo_achain_int", Achain, Int),
+    }});
+    d.push_back({"pow", 2, {
+        C(Scalar::pow_int_int, Int, Int),
+        C(Scalar::pow_int_bint, Int, Bint),
+        C(Scalar::pow_bint_int, Bint, Int),
+        C(Scalar::pow_bint_bint, Bint, Bint),
+        C(Scalar::pow_int_float, Int, Float),
+        C(Scalar::pow_float_int, Float, Int),
+        C(Scalar::pow_float_float, Float, Float),
+        C(Scalar::pow_any_any, Any, Any),
+    }});
+    d.push_back({"power", 2, {
+        C(Scalar::power_int_int, Int, Int),
+        C(Scalar::power_int_bint, Int, Bint),
+        C(Scalar::power_int_float, Int, Float),
+        C(Scalar::power_bint_int, Bint, Int),
+        C(Scalar::power_bint_bint, Bint, Bint),
+        C(Scalar::power_bint_float, Bint, Float),
+        C(Scalar::power_float_int, Float, Int),
+        C(Scalar::power_float_bint, Float, Bint),
+        C(Scalar::power_float_float, Float, Float),
+    }});
+    d.push_back({"succ", 1, {
+        C(Scalar::succ_int, Int),
+        C(Scalar::succ_bint, Bint),
+        C(Scalar::succ_float, Float),
+    }});
+    d.push_back({"abs", 1, {
+        C(Scalar::abs_int, Int),
+        C(Scalar::abs_bint, Bint),
+        C(Scalar::abs_float, Float),
+    }});
+    d.push_back({"gcd", 2, {
+        C(Scalar::gcd_int_int, Int, Int),
+        C(Scalar::gcd_int_bint, Int, Bint),
+        C(Scalar::gcd_bint_int, Bint, Int),
+        C(Scalar::gcd_bint_bint, Bint, Bint),
+    }});
+    d.push_back({"lcm", 2, {
+        C(Scalar::lcm_int_int, Int, Int),
+        C(Scalar::lcm_int_bint, Int, Bint),
+        C(Scalar::lcm_bint_int, Bint, Int),
+        C(Scalar::lcm_bint_bint, Bint, Bint),
+    }});
+    d.push_back({"cnp", 2, {
+        C(Scalar::cnp_int_int, Int, Int),
+        C(Scalar::cnp_int_bint, Int, Bint),
+        C(Scalar::cnp_bint_int, Bint, Int),
+        C(Scalar::cnp_bint_bint, Bint, Bint),
+    }});
+    d.push_back({"anp", 2, {
+        C(Scalar::anp_int_int, Int, Int),
+        C(Scalar::anp_int_bint, Int, Bint),
+        C(Scalar::anp_bint_int, Bint, Int),
+        C(Scalar::anp_bint_bint, Bint, Bint),
+    }});
+    d.push_back({"intof", 1, {
+        C(Scalar::intof_int, Int),
+        C(Scalar::intof_bint, Bint),
+        C(Scalar::intof_float, Float),
+        C(Scalar::intof_string, String),
+        X("Achain._intof_acell", Acell),
+        X("Dchain._intof_dcell", Dcell),
+    }});
+    d.push_back({"floatof", 1, {
+        C(Scalar::floatof_int, Int),
+        C(Scalar::floatof_bint, Bint),
+        C(Scalar::floatof_float, Float),
+        C(Scalar::floatof_string, String),
+    }});
+    d.push_back({"bintof", 1, {
+        C(Scalar::bintof_int, Int),
+        C(Scalar::bintof_bint, Bint),
+        C(Scalar::bintof_float, Float),
+        C(Scalar::bintof_string, String),
+    }});
+    d.push_back({"floor", 1, {C(Scalar::floor_float, Float)}});
+    d.push_back({"ceil", 1, {C(Scalar::ceil_float, Float)}});
+    d.push_back({"whatfloat", 1, {C(Scalar::whatfloat_float, Float)}});
+
+#define VYR_ORDER(name)                                                        \
+    d.push_back({#name, 2, {                                                    \
+        C(Scalar::name##_int_int, Int, Int),                                    \
+        C(Scalar::name##_int_bint, Int, Bint),                                  \
+        C(Scalar::name##_int_float, Int, Float),                                \
+        C(Scalar::name##_bint_int, Bint, Int),                                  \
+        C(Scalar::name##_bint_bint, Bint, Bint),                                \
+        C(Scalar::name##_bint_float, Bint, Float),                              \
+        C(Scalar::name##_float_int, Float, Int),                                \
+        C(Scalar::name##_float_bint, Float, Bint),                              \
+        C(Scalar::name##_float_float, Float, Float),                            \
+        C(Scalar::name##_string_string, String, String),                        \
+        C(Scalar::name##_any_any, Any, Any),                                    \
+    }});
+    VYR_ORDER(lt)
+    VYR_ORDER(leq)
+    VYR_ORDER(gt)
+    VYR_ORDER(geq)
+#undef VYR_ORDER
+
+#define VYR_SELECT(name)                                                        \
+    d.push_back({#name, 2, {                                                    \
+        CV(Scalar::name##_int_int, Int, Int),                                   \
+        CV(Scalar::name##_float_float, Float, Float),                           \
+        CV(Scalar::name##_string_string, String, String),                       \
+        CV(Scalar::name##_int_float, Int, Float),                               \
+        CV(Scalar::name##_float_int, Float, Int),                               \
+        CV(Scalar::name##_int_bint, Int, Bint),                                 \
+        CV(Scalar::name##_bint_int, Bint, Int),                                 \
+        CV(Scalar::name##_bint_bint, Bint, Bint),                               \
+        CV(Scalar::name##_bint_float, Bint, Float),                             \
+        CV(Scalar::name##_float_bint, Float, Bint),                             \
+        CV(Scalar::name##_any_any, Any, Any),                                   \
+    }});
+    VYR_SELECT(minimum)
+    VYR_SELECT(maximum)
+#undef VYR_SELECT
+
+    d.push_back({"compareVyrVal", 2, {
+        CV(Valeur::_compareVyrVal_undef_undef, Undef, Undef),
+        C(Scalar::compareVyrVal_bint_bint, Bint, Bint),
+        C(Scalar::compareVyrVal_int_bint, Int, Bint),
+        C(Scalar::compareVyrVal_bint_int, Bint, Int),
+        C(Scalar::compareVyrVal_bint_float, Bint, Float),
+        C(Scalar::compareVyrVal_float_bint, Float, Bint),
+        C(Valeur::_compareVyrVal_funct_funct, Funct, Funct),
+        X("Achain._compareVyrVal_acell_acell", Acell, Acell),
+        X("Core_dchain.compare_dcell", Dcell, Dcell),
+        X("Qmf._compareVyrVal_gmap_gmap", Gmap, Gmap),
+        X("Qmf._compareVyrVal_ncell_ncell", Ncell, Ncell),
+        X("Qmf._compareVyrVal_qmf_qmf", Qmf, Qmf),
+        X("Rec._compareVyrVal_rec_rec", Rec, Rec),
+        X("Seq._compareVyrVal_seq_seq", Seq, Seq),
+        X("Marray._compareVyrVal_array_array", Array, Array),
+        X("Ring._compareVyrVal_ring_ring", Ring, Ring),
+        X("Core_set._compareVyrVal_set_set", Set, Set),
+        X("Core_bag._compareVyrVal_bag_bag", Bag, Bag),
+        X("Core_gab._compareVyrVal_gab_gab", Gab, Gab),
+        X("Gbf._compareVyrVal_gbf_gbf", Gbf, Gbf),
+        X("Grf._compareVyrVal_grf_grf", Grf, Grf),
+        X("Del._compareVyrVal_del_del", Del, Del),
+        X("Prox._compareVyrVal_prox_prox", Prox, Prox),
+        X("Geoprox._compareVyrVal_geoprox_geoprox", Geoprox, Geoprox),
+        X("Achain._compareVyrVal_achain_achain", Achain, Achain),
+        X("Dchain._compareVyrVal_dchain_dchain", Dchain, Dchain),
+        CV(Valeur::_compareVyrVal_any_any, Any, Any),
+    }});
+    return d;
+}
+
+}  // namespace Dispatch

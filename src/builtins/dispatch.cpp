@@ -1,0 +1,174 @@
+#include "builtins/dispatch.h"
+
+#include <cstdio>
+#include <map>
+
+#include "core/global.h"
+
+namespace Dispatch {
+
+namespace {
+
+// Candidate sets of the compilation: one bit per case.
+using Bits = std::vector<uint64_t>;
+
+bool test(const Bits& s, size_t i) { return (s[i / 64] >> (i % 64)) & 1; }
+void set(Bits& s, size_t i) { s[i / 64] |= uint64_t(1) << (i % 64); }
+bool empty(const Bits& s) {
+    for (uint64_t w : s)
+        if (w) return false;
+    return true;
+}
+size_t lowest(const Bits& s) {
+    for (size_t w = 0; w < s.size(); ++w)
+        if (s[w]) return w * 64 + static_cast<size_t>(__builtin_ctzll(s[w]));
+    return SIZE_MAX;
+}
+
+struct Compiler {
+    Builtin& b;
+    std::map<std::pair<int, Bits>, uint16_t> memo;
+
+    bool value_pos(int pos) const { return b.host[static_cast<size_t>(pos)] == HostWord::None; }
+
+    uint16_t build(int pos, const Bits& cands) {
+        if (empty(cands)) return kLeaf | kFail;
+        size_t first = lowest(cands);
+        // The first candidate matches whatever follows: it is the first match.
+        bool rest_any = true;
+        for (int p = pos; p < b.arity; ++p)
+            if (value_pos(p) && b.cases[first].pat[static_cast<size_t>(p)] != kAnyMask) rest_any = false;
+        if (rest_any) return static_cast<uint16_t>(kLeaf | first);
+        // Skip the positions that no candidate tests.
+        while (pos < b.arity) {
+            if (value_pos(pos)) {
+                bool tested = false;
+                for (size_t c = 0; c < b.cases.size() && !tested; ++c)
+                    if (test(cands, c) && b.cases[c].pat[static_cast<size_t>(pos)] != kAnyMask) tested = true;
+                if (tested) break;
+            }
+            ++pos;
+        }
+        if (pos >= b.arity) return static_cast<uint16_t>(kLeaf | first);
+        auto key = std::make_pair(pos, cands);
+        if (auto it = memo.find(key); it != memo.end()) return it->second;
+        if (b.nodes.size() >= kFail) throw Global::Failure("internal error: Dispatch: decision tree too large for " + b.name);
+        uint16_t id = static_cast<uint16_t>(b.nodes.size());
+        b.nodes.push_back(Builtin::Node{static_cast<uint8_t>(pos), {}});
+        memo.emplace(key, id);
+        for (int k = 0; k < kKindCount; ++k) {
+            Bits sub(cands.size(), 0);
+            for (size_t c = 0; c < b.cases.size(); ++c)
+                if (test(cands, c) && (b.cases[c].pat[static_cast<size_t>(pos)] & (1u << k))) set(sub, c);
+            uint16_t e = build(pos + 1, sub);
+            b.nodes[id].next[static_cast<size_t>(k)] = e;
+        }
+        return id;
+    }
+};
+
+std::map<std::string, Action>& impl_registry() {
+    static std::map<std::string, Action>* r = new std::map<std::string, Action>();
+    return *r;
+}
+
+std::vector<Builtin*>& compiled_builtins() {
+    static std::vector<Builtin*>* v = new std::vector<Builtin*>();
+    return *v;
+}
+
+std::string kind_word(const Builtin& b, int pos, const Value* const* args) {
+    switch (b.host[static_cast<size_t>(pos)]) {
+        case HostWord::OutBuffer: return "'outBuffer";
+        case HostWord::OutBufferF: return "'outBufferF";
+        case HostWord::Bool: return "'bool";
+        case HostWord::None: break;
+    }
+    return Valeur::constructor_string(*args[pos]);
+}
+
+std::string plain_render(const Value& v) { return Valeur::forward_prsvalue(v); }
+
+}  // namespace
+
+std::string (*render_argument)(const Value& v) = plain_render;
+
+void compile(Builtin& b) {
+    if (b.cases.size() >= kFail) throw Global::Failure("internal error: Dispatch: too many cases for " + b.name);
+    b.nodes.clear();
+    Bits all((b.cases.size() + 63) / 64 + 1, 0);
+    for (size_t c = 0; c < b.cases.size(); ++c) set(all, c);
+    Compiler comp{b, {}};
+    b.root = comp.build(0, all);
+    b.prefix = "Error: dispatch function " + b.name + ", case: ";
+    b.failure_value = Value::string("dispatch function " + b.name + " failed");
+    // Cases of later modules already registered take their implementation.
+    for (Case& c : b.cases)
+        if (c.external && !c.act)
+            if (auto it = impl_registry().find(c.impl); it != impl_registry().end()) c.act = it->second;
+    compiled_builtins().push_back(&b);
+}
+
+int select_case(const Builtin& b, const Kind* kinds) {
+    uint16_t e = b.root;
+    while (!(e & kLeaf)) {
+        const Builtin::Node& n = b.nodes[e];
+        e = n.next[static_cast<size_t>(kind_index(kinds[n.pos]))];
+    }
+    uint16_t idx = e & ~kLeaf;
+    return idx == kFail ? -1 : idx;
+}
+
+bool can_reach_failure(const Builtin& b) {
+    if (b.root == (kLeaf | kFail)) return true;
+    for (const Builtin::Node& n : b.nodes)
+        for (uint16_t e : n.next)
+            if (e == (kLeaf | kFail)) return true;
+    return false;
+}
+
+void missing_impl(const Builtin& b, const Case& c, const Value* const* args) {
+    std::string kinds;
+    for (int p = 0; p < b.arity; ++p) {
+        if (p) kinds += " * ";
+        kinds += kind_word(b, p, args);
+    }
+    throw Global::Failure("internal error: dispatch function " + b.name + ", case: " + kinds +
+                          ": the implementation " + (c.impl ? c.impl : "?") + " is not available");
+}
+
+std::string failure_message(const Builtin& b, const Value* const* args) {
+    std::string m = b.prefix;
+    for (int p = 0; p < b.arity; ++p) {
+        if (p) m += " * ";
+        m += kind_word(b, p, args);
+    }
+    m += ": not defined.";
+    return m;
+}
+
+Value dispatch_failure(const Builtin& b, const Value* const* args) {
+    std::string m = failure_message(b, args);
+    if (!Global::silent_error) {
+        Global::flush_all();
+        std::fprintf(stderr, "%s\n", m.c_str());
+        for (int p = 0; p < b.arity; ++p)
+            if (b.host[static_cast<size_t>(p)] == HostWord::None)
+                std::fprintf(stderr, "\targument: %s\n", render_argument(*args[p]).c_str());
+        std::fflush(stderr);
+    }
+    if (Global::abort_on_error) throw Global::Erreur(m);
+    const Value& h = Valeur::current_error_handler;
+    if (!h.is_funct()) Valeur::error_bad_type("funct", h);
+    Value handler = h;  // the handler may replace itself while it runs
+    return handler.as_funct()->call(b.failure_value);
+}
+
+void register_impl(const std::string& impl, Action act) {
+    impl_registry()[impl] = act;
+    for (Builtin* b : compiled_builtins())
+        for (Case& c : b->cases)
+            if (c.external && impl == c.impl) c.act = act;
+}
+
+}  // namespace Dispatch

@@ -1,0 +1,246 @@
+// The builtins and their dispatch by argument kinds.
+//
+// Naming rule: the builtin written `__add` in the design is Dispatch::bi_add
+// here (a leading double underscore is reserved in C++); implementations
+// keep their module and drop the leading underscore (`Scalar._add_int_bint`
+// is Scalar::add_int_bint), and the host target words of the printers'
+// names are written without the apostrophe (`_uprbval_'outBuffer_int` is
+// uprbval_outBuffer_int).
+//
+// A builtin is an ordered list of cases.  A case is a pattern, one entry per
+// argument position (a kind, or any), and an action.  The first case whose
+// pattern matches the kinds of the arguments is taken; no argument is
+// converted before the selection.  At start-up each case list is compiled
+// into a decision tree over the kinds (one 29-entry table per tested
+// position and branch), so that selecting costs one table read per argument
+// whatever the number of cases, and allocates nothing.  When no case
+// matches, the builtin performs the dispatch failure (dispatch_failure).
+//
+// Host positions: the output buffer of uprbval and upobval1, the formatter
+// of pfbval, pobval, pobval1 and fprintcollrecpar and the host truth value
+// of test are not values.  They are passed to the actions as the `host`
+// pointer, are never inspected by the selection, and show in the failure
+// message as "'outBuffer", "'outBufferF" and "'bool", with no argument line.
+//
+// Cases whose implementation belongs to a module that registers it later
+// (the collection, cell and graph kinds) name the implementation
+// ("Seq._map_funct_seq"); the module registers it with register_impl.
+// Until it does, taking the case raises Global::Failure naming the builtin,
+// the case and the missing implementation: never a silent result.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/dispatch_sig.h"
+#include "core/valeur.h"
+
+namespace Dispatch {
+
+// ---- Patterns ---------------------------------------------------------------
+
+using KMask = uint32_t;
+inline constexpr KMask kAnyMask = (1u << kKindCount) - 1;
+constexpr KMask mask_of(Kind k) { return 1u << kind_index(k); }
+
+// Pattern entries: the 29 kinds in kind order, then any and a host position.
+namespace P {
+enum : int {
+    Undef, Int, Bint, Bool, Float, String, Symbol, Posgbf, Acell, Dcell, Gmap, Ncell, Funct, Stream,
+    Rec, Seq, Array, Ring, Set, Bag, Gab, Gbf, Grf, Del, Prox, Geoprox, Achain, Dchain, Qmf,
+    Any, Host,
+};
+}
+
+// The fixed words of the host positions in the failure message.
+enum class HostWord : uint8_t { None, OutBuffer, OutBufferF, Bool };
+
+inline constexpr int kMaxArity = 7;
+
+// An action receives the arguments (pointers to the values; the entry of a
+// host position points to a dummy value) and the host object, if any.
+using Action = Value (*)(const Value* const* args, void* host);
+
+struct Case {
+    std::array<KMask, kMaxArity> pat{};
+    Action act = nullptr;
+    // The implementation's name: for a case served by a module that
+    // registers it later, and for messages.
+    const char* impl = nullptr;
+    bool external = false;
+};
+
+// ---- Payload adapters ----------------------------------------------------------
+
+// The host object, converted to the reference type the implementation takes.
+struct HostArg {
+    void* p;
+    template <class T>
+    operator T&() const {
+        return *static_cast<T*>(p);
+    }
+};
+
+template <int K>
+struct Get {
+    static decltype(auto) get(const Value& v, void*) {
+        if constexpr (K == P::Any) return static_cast<const Value&>(v);
+        else if constexpr (K == P::Int) return v.as_int();
+        else if constexpr (K == P::Bint) return static_cast<const mpz_class&>(v.as_bint());
+        else if constexpr (K == P::Bool) return v.as_bool();
+        else if constexpr (K == P::Float) return v.as_float();
+        else if constexpr (K == P::String || K == P::Symbol || K == P::Undef)
+            return static_cast<const std::string&>(v.as_bytes());
+        else if constexpr (K == P::Funct) return v.as_funct();
+        else if constexpr (K >= P::Rec && K <= P::Qmf) return v.as_coll();
+        else return v.as_payload();
+    }
+};
+template <>
+struct Get<P::Host> {
+    static HostArg get(const Value&, void* h) { return HostArg{h}; }
+};
+
+// Adapts an implementation that takes payloads to an Action.
+template <auto F, int... Ks>
+struct Adapt {
+    template <size_t... I>
+    static Value go(const Value* const* a, void* h, std::index_sequence<I...>) {
+        return F(Get<Ks>::get(*a[I], h)...);
+    }
+    static Value act(const Value* const* a, void* h) { return go(a, h, std::make_index_sequence<sizeof...(Ks)>{}); }
+};
+
+template <int... Ks>
+constexpr std::array<KMask, kMaxArity> pattern() {
+    std::array<KMask, kMaxArity> p{};
+    int ks[] = {Ks...};
+    for (size_t i = 0; i < sizeof...(Ks); ++i) p[i] = ks[i] >= P::Any ? kAnyMask : (1u << ks[i]);
+    return p;
+}
+
+// A case computed here: F takes the payloads of the pattern's kinds.
+template <auto F, int... Ks>
+Case make_case(const char* impl) {
+    return Case{pattern<Ks...>(), &Adapt<F, Ks...>::act, impl, false};
+}
+// A case computed here by F taking the whole values (the kinds of the
+// pattern only select it).
+template <auto F, size_t N>
+struct AdaptV {
+    template <size_t... I>
+    static Value go(const Value* const* a, std::index_sequence<I...>) {
+        return F(*a[I]...);
+    }
+    static Value act(const Value* const* a, void*) { return go(a, std::make_index_sequence<N>{}); }
+};
+template <auto F, int... Ks>
+Case make_case_v(const char* impl) {
+    return Case{pattern<Ks...>(), &AdaptV<F, sizeof...(Ks)>::act, impl, false};
+}
+// A case served by a module that registers its implementation.
+template <int... Ks>
+Case ext_case(const char* impl) {
+    return Case{pattern<Ks...>(), nullptr, impl, true};
+}
+
+#define VYR_CASE(F, ...) ::Dispatch::make_case<F, __VA_ARGS__>(#F)
+#define VYR_CASEV(F, ...) ::Dispatch::make_case_v<F, __VA_ARGS__>(#F)
+#define VYR_EXT(NAME, ...) ::Dispatch::ext_case<__VA_ARGS__>(NAME)
+
+// ---- Builtins ------------------------------------------------------------------
+
+struct Builtin {
+    int id = -1;  // the index in the builtin table (0 .. 301)
+    std::string name;
+    int arity = 0;
+    std::array<HostWord, kMaxArity> host{};
+    bool can_fail = true;  // what the index says
+    std::vector<Case> cases;
+    // The compiled decision tree: entries with kLeaf set are case indexes
+    // (kFail when no case matches), the others node indexes.
+    struct Node {
+        uint8_t pos;
+        std::array<uint16_t, kKindCount> next;
+    };
+    std::vector<Node> nodes;
+    uint16_t root = 0;
+    std::string prefix;   // "Error: dispatch function " + name + ", case: "
+    Value failure_value;  // the string "dispatch function " + name + " failed"
+};
+inline constexpr uint16_t kLeaf = 0x8000;
+inline constexpr uint16_t kFail = 0x7FFF;
+// The root of a builtin whose family has not given its cases yet.
+inline constexpr uint16_t kNoCases = 0x7FFE;
+
+// Compiles the decision tree of b from its cases.
+void compile(Builtin& b);
+// The index of the case selected for these argument kinds, or -1.
+int select_case(const Builtin& b, const Kind* kinds);
+// Whether some combination of kinds reaches the dispatch failure.
+bool can_reach_failure(const Builtin& b);
+
+[[noreturn]] void missing_impl(const Builtin& b, const Case& c, const Value* const* args);
+[[noreturn]] void missing_cases(const Builtin& b);
+
+// The dispatch failure: the message with the kinds of the arguments, the
+// argument lines, then Global::Erreur or the error handler's result.
+Value dispatch_failure(const Builtin& b, const Value* const* args);
+// The message alone (for tests and messages).
+std::string failure_message(const Builtin& b, const Value* const* args);
+
+inline Value call(const Builtin& b, const Value* const* args, void* host) {
+    uint16_t e = b.root;
+    while (!(e & kLeaf)) {
+        const Builtin::Node& n = b.nodes[e];
+        e = n.next[static_cast<size_t>(kind_index(args[n.pos]->kind()))];
+    }
+    uint16_t idx = e & ~kLeaf;
+    if (idx >= kNoCases) [[unlikely]] {
+        if (idx == kFail) return dispatch_failure(b, args);
+        missing_cases(b);
+    }
+    const Case& c = b.cases[idx];
+    if (!c.act) missing_impl(b, c, args);
+    return c.act(args, host);
+}
+
+// The formatted rendering of an argument line; the printing front installs
+// its own (until then the plain forward printer is used).
+extern std::string (*render_argument)(const Value& v);
+
+// The case list of one builtin, as a family file defines it.
+struct Def {
+    const char* name;
+    int arity;
+    std::vector<Case> cases;
+    std::array<HostWord, kMaxArity> host{};
+};
+
+// Registers the implementation of the external cases named `impl`, before
+// or after the builtins are initialised.
+void register_impl(const std::string& impl, Action act);
+
+// ---- The builtin table -------------------------------------------------------
+
+// The builtins, one host function per row of the index: Dispatch::bi_NAME.
+#define VYR_BUILTIN(id, name, ar, fails, fam, ...) Value bi_##id(VYR_DS_PARAMS_##ar(__VA_ARGS__));
+#include "builtins/builtin_list.def"
+// The identity filler of the table's entry 0, bound to no name.
+Value bi_dummyDispatchFct(const Value& v);
+
+// Row id of the table (0 .. 301), after init.
+const Builtin& builtin(int id);
+const Builtin* find_builtin(const std::string& name);
+
+// Every family's definitions, in family order (for the index checks).
+std::vector<Def> all_defs();
+
+// Start-up: compiles the case lists, fills every cell of the forward table
+// and prints "(* dispatch functions initialized *)".
+void init();
+
+}  // namespace Dispatch

@@ -1,0 +1,135 @@
+// The builtin table: one row per builtin of the index, its compiled case
+// list, the host functions that the forward table and the user names hold.
+#include <cstdio>
+#include <string>
+
+#include "builtins/dispatch.h"
+#include "builtins/families.h"
+#include "core/failure.h"
+
+namespace Dispatch {
+
+namespace {
+
+Builtin* table = nullptr;  // kBuiltinCount rows, permanent
+const Value dummy_value;
+
+HostWord host_word_of(Dispatch_sig::PosKind k) {
+    switch (k) {
+        case Dispatch_sig::PosKind::OutBuffer: return HostWord::OutBuffer;
+        case Dispatch_sig::PosKind::OutBufferF: return HostWord::OutBufferF;
+        case Dispatch_sig::PosKind::HostBool: return HostWord::Bool;
+        default: return HostWord::None;
+    }
+}
+
+[[noreturn]] void not_initialised(int id) {
+    throw Global::Failure(std::string("internal error: dispatch function ") + Dispatch_sig::builtin_index[id].name +
+                          " called before the builtins are initialised");
+}
+
+// Points the argument array at the value arguments and the host pointer
+// at the host argument.
+template <class Tag, class T>
+void place(const Value*& slot, void*& host, T& arg) {
+    if constexpr (std::is_same_v<Tag, Dispatch_sig::V>) {
+        slot = &arg;
+    } else {
+        slot = &dummy_value;
+        host = const_cast<void*>(static_cast<const void*>(&arg));
+    }
+}
+
+template <class... Tags>
+struct Entry {
+    template <class... A, size_t... I>
+    static Value fill(int id, std::index_sequence<I...>, A&... a) {
+        const Value* args[sizeof...(A)];
+        void* host = nullptr;
+        (place<Tags>(args[I], host, a), ...);
+        if (!table) [[unlikely]]
+            not_initialised(id);
+        return call(table[id], args, host);
+    }
+    template <class... A>
+    static Value run(int id, A&... a) {
+        return fill(id, std::index_sequence_for<A...>{}, a...);
+    }
+};
+
+}  // namespace
+
+#define VYR_BUILTIN(id, name, ar, fails, fam, ...)                                                    \
+    Value bi_##id(VYR_DS_PARAMS_##ar(__VA_ARGS__)) {                                                \
+        return Entry<VYR_DS_TAGS_##ar(__VA_ARGS__)>::run(static_cast<int>(Dispatch_sig::Builtin::id), \
+                                                         VYR_DS_ARGS_##ar);                            \
+    }
+#define VYR_DS_TAG(t) ::Dispatch_sig::t
+#define VYR_DS_TAGS_1(a) VYR_DS_TAG(a)
+#define VYR_DS_TAGS_2(a, b) VYR_DS_TAG(a), VYR_DS_TAG(b)
+#define VYR_DS_TAGS_3(a, b, c) VYR_DS_TAG(a), VYR_DS_TAG(b), VYR_DS_TAG(c)
+#define VYR_DS_TAGS_4(a, b, c, d) VYR_DS_TAG(a), VYR_DS_TAG(b), VYR_DS_TAG(c), VYR_DS_TAG(d)
+#define VYR_DS_TAGS_5(a, b, c, d, e) VYR_DS_TAG(a), VYR_DS_TAG(b), VYR_DS_TAG(c), VYR_DS_TAG(d), VYR_DS_TAG(e)
+#define VYR_DS_TAGS_6(a, b, c, d, e, f) \
+    VYR_DS_TAG(a), VYR_DS_TAG(b), VYR_DS_TAG(c), VYR_DS_TAG(d), VYR_DS_TAG(e), VYR_DS_TAG(f)
+#define VYR_DS_TAGS_7(a, b, c, d, e, f, g) \
+    VYR_DS_TAG(a), VYR_DS_TAG(b), VYR_DS_TAG(c), VYR_DS_TAG(d), VYR_DS_TAG(e), VYR_DS_TAG(f), VYR_DS_TAG(g)
+#include "builtins/builtin_list.def"
+
+Value bi_dummyDispatchFct(const Value& v) { return v; }
+
+void missing_cases(const Builtin& b) {
+    throw Global::Failure("internal error: dispatch function " + b.name + ": its cases are not available");
+}
+
+const Builtin& builtin(int id) {
+    if (!table || id < 0 || id >= Dispatch_sig::kBuiltinCount)
+        throw Global::Failure("internal error: Dispatch.builtin: no builtin " + std::to_string(id));
+    return table[id];
+}
+
+const Builtin* find_builtin(const std::string& name) {
+    if (!table) return nullptr;
+    for (int i = 0; i < Dispatch_sig::kBuiltinCount; ++i)
+        if (table[i].name == name) return &table[i];
+    return nullptr;
+}
+
+std::vector<Def> all_defs() {
+    std::vector<Def> all;
+    for (auto f : {arith_defs, math_defs, string_defs, random_defs, io_defs, control_defs})
+        for (Def& d : f()) all.push_back(std::move(d));
+    return all;
+}
+
+void init() {
+    if (!table) table = new Builtin[Dispatch_sig::kBuiltinCount];
+    for (int i = 0; i < Dispatch_sig::kBuiltinCount; ++i) {
+        const Dispatch_sig::BuiltinInfo& info = Dispatch_sig::builtin_index[i];
+        Builtin& b = table[i];
+        b = Builtin{};
+        b.id = i;
+        b.name = info.name;
+        b.arity = info.arity;
+        b.can_fail = info.can_fail;
+        for (int p = 0; p < info.arity; ++p) b.host[static_cast<size_t>(p)] = host_word_of(info.positions[p]);
+        b.prefix = "Error: dispatch function " + b.name + ", case: ";
+        b.root = kLeaf | kNoCases;
+    }
+    for (Def& d : all_defs()) {
+        Builtin* b = nullptr;
+        for (int i = 0; i < Dispatch_sig::kBuiltinCount && !b; ++i)
+            if (table[i].name == d.name) b = &table[i];
+        if (!b) throw Global::Failure(std::string("internal error: Dispatch: no builtin ") + d.name + " in the index");
+        if (b->arity != d.arity)
+            throw Global::Failure(std::string("internal error: Dispatch: arity of ") + d.name + " differs from the index");
+        b->cases = std::move(d.cases);
+        compile(*b);
+    }
+#define VYR_BUILTIN(id, ...) Dispatch_sig::cells.id = &bi_##id;
+#include "builtins/builtin_list.def"
+    std::fputs("(* dispatch functions initialized *)\n", stdout);
+    std::fflush(stdout);
+}
+
+}  // namespace Dispatch

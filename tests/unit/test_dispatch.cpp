@@ -1,0 +1,291 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "builtins/dispatch.h"
+#include "core/dispatch_sig.h"
+#include "core/global.h"
+#include "core/scalar.h"
+#include "core/valeur.h"
+
+namespace {
+
+using Dispatch_sig::Family;
+
+class DispatchTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        Valeur::init();
+        Scalar::init();
+        Dispatch_sig::init();
+        Dispatch::init();
+    }
+    void SetUp() override {
+        Global::abort_on_error = true;
+        Global::silent_error = false;
+    }
+    void TearDown() override {
+        Global::abort_on_error = true;
+        Global::silent_error = false;
+    }
+};
+
+bool own_family(Family f) {
+    return f == Family::Arith || f == Family::Math || f == Family::Text || f == Family::Random || f == Family::Io ||
+           f == Family::Control;
+}
+
+// The kind words an implementation's name ends with: the pattern's entries
+// (a kind, "any", or the host word of a host position).
+std::string pattern_words(const Dispatch::Def& d, const Dispatch::Case& c, const Dispatch_sig::BuiltinInfo& info) {
+    std::string w;
+    for (int p = 0; p < d.arity; ++p) {
+        w += "_";
+        if (const char* hw = Dispatch_sig::host_word(info.positions[p])) {
+            w += hw;
+            continue;
+        }
+        Dispatch::KMask m = c.pat[static_cast<size_t>(p)];
+        if (m == Dispatch::kAnyMask) {
+            w += "any";
+            continue;
+        }
+        int k = __builtin_ctz(m);
+        w += (m == (1u << k)) ? Valeur::kind_name(static_cast<Kind>(k)) : "?";
+    }
+    return w;
+}
+
+// "Scalar::add_int_bint", "Gab._add_gab_any", "Valeur::_compareVyrVal_any_any"
+// -> "add_int_bint"; apostrophes of the host words dropped.
+std::string member_of(const std::string& impl) {
+    size_t cut = impl.rfind("::");
+    std::string m = cut != std::string::npos ? impl.substr(cut + 2) : impl.substr(impl.find('.') + 1);
+    if (!m.empty() && m[0] == '_') m.erase(0, 1);
+    std::string r;
+    for (char ch : m)
+        if (ch != '\'') r += ch;
+    return r;
+}
+
+TEST_F(DispatchTest, CaseListsAgreeWithTheIndex) {
+    std::vector<Dispatch::Def> defs = Dispatch::all_defs();
+    std::set<std::string> seen;
+    for (const Dispatch::Def& d : defs) {
+        SCOPED_TRACE(d.name);
+        EXPECT_TRUE(seen.insert(d.name).second) << "defined twice";
+        const Dispatch::Builtin* b = Dispatch::find_builtin(d.name);
+        ASSERT_NE(b, nullptr) << "not in the index";
+        const Dispatch_sig::BuiltinInfo& info = Dispatch_sig::builtin_index[b->id];
+        EXPECT_EQ(d.arity, info.arity);
+        EXPECT_TRUE(own_family(info.family));
+        ASSERT_FALSE(d.cases.empty());
+        for (const Dispatch::Case& c : d.cases) {
+            SCOPED_TRACE(c.impl ? c.impl : "?");
+            for (int p = 0; p < Dispatch::kMaxArity; ++p) {
+                Dispatch::KMask m = c.pat[static_cast<size_t>(p)];
+                if (p >= d.arity) EXPECT_EQ(m, 0u);
+                else if (Dispatch_sig::host_word(info.positions[p])) EXPECT_EQ(m, Dispatch::kAnyMask);
+                else EXPECT_NE(m, 0u);
+            }
+            // The implementation is named after the builtin and the pattern.
+            std::string want = d.name + pattern_words(d, c, info);
+            std::string wanted;
+            for (char ch : want)
+                if (ch != '\'') wanted += ch;
+            ASSERT_NE(c.impl, nullptr);
+            if (std::string(c.impl) != "Core_dchain.compare_dcell") EXPECT_EQ(member_of(c.impl), wanted);
+        }
+        // "never" in the index exactly when no kinds reach the failure.
+        EXPECT_EQ(Dispatch::can_reach_failure(*b), info.can_fail);
+    }
+    // Every builtin of these families has its case list.
+    int own = 0;
+    for (int i = 0; i < Dispatch_sig::kBuiltinCount; ++i) {
+        const Dispatch_sig::BuiltinInfo& info = Dispatch_sig::builtin_index[i];
+        if (!own_family(info.family)) continue;
+        ++own;
+        EXPECT_TRUE(seen.count(info.name)) << info.name << " has no case list";
+    }
+    EXPECT_EQ(own, static_cast<int>(defs.size()));
+}
+
+TEST_F(DispatchTest, TheIndexItself) {
+    int hist[8] = {};
+    int never = 0;
+    for (int i = 0; i < Dispatch_sig::kBuiltinCount; ++i) {
+        const auto& info = Dispatch_sig::builtin_index[i];
+        ++hist[info.arity];
+        if (!info.can_fail) ++never;
+        if (i > 0) EXPECT_LT(std::string(Dispatch_sig::builtin_index[i - 1].name), std::string(info.name));
+    }
+    EXPECT_EQ(Dispatch_sig::kBuiltinCount, 302);
+    std::vector<int> want = {0, 137, 120, 34, 4, 1, 4, 2};
+    EXPECT_EQ(std::vector<int>(hist, hist + 8), want);
+    EXPECT_EQ(never, 52);
+}
+
+int selected(const char* name, std::vector<Kind> kinds) {
+    const Dispatch::Builtin* b = Dispatch::find_builtin(name);
+    return Dispatch::select_case(*b, kinds.data()) + 1;  // 1-based, as the case tables count
+}
+
+TEST_F(DispatchTest, FirstMatchWins) {
+    EXPECT_EQ(selected("add", {Kind::Gab, Kind::String}), 19);
+    EXPECT_EQ(selected("add", {Kind::String, Kind::Gab}), 11);
+    EXPECT_EQ(selected("add", {Kind::Symbol, Kind::Undef}), 14);
+    EXPECT_EQ(selected("add", {Kind::Int, Kind::Bool}), 26);
+    EXPECT_EQ(selected("add", {Kind::Int, Kind::String}), 24);
+    // An int times anything not listed builds a bag; true * 3 does not.
+    const Dispatch::Builtin* mult = Dispatch::find_builtin("mult");
+    EXPECT_STREQ(mult->cases[selected("mult", {Kind::Int, Kind::Acell}) - 1].impl, "Bag._mult_int_any");
+    EXPECT_STREQ(mult->cases[selected("mult", {Kind::Int, Kind::String}) - 1].impl, "Bag._mult_int_any");
+    EXPECT_STREQ(mult->cases[selected("mult", {Kind::Bool, Kind::Int}) - 1].impl, "Scalar::mult_any_any");
+    EXPECT_STREQ(mult->cases[selected("mult", {Kind::Bool, Kind::Acell}) - 1].impl, "Achain._mult_any_acell");
+    const Dispatch::Builtin* pow = Dispatch::find_builtin("pow");
+    EXPECT_STREQ(pow->cases[selected("pow", {Kind::Bint, Kind::Float}) - 1].impl, "Scalar::pow_any_any");
+    EXPECT_EQ(selected("floor", {Kind::Int}), 0);
+    EXPECT_EQ(selected("atan2", {Kind::Int, Kind::Bint}), 0);
+    EXPECT_EQ(selected("val2bool", {Kind::Gbf}), 0);
+    EXPECT_EQ(selected("pobval1", {Kind::Undef, Kind::Int, Kind::String, Kind::String, Kind::String, Kind::Funct,
+                                   Kind::Dcell}),
+              0);
+}
+
+TEST_F(DispatchTest, BuiltinsThroughTheForwardTable) {
+    EXPECT_EQ(Dispatch_sig::add(Value::of_int(1), Value::of_int(2)).as_int(), 3);
+    EXPECT_EQ(Dispatch_sig::add(Value::of_int(Scalar::kMaxInt), Value::of_int(1)).as_int(), Scalar::kMinInt);
+    Value r = Dispatch_sig::add(Value::of_bool(true), Value::of_bool(true));
+    EXPECT_TRUE(r.is_undef());
+    EXPECT_EQ(r.as_bytes(), "cannot add a bool to a bool");
+    EXPECT_EQ(Dispatch_sig::compare_vyr_value(Value::of_int(1), Value::of_int(2)), -1);
+    EXPECT_TRUE(Dispatch_sig::equalVyrVal(Value::string("a"), Value::string("a")).identical(Valeur::vtrue));
+    // The value order keeps its cycle across the numeric kinds.
+    EXPECT_LT(Dispatch_sig::compare_vyr_value(Value::of_int(5), Value::of_float(1.0)), 0);
+    EXPECT_LT(Dispatch_sig::compare_vyr_value(Value::of_float(1.0), Value::bint(2)), 0);
+    EXPECT_LT(Dispatch_sig::compare_vyr_value(Value::bint(2), Value::of_int(5)), 0);
+    EXPECT_EQ(Dispatch_sig::compare_vyr_value(Value::undef("a"), Value::undef("b")), 0);
+    Value f = Valeur::fun_1([](const Value& x) { return x; });
+    Value g = Valeur::fun_1([](const Value& x) { return x; });
+    EXPECT_EQ(Dispatch_sig::compare_vyr_value(f, f), 0);
+    EXPECT_EQ(Dispatch_sig::compare_vyr_value(f, g), 1);
+    EXPECT_EQ(Dispatch_sig::compare_vyr_value(g, f), 1);
+    EXPECT_TRUE(Dispatch_sig::maximum(Value::of_bool(true), Value::of_int(3)).is_bool());
+    EXPECT_EQ(Dispatch_sig::minimum(Value::string("b"), Value::string("ab")).as_bytes(), "ab");
+    EXPECT_TRUE(Dispatch_sig::test(Value::of_bool(true), true).identical(Valeur::vfalse));
+    std::string buf;
+    Dispatch_sig::uprbval(buf, Value::symbol("abc"));
+    Dispatch_sig::upobval1(buf, Value::string("["), Value::string(";"), Value::string("]"), f, Value::symbol("abc"));
+    Dispatch_sig::uprbval(buf, Value::undef("oops"));
+    EXPECT_EQ(buf, "`abcabc<undef: oops>");
+    EXPECT_EQ(Dispatch::bi_dummyDispatchFct(Value::of_int(4)).as_int(), 4);
+}
+
+// Runs f with standard error captured; returns what was written.
+template <class F>
+std::string capture_stderr(F&& f) {
+    std::fflush(stderr);
+    FILE* tmp = std::tmpfile();
+    int saved = dup(fileno(stderr));
+    dup2(fileno(tmp), fileno(stderr));
+    try {
+        f();
+    } catch (...) {
+        std::fflush(stderr);
+        dup2(saved, fileno(stderr));
+        close(saved);
+        std::fclose(tmp);
+        throw;
+    }
+    std::fflush(stderr);
+    dup2(saved, fileno(stderr));
+    close(saved);
+    std::rewind(tmp);
+    std::string out;
+    char buf[512];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, tmp)) > 0) out.append(buf, n);
+    std::fclose(tmp);
+    return out;
+}
+
+TEST_F(DispatchTest, TheDispatchFailure) {
+    std::string msg;
+    std::string err = capture_stderr([&] {
+        try {
+            Dispatch_sig::whatfloat(Value::of_int(7));
+        } catch (const Global::Erreur& e) {
+            msg = e.msg;
+        }
+    });
+    EXPECT_EQ(msg, "Error: dispatch function whatfloat, case: int: not defined.");
+    EXPECT_EQ(err.substr(0, err.find('\n')), msg);
+    EXPECT_NE(err.find("\targument: "), std::string::npos);
+
+    // Host positions show their word and get no argument line.
+    err = capture_stderr([&] {
+        try {
+            Dispatch_sig::test(Value::of_int(1), true);
+        } catch (const Global::Erreur& e) {
+            msg = e.msg;
+        }
+    });
+    EXPECT_EQ(msg, "Error: dispatch function test, case: int * 'bool: not defined.");
+    size_t lines = 0;
+    for (char c : err) lines += c == '\n';
+    EXPECT_EQ(lines, 2u);
+
+    // The three-argument string builtins list every kind.
+    try {
+        capture_stderr([] { Dispatch_sig::stringsub(Value::string("a"), Value::of_float(1), Value::of_int(0)); });
+    } catch (const Global::Erreur& e) {
+        msg = e.msg;
+    }
+    EXPECT_EQ(msg, "Error: dispatch function stringsub, case: string * float * int: not defined.");
+
+    // With abort_on_error off, the handler receives the builtin's failure text.
+    Value saved = Valeur::current_error_handler;
+    std::string received;
+    Valeur::current_error_handler = Valeur::fun_1([&received](const Value& v) {
+        received = v.as_bytes();
+        return Value::of_int(0);
+    });
+    Global::abort_on_error = false;
+    Global::silent_error = true;
+    Value r;
+    err = capture_stderr([&] { r = Dispatch_sig::whilevyr(Value::of_int(1), Value::of_int(2)); });
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(received, "dispatch function whilevyr failed");
+    ASSERT_TRUE(r.is_int());
+    EXPECT_EQ(r.as_int(), 0);
+    // A handler that is not a function is a type error, whatever the parameters.
+    Valeur::current_error_handler = Value::of_int(3);
+    EXPECT_THROW(capture_stderr([] { Dispatch_sig::floor(Value::of_int(1)); }), Global::Erreur);
+    Valeur::current_error_handler = saved;
+}
+
+TEST_F(DispatchTest, MissingImplementationsAreLoud) {
+    // Rec values do not exist yet here; a posgbf payload stands for any
+    // value whose module has not registered its implementations.
+    Value p = Value::payload(Kind::Posgbf, new Payload());
+    try {
+        Dispatch_sig::add(p, p);
+        FAIL() << "no failure";
+    } catch (const Global::Failure& f) {
+        EXPECT_EQ(f.text,
+                  "internal error: dispatch function add, case: posgbf * posgbf: the implementation "
+                  "Gbf._add_posgbf_posgbf is not available");
+    }
+    // Once the module registers it, the case works.
+    Dispatch::register_impl("Gbf._add_posgbf_posgbf", [](const Value* const*, void*) { return Value::of_int(9); });
+    EXPECT_EQ(Dispatch_sig::add(p, p).as_int(), 9);
+    // A builtin whose family has not given its cases says so.
+    EXPECT_THROW(Dispatch_sig::hd(Value::of_int(1)), Global::Failure);
+}
+
+}  // namespace
