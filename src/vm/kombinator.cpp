@@ -1,5 +1,6 @@
 #include "vm/kombinator.h"
 
+#include "core/dispatch_sig.h"
 #include "core/environnement.h"
 
 namespace Global {
@@ -360,17 +361,6 @@ Value fallback_pf(const std::string& label, const Value& v0) {
     }
 }
 
-Value fallback_val2bool(const Value& v) {
-    switch (v.kind()) {
-        case Kind::Bool: return v;
-        case Kind::Int: return Valeur::of_bool(v.as_int() != 0);
-        case Kind::Float: return Valeur::of_bool(v.as_float() != 0.0);
-        case Kind::String: return Valeur::of_bool(!v.as_bytes().empty());
-        case Kind::Bint: return Valeur::of_bool(sgn(v.as_bint()) != 0);
-        default: return Valeur::vfalse;
-    }
-}
-
 void fallback_pffvalue(FILE* ch, const Value& v) {
     std::string s = Valeur::forward_prsvalue(v);
     std::fwrite(s.data(), 1, s.size(), ch);
@@ -380,10 +370,10 @@ Value fallback_pfsvalue(const Value& v) { return Value::string(Valeur::forward_p
 
 }  // namespace
 
-Links links = {fallback_pf, fallback_val2bool, fallback_pffvalue, fallback_pfsvalue};
+Links links = {fallback_pf, fallback_pffvalue, fallback_pfsvalue};
 
 bool truth_slow(const Value& v) {
-    Value r = links.val2bool(v);
+    Value r = Dispatch_sig::val2bool(v);
     return r.is_bool() && r.as_bool();
 }
 

@@ -26,15 +26,12 @@ const Value& value(Comb c);
 // Its user name ("'I" ... "'B_K").
 const char* user_name(Comb c);
 
-// The evaluator's links to the value printers and to the truth builtin,
-// which belong to modules initialised later.  Until those modules install
-// their own, the cells hold plain fallbacks built on the forward value
-// printer and on the truth of scalars.
+// The evaluator's links to the value printers, which belong to a module
+// initialised later.  Until that module installs its own, the cells hold
+// plain fallbacks built on the forward value printer.
 struct Links {
     // A value in function position under a label (strings name globals).
     Value (*pf)(const std::string& label, const Value& v);
-    // The builtin val2bool.
-    Value (*val2bool)(const Value& v);
     // The formatted style: on a channel, and as a "string" value.
     void (*pffvalue)(FILE* ch, const Value& v);
     Value (*pfsvalue)(const Value& v);
@@ -49,7 +46,7 @@ inline Funct* need_funct(const Value& v) {
     return v.as_funct();
 }
 
-// The truth value: val2bool's answer must be the bool true.
+// The truth value: the builtin val2bool's answer must be the bool true.
 bool truth_slow(const Value& v);
 inline bool truth(const Value& v) { return v.is_bool() ? v.as_bool() : truth_slow(v); }
 

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "core/environnement.h"
+
 namespace Optimise_combinateur {
 
 using Combinatorise::CodeKind;
@@ -16,6 +18,13 @@ void trace(const char* line) {
 
 bool is(const CodeP& c, CodeKind k) { return c->kind == k; }
 bool is_app_of(const CodeP& c, CodeKind k) { return is(c, CodeKind::CApp) && is(c->f, k); }
+
+// The name is not bound as written, and its apostrophe form is a constant.
+bool denotes_builtin(const std::string& name) {
+    if (Environnement::find_exact(name)) return false;
+    auto b = Environnement::find_exact("'" + name);
+    return b && !b->impure;
+}
 
 bool is_fby_of_level(const CodeP& c, int level) {
     return is(c, CodeKind::Cupl) && c->op == CuplOp::FBY && c->level == level;
@@ -101,8 +110,11 @@ CodeP opt1(const CodeP& c, bool& changed) {
     }
     if (is_app_of(f, CodeKind::C)) {
         const CodeP& p = f->a;
-        // 6. C op a = op a for the two operators known to commute
-        if (is(p, CodeKind::GlobalName) && p->builtin == C::Builtin::None && (p->name == "plus" || p->name == "equal")) {
+        // 6. C op a = op a for the two operators known to commute, as long
+        // as the name still denotes the builtin: a user's own "plus" need not
+        // commute.
+        if (is(p, CodeKind::GlobalName) && p->builtin == C::Builtin::None && (p->name == "plus" || p->name == "equal") &&
+            denotes_builtin(p->name)) {
             std::string line = "--- opt7:  commutativite " + p->name + ": C op a  ==  op p\n";
             trace(line.c_str());
             changed = true;

@@ -109,6 +109,18 @@ TEST_F(VmCompile, OptimiserRowsAndTheirTraceLines) {
     }
 }
 
+TEST_F(VmCompile, CommutationNeedsTheBuiltinOperator) {
+    // A user's own "equal" (here: is the first argument 1?) does not commute.
+    def_const("equal", Valeur::fun_2([](const Value& a, const Value&) { return Valeur::of_bool(a.as_int() == 1); }));
+    FlagGuard tr(Global::trace_opt, true);
+    C::CodeP out;
+    std::string trace = capture_stdout([&] { out = Optimise_combinateur::optimise(ap(C::C(), G("equal"), G("a"))); });
+    EXPECT_EQ(show(out), "((C equal) a)");
+    EXPECT_EQ(trace, "");
+    Value f = Compile::eval(L("x", A(V("equal"), {V("x"), I(2)})));
+    EXPECT_TRUE(f.as_funct()->call(Value::of_int(1)).as_bool());
+}
+
 TEST_F(VmCompile, TheNamedCombinatorsIgnoreUserBindings) {
     // A user binding of B_K or S4_S must not change compiled functions.
     set_var("B_K", Value::of_int(0));

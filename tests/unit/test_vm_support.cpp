@@ -1,5 +1,6 @@
 #include "vm_test_support.h"
 
+#include "core/dispatch_sig.h"
 #include "vm/compile.h"
 #include "vm/kombinator.h"
 
@@ -34,6 +35,15 @@ std::string test_printer(const Value& v) {
     }
 }
 
+// The truth of the scalars the tests use.
+Value test_val2bool(const Value& v) {
+    switch (v.kind()) {
+        case Kind::Bool: return v;
+        case Kind::Int: return Valeur::of_bool(v.as_int() != 0);
+        default: return Valeur::vfalse;
+    }
+}
+
 }  // namespace
 
 void init_modules() {
@@ -47,6 +57,11 @@ void init_modules() {
         Compile::init();
     }
     if (Valeur::forward_prsvalue(Value::of_int(1)) != "1") Valeur::forward_prsvalue = test_printer;
+    try {
+        Dispatch_sig::val2bool(Value::of_int(1));
+    } catch (const Global::Failure&) {
+        Dispatch_sig::cells.val2bool = test_val2bool;  // the builtins are not installed
+    }
 }
 
 void setup() {
@@ -58,6 +73,10 @@ void setup() {
     bind_if_absent("'-", false, int_op([](int32_t a, int32_t b) { return a - b; }));
     bind_if_absent("'<", false, Valeur::fun_2([](const Value& a, const Value& b) {
         return Valeur::of_bool(Valeur::to_int(a) < Valeur::to_int(b));
+    }));
+    bind_if_absent("'plus", false, int_op([](int32_t a, int32_t b) { return a + b; }));
+    bind_if_absent("'equal", false, Valeur::fun_2([](const Value& a, const Value& b) {
+        return Valeur::of_bool(Valeur::structural_equal(a, b));
     }));
     Environnement::addenv_unique("'vm_count", true, Valeur::fun_1([](const Value& v) {
         ++count_calls;
@@ -71,8 +90,8 @@ void set_var(const std::string& name, const Value& v) {
 }
 
 void def_const(const std::string& name, const Value& v) {
-    if (Environnement::is_defined_var(name) && Environnement::is_pur(name)) {
-        Environnement::var_env[Environnement::index_cte(name)] = v;
+    if (auto b = Environnement::find_exact(name)) {
+        Environnement::set_varidx(b->slot, v);
         return;
     }
     Environnement::addenv_unique(name, false, v);

@@ -15,8 +15,8 @@
 namespace VmTest {
 
 // Initialises the modules once and binds the test builtins:
-// '+ '- '< (pure, on ints), 'count (impure: counts its calls, returns its
-// argument) and 'plus / 'equal.
+// '+ '- '< 'plus 'equal (pure), 'vm_count (impure: counts its calls and
+// returns its argument).
 void setup();
 // The module start-up that setup() runs once.
 void init_modules();
