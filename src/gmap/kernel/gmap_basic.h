@@ -135,4 +135,38 @@ private:
   CDartPool<CDart> FDartPool;
 };
 
+// Borrows a mark for the lifetime of a scope. The owner must leave the mark
+// clear on every dart before the guard ends (clearAll does it by a walk).
+class CMarkGuard {
+public:
+  explicit CMarkGuard(CGMapBasic& AMap) : FMap(AMap), FMark(AMap.getNewMark()) {}
+  CMarkGuard(const CMarkGuard&) = delete;
+  CMarkGuard& operator=(const CMarkGuard&) = delete;
+  ~CMarkGuard() { FMap.freeMark(FMark); }
+  int get() const { return FMark; }
+  operator int() const { return FMark; }
+  void clearAll() {
+    for (CDart* d = FMap.getFirstDart(); d != nullptr; d = d->getNext()) FMap.unsetMark(d, FMark);
+  }
+
+private:
+  CGMapBasic& FMap;
+  int FMark;
+};
+
+// Borrows a direct-information slot for the lifetime of a scope.
+class CDirectInfoGuard {
+public:
+  explicit CDirectInfoGuard(CGMapBasic& AMap) : FMap(AMap), FIndex(AMap.getNewDirectInfo()) {}
+  CDirectInfoGuard(const CDirectInfoGuard&) = delete;
+  CDirectInfoGuard& operator=(const CDirectInfoGuard&) = delete;
+  ~CDirectInfoGuard() { FMap.freeDirectInfo(FIndex); }
+  int get() const { return FIndex; }
+  operator int() const { return FIndex; }
+
+private:
+  CGMapBasic& FMap;
+  int FIndex;
+};
+
 } // namespace GMap3d

@@ -159,3 +159,78 @@ TEST(Matrix, RotationByAngles) {
   tr.applyOn(OX, v);
   EXPECT_EQ(v, CVertex(3, 1, 1));
 }
+
+TEST(Meshes, LinesReplicatedOnAModelOrbit) {
+  CGMapGeneric map;
+  CDart* a = map.addMapDart();
+  CDart* b = map.addMapDart();
+  CDart* c = map.addMapDart();
+  CDart* d = map.addMapDart();
+  map.linkAlpha2(a, b);
+  map.linkAlpha3(b, c);
+  map.linkAlpha2(c, d);
+  map.linkAlpha3(d, a);
+  const int before = map.getNbDarts();
+  CDart* corners[2];
+  map.createTopoMesh1(2, corners, a);
+  EXPECT_EQ(map.getNbDarts() - before, 16);
+  EXPECT_TRUE(map.checkTopology());
+  EXPECT_TRUE(corners[0]->isFree1());
+  EXPECT_FALSE(corners[0]->isFree0());
+  EXPECT_FALSE(corners[0]->isFree2());
+  EXPECT_FALSE(corners[0]->isFree3());
+  EXPECT_EQ(orbitDarts(map, corners[0], ORBIT_23).size(), 4u);
+  EXPECT_EQ(map.getNbPolylineEdges(corners[0]), 2);
+
+  // An open model orbit: a 2-linked pair, 3-free.
+  CGMapGeneric open;
+  CDart* x = open.addMapDart();
+  CDart* y = open.addMapDart();
+  open.linkAlpha2(x, y);
+  CDart* oc[2];
+  open.createTopoMesh1(1, oc, y);
+  EXPECT_EQ(open.getNbDarts(), 2 + 4);
+  EXPECT_TRUE(open.checkTopology());
+  EXPECT_FALSE(oc[0]->isFree2());
+  EXPECT_TRUE(oc[0]->isFree3());
+}
+
+TEST(Measure, PolylineWithVerticesIsADisc) {
+  CGMapVertex map;
+  CDart* p = map.createPolyline({ORIGIN, OX, OY});
+  const auto before = snapshot(map);
+  int darts, V, E, F, b0, b1, b2, b2c, euler, q, g;
+  map.getSurfaceCharacteristics(p, &darts, &V, &E, &F, &b0, &b1, &b2, &b2c, &euler, &q, &g);
+  EXPECT_EQ(snapshot(map), before);
+  EXPECT_EQ(b1, 1);
+  EXPECT_EQ(b2c, 1);
+  EXPECT_EQ(map.getSurfaceName(b2c, q, g), "S(1,0,0): Disque");
+  EXPECT_TRUE(map.checkEmbeddings(ORBIT_VERTEX, ATTRIBUTE_VERTEX, true));
+  EXPECT_TRUE(allFreeMarksClear(map));
+
+  // A half edge: closing its 0-border gives the new end a vertex, then it goes.
+  CGMapVertex half;
+  CDart* h = half.addMapDart(OX);
+  const auto hb = snapshot(half);
+  half.getSurfaceCharacteristics(h, &darts, &V, &E, &F, &b0, &b1, &b2, &b2c, &euler, &q, &g);
+  EXPECT_EQ(b0, 1);
+  EXPECT_EQ(snapshot(half), hb);
+  EXPECT_EQ(half.getNbDarts(), 1);
+  EXPECT_TRUE(half.checkEmbeddings(ORBIT_VERTEX, ATTRIBUTE_VERTEX, true));
+}
+
+TEST(BasicMap, Guards) {
+  CGMapBasic map;
+  CDart* d = map.addMapDart();
+  {
+    CMarkGuard m(map);
+    CDirectInfoGuard s(map);
+    EXPECT_EQ(m.get(), 0);
+    EXPECT_EQ(s.get(), 0);
+    map.setMark(d, m);
+    m.clearAll();
+  }
+  EXPECT_EQ(map.getNbUsedMarks(), 0);
+  EXPECT_EQ(map.getNbUsedDirectInfos(), 0);
+  EXPECT_EQ(map.getNewMark(), 0);
+}
