@@ -234,3 +234,111 @@ TEST(BasicMap, Guards) {
   EXPECT_EQ(map.getNbUsedDirectInfos(), 0);
   EXPECT_EQ(map.getNewMark(), 0);
 }
+
+TEST(Merging, MarkedCells) {
+  auto faces = [](CGMapGeneric& m) {
+    int F;
+    m.countCells(0, nullptr, nullptr, &F, nullptr, nullptr);
+    return F;
+  };
+  {
+    CGMapGeneric map;
+    CDart* c = map.createTopoMesh2(3, 1);  // c lies in the first square
+    CDart* second = map.alpha2(map.alpha1(map.alpha0(c)));
+    const int m = map.getNewMark();
+    map.markOrbit(c, ORBIT_FACE, m);
+    map.markOrbit(second, ORBIT_FACE, m);
+    EXPECT_EQ(map.mergeMarkedCells(m, 2, true), 1);
+    EXPECT_EQ(faces(map), 2);
+    EXPECT_EQ(map.getNbDarts(), 24 - 4);
+    EXPECT_TRUE(map.checkTopology());
+    map.unmarkAll(m);
+    map.freeMark(m);
+    EXPECT_TRUE(allFreeMarksClear(map));
+  }
+  {
+    // Selecting a whole open mesh merges all its faces; a closed volume
+    // whose edges are all selected keeps its faces, so it is not emptied.
+    CGMapGeneric map;
+    CDart* c = map.createTopoMesh2(3, 1);
+    const int m = map.getNewMark();
+    map.markOrbit(c, ORBIT_CC, m);
+    EXPECT_EQ(map.mergeMarkedCells(m, 2, true), 2);
+    EXPECT_EQ(faces(map), 1);
+    map.unmarkAll(m);
+    CDart* s = map.createTopoSphere(3, 1);
+    map.markOrbit(s, ORBIT_CC, m);
+    EXPECT_EQ(map.mergeMarkedCells(m, 2, true), 0);
+    int F;
+    map.countCells(s, ORBIT_CC, nullptr, nullptr, &F, nullptr, nullptr);
+    EXPECT_EQ(F, 6);
+    map.unmarkAll(m);
+    map.freeMark(m);
+  }
+  {
+    CGMapGeneric map;
+    CDart* c = map.createTopoMesh2(3, 1);
+    CDart* second = map.alpha2(map.alpha1(map.alpha0(c)));
+    const int m = map.getNewMark();
+    map.markOrbit(c, ORBIT_FACE, m);
+    map.markOrbit(second, ORBIT_FACE, m);
+    EXPECT_EQ(map.intuitiveMergeMarkedCells(m, true), 1);
+    EXPECT_EQ(faces(map), 2);
+    EXPECT_TRUE(map.checkTopology());
+    map.unmarkAll(m);
+    map.freeMark(m);
+    EXPECT_TRUE(allFreeMarksClear(map));
+  }
+}
+
+TEST(Insertion, MarkedFacesAndVolumes) {
+  CGMapGeneric map;
+  CDart* cube = map.createTopoMesh3(1, 1, 1);
+  const int m = map.getNewMark();
+  map.markOrbit(cube, ORBIT_01, m);
+  EXPECT_EQ(map.insertFaceOnMarkedVolumes(m, true, true, true), 0);
+  EXPECT_EQ(map.getNbDarts(), 48);
+  EXPECT_EQ(map.insertFaceOnMarkedVolumes(m, true, true, false), 1);
+  EXPECT_EQ(map.getNbDarts(), 64);
+  EXPECT_TRUE(map.checkTopology());
+  map.unmarkAll(m);
+
+  CGMapGeneric sq;
+  CDart* s = sq.createTopoSquare();
+  const int v = sq.getNewMark();
+  sq.markOrbit(s, ORBIT_VERTEX, v);
+  sq.markOrbit(sq.alpha0(sq.alpha1(sq.alpha0(s))), ORBIT_VERTEX, v);
+  EXPECT_EQ(sq.insertEdgeOnMarkedFaces(v, true), 1);
+  EXPECT_EQ(sq.getNbDarts(), 12);
+  int F;
+  sq.countCells(0, nullptr, nullptr, &F, nullptr, nullptr);
+  EXPECT_EQ(F, 2);
+  EXPECT_TRUE(sq.checkTopology());
+  sq.unmarkAll(v);
+  sq.freeMark(v);
+  map.freeMark(m);
+  EXPECT_TRUE(allFreeMarksClear(sq));
+}
+
+TEST(Selections, HalfMarkedIncidentCellsAndBorders) {
+  CGMapGeneric map;
+  CDart* p = map.createTopoPolygon(4);
+  const int m = map.getNewMark();
+  map.setMark(p, m);
+  map.halfMarkIncidentCells(ORBIT_VOLUME, m);
+  int n = 0;
+  for (CDart* d = map.getFirstDart(); d; d = d->getNext()) n += map.isMarked(d, m);
+  EXPECT_EQ(n, 4);
+  map.unmarkAll(m);
+  CDart *b1, *b2;
+  map.createTopoTube(3, 1, &b1, &b2);
+  map.setMark(b2, m);
+  map.setMark(p, m);
+  EXPECT_TRUE(map.markBorders(m));  // the polygon's 2-border and the tube's top ring
+  n = 0;
+  for (CDart* d = map.getFirstDart(); d; d = d->getNext()) n += map.isMarked(d, m);
+  EXPECT_EQ(n, 8 + 6);
+  map.unmarkAll(m);
+  map.freeMark(m);
+  EXPECT_TRUE(allFreeMarksClear(map));
+}
