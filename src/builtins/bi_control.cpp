@@ -1,5 +1,6 @@
 // The truth value, the control builtins and the stream builtins.
 #include "builtins/families.h"
+#include "core/auxfct.h"
 #include "core/environnement.h"
 #include "core/scalar.h"
 #include "core/type.h"
@@ -13,9 +14,6 @@ namespace Dispatch {
 namespace {
 
 Value always_true(const Value&) { return Valeur::vtrue; }
-
-// test a b for a bool a and a host bool b: not a when a equals b, else b.
-Value test_bool_bool(bool a, bool b) { return Valeur::of_bool(a == b ? !a : b); }
 
 Value raise_symbol_any(const std::string& name, const Value& v) { Type::_raiseFct_symbol_any(name, v); }
 
@@ -75,14 +73,14 @@ std::vector<Def> control_defs() {
         X("Dchain._val2bool_dchain", Dchain),
         X("Qmf._val2bool_qmf", Qmf),
     }});
-    d.push_back({"whilevyr", 2, {X("Auxfct._whilevyr_funct_funct", Funct, Funct)}});
+    d.push_back({"whilevyr", 2, {C(Auxfct::whilevyr_funct_funct, Funct, Funct)}});
     d.push_back({"raiseFct", 2, {::Dispatch::make_case<raise_symbol_any, Symbol, Any>("Type::_raiseFct_symbol_any")}});
     d.push_back({"tryFct", 2, {C(Type::_tryFct_funct_funct, Funct, Funct)}});
     d.push_back({"setCurrentErrorHandler", 1, {C(Environnement::_setCurrentErrorHandler_funct, Funct)}});
     d.push_back({"traceFctCall", 1, {::Dispatch::make_case<trace_string, String>("Environnement::_traceFctCall_string")}});
     d.push_back({"untraceFctCall", 1,
                  {::Dispatch::make_case<untrace_string, String>("Environnement::_untraceFctCall_string")}});
-    d.push_back({"test", 2, {::Dispatch::make_case<test_bool_bool, Bool, Host>("Auxfct::_test_bool_'bool")}});
+    d.push_back({"test", 2, {C(Auxfct::test_bool_bool, Bool, Host)}});
     d.push_back({"stream", 2, {X("Core_stream._stream_funct_any", Funct, Any)}});
     d.push_back({"run", 2, {X("Core_stream._run_funct_any", Funct, Any)}});
     d.push_back({"play", 1, {X("Core_stream._play_stream", Stream)}});

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "core/global.h"
+#include "core/printer.h"
 
 namespace Dispatch {
 
@@ -87,11 +88,9 @@ std::string kind_word(const Builtin& b, int pos, const Value* const* args) {
     return Valeur::constructor_string(*args[pos]);
 }
 
-std::string plain_render(const Value& v) { return Valeur::forward_prsvalue(v); }
-
 }  // namespace
 
-std::string (*render_argument)(const Value& v) = plain_render;
+std::string (*render_argument)(const Value& v) = Printer::prsvalue2;
 
 void compile(Builtin& b) {
     if (b.cases.size() >= kFail) throw Global::Failure("internal error: Dispatch: too many cases for " + b.name);

@@ -208,8 +208,8 @@ inline Value call(const Builtin& b, const Value* const* args, void* host) {
     return c.act(args, host);
 }
 
-// The formatted rendering of an argument line; the printing front installs
-// its own (until then the plain forward printer is used).
+// The formatted rendering of an argument line (Printer::prsvalue2; a cell so
+// that tests can replace it).
 extern std::string (*render_argument)(const Value& v);
 
 // The case list of one builtin, as a family file defines it.

@@ -1,0 +1,25 @@
+#include "builtins/registration.h"
+
+#include <cstdio>
+
+#include "core/environnement.h"
+
+namespace Registration {
+
+void bind_all(const std::vector<Binding>& table) {
+    for (const Binding& b : table) Environnement::addenv_unique(b.name, !b.pure, b.make());
+}
+
+void run_block(const char* kind, const std::vector<Binding>& table) {
+    if (kind) {
+        std::printf("(* loading kernel functions on %s into user-space ... ", kind);
+        std::fflush(stdout);
+    }
+    bind_all(table);
+    if (kind) {
+        std::fputs("done *)\n", stdout);
+        std::fflush(stdout);
+    }
+}
+
+}  // namespace Registration
