@@ -11,11 +11,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "builtins/dispatch.h"
+#include "core/auxfct.h"
 #include "core/environnement.h"
 #include "core/failure.h"
 #include "core/global.h"
 #include "core/global_aux.h"
 #include "core/hash.h"
+#include "core/printer.h"
 
 namespace Input_output {
 
@@ -312,8 +315,8 @@ void write_text(const std::string& name, const Channel& ch, const std::string& t
 }
 
 std::string text_of_value(const Value& v) {
-    // Until the formatted printers are in, the plain rendering stands in.
-    return Global::string_of_STRING(Valeur::forward_prsvalue(v));
+    Value s = Printer::pfsvalue(v);
+    return Global::string_of_STRING(Valeur::to_string(s));
 }
 
 // ---- builtins ----
@@ -355,7 +358,7 @@ Value openio_string_int(const std::string& name, int32_t mode) {
 Value out_any_any(const Value& a, const Value&) {
     static const char* const msg = "Error: << takes a string at left-hand side";
     Global::flush_all();
-    std::string shown = Valeur::forward_prsvalue(a);
+    std::string shown = Printer::prsvalue2(a);
     std::fprintf(stderr, "%s\ngot:\t%s\n", msg, shown.c_str());
     std::fflush(stderr);
     throw Global::Erreur(msg);
@@ -398,6 +401,88 @@ Value time_any(const Value&) {
     return Value::of_float(static_cast<double>(ru.ru_utime.tv_sec) + static_cast<double>(ru.ru_utime.tv_usec) / 1e6);
 }
 
+namespace {
+
+const char* const kNotACollection = "printcoll : defined on collections only";
+
+// The formatted printers lay the collection out in a buffer of their own,
+// which is then written on the channel: user code run by an element printer
+// may use or close the channel in the meantime without the layout writing
+// through a closed stream.
+template <class Print>
+Value print_formatted(const std::string& name, const Value& c, const char* not_collection, Print&& print) {
+    if (!c.is_collection()) throw Global::Erreur(not_collection);
+    auto [n, ch] = get_channel(false, true, name);
+    std::string text;
+    {
+        Format::Formatter fmt(&text);
+        print(fmt);
+        fmt.print_newline();
+    }
+    write_text(n, ch, text, true);
+    return Value::string(n);
+}
+
+}  // namespace
+
+Value printcoll_string_any_funct_any_any_any(const std::string& name, const Value& c, Funct* elt, const Value& open,
+                                             const Value& sep, const Value& close) {
+    Value f = Value::funct(elt);
+    return print_formatted(name, c, kNotACollection,
+                           [&](Format::Formatter& fmt) { Printer::pobval2(fmt, open, sep, close, f, c); });
+}
+
+Value uprintcoll_string_any_funct_any_any_any(const std::string& name, const Value& c, Funct* elt, const Value& open,
+                                              const Value& sep, const Value& close) {
+    if (!c.is_collection()) throw Global::Erreur("uprintcoll : defined on collections only");
+    auto [n, ch] = get_channel(false, true, name);
+    Value f = Value::funct(elt);
+    // The plain text ends with its own line feed; one more follows.
+    std::string text = Printer::upof_text(open, sep, close, f, c);
+    text += '\n';
+    write_text(n, ch, text, false);
+    return Value::string(n);
+}
+
+Value fprintcollrec_string_any_seq(const std::string& name, const Value& c, CollRecord* rules) {
+    return print_formatted(name, c, kNotACollection,
+                           [&](Format::Formatter& fmt) { fprintcollrecpar_outBufferF_any_seq(fmt, c, rules); });
+}
+
+Value fprintcollrecpar_outBufferF_any_seq(Format::Formatter& fmt, const Value& c, CollRecord* rules) {
+    // The rules are copied: a predicate may change nothing of them, but the
+    // sequence must outlive the walk whatever the user code does.
+    std::vector<Value> rs = static_cast<ValueArray*>(rules->contents.get())->elems;
+    for (const Value& r : rs) {
+        if (!Valeur::is_seq(r)) continue;
+        const std::vector<Value> rule = Valeur::to_seqarr(r);
+        if (rule.size() < 5)
+            throw Global::Erreur(
+                "printcoll : a printing rule is a sequence (predicate, element printer, open, separator, close)");
+        Funct* p = Valeur::to_funct(rule[0]);
+        if (Auxfct::bool_from_val(p->call(c))) {
+            Printer::pobval2(fmt, rule[2], rule[3], rule[4], rule[1], c);
+            return Value();
+        }
+    }
+    Printer::pfbvalue2(fmt, c);
+    return Value();
+}
+
+void register_implementations() {
+    namespace P = Dispatch::P;
+    Dispatch::register_impl(
+        "Input_output._printcoll_string_any_funct_any_any_any",
+        &Dispatch::Adapt<printcoll_string_any_funct_any_any_any, P::String, P::Any, P::Funct, P::Any, P::Any, P::Any>::act);
+    Dispatch::register_impl(
+        "Input_output._uprintcoll_string_any_funct_any_any_any",
+        &Dispatch::Adapt<uprintcoll_string_any_funct_any_any_any, P::String, P::Any, P::Funct, P::Any, P::Any, P::Any>::act);
+    Dispatch::register_impl("Input_output._fprintcollrec_string_any_seq",
+                            &Dispatch::Adapt<fprintcollrec_string_any_seq, P::String, P::Any, P::Seq>::act);
+    Dispatch::register_impl("Input_output._fprintcollrecpar_'outBufferF_any_seq",
+                            &Dispatch::Adapt<fprintcollrecpar_outBufferF_any_seq, P::Host, P::Any, P::Seq>::act);
+}
+
 // ---- start-up ----
 
 void init() {
@@ -425,6 +510,7 @@ void init() {
     table_->add("stderr", standard(true, stderr));
     table_->add("stdin", standard(false, stdin));
     Global::flush_all_hook = flush_channels;
+    register_implementations();
 
     std::fputs(" done *)\n", stdout);
     std::fflush(stdout);

@@ -32,6 +32,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/format.h"
 #include "core/valeur.h"
 
 namespace Input_output {
@@ -105,6 +106,21 @@ Value out_string_any(const std::string& name, const Value& v);
 Value readline_string(const std::string& name);
 Value system_string(const std::string& command);
 Value time_any(const Value& ignored);
+// The collection printers: c (whole) must be a collection; elt prints an
+// element; open, sep and close are the delimiters.
+Value printcoll_string_any_funct_any_any_any(const std::string& name, const Value& c, Funct* elt, const Value& open,
+                                             const Value& sep, const Value& close);
+Value uprintcoll_string_any_funct_any_any_any(const std::string& name, const Value& c, Funct* elt, const Value& open,
+                                              const Value& sep, const Value& close);
+// Prints c with the first rule of the sequence rules whose predicate holds
+// for it; a rule is a sequence (predicate, element printer, open, separator,
+// close), an element of rules that is not a sequence is skipped.
+Value fprintcollrec_string_any_seq(const std::string& name, const Value& c, CollRecord* rules);
+Value fprintcollrecpar_outBufferF_any_seq(Format::Formatter& fmt, const Value& c, CollRecord* rules);
+
+// Registers the implementations that the dispatch reaches by name (the
+// collection printers); init() calls it.
+void register_implementations();
 
 // Start-up: ignores SIGPIPE, installs flush_channels as the flush hook,
 // binds 'stdin, 'stdout, 'stderr (and 'null when /dev/null exists) and

@@ -3,14 +3,15 @@
 #include <cstdio>
 #include <string_view>
 
+#include "core/auxfct.h"
 #include "core/dispatch_sig.h"
 #include "core/environnement.h"
 #include "core/failure.h"
 #include "core/global.h"
 #include "core/hash.h"
+#include "core/printer.h"
 #include "vm/compile.h"
 #include "vm/interrupt.h"
-#include "vm/kombinator.h"
 #include "vm/printer_term.h"
 
 namespace Options {
@@ -40,13 +41,10 @@ OptionTable& option_table() {
 }
 
 // The formatted text of a value, as the "%a" of the messages shows it.
-std::string shown(const Value& v) {
-    Value s = Kombinator::links.pfsvalue(v);
-    return s.is_string() ? s.as_bytes() : Valeur::forward_prsvalue(v);
-}
+std::string shown(const Value& v) { return Printer::prsvalue2(v); }
 
 // A value in function position of a user call ("apply").
-Value apply_fn(const Value& v) { return Kombinator::to_fn(v, "apply"); }
+Rc<Funct> apply_fn(const Value& v) { return Printer::pf_apply(v); }
 
 void to_stderr(const std::string& text) {
     Global::flush_all();
@@ -75,15 +73,6 @@ Value dummy_unit() {
         return b;
     }();
     return Value::undef(reason);
-}
-
-// The truth of a fixpoint test's answer; val2bool must answer a bool.
-bool bool_from_val(const Value& v) {
-    Value b = Dispatch_sig::val2bool(v);
-    if (b.is_bool()) return b.as_bool();
-    static const char* const msg = "Error: internal: bool_from_val: got a non boolean value !!!";
-    to_stderr(std::string(msg) + "\ngot:\t" + shown(v) + "\n\tcompute:\t" + shown(b));
-    throw Global::Erreur(msg);
 }
 
 // ---- saving and restoring the three globals ----
@@ -118,8 +107,8 @@ void set_iteration(int32_t i) { Environnement::set_varidx(iteration_slot_, Value
 
 Value run_strategy(const Value& h, const Value& s, const Value& x) {
     GlobalsGuard guard(false, s);
-    Value f = apply_fn(h);
-    return f.as_funct()->call(x);
+    Rc<Funct> f = apply_fn(h);
+    return f->call(x);
 }
 
 enum class Loop : uint8_t { Count, Fixpoint };
@@ -161,14 +150,14 @@ struct LoopRunner final : Funct {
         int32_t n = count.as_int();
         if (n == 0) return x;
         if (n < 0) return Value::undef("negative iteration");
-        Value g = apply_fn(args[4]);
+        Rc<Funct> g = apply_fn(args[4]);
         GlobalsGuard guard(true, args[5]);
         set_iteration(0);
         Value v = prelude.as_funct()->call(x);
         for (int32_t i = 1; i <= n; ++i) {
             if (i > 1) v = interlude.as_funct()->call(v);
             set_iteration(i);
-            v = g.as_funct()->call(v);
+            v = g->call(v);
         }
         return postlude.as_funct()->call(v);
     }
@@ -179,7 +168,7 @@ struct LoopRunner final : Funct {
         const Value& postlude = args[2];
         const Value& test = args[3];
         const Value& x = args[6];
-        Value g = apply_fn(args[4]);
+        Rc<Funct> g = apply_fn(args[4]);
         GlobalsGuard guard(true, args[5]);
         set_iteration(0);
         Value v = prelude.as_funct()->call(x);
@@ -188,9 +177,9 @@ struct LoopRunner final : Funct {
             // user interrupts it.
             Global::poll_interrupt();
             set_iteration(i);
-            Value next = g.as_funct()->call(v);
-            Value t = apply_fn(test.as_funct()->call(v));
-            if (bool_from_val(t.as_funct()->call(next))) return postlude.as_funct()->call(next);
+            Value next = g->call(v);
+            Rc<Funct> t = apply_fn(test.as_funct()->call(v));
+            if (Auxfct::bool_from_val(t->call(next))) return postlude.as_funct()->call(next);
             v = interlude.as_funct()->call(next);
         }
     }

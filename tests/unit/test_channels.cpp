@@ -16,7 +16,9 @@
 #include <gtest/gtest.h>
 
 #include "builtins/channels.h"
+#include "core/dispatch_sig.h"
 #include "core/environnement.h"
+#include "core/printer.h"
 #include "core/global.h"
 #include "core/valeur.h"
 
@@ -50,26 +52,61 @@ std::string erreur_of(const std::function<void()>& f) {
 
 std::string str(const Value& v) { return v.as_bytes(); }
 
-// Strings between double quotes, integers in decimal: enough to see what
-// the channels write.
-std::string test_printer(const Value& v) {
-    if (v.is_string()) return "\"" + v.as_bytes() + "\"";
-    if (v.is_int()) return std::to_string(v.as_int());
-    return "?";
+// The element texts of a collection printed with delimiters: what the
+// collection printers of the kinds do, reduced to sequences whose element
+// printer answers a string.
+std::string delimited(const std::string& open, const std::string& sep, const std::string& close, const Value& elt,
+                      const Value& coll) {
+    std::string r = open;
+    bool first = true;
+    for (const Value& x : Valeur::to_seqarr(coll)) {
+        if (!first) r += sep;
+        first = false;
+        r += elt.as_funct()->call(x).as_bytes();
+    }
+    return r + close;
 }
+
+Value seq_of_ints(std::vector<int> xs) {
+    std::vector<Value> v;
+    for (int x : xs) v.push_back(Value::of_int(x));
+    return Valeur::make_seqarr(Kind::Seq, std::move(v), nullptr);
+}
+
+Value seq_of(std::vector<Value> v) { return Valeur::make_seqarr(Kind::Seq, std::move(v), nullptr); }
+
+// <x> for an element x.
+Value angle = Value();
 
 class Channels : public ::testing::Test {
 protected:
     void SetUp() override {
         Valeur::init();
         Environnement::init();
+        Printer::init();
         io::init();
-        Valeur::forward_prsvalue = test_printer;
+        Dispatch_sig::cells.pobval1 = [](Format::Formatter& fmt, const Value&, const Value& o, const Value& s,
+                                         const Value& c, const Value& elt, const Value& coll) {
+            fmt.print_string(delimited(o.as_bytes(), s.as_bytes(), c.as_bytes(), elt, coll));
+            return Value();
+        };
+        Dispatch_sig::cells.upobval1 = [](std::string& b, const Value& o, const Value& s, const Value& c,
+                                          const Value& elt, const Value& coll) {
+            b += delimited(o.as_bytes(), s.as_bytes(), c.as_bytes(), elt, coll);
+            return Value();
+        };
+        try {
+            Dispatch_sig::val2bool(Value::of_int(1));
+        } catch (const Global::Failure&) {
+            Dispatch_sig::cells.val2bool = [](const Value& v) { return v.is_bool() ? v : Valeur::vfalse; };
+        }
+        angle = Valeur::fun_1([](const Value& x) { return Value::string("<" + std::to_string(x.as_int()) + ">"); });
         char tmpl[] = "/tmp/vyr-chan-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir = tmpl;
     }
     void TearDown() override {
+        Printer::install_scalar_printers();
         io::iter_channel_names();
         std::string cmd = "rm -rf '" + dir + "'";
         ASSERT_EQ(std::system(cmd.c_str()), 0);
@@ -400,6 +437,78 @@ TEST_F(Channels, FlushAllReachesOpenChannels) {
     EXPECT_EQ(slurp(f), "");
     Global::flush_all();
     EXPECT_EQ(slurp(f), "buffered");
+}
+
+TEST_F(Channels, CollectionsPrintedWithDelimiters) {
+    const std::string f = path("coll.txt");
+    Value c = seq_of_ints({1, 2, 3});
+    Value open = Value::string("["), sep = Value::string("; "), close = Value::string("]");
+    EXPECT_EQ(str(io::printcoll_string_any_funct_any_any_any(f, c, angle.as_funct(), open, sep, close)), f);
+    // Formatted, then a newline, flushed at once.
+    EXPECT_EQ(slurp(f), "[<1>; <2>; <3>]\n");
+
+    // The plain form adds a line feed to the collection's own and does not
+    // flush.
+    const std::string g = path("ucoll.txt");
+    io::uprintcoll_string_any_funct_any_any_any(g, c, angle.as_funct(), open, sep, close);
+    EXPECT_EQ(slurp(g), "");
+    Global::flush_all();
+    EXPECT_EQ(slurp(g), "[<1>; <2>; <3>]\n\n");
+}
+
+TEST_F(Channels, CollectionPrintersRefuseOtherValuesBeforeOpening) {
+    const std::string f = path("never.txt");
+    Value x = Value::of_int(3), s = Value::string(",");
+    EXPECT_EQ(erreur_of([&] { io::printcoll_string_any_funct_any_any_any(f, x, angle.as_funct(), s, s, s); }),
+              "printcoll : defined on collections only");
+    EXPECT_EQ(erreur_of([&] { io::uprintcoll_string_any_funct_any_any_any(f, x, angle.as_funct(), s, s, s); }),
+              "uprintcoll : defined on collections only");
+    Value rules = seq_of({});
+    EXPECT_EQ(erreur_of([&] { io::fprintcollrec_string_any_seq(f, x, rules.as_coll()); }),
+              "printcoll : defined on collections only");
+    EXPECT_FALSE(io::isopened_string(f).as_bool());
+    EXPECT_NE(access(f.c_str(), F_OK), 0);
+}
+
+TEST_F(Channels, PrintingWithRules) {
+    const std::string f = path("rules.txt");
+    Value c = seq_of_ints({1, 2});
+    Value no = Valeur::fun_1([](const Value&) { return Valeur::vfalse; });
+    Value yes = Valeur::fun_1([](const Value&) { return Valeur::vtrue; });
+    auto rule = [&](const Value& p, const char* o) {
+        return seq_of({p, angle, Value::string(o), Value::string("|"), Value::string(")")});
+    };
+    // Elements that are not sequences are skipped; the first rule that
+    // holds prints.
+    Value rules = seq_of({Value::of_int(5), rule(no, "A("), rule(yes, "B("), rule(yes, "C(")});
+    io::fprintcollrec_string_any_seq(f, c, rules.as_coll());
+    EXPECT_EQ(slurp(f), "B(<1>|<2>)\n");
+    // No rule holds: the collection's own formatted text.
+    Value none = seq_of({rule(no, "A(")});
+    io::fprintcollrec_string_any_seq(f, c, none.as_coll());
+    EXPECT_EQ(slurp(f), "B(<1>|<2>)\n[seq]\n");
+
+    Value bad_pred = seq_of({rule(Value::of_int(1), "A(")});
+    EXPECT_EQ(erreur_of([&] { io::fprintcollrec_string_any_seq(f, c, bad_pred.as_coll()); }),
+              "Error: expect a funct and got :\n\t1\n");
+    Value short_rule = seq_of({seq_of({yes, angle})});
+    EXPECT_EQ(erreur_of([&] { io::fprintcollrec_string_any_seq(f, c, short_rule.as_coll()); }),
+              "printcoll : a printing rule is a sequence (predicate, element printer, open, separator, close)");
+}
+
+TEST_F(Channels, ElementPrinterClosingItsChannel) {
+    static std::string target;
+    target = path("closing.txt");
+    Value closer = Valeur::fun_1([](const Value& x) {
+        io::close_string(target);
+        return Value::string("x");
+    });
+    Value s = Value::string(",");
+    EXPECT_EQ(erreur_of([&] {
+                  io::printcoll_string_any_funct_any_any_any(target, seq_of_ints({1}), closer.as_funct(), s, s, s);
+              }),
+              "Error: channel " + target + " was closed while it was being written");
+    EXPECT_FALSE(io::isopened_string(target).as_bool());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "core/dispatch_sig.h"
 #include "core/environnement.h"
 #include "core/global.h"
+#include "core/printer.h"
 #include "vm/compile.h"
 #include "vm/options.h"
 #include "vm/printer_term.h"
@@ -74,6 +75,11 @@ protected:
     void SetUp() override {
         setup();
         if (!Environnement::is_defined_var("'iteration")) Options::init();
+        try {
+            Printer::prsvalue2(i(1));
+        } catch (const Global::Failure&) {
+            Printer::install_scalar_printers();  // another suite emptied the print cells
+        }
         try {
             Dispatch_sig::compare_vyr_value(i(1), i(1));
         } catch (const Global::Failure&) {
