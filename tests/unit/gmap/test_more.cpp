@@ -342,3 +342,32 @@ TEST(Selections, HalfMarkedIncidentCellsAndBorders) {
   map.freeMark(m);
   EXPECT_TRUE(allFreeMarksClear(map));
 }
+
+TEST(Measure, SurfaceOfAVolumeSewnToAnother) {
+  CGMapGeneric map;
+  CDart* c = map.createTopoMesh3(2, 1, 1);
+  const auto before = snapshot(map);
+  int darts, V, E, F, b2, euler, q, g;
+  map.getSurfaceCharacteristics(c, &darts, &V, &E, &F, nullptr, nullptr, &b2, nullptr, &euler,
+                                &q, &g);
+  EXPECT_EQ(snapshot(map), before);
+  EXPECT_EQ(darts, 48);
+  EXPECT_EQ(euler, 2);
+  EXPECT_EQ(map.getSurfaceName(b2, q, g), "S(0,0,0): Sph\xE8re");
+  CDart* sewn = map.createTopoMesh2(2, 2, true);
+  const auto before2 = snapshot(map);
+  map.getSurfaceCharacteristics(sewn, &darts, &V, &E, &F, nullptr, nullptr, &b2, nullptr, &euler,
+                                &q, &g);
+  EXPECT_EQ(snapshot(map), before2);
+  EXPECT_EQ(map.getSurfaceName(b2, q, g), "S(1,0,0): Disque");
+  EXPECT_TRUE(allFreeMarksClear(map));
+  EXPECT_EQ(map.getNbUsedDirectInfos(), 0);
+}
+
+TEST(CellGeometry, BorderNormalMatchesFaceNormal) {
+  CGMapVertex map;
+  CDart* p = map.createRegularPolygon(6);
+  EXPECT_EQ(map.border2NormalVector(p), map.faceNormalVector(p));
+  EXPECT_NEAR(map.border2Length(p), map.facePerimeter(p), 1e-5);
+  EXPECT_NEAR(map.facePerimeter(p), 3.0f, 1e-4);  // six sides of 0.5
+}
