@@ -6,7 +6,8 @@ NAME.args (one shell-quoted line, optional) on the command line.  Standard
 output, standard error and the exit status must equal NAME.out, NAME.err and
 NAME.rc exactly; a missing .out/.err file stands for an empty text, a missing
 .rc for status 0.  The test runs in a fresh temporary directory, so that no
-start-up file of the developer's is read, with VYR_SEED fixed.
+start-up file of the developer's is read, with VYR_SEED fixed; the program
+is called "vyr" in its argument vector, wherever the binary lives.
 """
 import difflib
 import os
@@ -46,7 +47,7 @@ def main():
         env["VYR_SEED"] = env.get("VYR_SEED", "1")
         env["VYR_TEST_SOURCE_DIR"] = os.path.dirname(script)
         with open(script, "rb") as stdin:
-            proc = subprocess.run([binary] + args, stdin=stdin, cwd=work, env=env,
+            proc = subprocess.run(["vyr"] + args, executable=binary, stdin=stdin, cwd=work, env=env,
                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=100)
     finally:
         shutil.rmtree(work, ignore_errors=True)

@@ -9,6 +9,7 @@
 
 #include "core/failure.h"
 #include "core/hash.h"
+#include "core/valeur.h"
 
 namespace Lexer {
 class Buffer;
@@ -27,6 +28,19 @@ inline bool exit_on_error = false;
 inline int random_string_length = 11;
 inline bool check_arg_type = true;
 inline bool line_editing = true;
+// Parameters of the collection, transformation, graph, cell and patch
+// engines, written by the set command and read by those engines.
+inline bool modifiable_acell = false;
+inline bool opt_ac = true;
+inline bool opt_bag_matching = true;
+inline bool static_graph = true;
+inline std::string pcover = "profondeur";
+inline std::string pcriterion = "-E+B-A";
+inline std::string psucc = "(r)faces";
+// The collision function of group-based field construction: a function
+// value of two arguments, or undefined for the default (two equal values
+// give that value, two different ones fail).
+inline Value gbf_collision;
 
 // The commands that page and remove the loop's temporary listing files.
 // They are run without a shell: the file name is passed as one argument.

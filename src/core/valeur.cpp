@@ -286,8 +286,10 @@ Value raise_error(const std::string& msg) {
         std::fprintf(stderr, "Error: %s\n", msg.c_str());
     }
     if (Global::abort_on_error) throw Global::Erreur(msg);
-    if (!current_error_handler.is_funct()) error_bad_type("funct", current_error_handler);
-    return current_error_handler.as_funct()->call(Value::string(msg));
+    // Held here: a handler may replace itself while it runs.
+    Value handler = current_error_handler;
+    if (!handler.is_funct()) error_bad_type("funct", handler);
+    return handler.as_funct()->call(Value::string(msg));
 }
 
 void abort_evaluation(const Value& v) {

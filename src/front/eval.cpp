@@ -1,0 +1,589 @@
+#include "front/eval.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <fcntl.h>
+#include <new>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "builtins/channels.h"
+#include "core/auxfct.h"
+#include "core/environnement.h"
+#include "core/failure.h"
+#include "core/global.h"
+#include "core/global_aux.h"
+#include "core/printer.h"
+#include "core/type.h"
+#include "core/valeur.h"
+#include "front/completion.h"
+#include "front/cursor.h"
+#include "front/ledit.h"
+#include "vm/compile.h"
+#include "vm/interrupt.h"
+#include "vm/printer_term.h"
+
+namespace Eval {
+
+namespace {
+
+Sentence no_parser(Lexer::Buffer&) { throw Global::Failure("internal error: the parser is not installed"); }
+
+// ---- output helpers ----
+
+void out(const char* s) { std::fputs(s, stdout); }
+void err(const char* s) { std::fputs(s, stderr); }
+void err(const std::string& s) { std::fwrite(s.data(), 1, s.size(), stderr); }
+
+[[noreturn]] void finish(int status) {
+    Global::flush_all();
+    std::exit(status);
+}
+
+// ---- descriptions of exceptions that the loop does not handle ----
+
+std::string describe_current() {
+    try {
+        throw;
+    } catch (const Global::Failure& f) {
+        return "Failure(\"" + f.text + "\")";
+    } catch (const Global::NotFound& e) {
+        return e.describe();
+    } catch (const Global::DivisionByZero& e) {
+        return e.describe();
+    } catch (const Global::BreakLoop&) {
+        return "Global.BreakLoop";
+    } catch (const Valeur::CompareFailure& f) {
+        return "Failure(\"" + f.text + "\")";
+    } catch (const Ledit::EndOfFile&) {
+        return "End_of_file";
+    } catch (const Cursor::Failure&) {
+        return "Cursor.Failure";
+    } catch (const std::bad_alloc&) {
+        return "Out_of_memory";
+    } catch (const std::exception& e) {
+        return std::string("Failure(\"") + e.what() + "\")";
+    } catch (...) {
+        return "an unknown exception";
+    }
+}
+
+// ---- the interactive input ----
+
+// Fills the main lexing buffer with the next line of the interactive input.
+bool read_a_line(std::string& out_text) {
+    if (Global::line_editing) return Ledit::read_line(out_text);
+    std::string line;
+    for (;;) {
+        int c = std::fgetc(stdin);
+        if (c == EOF) {
+            // The end of the input, or Ctrl-C while waiting for it: the
+            // unfinished line is dropped and the input ends.
+            std::clearerr(stdin);
+            Global::interrupt_requested = 0;
+            return false;
+        }
+        line += static_cast<char>(c);
+        if (c == '\n') break;
+    }
+    out_text += line;
+    return true;
+}
+
+Lexer::Buffer* main_buffer = nullptr;
+
+void on_interrupt(int) { Global::interrupt_requested = 1; }
+
+// ---- listings through the pager ----
+
+// Writes a listing into a fresh temporary file, shows it with the pager
+// and removes the file.  The pager runs without a shell, the file name
+// passed as one argument.
+void page(const std::function<void(FILE*)>& write, bool) {
+    char name[] = "/tmp/tempXXXXXX";
+    int fd = ::mkstemp(name);
+    if (fd < 0) throw Global::Failure("stub_unix : mkstemp error on mkstemp call");
+    FILE* f = ::fdopen(fd, "w");
+    if (!f) {
+        ::close(fd);
+        ::unlink(name);
+        throw Global::Failure("stub_unix : mkstemp error on mkstemp call");
+    }
+    write(f);
+    std::fclose(f);
+    Global::flush_all();
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        char* argv[] = {const_cast<char*>("/bin/more"), const_cast<char*>("-d"), const_cast<char*>("-c"), name,
+                        nullptr};
+        ::execv("/bin/more", argv);
+        ::_exit(127);
+    }
+    if (pid > 0) {
+        int status;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    ::unlink(name);
+}
+
+void list_bindings(FILE* f) { Printer_term::listing_bindings(f); }
+
+const char* const kHelpText =
+    "\n\n"
+    "==========================================================================\n"
+    "                                  HELP\n"
+    "--------------------------------------------------------------------------\n"
+    "\n"
+    "The reference manual distributed with VYR gives more complete information\n"
+    "about all functions.\n"
+    "\n"
+    "The prompt of the interpreter accepts emacs-like line-editing command \n"
+    "  ^A for the begining of line, \n"
+    "  ^E to go to the end of line,\n"
+    "  ^P for the previous line in the history\n"
+    "  ^N for the next in the history, \n"
+    "  esc+tab for the completion of the current word, \n"
+    "etc.\n"
+    "\n"
+    "Three kinds of sentences are possible at top-level:\n"
+    "  a command between ! and ;;\n"
+    "  a type definition\n"
+    "  an expression\n"
+    "--------------------------------------------------------------------------\n"
+    "Commands: (begin with an exclamation mark and end with a double semicolon)\n"
+    "  include ident or \"file\"   include a file\n"
+    "  help                      this help\n"
+    "  legal                     legal disclaimer and copyright notice\n"
+    "  quit, exit                command to quit vyr\n"
+    "  list                      lists the environment (named functions and variables)\n"
+    "  type                      lists all collections definitions \n"
+    "  trace ident ...           trace the named functions\n"
+    "  untrace ident ...         untrace the named functions\n"
+    "  gc                        prints the current gc status and forces a new cycle\n"
+    "  version                   lists the name and the version of the implementation\n"
+    "                            files of this vyr interpreter\n"
+    "  set                       set an interpreter parameter. Currently you can set:\n"
+    "\n"
+    "    [name]            [default]     [purpose]\n"
+    "    opt_ac            true          associative-commutative matching\n"
+    "    opt_bag_matching  true          optimised matching of bags\n"
+    "    static_graph      true          graphs are not changed while matched\n"
+    "    trace_opt         false         trace the compiler and the matchers\n"
+    "    trace_input       false         print each input, its code and its result\n"
+    "    top_level         none          a function replacing the top level\n"
+    "    silent_error      false         do not print the error messages\n"
+    "    exit_on_error     true          an error ends the interpreter\n"
+    "    abort_on_error    true          an error aborts the evaluation\n"
+    "    match_random      0             0: deterministic matching,\n"
+    "                                    1: random starting points,\n"
+    "                                    2: random starting points and neighbours\n"
+    "    modifiable_achain false         abstract cells can be modified\n"
+    "    pcriterion        \"-E+B-A\"      order of the pattern elements of patches\n"
+    "    psucc             \"faces\"       successors of the pattern elements\n"
+    "    pcover            \"profondeur\"  covering of the patch patterns\n"
+    "--------------------------------------------------------------------------\n"
+    "\n";
+
+// ---- the set command ----
+
+bool truth(const Terme::TermP& t) { return Auxfct::bool_from_val(Compile::eval(t)); }
+
+void set_parameter(const std::string& name, const Terme::TermP& t) {
+    auto text_param = [&](std::string& cell) {
+        Value v = Compile::eval(t);
+        if (!v.is_string()) Valeur::error_bad_type("string", v);
+        cell = v.as_bytes();
+    };
+    if (name == "abort_on_error") {
+        Global::abort_on_error = truth(t);
+    } else if (name == "check_arg_type") {
+        Global::check_arg_type = truth(t);
+    } else if (name == "exit_on_error") {
+        Global::exit_on_error = truth(t);
+    } else if (name == "gbf_collision") {
+        Value f = Compile::eval(t);
+        if (!f.is_funct()) Valeur::error_bad_type("funct", f);
+        Global::gbf_collision = f;
+    } else if (name == "match_random") {
+        Value v = Compile::eval(t);
+        if (v.is_int()) {
+            Global::match_random = v.as_int();
+        } else {
+            err("\nError: parameter match_random expects an int, got:\n\t");
+            err(Printer::formatted_text(v));
+            err("\nmatch_random is now set to 1\n");
+            Global::match_random = 1;
+        }
+    } else if (name == "modifiable_acell") {
+        Global::modifiable_acell = truth(t);
+    } else if (name == "opt_ac") {
+        Global::opt_ac = truth(t);
+    } else if (name == "opt_bag_matching") {
+        Global::opt_bag_matching = truth(t);
+    } else if (name == "opt_delaunay") {
+        Value v = Compile::eval(t);
+        if (v.is_string()) {
+            Global::opt_delaunay = v.as_bytes();
+        } else {
+            err("\nError: parameter delaunay_opt expects a string, got:\n\t");
+            err(Printer::formatted_text(v));
+            err("\ndelaunay_opt is now set to the empty string\n");
+            Global::opt_delaunay.clear();
+        }
+    } else if (name == "pcover") {
+        text_param(Global::pcover);
+    } else if (name == "pcriterion") {
+        text_param(Global::pcriterion);
+    } else if (name == "psucc") {
+        text_param(Global::psucc);
+    } else if (name == "silent_error") {
+        Global::silent_error = truth(t);
+    } else if (name == "static_graph") {
+        Global::static_graph = truth(t);
+    } else if (name == "top_level") {
+        Valeur::set_top_level(Compile::eval(t));
+    } else if (name == "trace_input") {
+        Global::trace_input = truth(t);
+    } else if (name == "trace_opt") {
+        Global::trace_opt = truth(t);
+    } else {
+        std::fprintf(stderr, "Error: commande !set: parameter %s not recognized\n", name.c_str());
+    }
+}
+
+// ---- the program's start ----
+
+bool stop_flag = false;
+bool args_flag = false;
+const char* program_name = "vyr";
+
+const char* const kUsage[][2] = {
+    {"-stop", "\t to exit top level after options evaluation"},
+    {"-f", "\t to evaluate a file (equivalent to -stop -i)"},
+    {"-i", "\t to include a file"},
+    {"-v", "\t current version of vyr"},
+    {"-gui", "\t running with GUI"},
+    {"-args", " giving the vyr value args some optional value"},
+    {"-help", " Display this list of options"},
+    {"--help", " Display this list of options"},
+};
+
+void usage(FILE* f) {
+    std::fputs("Available options: \n", f);
+    for (const auto& u : kUsage) std::fprintf(f, "  %s %s\n", u[0], u[1]);
+}
+
+[[noreturn]] void bad_option(const char* fmt, const char* word) {
+    std::fprintf(stderr, fmt, program_name, word);
+    usage(stderr);
+    finish(2);
+}
+
+void bind_args(const std::string& s) {
+    std::vector<Value> words;
+    std::string padded = s + " ";
+    size_t start = 0;
+    for (size_t i = 0; i < padded.size(); ++i)
+        if (padded[i] == ' ') {
+            words.push_back(Value::string(padded.substr(start, i - start)));
+            start = i + 1;
+        }
+    Type::TypeDescriptor* const* seq = Valeur::type_registry().find_opt("'seq");
+    if (!seq) throw Global::Failure("internal error: -args needs the sequences, which are not available yet");
+    Environnement::addenv_unique("'args", false, Valeur::make_seqarr(Kind::Seq, std::move(words), *seq));
+}
+
+// Evaluates a file, ignoring any failure: the -f and -i options.
+void eval_quietly(const std::string& name) {
+    try {
+        eval_a_file(name);
+    } catch (...) {
+        // Failures of an optional file are ignored by design.
+    }
+}
+
+void process_command_line(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        std::string w = argv[i];
+        auto argument = [&]() -> std::string {
+            if (i + 1 >= argc) bad_option("%s: option `%s' needs an argument.\n", argv[i]);
+            return argv[++i];
+        };
+        if (w == "-stop") {
+            stop_flag = true;
+        } else if (w == "-f") {
+            std::string f = argument();
+            stop_flag = true;
+            eval_quietly(f);
+        } else if (w == "-i") {
+            eval_quietly(argument());
+        } else if (w == "-v") {
+            const auto* r = Global::versions().find_opt("valeur.cpp");
+            if (!r) {
+                err("\nInternal error on requesting version of vyr\n");
+                finish(255);
+            }
+            std::printf("%s\n", r->first.c_str());
+            finish(0);
+        } else if (w == "-gui") {
+            Global::line_editing = false;
+        } else if (w == "-args") {
+            bind_args(argument());
+            args_flag = true;
+        } else if (w == "-help" || w == "--help") {
+            usage(stdout);
+            finish(0);
+        } else if (!w.empty() && w[0] == '-') {
+            bad_option("%s: unknown option `%s'.\n", argv[i]);
+        } else {
+            eval_a_file(w);
+        }
+    }
+}
+
+bool can_open(const char* name) {
+    FILE* f = std::fopen(name, "r");
+    if (!f) return false;
+    std::fclose(f);
+    return true;
+}
+
+void run_startup_file() {
+    if (can_open(".vyr")) {
+        try {
+            eval_a_file(".vyr");
+            return;
+        } catch (...) {
+            // An exception escaping the first start-up file: the second is tried.
+        }
+    }
+    if (can_open("/etc/vyrrc")) {
+        try {
+            eval_a_file("/etc/vyrrc");
+        } catch (...) {
+            // The start-up files are optional.
+        }
+    }
+}
+
+void parse_hook(Lexer::Buffer& b) {
+    // The builtin parse repeats this until it raises, at the buffer's end.
+    if (analyse_et_exec(false, b)) throw Lexer::Eof{};
+}
+
+}  // namespace
+
+Sentence (*parse_sentence)(Lexer::Buffer&) = no_parser;
+
+bool trap_error(const std::string& msg) {
+    Global::flush_all();
+    if (Global::exit_on_error) {
+        err("\nErrors are fatal (" + msg + ").\nAbort.\n");
+        finish(1);
+    }
+    if (!Global::silent_error) err("\nError:\n\t" + msg + "\nis ignored. Jump at top-level.\n\n");
+    return false;
+}
+
+bool top_level_exception_handler(bool interactive, const std::function<bool()>& action) {
+    try {
+        return action();
+    } catch (const Lexer::Eof&) {
+        if (interactive) err("Good bye.\n\n");
+        return true;
+    } catch (const Lexer::Unknown_character&) {
+        err("Unknown character \n\n");
+        return false;
+    } catch (const Global::Interrupt&) {
+        Global::interrupt_requested = 0;
+        err("\n\nRestart.\n\n");
+        return false;
+    } catch (const Global::Erreur& e) {
+        return trap_error(e.msg);
+    } catch (const Valeur::BreakTransformation&) {
+        return trap_error("return not catched (do you have used a return statment outside a transformation ?)");
+    } catch (const Global::VyrAssertionFailed&) {
+        err("\nAssertion failed.\nAbort.\n");
+        finish(1);
+    } catch (const Valeur::VYRExn& x) {
+        return trap_error("VYR exception not catched: " + x.name + " " + Printer::formatted_text(x.v) + "\n");
+    } catch (...) {
+        std::string d = describe_current();
+        std::fprintf(stderr, "\nInternal error (?):\n\tException not catched: %s\n", d.c_str());
+        std::fflush(stdout);
+        throw;
+    }
+}
+
+bool default_toplevel(Lexer::Buffer& buf) {
+    Sentence s = parse_sentence(buf);
+    affiche_from_parse(s);
+    out("\n");
+    std::fflush(stdout);
+    Global::flush_all();
+    return false;
+}
+
+bool analyse_et_exec(bool interactive, Lexer::Buffer& buf) {
+    return top_level_exception_handler(interactive, [&] { return default_toplevel(buf); });
+}
+
+void affiche_from_parse(const Sentence& s) {
+    switch (s.kind) {
+        case SentenceKind::Cquit: throw Lexer::Eof{};
+        case SentenceKind::Cnothing: out("!! commande Cnothing nyi\n"); break;
+        case SentenceKind::Chelp: show_help(); break;
+        case SentenceKind::Clegal: Printer::pfvalue(Environnement::get_var("'copyright")); break;
+        case SentenceKind::Clist:
+            page(
+                [](FILE* f) {
+                    std::fprintf(f, "\n(** --- %d Bindings --- *)\n\n", Environnement::name_table().size());
+                    list_bindings(f);
+                },
+                false);
+            break;
+        case SentenceKind::CVersion: throw Global::Erreur("Error: internal eroor: eval: 'CVersion' not defined");
+        case SentenceKind::Cpositionprinter: out("!! commande Cpositionprinter nyi\n"); break;
+        case SentenceKind::Cgc:
+            err("\n");
+            err("Memory is managed by reference counting: there is no collector to report on.\n");
+            err("\nForce gc.");
+            std::fflush(stderr);
+            err("\n");
+            break;
+        case SentenceKind::Carrowdef: out("!! commande Carrowdef nyi\n"); break;
+        case SentenceKind::Ctypedecl:
+        case SentenceKind::Ctypedecls:
+            for (const Type::TypeDescriptor* t : s.types) {
+                Type::prtype(t);
+                out("\n");
+            }
+            break;
+        case SentenceKind::Ctype:
+            if (s.number == 1 || s.number == 2) {
+                page(
+                    [](FILE* f) {
+                        std::fprintf(f, "\n(** --- %d Collection Types --- *)\n\n", Type::number_defined());
+                        Type::listing(f);
+                    },
+                    false);
+            } else if (s.number == 3) {
+                throw Global::Failure("internal error: the listing of record types comes with the records");
+            } else {
+                throw Global::Erreur("Error: internal eroor: eval: 'Ctype " + std::to_string(s.number) +
+                                     "' not defined");
+            }
+            break;
+        case SentenceKind::Ccompil: out("!! commande Ccompil nyi\n"); break;
+        case SentenceKind::Cset: set_parameter(s.name, s.term); break;
+        case SentenceKind::Cclear: out("!! commande Cclear nyi\n"); break;
+        case SentenceKind::Ceval:
+            Environnement::trace_depth = 0;
+            Compile::traduit_evalue(s.term);
+            break;
+        case SentenceKind::Ctrace:
+            for (const std::string& n : s.names) Environnement::trace_fct(n);
+            break;
+        case SentenceKind::Cuntrace:
+            for (const std::string& n : s.names) Environnement::untrace_fct(n);
+            break;
+        case SentenceKind::Cinclude: eval_a_file(s.text); break;
+        case SentenceKind::Cexp: out("!! commande Cexp nyi\n"); break;
+        case SentenceKind::Coutput: out("!! commande Coutput nyi\n"); break;
+    }
+}
+
+void eval_a_file(const std::string& name) {
+    FILE* f = std::fopen(name.c_str(), "r");
+    if (!f) throw Global::Erreur("file " + name + " cannot be opened for input: " + std::strerror(errno));
+    struct Closer {
+        FILE* f;
+        ~Closer() { std::fclose(f); }
+    } closer{f};
+    Lexer::Buffer buf = Lexer::Buffer::of_file(f, name);
+    while (!analyse_et_exec(false, buf)) {
+    }
+}
+
+void show_help() {
+    page(
+        [](FILE* f) {
+            std::fputs(kHelpText, f);
+            std::fputs("\n(** ----- List of current bindings ----- *)\n\n", f);
+            list_bindings(f);
+            std::fputs("\n\n", f);
+            for (int i = 0; i < 74; ++i) std::fputc('-', f);
+            std::fputs("\nCopyright and legal notice\n\n", f);
+            Printer::pffvalue(f, Environnement::get_var("'copyright"));
+            std::fputs("\n\n\n", f);
+            for (int i = 0; i < 74; ++i) std::fputc('=', f);
+            std::fputs("\n\n\n", f);
+        },
+        true);
+}
+
+void banner() {
+    const std::string rule(68, '-');
+    std::printf("\n(*%s\n", rule.c_str());
+    out(" * VYR: a functional language of topological collections\n");
+    out(" * interpreter version 1.0, 2026\n");
+    out(" * built on GMP, GSL, qhull and nauty\n");
+    out(" * the reference manual comes with the distribution\n");
+    out(" * (Type   esc+tab  to have the completion of the current word.)\n");
+    std::printf(" *%s\n*)\n", rule.c_str());
+}
+
+void main(int argc, char** argv) {
+    if (argc > 0 && argv[0]) program_name = argv[0];
+    try {
+        banner();
+        process_command_line(argc, argv);
+        if (stop_flag) finish(0);
+        if (!args_flag) Environnement::addenv_unique("'args", false, Value::undef("args"));
+        if (Global::line_editing) {
+            Ledit::editor().set_prompt("vyr> ");
+            Ledit::set_edit();
+            Ledit::editor().set_max_len(132);
+            Completion::start_completion();
+        }
+        main_buffer = new Lexer::Buffer("", read_a_line);
+        run_startup_file();
+        bool finished = false;
+        while (!finished) {
+            Value f = Valeur::top_level;
+            if (f.is_funct()) {
+                finished = top_level_exception_handler(
+                    true, [&] { return Auxfct::bool_from_val(f.as_funct()->call(Value())); });
+            } else {
+                finished = analyse_et_exec(true, *main_buffer);
+            }
+        }
+        if (Global::line_editing) Ledit::unset_edit();
+        Input_output::iter_channel_names();
+        finish(0);
+    } catch (const Global::Erreur& e) {
+        std::fprintf(stderr, "Uncaught exception: Global.Erreur(\"%s\")\n", e.msg.c_str());
+    } catch (...) {
+        std::string d = describe_current();
+        std::fprintf(stderr, "Uncaught exception: %s\n", d.c_str());
+    }
+    finish(2);
+}
+
+void init() {
+    Global::register_version("$RCSfile: eval.cpp,v $", "$Revision: 1.1 $", "$Date: 2026-12-21 14:00:00 $");
+    Global::parse_hook = parse_hook;
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = on_interrupt;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = 0;  // no restart: Ctrl-C while waiting for input ends the input
+    sigaction(SIGINT, &sa, nullptr);
+}
+
+}  // namespace Eval
