@@ -240,9 +240,9 @@ bool CGMapGeneric::checkTopology() {
     for (CDart* d = getFirstDart(); d != nullptr; d = d->getNext())
       if (!d->isFree(i) && d->getAlpha(i)->getAlpha(i) != d) {
         std::fprintf(stderr,
-                     "CGMapGeneric::integrity: Le brin %p ne v\xE9rifie pas la contrainte "
+                     "CGMapGeneric::integrity: Le brin %llu ne v\xE9rifie pas la contrainte "
                      "alpha%d(alpha%d(brin)) == brin.\n",
-                     static_cast<void*>(d), i, i);
+                     static_cast<unsigned long long>(d->getSerial()), i, i);
         return false;
       }
   static const int pairs[3][2] = {{0, 2}, {0, 3}, {1, 3}};
@@ -262,8 +262,8 @@ bool CGMapGeneric::checkTopology() {
       if (!holds) {
         std::fprintf(stderr,
                      "CGMapGeneric::checkTopology: L'involution %s n'est pas respect\xE9" "e "
-                     "pour le brin %p.\n",
-                     labels[p], static_cast<void*>(d));
+                     "pour le brin %llu.\n",
+                     labels[p], static_cast<unsigned long long>(d->getSerial()));
         ok = false;
       }
       markOrbit(d, orbits[p], mark);
@@ -292,8 +292,8 @@ bool CGMapGeneric::checkEmbeddings(TOrbit AOrbit, TAttributeId AAttributeType,
       setMark(x, treated);
     });
     if (count > 1 || (count == 0 && AMustBeEmbedded)) {
-      std::fprintf(stderr, "CGMapGeneric::checkEmbeddings: La cellule '%s' incidente au brin %p ",
-                   names[AOrbit], static_cast<void*>(d));
+      std::fprintf(stderr, "CGMapGeneric::checkEmbeddings: La cellule '%s' incidente au brin %llu ",
+                   names[AOrbit], static_cast<unsigned long long>(d->getSerial()));
       if (count > 1) std::fprintf(stderr, " est plong\xE9" "e %d fois!\n", count);
       else std::fprintf(stderr, "n'est pas plong\xE9" "e!\n");
       result = false;
