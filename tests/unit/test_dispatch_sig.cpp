@@ -150,6 +150,7 @@ TEST_F(DispatchSig, EveryStubFailsNamingItsOwnBuiltin) {
 // ---- filled cells ----
 
 Value twice(const Value& x) { return Value::of_int(2 * x.as_int()); }
+const Value* kept_result = nullptr;
 
 TEST_F(DispatchSig, EntryCallsWhatTheCellHoldsAtTheTimeOfTheCall) {
     // A funct built over the entry before the cell is filled.
@@ -165,9 +166,10 @@ TEST_F(DispatchSig, EntryCallsWhatTheCellHoldsAtTheTimeOfTheCall) {
               "internal error: forward dispatch stub acellPredicate");
 
     // The result comes back unchanged: the very same object.
-    static Value shared = Value::string("kept");
-    Dispatch_sig::cells.size = [](const Value&) { return shared; };
-    EXPECT_TRUE(Dispatch_sig::size(Valeur::vone).identical(shared));
+    Value kept = Value::string("kept");
+    kept_result = &kept;
+    Dispatch_sig::cells.size = [](const Value&) { return *kept_result; };
+    EXPECT_TRUE(Dispatch_sig::size(Valeur::vone).identical(kept));
 
     // Start-up puts the stubs back.
     Dispatch_sig::init();
