@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "core/environnement.h"
+#include "core/printer.h"
 #include "vm/byte_code.h"
 #include "vm/kombinator.h"
 #include "vm/optimise_combinateur.h"
@@ -447,7 +448,7 @@ Value traduit_evalue(const Terme::TermP& t) {
     Value v = gcode(c);
     double t1 = user_time();
     std::fputs(Global::trace_input ? "\nreturn> " : "\n", stdout);
-    Kombinator::links.pffvalue(stdout, v);
+    Printer::pfvalue(v);
     std::fputc('\n', stdout);
     if (t1 - t0 > 0.5) std::fprintf(stdout, "\n\nTime used: %f seconds", t1 - t0);
     std::fflush(stdout);

@@ -1,7 +1,7 @@
 #include "vm/kombinator.h"
 
 #include "core/dispatch_sig.h"
-#include "core/environnement.h"
+#include "core/printer.h"
 
 namespace Global {
 
@@ -334,50 +334,12 @@ const char* user_name(Comb c) {
     return names[static_cast<int>(c)];
 }
 
-namespace {
-
-// The function-expected error and the string rule of function position.
-Value fallback_pf(const std::string& label, const Value& v0) {
-    Value v = v0;
-    for (;;) {
-        if (v.is_string()) {
-            v = Environnement::get_var(v.as_bytes());
-            continue;
-        }
-        if (v.is_funct()) return v;
-        std::string msg = "Error: " + label + ": expect a function, got\n\t" + Valeur::forward_prsvalue(v) + "\n";
-        if (!Global::silent_error) {
-            Global::flush_all();
-            std::fputs(msg.c_str(), stderr);
-        }
-        if (Global::abort_on_error) throw Global::Erreur(msg);
-        const Value& h = Valeur::current_error_handler;
-        if (!h.is_funct()) Valeur::error_bad_type("funct", h);
-        Value keep = h;
-        Value r = keep.as_funct()->call(Value::string(msg));
-        if (!r.is_funct() && !r.is_string())
-            throw Global::Erreur(label + "\n(irrecoverable error: the error handler does not return a function)");
-        v = r;
-    }
-}
-
-void fallback_pffvalue(FILE* ch, const Value& v) {
-    std::string s = Valeur::forward_prsvalue(v);
-    std::fwrite(s.data(), 1, s.size(), ch);
-}
-
-Value fallback_pfsvalue(const Value& v) { return Value::string(Valeur::forward_prsvalue(v)); }
-
-}  // namespace
-
-Links links = {fallback_pf, fallback_pffvalue, fallback_pfsvalue};
-
 bool truth_slow(const Value& v) {
     Value r = Dispatch_sig::val2bool(v);
     return r.is_bool() && r.as_bool();
 }
 
-Value to_fn_slow(const Value& v, const char* label) { return links.pf(label, v); }
+Value to_fn_slow(const Value& v, const char* label) { return Value::funct(Printer::pf(label, v)); }
 
 void init() {
     Global::register_version("$RCSfile: kombinator.cpp,v $", "$Revision: 1.4 $", "$Date: 2014-02-27 09:21:01 $");

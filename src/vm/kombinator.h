@@ -9,9 +9,6 @@
 // applications.
 #pragma once
 
-#include <cstdio>
-#include <string>
-
 #include "core/global.h"
 #include "core/valeur.h"
 #include "vm/interrupt.h"
@@ -26,17 +23,6 @@ const Value& value(Comb c);
 // Its user name ("'I" ... "'B_K").
 const char* user_name(Comb c);
 
-// The evaluator's links to the value printers, which belong to a module
-// initialised later.  Until that module installs its own, the cells hold
-// plain fallbacks built on the forward value printer.
-struct Links {
-    // A value in function position under a label (strings name globals).
-    Value (*pf)(const std::string& label, const Value& v);
-    // The formatted style: on a channel, and as a "string" value.
-    void (*pffvalue)(FILE* ch, const Value& v);
-    Value (*pfsvalue)(const Value& v);
-};
-extern Links links;
 
 // --- helpers for the evaluator's closures ---
 

@@ -1,5 +1,6 @@
 #include "vm/printer_code.h"
 
+#include "core/dispatch_sig.h"
 #include "core/environnement.h"
 
 namespace Printer_code {
@@ -49,7 +50,7 @@ void prbcode(std::string& buf, const CodeP& c) {
             return;
         case CodeKind::Param: buf += '#'; buf += c->name; return;
         case CodeKind::GlobalName: buf += c->name; return;
-        case CodeKind::Const: buf += Valeur::forward_prsvalue(c->value); return;
+        case CodeKind::Const: Dispatch_sig::uprbval(buf, c->value); return;
         case CodeKind::Cupl: break;
     }
     const auto& args = c->args;

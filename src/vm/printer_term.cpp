@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "core/environnement.h"
+#include "core/printer.h"
 #include "core/type.h"
-#include "vm/kombinator.h"
 
 namespace Printer_term {
 
@@ -16,7 +16,7 @@ namespace {
 void put(FILE* ch, const std::string& s) { std::fwrite(s.data(), 1, s.size(), ch); }
 
 // Values inside terms and patterns are printed in the plain style.
-void plain(std::string& buf, const Value& v) { buf += Valeur::forward_prsvalue(v); }
+void plain(std::string& buf, const Value& v) { Printer::uprbval2(buf, v); }
 
 void prbrelation(std::string& buf, const std::vector<Value>& rel) {
     for (size_t i = 0; i < rel.size(); ++i) {
@@ -228,7 +228,7 @@ std::string fieldspec_to_string(const std::string& name, const Terme::FieldSpec&
         case K::FieldOther:
             throw Global::Erreur("Type_rec: fieldspec_to_string: internal error: this case shouldn't happen");
     }
-    Value s = Kombinator::links.pfsvalue(spec.v);
+    Value s = Printer::pfsvalue(spec.v);
     return name + op + Valeur::to_string(s);
 }
 
@@ -279,7 +279,7 @@ void listing_bindings(FILE* ch) {
         if (e.name.size() < 10) head.append(10 - e.name.size(), ' ');
         head += e.impure ? " := " : " == ";
         put(ch, head);
-        Kombinator::links.pffvalue(ch, Environnement::get_varidx(e.slot));
+        Printer::pffvalue(ch, Environnement::get_varidx(e.slot));
         std::fputc('\n', ch);
     }
     std::fputs("\n\n\n\n(* --- end of listing ---- *)\n\n\n", ch);

@@ -1,6 +1,7 @@
 #include "vm_test_support.h"
 
 #include "core/dispatch_sig.h"
+#include "core/printer.h"
 #include "vm/compile.h"
 #include "vm/kombinator.h"
 
@@ -53,6 +54,7 @@ void init_modules() {
         Global::init();
         Valeur::init();
         Environnement::init();
+        Printer::init();
         Kombinator::init();
         Compile::init();
     }
