@@ -84,11 +84,20 @@ struct B0 final : Funct {
 // ------------------------------------------------------------------- C
 // C f a x = (f x) a
 
+// Function values never change, so whether f takes two arguments at once
+// is decided when the partial application is built.
+inline bool takes_two(const Value& f) { return f.as_funct()->arity() == 2; }
+
 struct C2 final : Funct {
     Value f, a;
-    C2(Value g, Value b) : f(std::move(g)), a(std::move(b)) {}
+    bool f2;
+    C2(Value g, Value b) : f(std::move(g)), a(std::move(b)), f2(takes_two(f)) {}
     Value call(const Value& x) override {
         guard();
+        if (f2) {
+            Value args[2] = {x, a};
+            return f.as_funct()->call_full(args);
+        }
         return call2(f.as_funct(), x, a);
     }
 };
@@ -114,9 +123,9 @@ struct C0 final : Funct {
 // ------------------------------------------------------------------- S
 // S f g x = (f x) (g x), f x before g x
 
-Value s_apply(Funct* f, Funct* g, const Value& x) {
+Value s_apply(Funct* f, Funct* g, const Value& x, bool f2) {
     guard();
-    if (f->arity() == 2) {
+    if (f2) {
         // f x is a partial application without effect: computing g x first
         // is unobservable.
         Value a[2] = {x, g->call(x)};
@@ -130,8 +139,9 @@ Value s_apply(Funct* f, Funct* g, const Value& x) {
 
 struct S2 final : Funct {
     Value f, g;
-    S2(Value a, Value b) : f(std::move(a)), g(std::move(b)) {}
-    Value call(const Value& x) override { return s_apply(f.as_funct(), g.as_funct(), x); }
+    bool f2;
+    S2(Value a, Value b) : f(std::move(a)), g(std::move(b)), f2(takes_two(f)) {}
+    Value call(const Value& x) override { return s_apply(f.as_funct(), g.as_funct(), x, f2); }
 };
 
 struct S1 final : Funct {
@@ -144,7 +154,7 @@ struct S1 final : Funct {
     int arity() const override { return 2; }
     Value call_full(const Value* a) override {
         Funct* g = need_funct(a[0]);
-        return s_apply(f.as_funct(), g, a[1]);
+        return s_apply(f.as_funct(), g, a[1], takes_two(f));
     }
 };
 
@@ -158,10 +168,10 @@ struct S0 final : Funct {
 // ------------------------------------------------------------------ S4
 // S4 f g h x = (f (g x)) (h x): g x, then f (g x), then h x
 
-Value s4_apply(Funct* f, Funct* g, Funct* h, const Value& x) {
+Value s4_apply(Funct* f, Funct* g, Funct* h, const Value& x, bool f2) {
     guard();
     Value gx = g->call(x);
-    if (f->arity() == 2) {
+    if (f2) {
         Value a[2] = {gx, h->call(x)};
         return f->call_full(a);
     }
@@ -173,8 +183,9 @@ Value s4_apply(Funct* f, Funct* g, Funct* h, const Value& x) {
 
 struct S4_3 final : Funct {
     Value f, g, h;
-    S4_3(Value a, Value b, Value c) : f(std::move(a)), g(std::move(b)), h(std::move(c)) {}
-    Value call(const Value& x) override { return s4_apply(f.as_funct(), g.as_funct(), h.as_funct(), x); }
+    bool f2;
+    S4_3(Value a, Value b, Value c) : f(std::move(a)), g(std::move(b)), h(std::move(c)), f2(takes_two(f)) {}
+    Value call(const Value& x) override { return s4_apply(f.as_funct(), g.as_funct(), h.as_funct(), x, f2); }
 };
 
 struct S4_2 final : Funct {
@@ -187,7 +198,7 @@ struct S4_2 final : Funct {
     int arity() const override { return 2; }
     Value call_full(const Value* a) override {
         Funct* h = need_funct(a[0]);
-        return s4_apply(f.as_funct(), g.as_funct(), h, a[1]);
+        return s4_apply(f.as_funct(), g.as_funct(), h, a[1], takes_two(f));
     }
 };
 
