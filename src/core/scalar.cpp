@@ -834,6 +834,8 @@ Value iter_funct_int(Funct* f, int32_t n) {
 const Value& undef_iter() { return u_iter; }
 
 void init() {
+    gensym_counter = 0;
+    if (u_mod_zero.object()) return;  // the shared constants exist already
     u_mod_zero = shared_undef("mod: div by zero");
     u_intof_bint = shared_undef("Scalar: _intof_bint: too big to be cast as an int");
     u_intof_string = shared_undef("int_of_string failed");
@@ -845,7 +847,6 @@ void init() {
     u_string_make_bounds = shared_undef("string_make: index out of bounds");
     u_string_make_create = shared_undef("string_make: String.create");
     u_string_sub = shared_undef("string_sub: String.sub");
-    gensym_counter = 0;
 }
 
 }  // namespace Scalar
