@@ -37,7 +37,7 @@ namespace Init {
 
 // Each module follows the modules it uses.  Modules initialised before the
 // builtins reach them only through the forward table.
-void init_all() {
+void init_core() {
     Global::init();
     Global::init_aux();
     // Support libraries, the generators and the key orders of collections.
@@ -71,6 +71,10 @@ void init_all() {
     // The registration of the builtins under their user names.
     Kernel_system::init();
     Kernel_scalar::init();
+}
+
+void init_all() {
+    init_core();
     // The front end, last: keywords, the line editor, the lexer, the loop.
     Keyword::init();
     Ledit::init();
