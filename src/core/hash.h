@@ -71,6 +71,10 @@ public:
         return true;
     }
     uint32_t result() const { return h_ & 0x3FFFFFFFu; }
+    // Whether no further node can change the hash (both counters only go
+    // down): a walk over a long structure may stop here instead of visiting
+    // every remaining element for nothing.
+    bool exhausted() const { return meaningful_ < 0 || total_ < 0; }
 
 private:
     bool enter() {
@@ -245,11 +249,18 @@ public:
         }
         if (!cur) return;
         Rc<Node> start = cur;
+        const size_t start_bucket = bi;
+        bool back_at_start = false;
         f(cur->key, cur->data);
         for (;;) {
             cur = cur->next;
             while (!cur) {
+                // Back in the start bucket the start key is always met, unless
+                // the callback removed it: then one round is all there is,
+                // instead of going round for ever.
+                if (back_at_start) return;
                 bi = (bi + 1) % nb;
+                if (bi == start_bucket) back_at_start = true;
                 cur = (*arr)[bi];
             }
             if (Traits::equal(cur->key, start->key)) return;
@@ -283,19 +294,21 @@ public:
         return {r.rbegin(), r.rend()};
     }
 
+    // Like iter, these hold the array they started with: a predicate that
+    // adds to the table may resize it and release the current array.
     template <class P>
     bool forall(P&& p) const {
-        const Buckets& b = *data_;
-        for (size_t j = 0; j < b.size(); ++j)
-            for (Rc<Node> n = b[j]; n; n = n->next)
+        std::shared_ptr<Buckets> arr = data_;
+        for (size_t j = 0; j < arr->size(); ++j)
+            for (Rc<Node> n = (*arr)[j]; n; n = n->next)
                 if (!p(n->key, n->data)) return false;
         return true;
     }
     template <class P>
     bool exists(P&& p) const {
-        const Buckets& b = *data_;
-        for (size_t j = 0; j < b.size(); ++j)
-            for (Rc<Node> n = b[j]; n; n = n->next)
+        std::shared_ptr<Buckets> arr = data_;
+        for (size_t j = 0; j < arr->size(); ++j)
+            for (Rc<Node> n = (*arr)[j]; n; n = n->next)
                 if (p(n->key, n->data)) return true;
         return false;
     }

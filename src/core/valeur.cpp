@@ -70,7 +70,7 @@ int ValueArray::structural_compare(const Payload& other) const {
 
 void ValueArray::structural_hash(Hash::StructuralHasher& h) const {
     if (!h.block(0)) return;
-    for (size_t i = elems.size(); i-- > 0;) Valeur::structural_hash(elems[i], h);
+    for (size_t i = elems.size(); i-- > 0 && !h.exhausted();) Valeur::structural_hash(elems[i], h);
 }
 
 namespace Valeur {
@@ -193,6 +193,13 @@ void structural_hash(const Value& v, Hash::StructuralHasher& h) {
         case Kind::String:
         case Kind::Symbol: h.bytes_leaf(v.as_bytes()); break;
         case Kind::Bint:
+            // A big integer is the structure (sign, digits), the layout its
+            // sign-first order reflects: visited last to first, the digits
+            // (no hash of their own) and then the sign -1, 0 or 1.
+            if (!h.block(0)) return;
+            h.opaque();
+            h.int_leaf(sgn(v.as_bint()));
+            break;
         case Kind::Funct: h.opaque(); break;
         default:
             if (v.is_collection()) {

@@ -189,7 +189,11 @@ TEST(StructuralHash, ExactValues) {
         {"string value", Valeur::structural_hash(Value::string("a")), 5u * 19u + 97u},
         {"plain undef", Valeur::structural_hash(Value()), 0u},
         {"float", floats.result(), fh & 0x3FFFFFFFu},
-        {"bint leaves h unchanged", Valeur::structural_hash(Value::bint(mpz_class(12345))), 2u},
+        // A bint is the structure (sign, digits): the digits leave h unchanged.
+        {"positive bint", Valeur::structural_hash(Value::bint(mpz_class(12345))), (2u * 19u + 0u) * 65599u + 1u},
+        {"negative bint", Valeur::structural_hash(Value::bint(mpz_class("-100000000000000000000"))),
+         (2u * 19u + 0u) * 65599u - 1u},
+        {"zero bint", Valeur::structural_hash(Value::bint(mpz_class(0))), (2u * 19u + 0u) * 65599u},
     };
     for (const auto& c : cases) EXPECT_EQ(c.got, c.expected) << c.what;
 
@@ -222,4 +226,57 @@ TEST(HashTable, ValueKeysUseTheStructuralOrder) {
     EXPECT_EQ(t.find(Value::string("k")), 1);
     EXPECT_EQ(t.find(Value::bint(mpz_class("100000000000000000000"))), 2);
     EXPECT_FALSE(t.mem(Value::symbol("k")));
+}
+
+// A node is ignored once a counter is negative after the total one was
+// decreased: so 11 meaningful nodes count, and 100 visited ones in all.
+TEST(StructuralHash, CounterLimits) {
+    auto leaves = [](int opaque, int ints) {
+        Hash::StructuralHasher h;
+        for (int i = 0; i < opaque; ++i) h.opaque();
+        for (int i = 0; i < ints; ++i) h.int_leaf(1);
+        return h.result();
+    };
+    struct Case {
+        const char* what;
+        uint32_t a, b;
+        bool equal;
+    } cases[] = {
+        {"the 11th meaningful node counts", leaves(0, 10), leaves(0, 11), false},
+        {"the 12th does not", leaves(0, 11), leaves(0, 12), true},
+        {"the 100th visited node counts", leaves(99, 0), leaves(99, 1), false},
+        {"the 101st does not", leaves(100, 0), leaves(100, 1), true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.a == c.b, c.equal) << c.what;
+}
+
+TEST(HashTable, CallbacksMayResizeOrEmptyTheTable) {
+    // A predicate that grows the table past a resize: the traversal goes on
+    // over the array it started with.
+    IntTable t(1);
+    t.add(1, 1);
+    t.add(2, 2);
+    int visited = 0, next = 100;
+    EXPECT_TRUE(t.forall([&](int, int) {
+        ++visited;
+        for (int i = 0; i < 10; ++i) t.add(next++, 0);
+        return true;
+    }));
+    EXPECT_EQ(visited, 2);
+    EXPECT_FALSE(t.exists([&](int, int) {
+        for (int i = 0; i < 10; ++i) t.add(next++, 0);
+        return false;
+    }));
+
+    // A random-start walk whose callback removes every key it is given,
+    // the start key included, still ends after one round.
+    IntTable u(5);
+    for (int k : {1, 2, 4, 5, 6, 11}) u.add(k, k);
+    std::vector<int> seen;
+    u.iter_from_random_key([&](int k, int) {
+        seen.push_back(k);
+        u.remove(k);
+    });
+    EXPECT_EQ(seen.size(), 6u);
+    EXPECT_EQ(u.size(), 0);
 }
