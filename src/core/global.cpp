@@ -28,7 +28,10 @@ void (*add_word_hook)(const std::string&) = add_word_stub;
 void (*flush_all_hook)() = flush_std;
 
 void register_version(const std::string& rcsfile, const std::string& revision, const std::string& date) {
-    // The revision-control markers are removed by position.
+    // The revision-control markers are removed by position; a text shorter
+    // than its markers is a malformed header in our own sources.
+    if (rcsfile.size() < 14 || revision.size() < 13 || date.size() < 9)
+        throw Failure("internal error: register_version: malformed revision header");
     std::string file = rcsfile.substr(10, rcsfile.size() - 10 - 4);
     std::string rev = revision.substr(11, revision.size() - 11 - 2);
     std::string d = date.substr(7, date.size() - 7 - 2);

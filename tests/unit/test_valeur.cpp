@@ -255,3 +255,34 @@ TEST_F(ValeurTest, DeepComparisonReportsAnError) {
     EXPECT_THROW(scmp(a, b), Global::Erreur);
     Global::set_stack_limits(nullptr, 0);
 }
+
+TEST_F(ValeurTest, ProvisionalHandlerEndsTheProgram) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            Valeur::init();
+            Global::abort_on_error = false;
+            Global::silent_error = true;
+            Valeur::raise_error("early");
+        },
+        testing::ExitedWithCode(1), "pre-init current_error_handler");
+}
+
+TEST(GlobalStartUp, FirstLineAndVersionRegistry) {
+    testing::internal::CaptureStdout();
+    Global::init();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "\n\n(* VYR: Start of initializations *)\n");
+    EXPECT_EQ(Global::versions().find("global.cpp"),
+              (std::pair<std::string, std::string>{"1.9", "2014-02-27 09:21:01"}));
+
+    // Markers go by position; a later registration hides the earlier one.
+    Global::register_version("$RCSfile: x.ml,v $", "$Revision: 2.3 $", "$Date: d1 $");
+    Global::register_version("$RCSfile: x.ml,v $", "$Revision: 2.4 $", "$Date: d2 $");
+    EXPECT_EQ(Global::versions().find("x.ml"), (std::pair<std::string, std::string>{"2.4", "d2"}));
+    const char* short_headers[][3] = {
+        {"$RCSfile: $", "$Revision: 1 $", "$Date: d $"},
+        {"$RCSfile: y,v $", "$Revision: $", "$Date: d $"},
+        {"$RCSfile: y,v $", "$Revision: 1 $", "$Date: "},
+    };
+    for (const auto& h : short_headers) EXPECT_THROW(Global::register_version(h[0], h[1], h[2]), Global::Failure) << h[0];
+}
