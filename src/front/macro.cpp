@@ -1,0 +1,274 @@
+#include "front/macro.h"
+
+#include <cstdio>
+
+#include "core/environnement.h"
+#include "core/failure.h"
+#include "core/global.h"
+#include "core/global_aux.h"
+#include "vm/compile.h"
+
+namespace Macro {
+
+using namespace Terme;
+
+namespace {
+
+const char* const kRaiseBreak = "'\xA7raise_BreakTransformation";
+
+TermP op1(const std::string& n, TermP a) { return op_apply1({}, n, std::move(a)); }
+TermP op2(const std::string& n, TermP a, TermP b) { return op_apply2({}, n, std::move(a), std::move(b)); }
+TermP int_cte(int32_t i) { return cte(Value::of_int(i)); }
+TermP bool_cte(bool b) { return cte(Valeur::of_bool(b)); }
+
+// The check run before the body for one typed parameter.
+Value arg_check(const std::string& fname, const std::string& param) {
+    return Valeur::fun_1([fname, param](const Value& r) -> Value {
+        if (!r.is_bool()) Valeur::error_bad_type("bool", r);
+        if (r.as_bool()) return Value();
+        char buf[512];
+        std::snprintf(buf, sizeof buf, "Function %s: type error on argment %s", fname.c_str(), param.c_str());
+        throw Global::Erreur(buf);
+    });
+}
+
+// Nests abstractions over names given last first, the first name outermost.
+TermP nest_abs(const TermP& body, const std::vector<std::string>& names_rev) {
+    TermP t = body;
+    for (const std::string& n : names_rev) t = abs(n, t);
+    return t;
+}
+
+const int* find_slot(const SlotTable& table, const std::string& x) {
+    for (const auto& e : table)
+        if (e.first == x) return &e.second;
+    return nullptr;
+}
+
+// The accessor of one let environment: a positive index reads its slot,
+// any other returns the setter of the opposite slot.
+Value accessor(const std::shared_ptr<std::vector<Value>>& slots) {
+    return Valeur::fun_1([slots](const Value& i) -> Value {
+        if (!i.is_int()) throw Global::Failure("internal error: mkenv");
+        int32_t k = i.as_int();
+        int64_t mag = k < 0 ? -int64_t(k) : int64_t(k);
+        if (mag >= static_cast<int64_t>(slots->size())) throw Global::Failure("internal error: mkenv: slot out of range");
+        if (k > 0) return (*slots)[static_cast<size_t>(k)];
+        size_t slot = static_cast<size_t>(-k);
+        return Valeur::fun_1([slots, slot](const Value& v) -> Value {
+            (*slots)[slot] = v;
+            return v;
+        });
+    });
+}
+
+// The setter chain from entry idx of the table on, then the accessor.
+Value setter_chain(const SlotTable& table, size_t idx, const std::shared_ptr<std::vector<Value>>& slots) {
+    if (idx == table.size()) return accessor(slots);
+    int k = table[idx].second;
+    if (k < 0 || static_cast<size_t>(k) >= slots->size()) throw Global::Failure("internal error: mkenv: slot out of range");
+    auto shared = std::make_shared<SlotTable>(table);
+    return Valeur::fun_1([shared, idx, slots, k](const Value& v) -> Value {
+        (*slots)[static_cast<size_t>(k)] = v;
+        return setter_chain(*shared, idx + 1, slots);
+    });
+}
+
+}  // namespace
+
+// ---- functions ----
+
+TermP make_abs_tmp(const TermP& body, const std::vector<std::string>& names_rev) {
+    if (names_rev.empty()) throw Global::Erreur("internal error: make_abs: 0 args");
+    return nest_abs(body, names_rev);
+}
+
+TermP make_abs_body(const std::string& fname, const TermP& body, const Params& params) {
+    std::vector<TermP> checks;
+    for (const Param& p : params) {
+        if (!p.constraint) continue;
+        Value pred = Type::build_constraint_pred(*p.constraint);
+        checks.push_back(app(cte(arg_check(fname, p.name)), {app(cte(pred), {id(p.name)})}));
+    }
+    TermP t = body;
+    for (size_t i = checks.size(); i-- > 0;) t = fby(checks[i], t);
+    return t;
+}
+
+TermP make_abs(const std::string& fname, const TermP& body, const Params& params) {
+    TermP b = Global::check_arg_type ? make_abs_body(fname, body, params) : body;
+    std::vector<std::string> names;
+    names.reserve(params.size());
+    for (const Param& p : params) names.push_back(p.name);
+    return make_abs_tmp(b, names);
+}
+
+// ---- let ----
+
+LetBindings make_subenv(const LetBindings& bindings) {
+    LetBindings out;
+    for (const LetBinding& b : bindings) {
+        const LetTarget& t = b.first;
+        if (!t.tuple) continue;
+        for (size_t i = 0; i < t.components.size(); ++i)
+            out.emplace_back(t.components[i], op2("'take", id(t.name), int_cte(static_cast<int32_t>(i))));
+    }
+    return out;
+}
+
+SlotTable indexation(const LetBindings& bindings) {
+    // The k-th target of the list (the last binding first) gets slot k; the
+    // table lists the first binding of the source first.
+    SlotTable table;
+    int n = static_cast<int>(bindings.size());
+    for (int k = n; k >= 1; --k) table.emplace_back(bindings[static_cast<size_t>(k - 1)].first.name, k);
+    return table;
+}
+
+TermP bind_letvar(const std::string& env, const SlotTable& table, const TermP& t) {
+    Global::check_stack();
+    switch (t->kind) {
+        case TermKind::Nyi:
+        case TermKind::CNil:
+        case TermKind::Cte: return t;
+        case TermKind::Id:
+            if (const int* k = find_slot(table, t->name))
+                return wrap_delay(app(id(env), {int_cte(*k)}));
+            return t;
+        case TermKind::Update: {
+            TermP e = bind_letvar(env, table, t->expr());
+            if (const int* k = find_slot(table, t->name)) return wrap_delay(app(id(env), {int_cte(-*k), e}));
+            return update(t->name, e, t->annot);
+        }
+        case TermKind::Abs: {
+            // A parameter hides every let name it shares.
+            SlotTable inner;
+            for (const auto& e : table)
+                if (e.first != t->name) inner.push_back(e);
+            return abs(t->name, bind_letvar(env, inner, t->body()), t->annot);
+        }
+        case TermKind::App: {
+            std::vector<TermP> args;
+            args.reserve(t->args.size());
+            for (const TermP& a : t->args) args.push_back(bind_letvar(env, table, a));
+            return app(bind_letvar(env, table, t->head()), std::move(args), t->annot);
+        }
+        case TermKind::Cond:
+            return cond(bind_letvar(env, table, t->cond()), bind_letvar(env, table, t->then_branch()),
+                        bind_letvar(env, table, t->else_branch()), t->annot);
+        case TermKind::Fby:
+            return fby(bind_letvar(env, table, t->first()), bind_letvar(env, table, t->second()), t->annot);
+    }
+    return t;
+}
+
+Value mkenv(const SlotTable& table, const std::shared_ptr<std::vector<Value>>& slots) {
+    return setter_chain(table, 0, slots);
+}
+
+Value makeletenv(int size, const SlotTable& table) {
+    auto shared = std::make_shared<SlotTable>(table);
+    return Valeur::fun_1([size, shared](const Value& w) -> Value {
+        auto slots = std::make_shared<std::vector<Value>>(static_cast<size_t>(size), Value::undef("unitialized let var"));
+        Value chain = mkenv(*shared, slots);
+        return chain.as_funct()->call(w);
+    });
+}
+
+TermP make_let(const TermP& body, const LetBindings& bindings) {
+    Global::check_stack();
+    std::string env = Global::fresh_name("$letenv");
+    SlotTable table = indexation(bindings);
+    LetBindings sub = make_subenv(bindings);
+    TermP inner = sub.empty() ? body : make_let(body, sub);
+    TermP rewritten = bind_letvar(env, table, inner);
+    std::vector<TermP> values;
+    values.reserve(bindings.size());
+    for (size_t i = bindings.size(); i-- > 0;) values.push_back(bindings[i].second);
+    Value envfun = makeletenv(static_cast<int>(bindings.size()) + 1, table);
+    return app(abs(env, rewritten), {app(cte(envfun), std::move(values))});
+}
+
+// ---- switch ----
+
+TermP make_switch(const TermP& e, const SwitchCases& cases) {
+    std::string x = Global::fresh_name("\xA7id_switch");
+    TermP acc = cte(Value::undef("macro: make_switch: switch default case"));
+    for (const auto& [c, r] : cases) {
+        switch (c.kind) {
+            case SwitchCase::Default: acc = r; break;
+            case SwitchCase::Single: acc = cond(op2("'==", id(x), c.terms[0]), r, acc); break;
+            case SwitchCase::Tuple: {
+                TermP test = cond(op2("'==", c.terms.back(),
+                                      op2("'take", id(x), int_cte(static_cast<int32_t>(c.terms.size() - 1)))),
+                                  bool_cte(true), bool_cte(false));
+                for (size_t i = c.terms.size() - 1; i-- > 0;)
+                    test = cond(op2("'==", c.terms[i], op2("'take", id(x), int_cte(static_cast<int32_t>(i)))), test,
+                                bool_cte(false));
+                acc = cond(op1("'seq", id(x)), cond(test, r, acc), acc);
+                break;
+            }
+        }
+    }
+    return make_let(acc, {{LetTarget::simple(x), e}});
+}
+
+// ---- try ----
+
+TermP make_try(const TermP& e, const TryHandlers& handlers) {
+    std::string cons = Global::fresh_name("\xA7try_catched_cons");
+    std::string args = Global::fresh_name("\xA7try_catched_args");
+    std::string lgth = Global::fresh_name("\xA7try_catched_lgth");
+    TermP acc = op2("'raise", id(cons), id(args));
+    for (const TryHandler& h : handlers) {
+        TermP test = cond(op2("'==", cte(Value::symbol(h.symbol)), id(cons)),
+                          op2("'==", int_cte(static_cast<int32_t>(h.params.size())), id(lgth)), bool_cte(false));
+        acc = cond(test, nest_abs(h.body, h.params), acc);
+    }
+    std::string d = Global::fresh_name("\xA7" "dummy_arg_for_try_lambda1");
+    return op2("'try", abs(d, e), abs(cons, abs(lgth, abs(args, acc))));
+}
+
+// ---- loops and return ----
+
+TermP make_for(const std::string& x, const TermP& a, const TermP& b, const TermP& body) {
+    std::string e1 = Global::fresh_name("$fore1");
+    std::string e2 = Global::fresh_name("$fore2");
+    std::string m = Global::fresh_name("$formax");
+    std::string i = Global::fresh_name("$forvar");
+    TermP up = abs(i, make_let(body, {{LetTarget::simple(x), op2("'+", id(e1), id(i))}}));
+    TermP down = abs(i, make_let(body, {{LetTarget::simple(x), op2("'-", id(e1), id(i))}}));
+    TermP loop = op2("'iter", cond(op2("'>", id(m), int_cte(0)), up, down),
+                     op2("'+", int_cte(1), op1("'abs", id(m))));
+    TermP with_max = make_let(loop, {{LetTarget::simple(m), op2("'-", id(e2), id(e1))}});
+    TermP bounds = make_let(with_max, {{LetTarget::simple(e2), b}, {LetTarget::simple(e1), a}});
+    return fby(bounds, cte(Value::undef("for")));
+}
+
+TermP make_foreach(const std::string& x, const std::string& p, const TermP& c, const TermP& body) {
+    return fby(op2("'iter_indexed", abs(p, abs(x, body)), c), cte(Value::undef("foreach")));
+}
+
+TermP wrap_return(const TermP& e) { return app(id(kRaiseBreak), {e}); }
+
+void raise_BreakTransformation(const Value& v) { throw Valeur::BreakTransformation{v}; }
+
+// ---- options ----
+
+std::vector<std::pair<std::string, Value>> eval_option_list(const std::vector<Options::NamedOption>& l) {
+    std::vector<std::pair<std::string, Value>> out;
+    out.reserve(l.size());
+    for (const auto& [name, t] : l) out.emplace_back(name, Compile::eval(t));
+    return out;
+}
+
+void init() {
+    Global::register_version("$RCSfile: macro.cpp,v $", "$Revision: 1.25 $", "$Date: 2014-06-19 22:08:42 $");
+    Value f = Valeur::fun_1([](const Value& v) -> Value { raise_BreakTransformation(v); });
+    if (Environnement::find_exact(kRaiseBreak))
+        Environnement::addenv(kRaiseBreak, false, f);
+    else
+        Environnement::addenv_unique(kRaiseBreak, false, f);
+}
+
+}  // namespace Macro

@@ -1,0 +1,129 @@
+// The macro layer: the syntactic sugar of the language rewritten into plain
+// terms while a sentence is parsed.
+//
+// Functions with typed parameters, let bindings, switch, try, for, foreach
+// and return have no evaluator of their own: each phrase, already parsed
+// into terms, becomes a term built only from constants, identifiers,
+// applications of builtins (always by their apostrophe names), abstractions,
+// conditionals and sequences.  Auxiliary variables take names from
+// Global::fresh_name, whose one counter is shared by the whole interpreter,
+// so the order in which an expansion makes its names is observable and kept.
+//
+// Lists handed over by the parser are newest first: the last parameter, the
+// last binding, the last case and the last handler of the source come first.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/type.h"
+#include "core/valeur.h"
+#include "vm/options.h"
+#include "vm/terme.h"
+
+namespace Macro {
+
+using Terme::TermP;
+
+// ---- functions ----
+
+// One parameter of a function: its name and, when a type was written, the
+// one-element constraint list holding the constraint tree.
+struct Param {
+    std::string name;
+    std::optional<Type::CstrtList> constraint;
+};
+using Params = std::vector<Param>;  // the last parameter first
+
+// The abstraction of a function definition (named, or "anonymous"); with
+// check_arg_type set at parse time, the body first checks the typed
+// arguments.
+TermP make_abs(const std::string& fname, const TermP& body, const Params& params);
+// Abs(p1, Abs(p2, ... Abs(pn, body))) for the names [pn, ..., p1].
+TermP make_abs_tmp(const TermP& body, const std::vector<std::string>& names_rev);
+// The body preceded by one check per typed parameter, the last parameter
+// of the source checked first.
+TermP make_abs_body(const std::string& fname, const TermP& body, const Params& params);
+
+// ---- let ----
+
+// What a let binds a value to: one name, or a tuple whose whole value gets
+// a name and whose components (in source order) are targets themselves.
+struct LetTarget {
+    bool tuple = false;
+    std::string name;  // the name, or the tuple's whole-value name
+    std::vector<LetTarget> components;
+
+    static LetTarget simple(std::string n) { return LetTarget{false, std::move(n), {}}; }
+    static LetTarget of_tuple(std::string whole, std::vector<LetTarget> comps) {
+        return LetTarget{true, std::move(whole), std::move(comps)};
+    }
+};
+using LetBinding = std::pair<LetTarget, TermP>;
+using LetBindings = std::vector<LetBinding>;  // the last binding first
+// Name to slot, in the order of the setter chain: the first binding of the
+// source (slot n) first.
+using SlotTable = std::vector<std::pair<std::string, int>>;
+
+// The let term.  Not recursive: the bound terms are outside the scope of
+// the names being bound.
+TermP make_let(const TermP& body, const LetBindings& bindings);
+inline TermP make_let_strict(const TermP& body, const LetBindings& bindings) { return make_let(body, bindings); }
+// The bindings of the components of the tuple targets, in walk order.
+LetBindings make_subenv(const LetBindings& bindings);
+SlotTable indexation(const LetBindings& bindings);
+// The body with every bound name read and written through the environment
+// function named env.
+TermP bind_letvar(const std::string& env, const SlotTable& table, const TermP& t);
+// The environment function of a let: applied to the bound values (the
+// first binding first), it fills a fresh array of size slots and yields the
+// accessor.
+Value makeletenv(int size, const SlotTable& table);
+Value mkenv(const SlotTable& table, const std::shared_ptr<std::vector<Value>>& slots);
+
+// ---- switch ----
+
+struct SwitchCase {
+    enum Kind : uint8_t { Default, Single, Tuple } kind = Default;
+    std::vector<TermP> terms;  // Single: one term; Tuple: the terms in source order
+
+    static SwitchCase default_case() { return SwitchCase{Default, {}}; }
+    static SwitchCase single(TermP t) { return SwitchCase{Single, {std::move(t)}}; }
+    static SwitchCase tuple(std::vector<TermP> ts) { return SwitchCase{Tuple, std::move(ts)}; }
+};
+using SwitchCases = std::vector<std::pair<SwitchCase, TermP>>;  // the last case first
+
+TermP make_switch(const TermP& e, const SwitchCases& cases);
+
+// ---- try ----
+
+struct TryHandler {
+    std::string symbol;               // without its back-quote
+    std::vector<std::string> params;  // the last parameter first
+    TermP body;
+};
+using TryHandlers = std::vector<TryHandler>;  // the last handler first
+
+TermP make_try(const TermP& e, const TryHandlers& handlers);
+
+// ---- loops and return ----
+
+TermP make_for(const std::string& x, const TermP& a, const TermP& b, const TermP& body);
+TermP make_foreach(const std::string& x, const std::string& p, const TermP& c, const TermP& body);
+TermP wrap_return(const TermP& e);
+[[noreturn]] void raise_BreakTransformation(const Value& v);
+
+// ---- options ----
+
+// Each option's term evaluated, in list order.
+std::vector<std::pair<std::string, Value>> eval_option_list(const std::vector<Options::NamedOption>& l);
+using Options::make_application;
+
+// Start-up, after the environment and the terms: binds the global
+// "'\xA7raise_BreakTransformation".
+void init();
+
+}  // namespace Macro
