@@ -185,8 +185,12 @@ TermP make_let(const TermP& body, const LetBindings& bindings) {
     std::vector<TermP> values;
     values.reserve(bindings.size());
     for (size_t i = bindings.size(); i-- > 0;) values.push_back(bindings[i].second);
+    // The environment function is reached through '$delay, a variable, so
+    // that its application is made at each evaluation of the let, never once
+    // for all when the code is built: with closed bound terms, a let inside
+    // a function would otherwise share one array between all the calls.
     Value envfun = makeletenv(static_cast<int>(bindings.size()) + 1, table);
-    return app(abs(env, rewritten), {app(cte(envfun), std::move(values))});
+    return app(abs(env, rewritten), {app(wrap_delay(cte(envfun)), std::move(values))});
 }
 
 // ---- switch ----

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/global.h"
+#include "front/eval.h"
 #include "grammar.hh"
 
 namespace Parser {
@@ -79,6 +80,7 @@ Eval::Sentence reader(Lexer::Buffer& buf) {
 
 void init() {
     Global::register_version("$RCSfile: parser.yy,v $", "$Revision: 1.81 $", "$Date: 2014-09-08 23:37:37 $");
+    Eval::parse_sentence = reader;
 }
 
 }  // namespace Parser

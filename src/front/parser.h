@@ -72,7 +72,7 @@ extern Value (*get_acell_from_uid)(int32_t uid);
 // The deepest nesting a sentence may reach before it is refused.
 inline constexpr long kMaxDepth = 100000;
 
-// Start-up: registers the module.
+// Start-up: registers the module and installs reader as the loop's parser.
 void init();
 
 }  // namespace Parser

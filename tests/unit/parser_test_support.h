@@ -63,8 +63,13 @@ inline Value test_try(const Value& body, const Value& handler) {
     }
 }
 
-inline void bind_if_absent(const char* name, Value v) {
-    if (!Environnement::find_exact(name)) Environnement::addenv_unique(name, false, std::move(v));
+// Whether 'take is the stand-in above (the tests of tuples need it).
+inline bool own_take = false;
+
+inline bool bind_if_absent(const char* name, Value v) {
+    if (Environnement::find_exact(name)) return false;
+    Environnement::addenv_unique(name, true, std::move(v));  // impure, as the system's control builtins
+    return true;
 }
 
 // Every module the parser reaches, once per process (or again when another
@@ -107,7 +112,7 @@ inline void setup() {
     Lexer::init();
     Macro::init();
     Parser::init();
-    bind_if_absent("'take", Valeur::fun_2(test_take));
+    own_take = bind_if_absent("'take", Valeur::fun_2(test_take));
     bind_if_absent("'iter", Valeur::fun_2(test_iter));
     bind_if_absent("'raise", Valeur::fun_2(test_raise));
     bind_if_absent("'try", Valeur::fun_2(test_try));

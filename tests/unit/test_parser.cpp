@@ -169,8 +169,8 @@ TEST_F(ParserTerms, ControlForms) {
          "('while \\\xA7" "dummy_arg_for_while_lambda1_2.('< x 3) \\\xA7" "dummy_arg_for_while_lambda2_1.x := ('+ x 1))"},
         {"foreach x in s do body ;;", "('iter_indexed \\\xA7" "dummy_foreach_pos_1.\\x.body s); <undef: foreach>"},
         {"foreach x @ p in s do f(x) ; g ;;", "('iter_indexed \\p.\\x.(f x) s); <undef: foreach>; g"},
-        {"let _ = e in 0 ;;", "(\\$letenv_2.0 ([funct] e))"},
-        {"let x = 1 in a ; b ;;", "(\\$letenv_1.a; b ([funct] 1))"},
+        {"let _ = e in 0 ;;", "(\\$letenv_2.0 (('$delay [funct]) e))"},
+        {"let x = 1 in a ; b ;;", "(\\$letenv_1.a; b (('$delay [funct]) 1))"},
         {"try a ; b with `E -> 1 ; 2 ;;",
          "('try \\\xA7" "dummy_arg_for_try_lambda1_4.a; b \\\xA7try_catched_cons_1.\\\xA7try_catched_lgth_3.\\\xA7"
          "try_catched_args_2.if if ('== `E \xA7try_catched_cons_1) then ('== 0 \xA7try_catched_lgth_3) else false "
