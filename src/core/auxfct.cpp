@@ -70,7 +70,9 @@ bool bool_from_val(const Value& v) {
     static const char msg[] = "Error: internal: bool_from_val: got a non boolean value !!!";
     std::string vtext = Printer::plain_text(v);
     std::string again = Printer::plain_text(Dispatch_sig::val2bool(v));
-    std::fprintf(stderr, "%s\ngot:\t%s\n\tcompute:\t%s\n", msg, vtext.c_str(), again.c_str());
+    // Printed values may hold any byte, NUL included.
+    std::string text = std::string(msg) + "\ngot:\t" + vtext + "\n\tcompute:\t" + again + "\n";
+    std::fwrite(text.data(), 1, text.size(), stderr);
     throw Global::Erreur(msg);
 }
 
@@ -93,7 +95,8 @@ Value assertion(const Value& label, const Value& v) {
     std::string line(60, '#');
     std::string ltext = Printer::plain_text(label);
     std::string vtext = Printer::plain_text(v);
-    std::fprintf(stdout, "\n\n%s\nAssertion failed:\n\t%s\n\t= %s\n\n", line.c_str(), ltext.c_str(), vtext.c_str());
+    std::string text = "\n\n" + line + "\nAssertion failed:\n\t" + ltext + "\n\t= " + vtext + "\n\n";
+    std::fwrite(text.data(), 1, text.size(), stdout);  // printed values may hold NUL bytes
     std::fflush(stdout);
     throw Global::VyrAssertionFailed{};
 }

@@ -70,6 +70,7 @@ std::string indentation() { return std::string(static_cast<size_t>(trace_depth >
 
 // Printed values may hold any byte, NUL included.
 void put_out(const std::string& s) { std::fwrite(s.data(), 1, s.size(), stdout); }
+void put_err(const std::string& s) { std::fwrite(s.data(), 1, s.size(), stderr); }
 
 struct TraceWrapper final : Funct {
     Rc<Funct> f;
@@ -162,7 +163,7 @@ int index_var(const std::string& name) {
     if (std::optional<Binding> b = find_binding(name)) return b->slot;
     if (!Global::silent_error) {
         Global::flush_all();
-        std::fprintf(stderr, "Error: unknown global variable: %s\n", name.c_str());
+        put_err("Error: unknown global variable: " + name + "\n");  // a name from 'getvar may hold any byte
     }
     std::string msg = "Unknown global variable: " + name;
     if (Global::abort_on_error) throw Global::Erreur(msg);
@@ -309,7 +310,7 @@ Value default_error_handler(const Value& v) {
         std::string m = v.as_bytes();
         Global::flush_all();
         if (Global::exit_on_error) {
-            std::fprintf(stderr, "\nErrors are fatal (%s).\nAbort.\n", m.c_str());
+            put_err("\nErrors are fatal (" + m + ").\nAbort.\n");
             std::fflush(stderr);
             std::exit(1);
         }

@@ -164,7 +164,7 @@ Value erreur_pf(const std::string& label, const Value& v) {
     std::string msg = "Error: " + label + ": expect a function, got\n\t" + formatted(v) + "\n";
     if (!Global::silent_error) {
         Global::flush_all();
-        std::fputs(msg.c_str(), stderr);
+        std::fwrite(msg.data(), 1, msg.size(), stderr);  // printed values may hold NUL bytes
     }
     if (Global::abort_on_error) throw Global::Erreur(msg);
     const Value handler = Valeur::current_error_handler;

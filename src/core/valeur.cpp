@@ -29,6 +29,9 @@ Value provisional_error_handler(const Value&) {
 
 int sign(int c) { return c < 0 ? -1 : c > 0 ? 1 : 0; }
 
+// Messages carry printed values, which may hold any byte, NUL included.
+void put_err(const std::string& s) { std::fwrite(s.data(), 1, s.size(), stderr); }
+
 }  // namespace
 
 Value Value::undef(std::string reason) {
@@ -100,7 +103,7 @@ const char* kind_name(Kind k) {
 
 void error_bad_type(const std::string& kind, const Value& v) {
     std::string msg = "Error: expect a " + kind + " and got :\n\t" + forward_prsvalue(v) + "\n";
-    std::fputs(msg.c_str(), stderr);
+    put_err(msg);
     throw Global::Erreur(msg);
 }
 
@@ -290,7 +293,7 @@ Value Curried::call_full(const Value* rest) {
 Value raise_error(const std::string& msg) {
     if (!Global::silent_error) {
         Global::flush_all();
-        std::fprintf(stderr, "Error: %s\n", msg.c_str());
+        put_err("Error: " + msg + "\n");
     }
     if (Global::abort_on_error) throw Global::Erreur(msg);
     // Held here: a handler may replace itself while it runs.

@@ -341,3 +341,23 @@ TEST_F(PrinterTest, ErreurPfReturnsTheHandlersAnswer) {
     EXPECT_EQ(erreur_of([] { Printer::erreur_pf("f", Value::of_int(1)); }), "Error: expect a funct and got :\n\t5\n");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error: expect a funct and got :\n\t5\n");
 }
+
+TEST_F(PrinterTest, MessagesKeepNulBytesOfPrintedValues) {
+    const std::string nul("a\0b", 3);
+    struct Case {
+        void (*run)(const std::string&);
+        std::string written;
+    } cases[] = {
+        {[](const std::string& s) { Valeur::to_int(Value::string(s)); },
+         "Error: expect a int and got :\n\t" + nul + "\n"},
+        {[](const std::string& s) { Valeur::raise_error(s); }, "Error: " + nul + "\n"},
+        {[](const std::string& s) { Printer::erreur_pf("f", Value::string(s)); },
+         "Error: f: expect a function, got\n\t" + nul + "\n"},
+        {[](const std::string& s) { Environnement::index_var(s); }, "Error: unknown global variable: " + nul + "\n"},
+    };
+    for (const auto& c : cases) {
+        testing::internal::CaptureStderr();
+        EXPECT_THROW(c.run(nul), Global::Erreur);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.written);
+    }
+}
