@@ -21,6 +21,8 @@
 #include "core/valeur.h"
 #include "front/eval.h"
 #include "front/keyword.h"
+#include "front/macro.h"
+#include "front/parser.h"
 #include "front/ledit.h"
 #include "front/lexer.h"
 #include "vm/byte_code.h"
@@ -68,6 +70,7 @@ void init_core() {
     Printer_term::init();
     Printer_code::init();
     Options::init();
+    Macro::init();
     // The registration of the builtins under their user names.
     Kernel_system::init();
     Kernel_scalar::init();
@@ -75,7 +78,9 @@ void init_core() {
 
 void init_all() {
     init_core();
-    // The front end, last: keywords, the line editor, the lexer, the loop.
+    // The front end, last: the parser, keywords, the line editor, the lexer,
+    // the loop.
+    Parser::init();
     Keyword::init();
     Ledit::init();
     Lexer::init();
