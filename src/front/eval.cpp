@@ -550,6 +550,7 @@ void main(int argc, char** argv) {
             Ledit::set_edit();
             Ledit::editor().set_max_len(132);
             Completion::start_completion();
+            Ledit::editor().set_completer(Completion::cherche_completion);
         }
         main_buffer = new Lexer::Buffer("", read_a_line);
         run_startup_file();
