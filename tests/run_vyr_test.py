@@ -7,7 +7,9 @@ output, standard error and the exit status must equal NAME.out, NAME.err and
 NAME.rc exactly; a missing .out/.err file stands for an empty text, a missing
 .rc for status 0.  The test runs in a fresh temporary directory, so that no
 start-up file of the developer's is read, with VYR_SEED fixed; the program
-is called "vyr" in its argument vector, wherever the binary lives.
+is called "vyr" in its argument vector, wherever the binary lives.  The
+files of a directory NAME.files, if there is one, are copied into the
+temporary directory first (files to include, to read, start-up files).
 """
 import difflib
 import os
@@ -42,6 +44,8 @@ def main():
     expected_rc = int(read(base + ".rc", b"0").strip() or b"0")
 
     work = tempfile.mkdtemp(prefix="vyr-test-")
+    if os.path.isdir(base + ".files"):
+        shutil.copytree(base + ".files", work, dirs_exist_ok=True)
     try:
         env = dict(os.environ)
         env["VYR_SEED"] = env.get("VYR_SEED", "1")
