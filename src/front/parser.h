@@ -70,7 +70,7 @@ auto parser_call(const Context& ctx, const Loc& loc, F&& f) -> decltype(f()) {
 extern Value (*get_acell_from_uid)(int32_t uid);
 
 // The deepest nesting a sentence may reach before it is refused.
-inline constexpr long kMaxDepth = 100000;
+inline constexpr long kMaxDepth = 500000;
 
 // Start-up: registers the module and installs reader as the loop's parser.
 void init();

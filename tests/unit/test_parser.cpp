@@ -386,7 +386,7 @@ TEST_F(ParserDriver, ErrorPositionsFollowThePreviousSentence) {
 
 TEST_F(ParserDriver, DeepNestingIsRefusedNotACrash) {
     std::string deep;
-    for (long i = 0; i < 2 * Parser::kMaxDepth; ++i) deep += "( ";
+    for (long i = 0; i < Parser::kMaxDepth + 10; ++i) deep += "( ";
     deep += "1 ;;";
     EXPECT_EQ(parse_error_of(deep), "Parser: the sentence is nested too deeply");
     // Deep but within the limit.
