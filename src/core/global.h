@@ -65,9 +65,11 @@ const VersionTable& versions();
 // program) must end in a clear error, not a crashed process.  The
 // interpreter runs on a thread with a large stack whose bounds are recorded
 // here; check_stack() raises Global::Erreur when the stack is nearly used up.
+// The bounds are per thread: a thread (a playing stream) whose limits were
+// never recorded is unguarded rather than measured against another stack.
 void set_stack_limits(const void* base, size_t size);
 void stack_overflow();
-inline const char* stack_floor = nullptr;
+inline thread_local const char* stack_floor = nullptr;
 inline void check_stack() {
     char here;
     if (&here < stack_floor) stack_overflow();
