@@ -676,7 +676,14 @@ std::vector<std::string> split_name(const std::string& name) {
 
 namespace {
 Type::TypeDescriptor* seq_type() {
-    Type::TypeDescriptor* t = Valeur::find_type_from_name("'seq");
+    // The registry answers an unknown name with the not-found condition; until the
+    // sequences are built, that must read as a clear internal error.
+    Type::TypeDescriptor* t = nullptr;
+    try {
+        t = Valeur::find_type_from_name("'seq");
+    } catch (const Global::NotFound&) {
+        t = nullptr;
+    }
     if (!t) throw Global::Failure("internal error: Scalar: the type 'seq is not registered");
     return t;
 }

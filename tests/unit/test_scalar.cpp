@@ -292,6 +292,26 @@ TEST_F(ScalarTest, SplitAndGensym) {
     EXPECT_EQ(show(gensym_symbol("y")), "symbol y2");
 }
 
+TEST_F(ScalarTest, SequenceResultsWithoutTheSeqTypeAreInternalErrors) {
+    // Until the sequences register 'seq, split answers with a named internal
+    // failure, never with the bare not-found condition of the registry.
+    bool registered = true;
+    try {
+        registered = Valeur::find_type_from_name("'seq") != nullptr;
+    } catch (const Global::NotFound&) {
+        registered = false;
+    }
+    if (registered) GTEST_SKIP() << "'seq is registered";
+    try {
+        split_symbol("a_b");
+        ADD_FAILURE() << "split_symbol returned without 'seq";
+    } catch (const Global::Failure& f) {
+        EXPECT_EQ(f.describe(), "internal error: Scalar: the type 'seq is not registered");
+    } catch (const Global::NotFound&) {
+        ADD_FAILURE() << "Not_found escaped";
+    }
+}
+
 TEST_F(ScalarTest, CombinatoricsConventions) {
     struct Case {
         Value got;
