@@ -39,10 +39,21 @@ void out(const char* s) { std::fputs(s, stdout); }
 void err(const char* s) { std::fputs(s, stderr); }
 void err(const std::string& s) { std::fwrite(s.data(), 1, s.size(), stderr); }
 
-[[noreturn]] void finish(int status) {
+// Every way the program ends comes through here (std::exit runs it): the
+// output is flushed, every channel closed and its piped program waited for,
+// and the terminal given back as it was.
+void shut_down() {
+    static bool done = false;
+    if (done) return;
+    done = true;
     Global::flush_all();
-    std::exit(status);
+    Input_output::iter_channel_names();
+    Ledit::unset_edit();
+    std::fflush(stdout);
+    std::fflush(stderr);
 }
+
+[[noreturn]] void finish(int status) { std::exit(status); }
 
 // ---- descriptions of exceptions that the loop does not handle ----
 
@@ -81,11 +92,15 @@ bool read_a_line(std::string& out_text) {
     for (;;) {
         int c = std::fgetc(stdin);
         if (c == EOF) {
-            // The end of the input, or Ctrl-C while waiting for it: the
-            // unfinished line is dropped and the input ends.
+            // Ctrl-C while waiting ends the input and drops the unfinished
+            // line; at a plain end of input an unfinished last line (no
+            // final newline) is still delivered.
+            bool interrupted = Global::interrupt_requested;
             std::clearerr(stdin);
             Global::interrupt_requested = 0;
-            return false;
+            if (interrupted || line.empty()) return false;
+            out_text += line;
+            return true;
         }
         line += static_cast<char>(c);
         if (c == '\n') break;
@@ -106,15 +121,25 @@ void on_interrupt(int) { Global::interrupt_requested = 1; }
 void page(const std::function<void(FILE*)>& write, bool) {
     char name[] = "/tmp/tempXXXXXX";
     int fd = ::mkstemp(name);
-    if (fd < 0) throw Global::Failure("stub_unix : mkstemp error on mkstemp call");
+    if (fd < 0) throw Global::Erreur("stub_unix : mkstemp error on mkstemp call");
+    struct Remover {
+        const char* name;
+        ~Remover() { ::unlink(name); }
+    } remover{name};
     FILE* f = ::fdopen(fd, "w");
     if (!f) {
         ::close(fd);
-        ::unlink(name);
-        throw Global::Failure("stub_unix : mkstemp error on mkstemp call");
+        throw Global::Erreur("stub_unix : mkstemp error on mkstemp call");
     }
+    struct Closer {
+        FILE*& f;
+        ~Closer() {
+            if (f) std::fclose(f);
+        }
+    } closer{f};
     write(f);
     std::fclose(f);
+    f = nullptr;
     Global::flush_all();
     pid_t pid = ::fork();
     if (pid == 0) {
@@ -128,7 +153,6 @@ void page(const std::function<void(FILE*)>& write, bool) {
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
     }
-    ::unlink(name);
 }
 
 void list_bindings(FILE* f) { Printer_term::listing_bindings(f); }
@@ -498,13 +522,27 @@ void affiche_from_parse(const Sentence& s) {
     }
 }
 
+namespace {
+// Files evaluated inside one another (include, the start-up file, the
+// command line); bounded so that a file including itself is an error.
+int file_depth = 0;
+constexpr int kMaxFileDepth = 64;
+}  // namespace
+
 void eval_a_file(const std::string& name) {
+    if (file_depth >= kMaxFileDepth)
+        throw Global::Erreur("file " + name + " cannot be opened for input: files are nested more than " +
+                             std::to_string(kMaxFileDepth) + " deep");
     FILE* f = std::fopen(name.c_str(), "r");
     if (!f) throw Global::Erreur("file " + name + " cannot be opened for input: " + std::strerror(errno));
     struct Closer {
         FILE* f;
-        ~Closer() { std::fclose(f); }
+        ~Closer() {
+            std::fclose(f);
+            --file_depth;
+        }
     } closer{f};
+    ++file_depth;
     Lexer::Buffer buf = Lexer::Buffer::of_file(f, name);
     while (!analyse_et_exec(false, buf)) {
     }
@@ -558,14 +596,20 @@ void main(int argc, char** argv) {
         while (!finished) {
             Value f = Valeur::top_level;
             if (f.is_funct()) {
-                finished = top_level_exception_handler(
-                    true, [&] { return Auxfct::bool_from_val(f.as_funct()->call(Value())); });
+                finished = top_level_exception_handler(true, [&] {
+                    try {
+                        return Auxfct::bool_from_val(f.as_funct()->call(Value()));
+                    } catch (...) {
+                        // A failing user top level would fail again at every
+                        // turn: it is removed and the default loop takes over.
+                        Valeur::set_top_level(Value());
+                        throw;
+                    }
+                });
             } else {
                 finished = analyse_et_exec(true, *main_buffer);
             }
         }
-        if (Global::line_editing) Ledit::unset_edit();
-        Input_output::iter_channel_names();
         finish(0);
     } catch (const Global::Erreur& e) {
         std::fprintf(stderr, "Uncaught exception: Global.Erreur(\"%s\")\n", e.msg.c_str());
@@ -579,6 +623,7 @@ void main(int argc, char** argv) {
 void init() {
     Global::register_version("$RCSfile: eval.cpp,v $", "$Revision: 1.1 $", "$Date: 2026-12-21 14:00:00 $");
     Global::parse_hook = parse_hook;
+    std::atexit(shut_down);
     struct sigaction sa;
     std::memset(&sa, 0, sizeof sa);
     sa.sa_handler = on_interrupt;

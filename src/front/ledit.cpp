@@ -524,7 +524,16 @@ std::string Editor::edit_line(Io& io) {
     }
     for (;;) {
         int b = io.read_byte();
-        if (b < 0) throw EndOfFile{};
+        if (b < 0) {
+            // An input that ends without a final line feed still delivers
+            // its last line; the end is seen at the next line.
+            if (len_ == 0) throw EndOfFile{};
+            io.write("\n");
+            io.flush();
+            std::string line = text();
+            save_history(line);
+            return line;
+        }
         int cmd;
         switch (prefix_) {
             case Prefix::Quote: cmd = kInsert; break;

@@ -368,7 +368,11 @@ void ignore_until_eol(Buffer& b) {
 void parse_comment(Buffer& b) {
     for (;;) {
         int c = b.peek();
-        if (c < 0) throw Eof{};
+        if (c < 0) {
+            // An unterminated comment must not swallow the next input.
+            depth = 0;
+            throw Eof{};
+        }
         if (c == '(' || c == '/') {
             size_t n = 1;
             while (b.peek(n) == c) ++n;

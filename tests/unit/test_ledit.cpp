@@ -81,7 +81,8 @@ TEST(LineEditor, KillAtTheEndLeavesTheKillBufferEmpty) {
 TEST(LineEditor, EndOfFile) {
     Ledit::Editor e;
     EXPECT_THROW(edit(e, std::string(1, ctrl('D'))), Ledit::EndOfFile);
-    EXPECT_THROW(edit(e, "abc"), Ledit::EndOfFile);  // the input ends mid-line
+    EXPECT_EQ(edit(e, "abc"), "abc");  // the input ends mid-line: the line is delivered
+    EXPECT_THROW(edit(e, ""), Ledit::EndOfFile);
 }
 
 TEST(LineEditor, DisplayOfSpecialBytes) {

@@ -110,13 +110,11 @@ TEST(Lexer, Comments) {
         {"a // no line end", "ID(a) EOF"},
     };
     for (const Case& c : cases) EXPECT_EQ(lex(c.input), c.tokens) << c.input;
-    // (*) opens a comment that its parenthesis does not close.  The depth
-    // is shared by every buffer and changes only at openers and closers, so
-    // the next comment of another buffer needs one more closer.
+    // (*) opens a comment that its parenthesis does not close; the end of
+    // the input inside it resets the depth, so the next input is read afresh.
     EXPECT_EQ(lex("(*) x"), "EOF");
-    EXPECT_EQ(Lexer::comment_depth(), 1);
-    EXPECT_EQ(lex("*) y"), "TIME RPARENT ID(y) EOF");
-    EXPECT_EQ(lex("(* y *) *) z"), "ID(z) EOF");
+    EXPECT_EQ(Lexer::comment_depth(), 0);
+    EXPECT_EQ(lex("(* y *) z"), "ID(z) EOF");
     EXPECT_EQ(Lexer::comment_depth(), 0);
 }
 
