@@ -85,6 +85,7 @@ protected:
         Environnement::init();
         Printer::init();
         io::init();
+        saved_cells = Dispatch_sig::cells;
         Dispatch_sig::cells.pobval1 = [](Format::Formatter& fmt, const Value&, const Value& o, const Value& s,
                                          const Value& c, const Value& elt, const Value& coll) {
             fmt.print_string(delimited(o.as_bytes(), s.as_bytes(), c.as_bytes(), elt, coll));
@@ -106,7 +107,7 @@ protected:
         dir = tmpl;
     }
     void TearDown() override {
-        Printer::install_scalar_printers();
+        Dispatch_sig::cells = saved_cells;
         io::iter_channel_names();
         std::string cmd = "rm -rf '" + dir + "'";
         ASSERT_EQ(std::system(cmd.c_str()), 0);
@@ -119,6 +120,7 @@ protected:
         return p;
     }
     std::string dir;
+    Dispatch_sig::Cells saved_cells;
 };
 
 TEST_F(Channels, StartUpTableAndBindings) {
@@ -355,7 +357,7 @@ TEST_F(Channels, WritingToAFinishedProgramIsAnError) {
 
 TEST_F(Channels, ProgramThatCannotRunIsAnOpeningFailure) {
     std::string p = path("garbage");
-    spit(p, std::string("\x01\x02\x03\x04 not a program", 20), 0755);
+    spit(p, "\x01\x02\x03\x04 not a program", 0755);
     EXPECT_EQ(erreur_of([&] { io::openio_string_int(p, 1); }), "open_or_pipe : Exec format error");
     EXPECT_EQ(erreur_of([&] { io::readline_string(p); }), "open_or_pipe : Exec format error");
     EXPECT_FALSE(io::isopened_string(p).as_bool());

@@ -11,6 +11,7 @@
 #include "core/global.h"
 #include "core/printer.h"
 #include "vm/compile.h"
+#include "vm/kombinator.h"
 #include "vm/options.h"
 #include "vm/printer_term.h"
 #include "vm_test_support.h"
@@ -70,15 +71,49 @@ void define(const std::string& name, std::vector<Options::Declaration> written, 
     set_var(name, ev(abs(param, b)));
 }
 
+int o_count_calls = 0;
+
+Value int_op(int32_t (*f)(int32_t, int32_t)) {
+    return Valeur::fun_2([f](const Value& a, const Value& b) {
+        return Value::of_int(f(Valeur::to_int(a), Valeur::to_int(b)));
+    });
+}
+
+// The modules the options need, started afresh whenever another suite has
+// left the environment without this suite's names.
+void start_modules() {
+    if (Environnement::is_defined_var("'iteration") && Environnement::is_defined_var("'o_count")) return;
+    Valeur::init();
+    Environnement::init();
+    Printer::init();
+    Kombinator::init();
+    Compile::init();
+    Terme::init();
+    Options::init();
+    Environnement::addenv_unique("'+", false, int_op([](int32_t a, int32_t b) { return a + b; }));
+    Environnement::addenv_unique("'<", false, Valeur::fun_2([](const Value& a, const Value& b) {
+        return Valeur::of_bool(Valeur::to_int(a) < Valeur::to_int(b));
+    }));
+    Environnement::addenv_unique("'o_count", true, Valeur::fun_1([](const Value& v) {
+        ++o_count_calls;
+        return v;
+    }));
+}
+
 class OptionsTest : public testing::Test {
 protected:
     void SetUp() override {
-        setup();
-        if (!Environnement::is_defined_var("'iteration")) Options::init();
+        start_modules();
+        saved_cells = Dispatch_sig::cells;
         try {
             Printer::prsvalue2(i(1));
         } catch (const Global::Failure&) {
             Printer::install_scalar_printers();  // another suite emptied the print cells
+        }
+        try {
+            Dispatch_sig::val2bool(i(1));
+        } catch (const Global::Failure&) {
+            Dispatch_sig::cells.val2bool = [](const Value& v) { return v.is_bool() ? v : Valeur::vfalse; };
         }
         try {
             Dispatch_sig::compare_vyr_value(i(1), i(1));
@@ -92,7 +127,7 @@ protected:
         Environnement::set_varidx(Options::strategy_slot(), i(0));
         Environnement::set_varidx(Options::tau_slot(), Value::of_float(0.0));
         trace_log.clear();
-        count_calls = 0;
+        o_count_calls = 0;
         set_var("o_inc", Valeur::fun_1([](const Value& x) { return i(Valeur::to_int(x) + 1); }));
         set_var("o_half", Valeur::fun_1([](const Value& x) { return i(Valeur::to_int(x) / 2); }));
         set_var("o_f", Valeur::fun_1([](const Value& x) { return logging('f', x, 1); }));
@@ -107,6 +142,8 @@ protected:
                 }));
         set_var("o_fail", Valeur::fun_1([](const Value&) -> Value { throw Global::Erreur("boom"); }));
     }
+    void TearDown() override { Dispatch_sig::cells = saved_cells; }
+    Dispatch_sig::Cells saved_cells;
 };
 
 TEST_F(OptionsTest, PlainApplicationsAndTheDummyUnit) {
@@ -365,11 +402,11 @@ TEST_F(OptionsTest, BodiesReadAndAssignTheirOptions) {
 }
 
 TEST_F(OptionsTest, DefaultsRunOnceAndAFailedOneRegistersNothing) {
-    define("o_d1", {{"a", app(id("'vm_count"), {cte(i(4))})}}, "x", id("a"));
-    EXPECT_EQ(count_calls, 1);
+    define("o_d1", {{"a", app(id("'o_count"), {cte(i(4))})}}, "x", id("a"));
+    EXPECT_EQ(o_count_calls, 1);
     ev(call("o_d1", {}, {cte(i(0))}));
     ev(call("o_d1", {}, {cte(i(0))}));
-    EXPECT_EQ(count_calls, 1);
+    EXPECT_EQ(o_count_calls, 1);
 
     std::vector<Options::Declaration> decls = {{"b", app(id("o_fail"), {cte(i(0))})}, {"a", cte(i(1))}};
     EXPECT_EQ(error_of([&] { Options::process_option_fct("o_d2", decls, id("a")); }), "boom");
