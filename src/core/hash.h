@@ -133,6 +133,12 @@ class Table {
 
 public:
     explicit Table(int n = 1) : size_(0), data_(std::make_shared<Buckets>(clamp(n))) {}
+    // A plain C++ copy would share the bucket array but not the count, so
+    // that mutating either table corrupts the other: copies go through copy().
+    Table(const Table&) = delete;
+    Table& operator=(const Table&) = delete;
+    Table(Table&&) noexcept = default;
+    Table& operator=(Table&&) noexcept = default;
 
     int nbuckets() const { return static_cast<int>(data_->size()); }
     int stored_size() const { return size_; }
