@@ -375,3 +375,14 @@ TEST_F(EnvTest, DefaultHandlerEndsTheProgram) {
     EXPECT_EXIT(Env::default_error_handler(Value::of_int(1)), testing::ExitedWithCode(1),
                 "Internal Error: bad argument type for the default error handler\n");
 }
+
+TEST_F(EnvTest, TracingTwiceLeavesOneWrapper) {
+    Env::addenv_unique("h", false, Valeur::fun_1([](const Value& x) { return x; }));
+    testing::internal::CaptureStderr();
+    Env::trace_fct("h");
+    Env::trace_fct("h");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Function h is traced\nWarning: function h already traced\n");
+    testing::internal::CaptureStdout();
+    apply(Env::get_var("h"), Value::of_int(7));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "h(7) ->\nh(7) <- 7\n");
+}
