@@ -51,7 +51,7 @@ void set_stack_limits(const void* base, size_t size) {
 
 namespace {
 
-constexpr size_t kLargeStack = size_t(1) << 30;
+constexpr size_t kLargeStack = size_t(256) << 20;
 
 struct StackJob {
     int (*fn)(void*);

@@ -93,22 +93,24 @@ bool is_hex(int c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' &
 
 using Ends = std::vector<size_t>;
 
+void normalise(Ends& e) {
+    std::sort(e.begin(), e.end());
+    e.erase(std::unique(e.begin(), e.end()), e.end());
+}
+
 struct Pattern {
     virtual ~Pattern() = default;
+    // Appends the ends of the matches from `from` (possibly repeated).
     virtual void ends(Buffer& b, size_t from, Ends& out) const = 0;
 };
 using P = std::shared_ptr<const Pattern>;
-
-void add_end(Ends& out, size_t e) {
-    if (std::find(out.begin(), out.end(), e) == out.end()) out.push_back(e);
-}
 
 struct Cls : Pattern {
     bool (*pred)(int);
     explicit Cls(bool (*p)(int)) : pred(p) {}
     void ends(Buffer& b, size_t from, Ends& out) const override {
         int c = b.peek(from);
-        if (c >= 0 && pred(c)) add_end(out, from + 1);
+        if (c >= 0 && pred(c)) out.push_back(from + 1);
     }
 };
 
@@ -118,7 +120,7 @@ struct Lit : Pattern {
     void ends(Buffer& b, size_t from, Ends& out) const override {
         for (size_t i = 0; i < s.size(); ++i)
             if (b.peek(from + i) != static_cast<unsigned char>(s[i])) return;
-        add_end(out, from + s.size());
+        out.push_back(from + s.size());
     }
 };
 
@@ -131,9 +133,10 @@ struct Seq : Pattern {
             Ends next;
             for (size_t s : cur) p->ends(b, s, next);
             if (next.empty()) return;
+            normalise(next);
             cur.swap(next);
         }
-        for (size_t e : cur) add_end(out, e);
+        out.insert(out.end(), cur.begin(), cur.end());
     }
 };
 
@@ -145,34 +148,33 @@ struct Alt : Pattern {
     }
 };
 
-// Zero or more (min 0) or one or more (min 1) repetitions.
-struct Rep : Pattern {
-    P body;
-    int min;
-    Rep(P p, int m) : body(std::move(p)), min(m) {}
+// A run of at least `min` characters of one class.  The arrow rules bound
+// their runs (`max`), so that a long run of operator characters costs a
+// bounded look-ahead at each token instead of a scan to its end.
+struct Run : Pattern {
+    bool (*pred)(int);
+    size_t min, max;
+    Run(bool (*p)(int), size_t lo, size_t hi) : pred(p), min(lo), max(hi) {}
     void ends(Buffer& b, size_t from, Ends& out) const override {
-        Ends frontier{from}, seen{from};
-        if (min == 0) add_end(out, from);
-        while (!frontier.empty()) {
-            Ends next;
-            for (size_t s : frontier) body->ends(b, s, next);
-            frontier.clear();
-            for (size_t e : next)
-                if (std::find(seen.begin(), seen.end(), e) == seen.end()) {
-                    seen.push_back(e);
-                    frontier.push_back(e);
-                    add_end(out, e);
-                }
+        size_t n = 0;
+        if (min == 0) out.push_back(from);
+        for (int c; n < max && (c = b.peek(from + n)) >= 0 && pred(c);) {
+            ++n;
+            if (n >= min) out.push_back(from + n);
         }
     }
 };
+
+constexpr size_t kUnbounded = static_cast<size_t>(-1);
+// Arrow lexemes longer than this are not recognised as arrows.
+constexpr size_t kMaxArrowRun = 256;
 
 P cls(bool (*p)(int)) { return std::make_shared<Cls>(p); }
 P lit(std::string s) { return std::make_shared<Lit>(std::move(s)); }
 P seq(std::vector<P> p) { return std::make_shared<Seq>(std::move(p)); }
 P alt(std::vector<P> a) { return std::make_shared<Alt>(std::move(a)); }
-P plus(P p) { return std::make_shared<Rep>(std::move(p), 1); }
-P star(P p) { return std::make_shared<Rep>(std::move(p), 0); }
+P plus(bool (*p)(int), size_t max = kUnbounded) { return std::make_shared<Run>(p, 1, max); }
+P star(bool (*p)(int), size_t max = kUnbounded) { return std::make_shared<Run>(p, 0, max); }
 P opt(P p) { return alt({p, lit("")}); }
 
 // ---- the rules of the main entry ----
@@ -214,13 +216,18 @@ std::vector<Rule>* rules = nullptr;
 int depth = 0;
 
 void build_rules() {
-    P name = alt({seq({cls(is_letter_like), star(cls(is_name_char))}), seq({lit("_"), plus(cls(is_name_char))})});
-    P digits = plus(cls(is_digit));
+    P name = alt({seq({cls(is_letter_like), star(is_name_char)}), seq({lit("_"), plus(is_name_char)})});
+    P digits = plus(is_digit);
     P exponent = seq({alt({lit("e"), lit("E")}), opt(alt({lit("+"), lit("-")})), digits});
-    P not_gt = cls([](int c) { return c != '>' && c != '\n'; });
+    P not_gt = plus([](int c) { return c != '>' && c != '\n'; });
     P any = cls([](int c) { return c >= 0; });
-    P op = cls(is_op_char), ab = cls(is_arrow_body);
-    P gts = plus(lit(">"));
+    // The operator, arrow-body and ">" runs of the arrow rules are bounded.
+    P ops = plus(is_op_char, kMaxArrowRun), ops0 = star(is_op_char, kMaxArrowRun);
+    P abs = plus(is_arrow_body, kMaxArrowRun), abs0 = star(is_arrow_body, kMaxArrowRun);
+    P gts = plus([](int c) { return c == '>'; }, kMaxArrowRun);
+    // The arrow rules' names are bounded too.
+    P arrow_name = alt({seq({cls(is_letter_like), star(is_name_char, kMaxArrowRun)}),
+                        seq({lit("_"), plus(is_name_char, kMaxArrowRun)})});
 
     auto t = [](const char* s, Tok k) { return Rule{lit(s), Act::Tok, k}; };
     auto r = [](P p, Act a) { return Rule{std::move(p), a, Tok::TERMINATOR}; };
@@ -231,12 +238,12 @@ void build_rules() {
         r(lit("/*"), Act::Comment),
         r(lit("\\\\"), Act::LineComment),
         r(lit("//"), Act::LineComment),
-        r(plus(cls([](int c) { return c == ' ' || c == '\t'; })), Act::Blank),
+        r(plus([](int c) { return c == ' ' || c == '\t'; }), Act::Blank),
         r(alt({lit("\n"), lit("\r")}), Act::LineEnd),
         t("begin", Tok::BEGIN),
         t("end", Tok::END),
         r(lit("<undef>"), Act::UndefEmpty),
-        r(seq({lit("<undef:"), plus(not_gt), lit(">")}), Act::UndefText),
+        r(seq({lit("<undef:"), not_gt, lit(">")}), Act::UndefText),
         r(seq({lit("|"), name, lit(">")}), Act::Genid),
         r(seq({lit("<"), name, lit("|")}), Act::GenidInv),
         r(seq({lit("<"), name, lit(">")}), Act::Gendir),
@@ -248,10 +255,10 @@ void build_rules() {
         t("[|", Tok::LARRAY),
         t("|]", Tok::RARRAY),
         r(digits, Act::Dec),
-        r(seq({lit("0"), alt({lit("x"), lit("X")}), plus(cls(is_hex))}), Act::Hex),
-        r(seq({lit("0"), alt({lit("o"), lit("O")}), plus(cls([](int c) { return c >= '0' && c <= '7'; }))}), Act::Oct),
-        r(seq({lit("0"), alt({lit("b"), lit("B")}), plus(cls([](int c) { return c == '0' || c == '1'; }))}), Act::Bin),
-        r(alt({seq({digits, lit("."), star(cls(is_digit)), opt(exponent)}), seq({digits, exponent})}), Act::Real),
+        r(seq({lit("0"), alt({lit("x"), lit("X")}), plus(is_hex)}), Act::Hex),
+        r(seq({lit("0"), alt({lit("o"), lit("O")}), plus([](int c) { return c >= '0' && c <= '7'; })}), Act::Oct),
+        r(seq({lit("0"), alt({lit("b"), lit("B")}), plus([](int c) { return c == '0' || c == '1'; })}), Act::Bin),
+        r(alt({seq({digits, lit("."), star(is_digit), opt(exponent)}), seq({digits, exponent})}), Act::Real),
         r(alt({lit("inf"), lit("infty")}), Act::Inf),
         r(lit("\""), Act::String),
         r(seq({lit("'"), lit("\\"), any, lit("'")}), Act::IllegalEscape),
@@ -259,10 +266,10 @@ void build_rules() {
         t("+=>", Tok::PLUS_ARROW),
         t("->", Tok::ABSTRACT_ARROW),
         t("+->", Tok::PLUS_ABSTRACT_ARROW),
-        r(seq({plus(op), plus(ab), gts}), Act::IdentArrow),
-        r(seq({star(op), plus(ab), name, plus(ab), gts}), Act::IdentArrow),
-        Rule{seq({plus(ab), lit("{")}), Act::Tok, Tok::ARROW_BEGIN},
-        Rule{seq({lit("}"), star(ab), gts}), Act::Tok, Tok::ARROW_END},
+        r(seq({ops, abs, gts}), Act::IdentArrow),
+        r(seq({ops0, abs, arrow_name, abs, gts}), Act::IdentArrow),
+        Rule{seq({abs, lit("{")}), Act::Tok, Tok::ARROW_BEGIN},
+        Rule{seq({lit("}"), abs0, gts}), Act::Tok, Tok::ARROW_END},
         t("_", Tok::UNDERSCORE),
         t("^", Tok::HAT),
         t("=", Tok::EQUAL),
