@@ -19,7 +19,7 @@ VersionTable* version_table = nullptr;
 
 // A margin below the recorded stack floor, so that the error path itself
 // (printing, unwinding) still has room to run.
-constexpr size_t kStackMargin = 256 * 1024;
+constexpr size_t kStackMargin = size_t(4) << 20;
 
 }  // namespace
 

@@ -318,7 +318,7 @@ void bind_args(const std::string& s) {
             start = i + 1;
         }
     Type::TypeDescriptor* const* seq = Valeur::type_registry().find_opt("'seq");
-    if (!seq) throw Global::Failure("internal error: -args needs the sequences, which are not available yet");
+    if (!seq) throw Global::Erreur("internal error: -args needs the sequences, which are not available yet");
     Environnement::addenv_unique("'args", false, Valeur::make_seqarr(Kind::Seq, std::move(words), *seq));
 }
 
@@ -497,7 +497,7 @@ void affiche_from_parse(const Sentence& s) {
                     },
                     false);
             } else if (s.number == 3) {
-                throw Global::Failure("internal error: the listing of record types comes with the records");
+                throw Global::Erreur("internal error: the listing of record types comes with the records");
             } else {
                 throw Global::Erreur("Error: internal eroor: eval: 'Ctype " + std::to_string(s.number) +
                                      "' not defined");

@@ -412,11 +412,15 @@ void parse_comment(Buffer& b) {
 // The string rule, after the opening quote.
 std::string read_string(Buffer& b) {
     std::string s;
+    // An illegal escape is reported once the whole string is read, so that
+    // reading goes on after the string rather than inside it.
+    bool illegal = false;
     for (;;) {
         int c = b.peek();
         if (c < 0) throw Global::Erreur("Unterminated string");
         if (c == '"') {
             b.advance();
+            if (illegal) throw Global::Erreur("Illegal escape char");
             return s;
         }
         if (c == '\\') {
@@ -444,7 +448,7 @@ std::string read_string(Buffer& b) {
             }
             if (is_digit(d) && is_digit(b.peek(2)) && is_digit(b.peek(3))) {
                 int code = (d - '0') * 100 + (b.peek(2) - '0') * 10 + (b.peek(3) - '0');
-                if (code > 255) throw Global::Erreur("Illegal escape char");
+                if (code > 255) illegal = true;
                 s += static_cast<char>(code);
                 b.advance(4);
                 continue;

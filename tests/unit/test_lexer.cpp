@@ -132,6 +132,12 @@ TEST(Lexer, Strings) {
     for (const Case& c : cases) EXPECT_EQ(lex(c.input), c.tokens) << c.input;
 }
 
+TEST(Lexer, ReadingGoesOnAfterAStringWithAnIllegalEscape) {
+    Lexer::Buffer b = Lexer::Buffer::of_string("\"a\\400b\" x");
+    EXPECT_THROW(Lexer::token(b), Global::Erreur);
+    EXPECT_EQ(Lexer::token(b).sval, "x");
+}
+
 TEST(Lexer, Commands) {
     testing::internal::CaptureStdout();
     EXPECT_EQ(lex("!quit !EXIT ! help !foo x ;; !2 skipped\ny"), "QUIT QUIT HELP ID(x) TERMINATOR ID(y) EOF");
