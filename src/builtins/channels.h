@@ -125,9 +125,9 @@ void register_implementations();
 // Start-up: ignores SIGPIPE, installs flush_channels as the flush hook,
 // binds 'stdin, 'stdout, 'stderr (and 'null when /dev/null exists) and
 // fills the table with the three standard channels, between the lines
-// "(* registering file descriptors..." and " done *)\n".  Calling it again
-// forgets the table (without closing anything) and binds nothing anew
-// when the names are already bound.
+// "(* registering file descriptors..." and " done *)\n".  The names must not
+// be bound yet (a fresh environment); calling it again forgets the table
+// without closing anything.
 void init();
 
 }  // namespace Input_output
