@@ -46,12 +46,24 @@ const VersionTable& versions() {
 
 void set_stack_limits(const void* base, size_t size) {
     const char* top = static_cast<const char*>(base);
-    stack_floor = size > 2 * kStackMargin ? top - size + kStackMargin : nullptr;
+    if (size == 0) {
+        stack_floor = nullptr;
+        return;
+    }
+    // A small stack keeps a quarter of itself for the error path.
+    size_t margin = size / 4 < kStackMargin ? size / 4 : kStackMargin;
+    stack_floor = top - size + margin;
 }
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer cannot clean up after an exception thrown on a stack
+// larger than 64 MiB and then reports errors that are not there.
+constexpr size_t kLargeStack = size_t(48) << 20;
+#else
 constexpr size_t kLargeStack = size_t(256) << 20;
+#endif
 
 struct StackJob {
     int (*fn)(void*);

@@ -8,6 +8,7 @@
 #include "core/environnement.h"
 #include "core/global.h"
 #include "core/global_aux.h"
+#include "core/scalar.h"
 
 namespace Printer {
 
@@ -71,15 +72,7 @@ Rc<Funct> pf_of(const Value& f) { return Rc<Funct>(f.as_funct()); }
 
 }  // namespace
 
-std::string float_text(double x) {
-    if (std::isnan(x)) return "nan";
-    if (std::isinf(x)) return x > 0 ? "infinity" : "neg_infinity";
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.12g", x);
-    std::string s(buf);
-    if (s.find_first_of(".eE") == std::string::npos) s += '.';
-    return s;
-}
+std::string float_text(double x) { return Scalar::string_of_float(x); }
 
 // ---- Plain style ----------------------------------------------------------
 
