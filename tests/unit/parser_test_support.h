@@ -19,6 +19,7 @@
 #include "core/environnement.h"
 #include "core/global.h"
 #include "core/global_aux.h"
+#include "core/init.h"
 #include "core/gsl_random.h"
 #include "core/number.h"
 #include "core/printer.h"
@@ -76,41 +77,12 @@ inline bool bind_if_absent(const char* name, Value v) {
 // suite started the environment afresh).
 inline void setup() {
     if (Environnement::find_exact("'\xA7raise_BreakTransformation") && Environnement::find_exact("'+")) return;
-    Global::init();
-    Global::init_aux();
-    Random::init();
-    Gsl_random::init();
-    Number::init();
-    Def_grf::init();
-    Def_geoprox::init();
-    Def_dchain::init();
-    Valeur::init();
-    Environnement::init();
-    Dispatch_sig::init();
-    Type::init();
-    Auxfct::init();
-    Printer::init();
-    Scalar::init();
-    Type_scalar::init();
-    Terme::init();
-    Input_output::init();
-    Dispatch::init();
-    Byte_code::init();
-    Combinatorise::init();
-    Optimise_combinateur::init();
-    Kombinator::init();
-    Compile::init();
-    Printer_term::init();
-    Printer_code::init();
-    Options::init();
     std::fflush(stdout);
-    testing::internal::CaptureStdout();  // the registration's progress comments
-    Kernel_system::init();
-    Kernel_scalar::init();
+    testing::internal::CaptureStdout();  // the start-up's progress comments
+    Init::init_core();
     testing::internal::GetCapturedStdout();
     Keyword::init();
     Lexer::init();
-    Macro::init();
     Parser::init();
     own_take = bind_if_absent("'take", Valeur::fun_2(test_take));
     bind_if_absent("'iter", Valeur::fun_2(test_iter));
