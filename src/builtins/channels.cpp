@@ -97,6 +97,7 @@ Channel start_program(const std::string& path, bool output) {
     const int our_end = output ? io[1] : io[0];
     const int child_target = output ? STDIN_FILENO : STDOUT_FILENO;
     char* const argv[] = {const_cast<char*>(path.c_str()), nullptr};
+    char* const sh_argv[] = {const_cast<char*>("sh"), const_cast<char*>("--"), const_cast<char*>(path.c_str()), nullptr};
 
     Global::flush_all();
     pid_t pid = fork();
@@ -115,6 +116,13 @@ Channel start_program(const std::string& path, bool output) {
         else {
             execv(path.c_str(), argv);
             e = errno;
+            // A script without an interpreter line is a program too: the
+            // shell runs the file (the path is its operand, never parsed as
+            // a command).
+            if (e == ENOEXEC) {
+                execv("/bin/sh", sh_argv);
+                e = errno;
+            }
         }
         ssize_t w = write(status[1], &e, sizeof e);
         (void)w;

@@ -8,7 +8,9 @@
 //
 // Safety rules of the module:
 //   - a program is started with fork/exec on the path that was examined,
-//     with no arguments and no shell, so that the name is never re-parsed;
+//     with no arguments and no shell command line, so that the name is
+//     never re-parsed (a script without an interpreter line is handed to
+//     /bin/sh as a file operand, as execvp does);
 //   - every descriptor the module opens is close-on-exec, so that a later
 //     child never inherits another channel's pipe (which would keep that
 //     pipe's reader from ever seeing its end);

@@ -356,10 +356,10 @@ TEST_F(Channels, WritingToAFinishedProgramIsAnError) {
 }
 
 TEST_F(Channels, ProgramThatCannotRunIsAnOpeningFailure) {
-    std::string p = path("garbage");
-    spit(p, "\x01\x02\x03\x04 not a program", 0755);
-    EXPECT_EQ(erreur_of([&] { io::openio_string_int(p, 1); }), "open_or_pipe : Exec format error");
-    EXPECT_EQ(erreur_of([&] { io::readline_string(p); }), "open_or_pipe : Exec format error");
+    std::string p = path("no-interpreter");
+    spit(p, "#!/nonexistent/interpreter\n", 0755);
+    EXPECT_EQ(erreur_of([&] { io::openio_string_int(p, 1); }), "open_or_pipe : No such file or directory");
+    EXPECT_EQ(erreur_of([&] { io::readline_string(p); }), "open_or_pipe : No such file or directory");
     EXPECT_FALSE(io::isopened_string(p).as_bool());
     EXPECT_EQ(io::fresh_counter(), 0);
 }
