@@ -1,6 +1,10 @@
 // The VYR interpreter's entry point: every module is initialised, then the
 // loop runs, on a thread with a large stack so that deep recursion in user
 // programs ends in an error report rather than a crash.
+#include <csignal>
+
+#include <pthread.h>
+
 #include "core/global.h"
 #include "core/init.h"
 #include "front/eval.h"
@@ -14,6 +18,12 @@ struct Args {
 
 int interpreter_main(void* p) {
     auto* a = static_cast<Args*>(p);
+    // Ctrl-C must reach the thread that reads and evaluates, so that a read
+    // waiting for input is interrupted and ends the input.
+    sigset_t sigint;
+    sigemptyset(&sigint);
+    sigaddset(&sigint, SIGINT);
+    pthread_sigmask(SIG_UNBLOCK, &sigint, nullptr);
     Init::init_all();
     Eval::main(a->argc, a->argv);
 }
@@ -22,5 +32,11 @@ int interpreter_main(void* p) {
 
 int main(int argc, char** argv) {
     Args a{argc, argv};
+    // The starting thread only waits for the interpreter's thread: it must
+    // not take the keyboard interrupt in its place.
+    sigset_t sigint;
+    sigemptyset(&sigint);
+    sigaddset(&sigint, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &sigint, nullptr);
     return Global::run_with_large_stack(interpreter_main, &a);
 }

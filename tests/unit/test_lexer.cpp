@@ -82,6 +82,11 @@ TEST(Lexer, LongestMatchAndRuleOrder) {
         {"|abc> <abc| <abc> 'abc `abc", "GENID(abc) GENID_INV(abc) GENDIR(abc) QID('abc) BQID(abc) EOF"},
         {"<undef> <undef: oops> <undef:>", "UNDEF() UNDEF( oops) LT ID(undef) GTC EOF"},
         {"` $ \x7F \xA4", "UNKNOWN UNKNOWN UNKNOWN UNKNOWN EOF"},
+        {"+=> ++=> *=> (-> )=> -b-> _a_> $->", "PLUS_ARROW IDENT_ARROW(++=>) IDENT_ARROW(*=>) IDENT_ARROW((->) IDENT_ARROW()=>) IDENT_ARROW(-b->) IDENT_ARROW(_a_>) IDENT_ARROW($->) EOF"},
+        {"info endif ending inf_x", "ID(info) ENDIF ID(ending) ID(inf_x) EOF"},
+        {"\xB0 \x01 a", "UNKNOWN UNKNOWN ID(a) EOF"},
+        {"=-{ }=>", "ARROW_BEGIN ARROW_END EOF"},
+        {"\"ab\r\n  cd\" \"x\\\r\n y\" \"p\\\rq\"", "STRING(ab\r\n  cd) STRING(xy) STRING(pq) EOF"},
     };
     for (const Case& c : cases) EXPECT_EQ(lex(c.input), c.tokens) << c.input;
 }
