@@ -132,8 +132,9 @@ void missing_impl(const Builtin& b, const Case& c, const Value* const* args) {
         if (p) kinds += " * ";
         kinds += kind_word(b, p, args);
     }
-    throw Global::Failure("internal error: dispatch function " + b.name + ", case: " + kinds +
-                          ": the implementation " + (c.impl ? c.impl : "?") + " is not available");
+    // An error of the sentence, not of the interpreter: the loop goes on.
+    throw Global::Erreur("internal error: dispatch function " + b.name + ", case: " + kinds +
+                         ": the implementation " + (c.impl ? c.impl : "?") + " is not available");
 }
 
 std::string failure_message(const Builtin& b, const Value* const* args) {

@@ -79,7 +79,8 @@ struct Entry {
 Value bi_dummyDispatchFct(const Value& v) { return v; }
 
 void missing_cases(const Builtin& b) {
-    throw Global::Failure("internal error: dispatch function " + b.name + ": its cases are not available");
+    // An error of the sentence, not of the interpreter: the loop goes on.
+    throw Global::Erreur("internal error: dispatch function " + b.name + ": its cases are not available");
 }
 
 const Builtin& builtin(int id) {

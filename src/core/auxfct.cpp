@@ -8,6 +8,7 @@
 #include "core/global.h"
 #include "core/hash.h"
 #include "core/printer.h"
+#include "vm/interrupt.h"
 
 namespace Auxfct {
 
@@ -85,7 +86,11 @@ Value whilevyr_funct_funct(Funct* cond, Funct* body) {
     // Hold both functions: the body may rebind the globals they came from.
     Rc<Funct> c(cond), b(body);
     Value r = while_empty;
-    while (bool_from_val(c->call(while_arg))) r = b->call(while_arg);
+    // A loop whose parts call nothing else must still answer Ctrl-C.
+    while (bool_from_val(c->call(while_arg))) {
+        Global::poll_interrupt();
+        r = b->call(while_arg);
+    }
     return r;
 }
 

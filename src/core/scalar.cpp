@@ -684,7 +684,8 @@ Type::TypeDescriptor* seq_type() {
     } catch (const Global::NotFound&) {
         t = nullptr;
     }
-    if (!t) throw Global::Failure("internal error: Scalar: the type 'seq is not registered");
+    // Reported as an error of the sentence, so that the loop goes on.
+    if (!t) throw Global::Erreur("internal error: Scalar: the type 'seq is not registered");
     return t;
 }
 }  // namespace

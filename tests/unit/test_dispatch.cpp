@@ -276,8 +276,8 @@ TEST_F(DispatchTest, MissingImplementationsAreLoud) {
     try {
         Dispatch_sig::add(p, p);
         FAIL() << "no failure";
-    } catch (const Global::Failure& f) {
-        EXPECT_EQ(f.text,
+    } catch (const Global::Erreur& e) {
+        EXPECT_EQ(e.msg,
                   "internal error: dispatch function add, case: posgbf * posgbf: the implementation "
                   "Gbf._add_posgbf_posgbf is not available");
     }
@@ -285,7 +285,7 @@ TEST_F(DispatchTest, MissingImplementationsAreLoud) {
     Dispatch::register_impl("Gbf._add_posgbf_posgbf", [](const Value* const*, void*) { return Value::of_int(9); });
     EXPECT_EQ(Dispatch_sig::add(p, p).as_int(), 9);
     // A builtin whose family has not given its cases says so.
-    EXPECT_THROW(Dispatch_sig::hd(Value::of_int(1)), Global::Failure);
+    EXPECT_THROW(Dispatch_sig::hd(Value::of_int(1)), Global::Erreur);
 }
 
 }  // namespace

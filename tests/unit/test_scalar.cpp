@@ -294,7 +294,8 @@ TEST_F(ScalarTest, SplitAndGensym) {
 
 TEST_F(ScalarTest, SequenceResultsWithoutTheSeqTypeAreInternalErrors) {
     // Until the sequences register 'seq, split answers with a named internal
-    // failure, never with the bare not-found condition of the registry.
+    // error that the loop reports, never with the bare not-found condition of
+    // the registry.
     bool registered = true;
     try {
         registered = Valeur::find_type_from_name("'seq") != nullptr;
@@ -305,8 +306,8 @@ TEST_F(ScalarTest, SequenceResultsWithoutTheSeqTypeAreInternalErrors) {
     try {
         split_symbol("a_b");
         ADD_FAILURE() << "split_symbol returned without 'seq";
-    } catch (const Global::Failure& f) {
-        EXPECT_EQ(f.describe(), "internal error: Scalar: the type 'seq is not registered");
+    } catch (const Global::Erreur& e) {
+        EXPECT_EQ(e.msg, "internal error: Scalar: the type 'seq is not registered");
     } catch (const Global::NotFound&) {
         ADD_FAILURE() << "Not_found escaped";
     }
