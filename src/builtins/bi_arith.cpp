@@ -8,19 +8,21 @@ namespace Dispatch {
 #define CV VYR_CASEV
 #define X VYR_EXT
 
+// The nine cases of an operator over two numbers, int, bint and float in
+// each position (NAME_int_int ... NAME_float_float), made by the case maker M.
+#define VYR_NUMBERS_AFTER(M, name, first, First)    \
+    M(Scalar::name##_##first##_int, First, Int),    \
+    M(Scalar::name##_##first##_bint, First, Bint), \
+    M(Scalar::name##_##first##_float, First, Float)
+#define VYR_NUMBERS(M, name)                                                      \
+    VYR_NUMBERS_AFTER(M, name, int, Int), VYR_NUMBERS_AFTER(M, name, bint, Bint), \
+        VYR_NUMBERS_AFTER(M, name, float, Float)
+
 std::vector<Def> arith_defs() {
     using namespace P;
     std::vector<Def> d;
     d.push_back({"add", 2, {
-        C(Scalar::add_int_int, Int, Int),
-        C(Scalar::add_int_bint, Int, Bint),
-        C(Scalar::add_int_float, Int, Float),
-        C(Scalar::add_bint_int, Bint, Int),
-        C(Scalar::add_bint_bint, Bint, Bint),
-        C(Scalar::add_bint_float, Bint, Float),
-        C(Scalar::add_float_int, Float, Int),
-        C(Scalar::add_float_bint, Float, Bint),
-        C(Scalar::add_float_float, Float, Float),
+        VYR_NUMBERS(C, add),
         C(Scalar::add_string_string, String, String),
         C(Scalar::add_string_any, String, Any),
         C(Scalar::add_symbol_symbol, Symbol, Symbol),
@@ -40,15 +42,7 @@ std::vector<Def> arith_defs() {
         C(Scalar::add_any_any, Any, Any),
     }});
     d.push_back({"sub", 2, {
-        C(Scalar::sub_int_int, Int, Int),
-        C(Scalar::sub_int_bint, Int, Bint),
-        C(Scalar::sub_int_float, Int, Float),
-        C(Scalar::sub_bint_int, Bint, Int),
-        C(Scalar::sub_bint_bint, Bint, Bint),
-        C(Scalar::sub_bint_float, Bint, Float),
-        C(Scalar::sub_float_int, Float, Int),
-        C(Scalar::sub_float_bint, Float, Bint),
-        C(Scalar::sub_float_float, Float, Float),
+        VYR_NUMBERS(C, sub),
         X("Gbf._sub_posgbf_posgbf", Posgbf, Posgbf),
         X("Gab._sub_gab_gab", Gab, Gab),
         X("Gab._sub_gab_any", Gab, Any),
@@ -57,21 +51,15 @@ std::vector<Def> arith_defs() {
         C(Scalar::sub_any_any, Any, Any),
     }});
     d.push_back({"mult", 2, {
-        C(Scalar::mult_int_int, Int, Int),
-        C(Scalar::mult_int_bint, Int, Bint),
-        C(Scalar::mult_int_float, Int, Float),
+        VYR_NUMBERS_AFTER(C, mult, int, Int),
         X("Gbf._mult_int_posgbf", Int, Posgbf),
         X("Bag._mult_int_bag", Int, Bag),
         X("Gab._mult_int_gab", Int, Gab),
         X("Achain._mult_int_achain", Int, Achain),
         X("Dchain._mult_int_dchain", Int, Dchain),
         X("Bag._mult_int_any", Int, Any),
-        C(Scalar::mult_bint_int, Bint, Int),
-        C(Scalar::mult_bint_bint, Bint, Bint),
-        C(Scalar::mult_bint_float, Bint, Float),
-        C(Scalar::mult_float_int, Float, Int),
-        C(Scalar::mult_float_bint, Float, Bint),
-        C(Scalar::mult_float_float, Float, Float),
+        VYR_NUMBERS_AFTER(C, mult, bint, Bint),
+        VYR_NUMBERS_AFTER(C, mult, float, Float),
         X("Achain._mult_float_achain", Float, Achain),
         X("Gbf._mult_posgbf_int", Posgbf, Int),
         X("Achain._mult_gab_achain", Gab, Achain),
@@ -81,28 +69,12 @@ std::vector<Def> arith_defs() {
         C(Scalar::mult_any_any, Any, Any),
     }});
     d.push_back({"div", 2, {
-        C(Scalar::div_int_int, Int, Int),
-        C(Scalar::div_int_bint, Int, Bint),
-        C(Scalar::div_int_float, Int, Float),
-        C(Scalar::div_bint_int, Bint, Int),
-        C(Scalar::div_bint_bint, Bint, Bint),
-        C(Scalar::div_bint_float, Bint, Float),
-        C(Scalar::div_float_int, Float, Int),
-        C(Scalar::div_float_bint, Float, Bint),
-        C(Scalar::div_float_float, Float, Float),
+        VYR_NUMBERS(C, div),
         X("Achain._div_achain_acell", Achain, Acell),
         C(Scalar::div_any_any, Any, Any),
     }});
     d.push_back({"modulo", 2, {
-        C(Scalar::modulo_int_int, Int, Int),
-        C(Scalar::modulo_int_bint, Int, Bint),
-        C(Scalar::modulo_int_float, Int, Float),
-        C(Scalar::modulo_bint_int, Bint, Int),
-        C(Scalar::modulo_bint_bint, Bint, Bint),
-        C(Scalar::modulo_bint_float, Bint, Float),
-        C(Scalar::modulo_float_int, Float, Int),
-        C(Scalar::modulo_float_bint, Float, Bint),
-        C(Scalar::modulo_float_float, Float, Float),
+        VYR_NUMBERS(C, modulo),
         X("Gab._modulo_gab_int", Gab, Int),
         X("Achain._modulo_achain_int", Achain, Int),
     }});
@@ -117,15 +89,7 @@ std::vector<Def> arith_defs() {
         C(Scalar::pow_any_any, Any, Any),
     }});
     d.push_back({"power", 2, {
-        C(Scalar::power_int_int, Int, Int),
-        C(Scalar::power_int_bint, Int, Bint),
-        C(Scalar::power_int_float, Int, Float),
-        C(Scalar::power_bint_int, Bint, Int),
-        C(Scalar::power_bint_bint, Bint, Bint),
-        C(Scalar::power_bint_float, Bint, Float),
-        C(Scalar::power_float_int, Float, Int),
-        C(Scalar::power_float_bint, Float, Bint),
-        C(Scalar::power_float_float, Float, Float),
+        VYR_NUMBERS(C, power),
     }});
     d.push_back({"succ", 1, {
         C(Scalar::succ_int, Int),
@@ -185,43 +149,21 @@ std::vector<Def> arith_defs() {
     d.push_back({"ceil", 1, {C(Scalar::ceil_float, Float)}});
     d.push_back({"whatfloat", 1, {C(Scalar::whatfloat_float, Float)}});
 
-#define VYR_ORDER(name)                                                        \
-    d.push_back({#name, 2, {                                                    \
-        C(Scalar::name##_int_int, Int, Int),                                    \
-        C(Scalar::name##_int_bint, Int, Bint),                                  \
-        C(Scalar::name##_int_float, Int, Float),                                \
-        C(Scalar::name##_bint_int, Bint, Int),                                  \
-        C(Scalar::name##_bint_bint, Bint, Bint),                                \
-        C(Scalar::name##_bint_float, Bint, Float),                              \
-        C(Scalar::name##_float_int, Float, Int),                                \
-        C(Scalar::name##_float_bint, Float, Bint),                              \
-        C(Scalar::name##_float_float, Float, Float),                            \
-        C(Scalar::name##_string_string, String, String),                        \
-        C(Scalar::name##_any_any, Any, Any),                                    \
+// The order tests (C: payloads) and the selections of the smaller or the
+// larger value (CV: whole values): numbers, strings, then any order.
+#define VYR_ORDERED(M, name)                                 \
+    d.push_back({#name, 2, {                                 \
+        VYR_NUMBERS(M, name),                                \
+        M(Scalar::name##_string_string, String, String),     \
+        M(Scalar::name##_any_any, Any, Any),                 \
     }});
-    VYR_ORDER(lt)
-    VYR_ORDER(leq)
-    VYR_ORDER(gt)
-    VYR_ORDER(geq)
-#undef VYR_ORDER
-
-#define VYR_SELECT(name)                                                        \
-    d.push_back({#name, 2, {                                                    \
-        CV(Scalar::name##_int_int, Int, Int),                                   \
-        CV(Scalar::name##_float_float, Float, Float),                           \
-        CV(Scalar::name##_string_string, String, String),                       \
-        CV(Scalar::name##_int_float, Int, Float),                               \
-        CV(Scalar::name##_float_int, Float, Int),                               \
-        CV(Scalar::name##_int_bint, Int, Bint),                                 \
-        CV(Scalar::name##_bint_int, Bint, Int),                                 \
-        CV(Scalar::name##_bint_bint, Bint, Bint),                               \
-        CV(Scalar::name##_bint_float, Bint, Float),                             \
-        CV(Scalar::name##_float_bint, Float, Bint),                             \
-        CV(Scalar::name##_any_any, Any, Any),                                   \
-    }});
-    VYR_SELECT(minimum)
-    VYR_SELECT(maximum)
-#undef VYR_SELECT
+    VYR_ORDERED(C, lt)
+    VYR_ORDERED(C, leq)
+    VYR_ORDERED(C, gt)
+    VYR_ORDERED(C, geq)
+    VYR_ORDERED(CV, minimum)
+    VYR_ORDERED(CV, maximum)
+#undef VYR_ORDERED
 
     d.push_back({"compareVyrVal", 2, {
         CV(Valeur::_compareVyrVal_undef_undef, Undef, Undef),

@@ -49,10 +49,11 @@ constexpr KMask mask_of(Kind k) { return 1u << kind_index(k); }
 // Pattern entries: the 29 kinds in kind order, then any and a host position.
 namespace P {
 enum : int {
-    Undef, Int, Bint, Bool, Float, String, Symbol, Posgbf, Acell, Dcell, Gmap, Ncell, Funct, Stream,
-    Rec, Seq, Array, Ring, Set, Bag, Gab, Gbf, Grf, Del, Prox, Geoprox, Achain, Dchain, Qmf,
+#define VYR_KIND(id, name, cls) id,
+#include "core/kind_list.def"
     Any, Host,
 };
+static_assert(Any == kKindCount);
 }
 
 // The fixed words of the host positions in the failure message.

@@ -18,8 +18,8 @@ using Registration::fn;
 
 namespace {
 
-Binding combinator(const char* name, Kombinator::Comb c) {
-    return Binding{name, true, [c] { return Kombinator::value(c); }};
+Binding combinator(Kombinator::Comb c) {
+    return Binding{Kombinator::user_name(c), true, [c] { return Kombinator::value(c); }};
 }
 
 Binding real(const char* name, double x) { return constant(name, Value::of_float(x)); }
@@ -51,15 +51,10 @@ std::vector<Binding> scalar_bindings() {
         fn("'string_rcontains_from", true, &bi_stringrcontainsfrom),
         fn("'gensym", false, &bi_gensym),
         fn("'split", true, &bi_split),
-        combinator("'I", Comb::I),
-        combinator("'K", Comb::K),
-        combinator("'B", Comb::B),
-        combinator("'C", Comb::C),
-        combinator("'S", Comb::S),
-        combinator("'S4", Comb::S4),
-        combinator("'IF", Comb::IF),
-        combinator("'S4_S", Comb::S4_S),
-        combinator("'B_K", Comb::B_K),
+        // The combinators, in their list's order.
+#define VYR_COMB_BINDING(id, user, root) combinator(Comb::id),
+        VYR_COMBINATORS(VYR_COMB_BINDING)
+#undef VYR_COMB_BINDING
         fn("'+", true, &bi_add),
         fn("'add", true, &bi_add),
         fn("'-", true, &bi_sub),

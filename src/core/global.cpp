@@ -103,20 +103,63 @@ int run_with_large_stack(int (*fn)(void*), void* arg) {
     return job.result;
 }
 
+namespace {
+
+const int kRandomFallback = 1;
+const std::string kEmptyText;
+
+template <class T>
+Parameter::Cell<T> cell(T& c, T initial) {
+    return Parameter::Cell<T>{&c, std::move(initial)};
+}
+
+Parameter plain(const char* name, Parameter::Cell<bool> c, bool completed = false) {
+    return Parameter{name, c, name, completed};
+}
+
+}  // namespace
+
+const std::vector<Parameter>& parameters() {
+    static const std::vector<Parameter>* table = new std::vector<Parameter>{
+        plain("abort_on_error", cell(abort_on_error, true), true),
+        plain("check_arg_type", cell(check_arg_type, true)),
+        plain("exit_on_error", cell(exit_on_error, false), true),
+        {"gbf_collision", cell(gbf_collision, Value()), "gbf_collision", false},
+        {"match_random", Parameter::Cell<int>{&match_random, 0, &kRandomFallback, "1"}, "match_random", true},
+        plain("modifiable_acell", cell(modifiable_acell, false)),
+        plain("opt_ac", cell(opt_ac, true)),
+        plain("opt_bag_matching", cell(opt_bag_matching, true)),
+        {"opt_delaunay", Parameter::Cell<std::string>{&opt_delaunay, "", &kEmptyText, "the empty string"},
+         "delaunay_opt", true},
+        {"pcover", cell(pcover, std::string("profondeur")), "pcover", false},
+        {"pcriterion", cell(pcriterion, std::string("-E+B-A")), "pcriterion", false},
+        {"psucc", cell(psucc, std::string("(r)faces")), "psucc", false},
+        plain("silent_error", cell(silent_error, false), true),
+        plain("static_graph", cell(static_graph, true)),
+        {"top_level", cell(Valeur::top_level, Value()), "top_level", true, Valeur::set_top_level},
+        plain("trace_input", cell(trace_input, false), true),
+        plain("trace_opt", cell(trace_opt, false), true),
+    };
+    return *table;
+}
+
+const Parameter* find_parameter(const std::string& name) {
+    for (const Parameter& p : parameters())
+        if (name == p.name) return &p;
+    return nullptr;
+}
+
+void reset_parameters() {
+    for (const Parameter& p : parameters()) std::visit([](const auto& c) { *c.cell = c.initial; }, p.cell);
+}
+
 void stack_overflow() { throw Erreur("stack overflow: the recursion is too deep"); }
 
 void init() {
     if (!version_table) version_table = new VersionTable(3);
     register_version("$RCSfile: global.cpp,v $", "$Revision: 1.9 $", "$Date: 2014-02-27 09:21:01 $");
-    trace_opt = false;
-    trace_input = false;
-    match_random = 0;
-    opt_delaunay.clear();
-    abort_on_error = true;
-    silent_error = false;
-    exit_on_error = false;
+    reset_parameters();
     random_string_length = 11;
-    check_arg_type = true;
     line_editing = true;
     std::fputs("\n\n(* VYR: Start of initializations *)\n", stdout);
 }

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 #include <utility>
+#include <variant>
+#include <vector>
 
 #include "core/failure.h"
 #include "core/hash.h"
@@ -17,7 +19,8 @@ class Buffer;
 
 namespace Global {
 
-// Interpreter parameters (the set command writes those that have a name).
+// Interpreter parameters.  Those that the set command writes have a row in
+// the parameter table below, which also gives their defaults.
 inline bool trace_opt = false;
 inline bool trace_input = false;
 inline int match_random = 0;
@@ -41,6 +44,36 @@ inline std::string psucc = "(r)faces";
 // value of two arguments, or undefined for the default (two equal values
 // give that value, two different ones fail).
 inline Value gbf_collision;
+
+// The parameter table: one row a parameter of the set command, in the order
+// of their names.  The set command finds the row by name and writes the cell
+// after converting the value by the cell's type: a truth value for bool, an
+// int, a string, a function for Value (or, with a setter, whatever the
+// setter accepts).  A value of another kind raises the type error, unless
+// the row is lenient: then a message names the parameter by its shown name
+// and the cell takes the fallback.  Global::init writes every default, and
+// the line editor completes the shown names of the rows marked completed.
+struct Parameter {
+    template <class T>
+    struct Cell {
+        T* cell;
+        T initial;
+        // A lenient row: the value a wrong kind leaves, and its words in the
+        // message ("is now set to WORDS").
+        const T* fallback = nullptr;
+        const char* fallback_words = nullptr;
+    };
+    const char* name;
+    std::variant<Cell<bool>, Cell<int>, Cell<std::string>, Cell<Value>> cell;
+    const char* shown;  // the name in messages and completion
+    bool completed;
+    // Writes the cell in the module's own way, messages included.
+    Value (*setter)(const Value&) = nullptr;
+};
+const std::vector<Parameter>& parameters();
+const Parameter* find_parameter(const std::string& name);
+// Writes every parameter's default.
+void reset_parameters();
 
 // The commands that page and remove the loop's temporary listing files.
 // They are run without a shell: the file name is passed as one argument.

@@ -95,9 +95,9 @@ Bytes* uninitialized_reason() {
 
 const char* kind_name(Kind k) {
     static const char* const names[kKindCount] = {
-        "undef", "int",  "bint",  "bool", "float", "string", "symbol", "posgbf",  "acell",  "dcell",
-        "gmap",  "ncell", "funct", "stream", "rec",  "seq",    "array",  "ring",    "set",    "bag",
-        "gab",   "gbf",  "grf",   "del",  "prox",  "geoprox", "achain", "dchain", "qmf"};
+#define VYR_KIND(id, name, cls) #name,
+#include "core/kind_list.def"
+    };
     return names[kind_index(k)];
 }
 

@@ -23,12 +23,33 @@ namespace Type {
 struct TypeDescriptor;
 }
 
+// The kinds, in the language's fixed order (core/kind_list.def).
 enum class Kind : uint8_t {
-    Undef, Int, Bint, Bool, Float, String, Symbol, Posgbf, Acell, Dcell, Gmap, Ncell, Funct, Stream,
-    Rec, Seq, Array, Ring, Set, Bag, Gab, Gbf, Grf, Del, Prox, Geoprox, Achain, Dchain, Qmf,
+#define VYR_KIND(id, name, cls) id,
+#include "core/kind_list.def"
 };
-inline constexpr int kKindCount = 29;
+inline constexpr int kKindCount = 0
+#define VYR_KIND(id, name, cls) +1
+#include "core/kind_list.def"
+    ;
 inline constexpr int kind_index(Kind k) { return static_cast<int>(k); }
+
+namespace kind_detail {
+enum class KindClass : uint8_t { Scalar, Object, Coll };
+inline constexpr KindClass kClass[kKindCount] = {
+#define VYR_KIND(id, name, cls) KindClass::cls,
+#include "core/kind_list.def"
+};
+// The collection kinds are the last rows, so that being one is a comparison.
+constexpr int first_collection() {
+    int k = kKindCount;
+    while (k > 0 && kClass[k - 1] == KindClass::Coll) --k;
+    for (int i = 0; i < k; ++i)
+        if (kClass[i] == KindClass::Coll) return -1;
+    return k;
+}
+}  // namespace kind_detail
+static_assert(kind_detail::first_collection() == kind_index(Kind::Rec), "the collection kinds must come last");
 inline constexpr bool is_collection_kind(Kind k) { return k >= Kind::Rec; }
 
 class Value;
@@ -204,36 +225,10 @@ inline const Value& of_bool(bool b) { return b ? vtrue : vfalse; }
 // The shared reason of fresh slots, "uninitialized var".
 Bytes* uninitialized_reason();
 
-// Kind tests.
-inline bool is_undef(const Value& v) { return v.is(Kind::Undef); }
-inline bool is_int(const Value& v) { return v.is(Kind::Int); }
-inline bool is_bint(const Value& v) { return v.is(Kind::Bint); }
-inline bool is_bool(const Value& v) { return v.is(Kind::Bool); }
-inline bool is_float(const Value& v) { return v.is(Kind::Float); }
-inline bool is_string(const Value& v) { return v.is(Kind::String); }
-inline bool is_symbol(const Value& v) { return v.is(Kind::Symbol); }
-inline bool is_posgbf(const Value& v) { return v.is(Kind::Posgbf); }
-inline bool is_acell(const Value& v) { return v.is(Kind::Acell); }
-inline bool is_dcell(const Value& v) { return v.is(Kind::Dcell); }
-inline bool is_gmap(const Value& v) { return v.is(Kind::Gmap); }
-inline bool is_ncell(const Value& v) { return v.is(Kind::Ncell); }
-inline bool is_funct(const Value& v) { return v.is(Kind::Funct); }
-inline bool is_stream(const Value& v) { return v.is(Kind::Stream); }
-inline bool is_rec(const Value& v) { return v.is(Kind::Rec); }
-inline bool is_seq(const Value& v) { return v.is(Kind::Seq); }
-inline bool is_array(const Value& v) { return v.is(Kind::Array); }
-inline bool is_ring(const Value& v) { return v.is(Kind::Ring); }
-inline bool is_set(const Value& v) { return v.is(Kind::Set); }
-inline bool is_bag(const Value& v) { return v.is(Kind::Bag); }
-inline bool is_gab(const Value& v) { return v.is(Kind::Gab); }
-inline bool is_gbf(const Value& v) { return v.is(Kind::Gbf); }
-inline bool is_grf(const Value& v) { return v.is(Kind::Grf); }
-inline bool is_del(const Value& v) { return v.is(Kind::Del); }
-inline bool is_prox(const Value& v) { return v.is(Kind::Prox); }
-inline bool is_geoprox(const Value& v) { return v.is(Kind::Geoprox); }
-inline bool is_achain(const Value& v) { return v.is(Kind::Achain); }
-inline bool is_dchain(const Value& v) { return v.is(Kind::Dchain); }
-inline bool is_qmf(const Value& v) { return v.is(Kind::Qmf); }
+// Kind tests, one a kind of the kind list: is_int, is_seq, is_qmf, ...
+#define VYR_KIND(id, name, cls) \
+    inline bool is_##name(const Value& v) { return v.is(Kind::id); }
+#include "core/kind_list.def"
 
 inline bool is_collection(const Value& v) { return v.is_collection(); }
 inline bool true_coll(const Value& v) { return v.is_collection() && !v.is(Kind::Rec) && !v.is(Kind::Gab); }
@@ -257,27 +252,17 @@ inline const std::string& to_symbol(const Value& v) { if (!is_symbol(v)) error_b
 inline const std::string& to_undef(const Value& v) { if (!is_undef(v)) error_bad_type("undef", v); return v.as_bytes(); }
 inline Funct* to_funct(const Value& v) { if (!is_funct(v)) error_bad_type("funct", v); return v.as_funct(); }
 Payload* to_payload(Kind k, const Value& v);
-inline Payload* to_posgbf(const Value& v) { return to_payload(Kind::Posgbf, v); }
-inline Payload* to_acell(const Value& v) { return to_payload(Kind::Acell, v); }
-inline Payload* to_dcell(const Value& v) { return to_payload(Kind::Dcell, v); }
-inline Payload* to_gmap(const Value& v) { return to_payload(Kind::Gmap, v); }
-inline Payload* to_ncell(const Value& v) { return to_payload(Kind::Ncell, v); }
-inline Payload* to_stream(const Value& v) { return to_payload(Kind::Stream, v); }
-inline Payload* to_rec(const Value& v) { return to_payload(Kind::Rec, v); }
-inline Payload* to_seq(const Value& v) { return to_payload(Kind::Seq, v); }
-inline Payload* to_array(const Value& v) { return to_payload(Kind::Array, v); }
-inline Payload* to_ring(const Value& v) { return to_payload(Kind::Ring, v); }
-inline Payload* to_set(const Value& v) { return to_payload(Kind::Set, v); }
-inline Payload* to_bag(const Value& v) { return to_payload(Kind::Bag, v); }
-inline Payload* to_gab(const Value& v) { return to_payload(Kind::Gab, v); }
-inline Payload* to_gbf(const Value& v) { return to_payload(Kind::Gbf, v); }
-inline Payload* to_grf(const Value& v) { return to_payload(Kind::Grf, v); }
-inline Payload* to_del(const Value& v) { return to_payload(Kind::Del, v); }
-inline Payload* to_prox(const Value& v) { return to_payload(Kind::Prox, v); }
-inline Payload* to_geoprox(const Value& v) { return to_payload(Kind::Geoprox, v); }
-inline Payload* to_achain(const Value& v) { return to_payload(Kind::Achain, v); }
-inline Payload* to_dchain(const Value& v) { return to_payload(Kind::Dchain, v); }
-inline Payload* to_qmf(const Value& v) { return to_payload(Kind::Qmf, v); }
+// The extractions of the payload kinds, one a row of the kind list whose
+// class is not Scalar: to_posgbf, to_seq, to_qmf, ...
+#define VYR_KIND_TO_Scalar(id, name)
+#define VYR_KIND_TO_Object(id, name) \
+    inline Payload* to_##name(const Value& v) { return to_payload(Kind::id, v); }
+#define VYR_KIND_TO_Coll VYR_KIND_TO_Object
+#define VYR_KIND(id, name, cls) VYR_KIND_TO_##cls(id, name)
+#include "core/kind_list.def"
+#undef VYR_KIND_TO_Scalar
+#undef VYR_KIND_TO_Object
+#undef VYR_KIND_TO_Coll
 // The elements of a seq or an array ("seq/array" is the expected kind).
 std::vector<Value>& to_seqarr(const Value& v);
 

@@ -36,9 +36,8 @@ void start_completion() {
     for (const std::string& k : Keyword::keywords()) add_word(k);
     for (const std::string& c : Keyword::commands()) add_word(c);
     Environnement::name_table().iter([](const std::string& name, const Environnement::Binding&) { add_word(name); });
-    for (const char* p : {"trace_opt", "delaunay_opt", "trace_input", "abort_on_error", "match_random", "exit_on_error",
-                          "silent_error", "top_level"})
-        add_word(p);
+    for (const Global::Parameter& p : Global::parameters())
+        if (p.completed) add_word(p.shown);
     Global::add_word_hook = hook;
 }
 

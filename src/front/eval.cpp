@@ -215,69 +215,47 @@ const char* const kHelpText =
 
 // ---- the set command ----
 
-bool truth(const Terme::TermP& t) { return Auxfct::bool_from_val(Compile::eval(t)); }
+// A value of the wrong kind for a lenient parameter: the message, then the
+// fallback.
+template <class T>
+void lenient(const Global::Parameter& p, const Global::Parameter::Cell<T>& c, const char* expected,
+             const Value& v) {
+    err(std::string("\nError: parameter ") + p.shown + " expects " + expected + ", got:\n\t");
+    err(Printer::formatted_text(v));
+    err(std::string("\n") + p.shown + " is now set to " + c.fallback_words + "\n");
+    *c.cell = *c.fallback;
+}
+
+// Writes the value into the parameter's cell, converted by the cell's type.
+struct Writer {
+    const Global::Parameter& p;
+    const Value& v;
+    void operator()(const Global::Parameter::Cell<bool>& c) const { *c.cell = Auxfct::bool_from_val(v); }
+    void operator()(const Global::Parameter::Cell<int>& c) const {
+        if (v.is_int()) *c.cell = v.as_int();
+        else if (c.fallback) lenient(p, c, "an int", v);
+        else Valeur::error_bad_type("int", v);
+    }
+    void operator()(const Global::Parameter::Cell<std::string>& c) const {
+        if (v.is_string()) *c.cell = v.as_bytes();
+        else if (c.fallback) lenient(p, c, "a string", v);
+        else Valeur::error_bad_type("string", v);
+    }
+    void operator()(const Global::Parameter::Cell<Value>& c) const {
+        if (!v.is_funct()) Valeur::error_bad_type("funct", v);
+        *c.cell = v;
+    }
+};
 
 void set_parameter(const std::string& name, const Terme::TermP& t) {
-    auto text_param = [&](std::string& cell) {
-        Value v = Compile::eval(t);
-        if (!v.is_string()) Valeur::error_bad_type("string", v);
-        cell = v.as_bytes();
-    };
-    if (name == "abort_on_error") {
-        Global::abort_on_error = truth(t);
-    } else if (name == "check_arg_type") {
-        Global::check_arg_type = truth(t);
-    } else if (name == "exit_on_error") {
-        Global::exit_on_error = truth(t);
-    } else if (name == "gbf_collision") {
-        Value f = Compile::eval(t);
-        if (!f.is_funct()) Valeur::error_bad_type("funct", f);
-        Global::gbf_collision = f;
-    } else if (name == "match_random") {
-        Value v = Compile::eval(t);
-        if (v.is_int()) {
-            Global::match_random = v.as_int();
-        } else {
-            err("\nError: parameter match_random expects an int, got:\n\t");
-            err(Printer::formatted_text(v));
-            err("\nmatch_random is now set to 1\n");
-            Global::match_random = 1;
-        }
-    } else if (name == "modifiable_acell") {
-        Global::modifiable_acell = truth(t);
-    } else if (name == "opt_ac") {
-        Global::opt_ac = truth(t);
-    } else if (name == "opt_bag_matching") {
-        Global::opt_bag_matching = truth(t);
-    } else if (name == "opt_delaunay") {
-        Value v = Compile::eval(t);
-        if (v.is_string()) {
-            Global::opt_delaunay = v.as_bytes();
-        } else {
-            err("\nError: parameter delaunay_opt expects a string, got:\n\t");
-            err(Printer::formatted_text(v));
-            err("\ndelaunay_opt is now set to the empty string\n");
-            Global::opt_delaunay.clear();
-        }
-    } else if (name == "pcover") {
-        text_param(Global::pcover);
-    } else if (name == "pcriterion") {
-        text_param(Global::pcriterion);
-    } else if (name == "psucc") {
-        text_param(Global::psucc);
-    } else if (name == "silent_error") {
-        Global::silent_error = truth(t);
-    } else if (name == "static_graph") {
-        Global::static_graph = truth(t);
-    } else if (name == "top_level") {
-        Valeur::set_top_level(Compile::eval(t));
-    } else if (name == "trace_input") {
-        Global::trace_input = truth(t);
-    } else if (name == "trace_opt") {
-        Global::trace_opt = truth(t);
-    } else {
+    const Global::Parameter* p = Global::find_parameter(name);
+    if (!p) {
         std::fprintf(stderr, "Error: commande !set: parameter %s not recognized\n", name.c_str());
+        return;
     }
+    Value v = Compile::eval(t);
+    if (p->setter) p->setter(v);
+    else std::visit(Writer{*p, v}, p->cell);
 }
 
 // ---- the program's start ----

@@ -341,7 +341,11 @@ Value permanent(Funct* f) {
 const Value& value(Comb c) { return values[static_cast<int>(c)]; }
 
 const char* user_name(Comb c) {
-    static const char* const names[kCombCount] = {"'I", "'K", "'B", "'C", "'S", "'S4", "'IF", "'S4_S", "'B_K"};
+    static const char* const names[kCombCount] = {
+#define VYR_COMB_NAME(id, user, root) user,
+        VYR_COMBINATORS(VYR_COMB_NAME)
+#undef VYR_COMB_NAME
+    };
     return names[static_cast<int>(c)];
 }
 
@@ -355,15 +359,9 @@ Value to_fn_slow(const Value& v, const char* label) { return Value::funct(Printe
 void init() {
     Global::register_version("$RCSfile: kombinator.cpp,v $", "$Revision: 1.4 $", "$Date: 2014-02-27 09:21:01 $");
     if (values[0].is_funct()) return;
-    values[static_cast<int>(Comb::I)] = permanent(new I0);
-    values[static_cast<int>(Comb::K)] = permanent(new K0);
-    values[static_cast<int>(Comb::B)] = permanent(new B0);
-    values[static_cast<int>(Comb::C)] = permanent(new C0);
-    values[static_cast<int>(Comb::S)] = permanent(new S0);
-    values[static_cast<int>(Comb::S4)] = permanent(new S4_0);
-    values[static_cast<int>(Comb::IF)] = permanent(new IF0);
-    values[static_cast<int>(Comb::S4_S)] = permanent(new S4_S0);
-    values[static_cast<int>(Comb::B_K)] = permanent(new B_K0);
+#define VYR_COMB_VALUE(id, user, root) values[static_cast<int>(Comb::id)] = permanent(new root);
+    VYR_COMBINATORS(VYR_COMB_VALUE)
+#undef VYR_COMB_VALUE
 }
 
 }  // namespace Kombinator

@@ -15,8 +15,35 @@
 
 namespace Kombinator {
 
-enum class Comb : uint8_t { I, K, B, C, S, S4, IF, S4_S, B_K };
-inline constexpr int kCombCount = 9;
+// The combinators: the one list, expanded into the enum, the user names and
+// the start-up that creates their values.
+//
+//   X(ID, USER_NAME, ROOT)
+//
+//   ID         the enumerator (Comb::ID);
+//   USER_NAME  the name under which the user reaches it;
+//   ROOT       the class of its value before any argument (kombinator.cpp).
+#define VYR_COMBINATORS(X)  \
+    X(I, "'I", I0)          \
+    X(K, "'K", K0)          \
+    X(B, "'B", B0)          \
+    X(C, "'C", C0)          \
+    X(S, "'S", S0)          \
+    X(S4, "'S4", S4_0)      \
+    X(IF, "'IF", IF0)       \
+    X(S4_S, "'S4_S", S4_S0) \
+    X(B_K, "'B_K", B_K0)
+
+enum class Comb : uint8_t {
+#define VYR_COMB_ID(id, user, root) id,
+    VYR_COMBINATORS(VYR_COMB_ID)
+#undef VYR_COMB_ID
+};
+inline constexpr int kCombCount = 0
+#define VYR_COMB_ONE(id, user, root) +1
+    VYR_COMBINATORS(VYR_COMB_ONE)
+#undef VYR_COMB_ONE
+    ;
 
 // The value of a combinator; valid after init().
 const Value& value(Comb c);

@@ -286,3 +286,28 @@ TEST(GlobalStartUp, FirstLineAndVersionRegistry) {
     };
     for (const auto& h : short_headers) EXPECT_THROW(Global::register_version(h[0], h[1], h[2]), Global::Failure) << h[0];
 }
+
+TEST(GlobalStartUp, ParameterTableRowsAndDefaults) {
+    // Rows are found by name, in name order, each name once.
+    const auto& rows = Global::parameters();
+    ASSERT_FALSE(rows.empty());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(Global::find_parameter(rows[i].name), &rows[i]) << rows[i].name;
+        if (i > 0) EXPECT_LT(std::string(rows[i - 1].name), std::string(rows[i].name));
+    }
+    EXPECT_EQ(Global::find_parameter("delaunay_opt"), nullptr);  // a shown name, not a set name
+    EXPECT_STREQ(Global::find_parameter("opt_delaunay")->shown, "delaunay_opt");
+
+    // The start-up writes every default back.
+    Global::match_random = 2;
+    Global::opt_ac = false;
+    Global::pcriterion = "x";
+    Global::exit_on_error = true;
+    testing::internal::CaptureStdout();
+    Global::init();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(Global::match_random, 0);
+    EXPECT_TRUE(Global::opt_ac);
+    EXPECT_EQ(Global::pcriterion, "-E+B-A");
+    EXPECT_FALSE(Global::exit_on_error);
+}
