@@ -1,0 +1,5 @@
+-- A string built by 10^5 concatenations, written as concat.vyr is.
+s = ""
+i = 0
+while i < 100000 do s = s .. "x"; i = i + 1 end
+print(#s)

@@ -1,0 +1,6 @@
+# Naive recursive fib(30), written as fib.vyr is.
+def fib(n):
+    return n if n < 2 else fib(n - 1) + fib(n - 2)
+
+
+print(fib(30))

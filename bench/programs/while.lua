@@ -1,0 +1,4 @@
+-- A while loop of 10^7 steps over a global variable, written as while.vyr is.
+i = 0
+while i < 10000000 do i = i + 1 end
+print(i)
