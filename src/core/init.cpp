@@ -3,6 +3,10 @@
 #include "builtins/channels.h"
 #include "builtins/dispatch.h"
 #include "builtins/registration.h"
+#include "coll/collection.h"
+#include "coll/printer_seq.h"
+#include "coll/seq.h"
+#include "coll/type_seq.h"
 #include "core/auxfct.h"
 #include "core/def_dchain.h"
 #include "core/def_geoprox.h"
@@ -58,6 +62,11 @@ void init_core() {
     Printer::init();
     Scalar::init();
     Type_scalar::init();
+    // The collection kinds: types, structures, implementations, printers.
+    Type_seq::init();
+    Seq::init();
+    Collection::init();
+    Printer_seq::init();
     Terme::init();
     Input_output::init();
     Dispatch::init();

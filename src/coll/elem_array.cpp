@@ -1,0 +1,299 @@
+#include "coll/elem_array.h"
+
+#include <cmath>
+#include <cstdio>
+#include <new>
+#include <stdexcept>
+
+#include "coll/sort.h"
+#include "core/auxfct.h"
+#include "core/global.h"
+#include "core/type.h"
+#include "vm/interrupt.h"
+
+namespace Elem_array {
+
+void too_large(const char* what) {
+    throw Global::Erreur(std::string(what) + ": not enough memory for the requested size");
+}
+
+namespace {
+
+// A vector of n elements made by fill(v), or the too_large error.
+template <class Fill>
+Vec sized(const char* what, size_t n, Fill&& fill) {
+    Vec v;
+    try {
+        v.reserve(n);
+    } catch (const std::bad_alloc&) {
+        too_large(what);
+    } catch (const std::length_error&) {
+        too_large(what);
+    }
+    fill(v);
+    return v;
+}
+
+}  // namespace
+
+int compare(const Type::TypeDescriptor* ta, const Vec& a, const Type::TypeDescriptor* tb, const Vec& b) {
+    if (int c = Valeur::compare_type(ta, tb)) return c;
+    if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+    // A collection that holds itself would recurse for ever.
+    Global::check_stack();
+    for (size_t i = 0; i < a.size(); ++i)
+        if (int c = compare_values(a[i], b[i])) return c;
+    return 0;
+}
+
+int count(const Value& x, const Vec& a) {
+    int n = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        Value e = a[i];
+        if (compare_values(e, x) == 0) ++n;
+    }
+    return n;
+}
+
+bool member(const Value& x, const Vec& a) {
+    for (size_t i = 0; i < a.size(); ++i) {
+        Value e = a[i];
+        if (compare_values(e, x) == 0) return true;
+    }
+    return false;
+}
+
+// ---- traversals ----
+
+Vec map(Funct* f, const Vec& a) {
+    Vec r;
+    r.reserve(a.size());
+    for (size_t i = 0; i < a.size(); ++i) {
+        Value e = a[i];
+        r.push_back(f->call(e));
+    }
+    return r;
+}
+
+Vec mapi(Funct* f, const Vec& a) {
+    Vec r;
+    r.reserve(a.size());
+    for (size_t i = 0; i < a.size(); ++i) {
+        Value e = a[i];
+        r.push_back(Valeur::app_2(f, Value::of_int(static_cast<int32_t>(i)), e));
+    }
+    return r;
+}
+
+void iter(Funct* f, const Vec& a) {
+    for (size_t i = 0; i < a.size(); ++i) {
+        Value e = a[i];
+        f->call(e);
+    }
+}
+
+void iteri(Funct* f, const Vec& a) {
+    for (size_t i = 0; i < a.size(); ++i) {
+        Value e = a[i];
+        Valeur::app_2(f, Value::of_int(static_cast<int32_t>(i)), e);
+    }
+}
+
+Value fold(Funct* f, const Value& z, const Vec& a) {
+    Value acc = z;
+    for (size_t i = a.size(); i-- > 0;) {
+        Value e = a[i];
+        acc = Valeur::app_2(f, e, acc);
+    }
+    return acc;
+}
+
+Value foldi(Funct* f, const Value& z, const Vec& a) {
+    Value acc = z;
+    for (size_t i = a.size(); i-- > 0;) {
+        Value e = a[i];
+        acc = Valeur::app_3(f, Value::of_int(static_cast<int32_t>(i)), e, acc);
+    }
+    return acc;
+}
+
+bool forall(Funct* f, const Vec& a) {
+    for (size_t i = 0; i < a.size(); ++i) {
+        Value e = a[i];
+        if (!Auxfct::bool_from_val(f->call(e))) return false;
+    }
+    return true;
+}
+
+bool exists(Funct* f, const Vec& a) {
+    for (size_t i = 0; i < a.size(); ++i) {
+        Value e = a[i];
+        if (Auxfct::bool_from_val(f->call(e))) return true;
+    }
+    return false;
+}
+
+Vec filter(Funct* f, const Vec& a) {
+    Vec r;
+    for (size_t i = 0; i < a.size(); ++i) {
+        Value e = a[i];
+        if (Auxfct::bool_from_val(f->call(e))) r.push_back(std::move(e));
+    }
+    return r;
+}
+
+std::pair<Vec, Vec> partition(Funct* f, const Vec& a) {
+    std::pair<Vec, Vec> r;
+    for (size_t i = 0; i < a.size(); ++i) {
+        Value e = a[i];
+        if (Auxfct::bool_from_val(f->call(e))) r.first.push_back(std::move(e));
+        else r.second.push_back(std::move(e));
+    }
+    return r;
+}
+
+// ---- restructuring ----
+
+Vec concat(const Vec& a, const Vec& b) {
+    Vec r;
+    r.reserve(a.size() + b.size());
+    r.insert(r.end(), a.begin(), a.end());
+    r.insert(r.end(), b.begin(), b.end());
+    return r;
+}
+
+Vec cons(const Value& x, const Vec& a) {
+    Vec r;
+    r.reserve(a.size() + 1);
+    r.push_back(x);
+    r.insert(r.end(), a.begin(), a.end());
+    return r;
+}
+
+Vec snoc(const Vec& a, const Value& x) {
+    Vec r;
+    r.reserve(a.size() + 1);
+    r.insert(r.end(), a.begin(), a.end());
+    r.push_back(x);
+    return r;
+}
+
+Vec slice(const Vec& a, size_t from, size_t to) {
+    if (to > a.size()) to = a.size();
+    if (from >= to) return {};
+    return Vec(a.begin() + static_cast<std::ptrdiff_t>(from), a.begin() + static_cast<std::ptrdiff_t>(to));
+}
+
+Vec reverse(const Vec& a) { return Vec(a.rbegin(), a.rend()); }
+
+Vec rotate_left(const Vec& a) {
+    if (a.empty()) return {};
+    Vec r;
+    r.reserve(a.size());
+    r.insert(r.end(), a.begin() + 1, a.end());
+    r.push_back(a.front());
+    return r;
+}
+
+Vec rotate_right(const Vec& a) {
+    if (a.empty()) return {};
+    Vec r;
+    r.reserve(a.size());
+    r.push_back(a.back());
+    r.insert(r.end(), a.begin(), a.end() - 1);
+    return r;
+}
+
+Vec pad_left(const Vec& a, int m, const Value& x) {
+    size_t n = a.size(), mm = static_cast<size_t>(m);
+    if (mm <= n) return slice(a, n - mm, n);
+    return sized("pad_left", mm, [&](Vec& r) {
+        r.insert(r.end(), mm - n, x);
+        r.insert(r.end(), a.begin(), a.end());
+    });
+}
+
+Vec pad_right(const Vec& a, int m, const Value& x) {
+    size_t n = a.size(), mm = static_cast<size_t>(m);
+    if (mm <= n) return slice(a, 0, mm);
+    return sized("pad_right", mm, [&](Vec& r) {
+        r.insert(r.end(), a.begin(), a.end());
+        r.insert(r.end(), mm - n, x);
+    });
+}
+
+std::vector<Vec> chunks(int k, const Vec& a) {
+    long n = static_cast<long>(a.size());
+    long parts = (n - 1) / k + 1;
+    std::vector<Vec> r;
+    r.reserve(static_cast<size_t>(parts));
+    for (long j = 0; j < parts; ++j) {
+        long from = j * k, to = std::min(n, from + k);
+        r.push_back(slice(a, static_cast<size_t>(from), static_cast<size_t>(std::max(from, to))));
+    }
+    return r;
+}
+
+Vec iota(int k) {
+    return sized("iota", static_cast<size_t>(k), [&](Vec& r) {
+        for (int i = 0; i < k; ++i) r.push_back(Value::of_int(i));
+    });
+}
+
+Vec chars(const std::string& s) {
+    Vec r;
+    r.reserve(s.size());
+    for (char c : s) r.push_back(Value::string(std::string(1, c)));
+    return r;
+}
+
+namespace {
+
+[[noreturn]] void bad_comparison() {
+    const char* msg = "Error: 'sort: the comparison function must return an integer or a float";
+    Global::flush_all();
+    std::fprintf(stderr, "%s\n", msg);
+    throw Global::Erreur(msg);
+}
+
+}  // namespace
+
+Vec sorted(Funct* cmp, Vec a) {
+    auto order = [cmp](const Value& x, const Value& y) -> int {
+        Value r = cmp->call_then(x, y);
+        if (r.is_int()) return (r.as_int() > 0) - (r.as_int() < 0);
+        if (r.is_float()) {
+            double d = r.as_float();
+            return d < 0.0 ? -1 : d > 0.0 ? 1 : 0;  // NaN compares false both ways: 0
+        }
+        bad_comparison();
+    };
+    Sort::heap_sort(a.data(), a.size(), order);
+    return a;
+}
+
+Vec from_couples(const Vec& couples, const std::string& kind, const std::string& default_reason) {
+    auto couple = [&](const Value& c, const char* step) -> const Vec& {
+        if (!Valeur::is_seq(c) && !Valeur::is_array(c))
+            throw Global::Erreur("Internal Error: extension: " + std::string(step) + " in " + kind);
+        const Vec& e = Valeur::to_seqarr(c);
+        if (e.size() < 2) throw Global::Erreur("Internal Error: extension: " + std::string(step) + " in " + kind);
+        return e;
+    };
+    int32_t top = 0;
+    for (const Value& c : couples) {
+        int32_t p = Valeur::to_int(couple(c, "maxsize")[0]);
+        if (p < 0) throw Global::Erreur("extension: negative position");
+        top = std::max(top, p);
+    }
+    Value dflt = Value::undef(default_reason);
+    Vec r = sized("extension", static_cast<size_t>(top) + 1,
+                  [&](Vec& v) { v.insert(v.end(), static_cast<size_t>(top) + 1, dflt); });
+    for (const Value& c : couples) {
+        const Vec& e = couple(c, "set_tab");
+        r[static_cast<size_t>(e[0].as_int())] = e[1];
+    }
+    return r;
+}
+
+}  // namespace Elem_array

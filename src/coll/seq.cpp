@@ -1,0 +1,311 @@
+#include "coll/seq.h"
+
+#include "builtins/dispatch.h"
+#include "coll/elem_array.h"
+#include "coll/register.h"
+#include "coll/type_seq.h"
+#include "core/auxfct.h"
+#include "core/dispatch_sig.h"
+#include "core/global.h"
+#include "core/random.h"
+#include "vm/interrupt.h"
+
+namespace Seq {
+
+namespace E = Elem_array;
+using Vec = std::vector<Value>;
+
+namespace {
+
+Value* empty_seq_value = nullptr;
+
+Type::TypeDescriptor* type_of(const CollRecord* s) { return s->coll_type; }
+Value typed_as(const CollRecord* s, Vec e) { return make(std::move(e), s->coll_type); }
+// The sequence itself, as a value.
+Value itself(CollRecord* s) { return Value::coll(Kind::Seq, s); }
+Value pair(Value a, Value b) {
+    Vec e;
+    e.reserve(2);
+    e.push_back(std::move(a));
+    e.push_back(std::move(b));
+    return make(std::move(e));
+}
+
+}  // namespace
+
+// ---- values ----
+
+Value make(std::vector<Value> elems, Type::TypeDescriptor* t) {
+    return Value::coll(Kind::Seq, new CollRecord(Rc<Payload>(new ValueArray(std::move(elems))), t ? t : Type_seq::seq()));
+}
+
+const Value& empty() { return *empty_seq_value; }
+
+const std::vector<Value>& elements(const CollRecord* s) { return E::of(s); }
+
+Value extension_seq(const std::vector<Value>& couples) {
+    if (!Type_seq::seq()->pospred.is_funct()) Valeur::error_bad_type("funct", Type_seq::seq()->pospred);
+    return make(E::from_couples(couples, "extension_seq", "default value in seq extension"));
+}
+
+// ---- construction and conversion ----
+
+Value cons_any_seq(const Value& x, CollRecord* s) { return typed_as(s, E::cons(x, E::of(s))); }
+
+Value append_seq_seq(CollRecord* a, CollRecord* b) {
+    Type::TypeDescriptor* t = Type::commontype(a->coll_type, b->coll_type);
+    return make(E::concat(E::of(a), E::of(b)), t);
+}
+
+Value join_seq_seq(CollRecord* a, CollRecord* b) { return append_seq_seq(a, b); }
+
+Value join_any_seq(const Value& x, CollRecord* s) {
+    if (Valeur::true_coll(x)) return pair(x, itself(s));
+    return typed_as(s, E::cons(x, E::of(s)));
+}
+
+Value join_seq_any(CollRecord* s, const Value& x) {
+    if (Valeur::true_coll(x)) return pair(itself(s), x);
+    return typed_as(s, E::snoc(E::of(s), x));
+}
+
+Value join_any_any(const Value& x, const Value& y) { return pair(x, y); }
+
+Value join_undef_undef(const std::string&, const std::string&) { return empty(); }
+
+Value join_undef_any(const std::string&, const Value& x) { return make({x}); }
+
+Value join_any_undef(const Value& x, const std::string&) { return make({x}); }
+
+Value sequify_seq(CollRecord* s) {
+    if (s->coll_type == Type_seq::seq()) return itself(s);
+    return Value::coll(Kind::Seq, new CollRecord(s->contents, Type_seq::seq()));
+}
+
+Value sequify_string(const std::string& s) { return make(E::chars(s)); }
+
+Value sequify_any(const Value& x) { return make({x}); }
+
+Value iota_int_seq(int32_t k, CollRecord* s) {
+    if (k < 0) throw Global::Erreur("iota_seq with a negative argument");
+    Vec e = E::iota(k);
+    const Vec& tail = E::of(s);
+    e.insert(e.end(), tail.begin(), tail.end());
+    return typed_as(s, std::move(e));
+}
+
+Value shape_seq(CollRecord* s) {
+    size_t n = E::of(s).size();
+    Type::TypeDescriptor* t = type_of(s);
+    return Valeur::fun_1([n, t](const Value& v) -> Value {
+        if (!Valeur::is_seq(v)) throw Global::Erreur("shape (seq) : a sequence as argument is required");
+        const Vec& e = E::of(v.as_coll());
+        if (e.size() != n) throw Global::Erreur("shape (seq) : argument is not of the same size of the original");
+        return Value::coll(Kind::Seq, new CollRecord(v.as_coll()->contents, t));
+    });
+}
+
+// ---- queries ----
+
+Value val2bool_seq(CollRecord* s) { return Valeur::of_bool(!E::of(s).empty()); }
+Value size_seq(CollRecord* s) { return Value::of_int(static_cast<int32_t>(E::of(s).size())); }
+Value empty_seq(CollRecord* s) { return Valeur::of_bool(E::of(s).empty()); }
+Value count_any_seq(const Value& x, CollRecord* s) { return Value::of_int(E::count(x, E::of(s))); }
+Value member_any_seq(const Value& x, CollRecord* s) { return Valeur::of_bool(E::member(x, E::of(s))); }
+
+Value compareVyrVal_seq_seq(CollRecord* a, CollRecord* b) {
+    return Value::of_int(E::compare(a->coll_type, E::of(a), b->coll_type, E::of(b)));
+}
+
+Value random_seq(CollRecord* s) {
+    const Vec& e = E::of(s);
+    if (e.empty()) return Value::undef("random: bad argument: empty seq");
+    return e[static_cast<size_t>(Random::int_(static_cast<int32_t>(e.size())))];
+}
+
+Value hd_seq(CollRecord* s) {
+    const Vec& e = E::of(s);
+    return e.empty() ? Value::undef("hd on empty seq") : e.front();
+}
+
+Value tl_seq(CollRecord* s) {
+    const Vec& e = E::of(s);
+    if (e.empty()) return Value::undef("tl on empty seq");
+    return typed_as(s, E::slice(e, 1, e.size()));
+}
+
+Value last_seq(CollRecord* s) {
+    const Vec& e = E::of(s);
+    return e.empty() ? Value::undef("last seq") : e.back();
+}
+
+Value take_seq_int(CollRecord* s, int32_t i) {
+    const Vec& e = E::of(s);
+    int64_t n = static_cast<int64_t>(e.size()), k = i < 0 ? n + i : i;
+    if (k < 0 || k >= n) return Value::undef("take out of range");
+    return e[static_cast<size_t>(k)];
+}
+
+Value take_seq_any(CollRecord* s, const Value& c) {
+    if (!c.is_collection()) throw Global::Erreur("take: second argument must be an integer or a collection");
+    Value keep = itself(s);
+    Value pick = Valeur::fun_1([keep](const Value& j) -> Value {
+        if (!j.is_int()) return Value::undef("take: index not an integer");
+        const Vec& e = E::of(keep.as_coll());
+        if (j.as_int() < 0 || static_cast<size_t>(j.as_int()) >= e.size()) return Value::undef("take: out of bound");
+        return e[static_cast<size_t>(j.as_int())];
+    });
+    return Dispatch_sig::map(pick, c);
+}
+
+Value take_any_int(const Value& c, int32_t i) {
+    if (!c.is_collection()) throw Global::Erreur("take: first argument is not a collection");
+    int64_t k = i;
+    if (k < 0) k += Valeur::to_int(Dispatch_sig::size(c));
+    if (k < 0) return Value::undef("take: out of bound");
+    Value rest = c;
+    for (int64_t j = 0; j < k; ++j) {
+        Global::poll_interrupt();
+        rest = Dispatch_sig::tl(rest);
+    }
+    return Dispatch_sig::hd(rest);
+}
+
+// The positions are defined for 0 <= i < n; outside, no element is read.
+Value left_seq_int(CollRecord* s, int32_t i) {
+    const Vec& e = E::of(s);
+    if (i <= 0 || static_cast<size_t>(i) >= e.size()) return Value::undef("left out of bound");
+    return e[static_cast<size_t>(i) - 1];
+}
+
+Value right_seq_int(CollRecord* s, int32_t i) {
+    const Vec& e = E::of(s);
+    if (i < 0 || static_cast<size_t>(i) + 1 >= e.size()) return Value::undef("right out of bound");
+    return e[static_cast<size_t>(i) + 1];
+}
+
+Value leftq_seq_int(CollRecord*, int32_t i) { return Valeur::of_bool(i > 0); }
+
+Value rightq_seq_int(CollRecord* s, int32_t i) {
+    return Valeur::of_bool(static_cast<int64_t>(i) < static_cast<int64_t>(E::of(s).size()) - 1);
+}
+
+Value neighbors_seq_int(CollRecord* s, int32_t i) {
+    const Vec& e = E::of(s);
+    size_t n = e.size();
+    if (i < 0 || static_cast<size_t>(i) >= n) return Value::undef("neighbors out of bound");
+    size_t k = static_cast<size_t>(i);
+    Vec r;
+    if (k > 0) r.push_back(e[k - 1]);
+    if (k + 1 < n) r.push_back(e[k + 1]);
+    return make(std::move(r));
+}
+
+// ---- traversal ----
+
+Value map_funct_seq(Funct* f, CollRecord* s) { return typed_as(s, E::map(f, E::of(s))); }
+Value mapindexed_funct_seq(Funct* f, CollRecord* s) { return typed_as(s, E::mapi(f, E::of(s))); }
+
+Value iter_funct_seq(Funct* f, CollRecord* s) {
+    E::iter(f, E::of(s));
+    return Value::undef("iter seq");
+}
+
+Value iterindexed_funct_seq(Funct* f, CollRecord* s) {
+    E::iteri(f, E::of(s));
+    return Value::undef("iter");
+}
+
+Value fold_funct_any_seq(Funct* f, const Value& z, CollRecord* s) { return E::fold(f, z, E::of(s)); }
+Value foldindexed_funct_any_seq(Funct* f, const Value& z, CollRecord* s) { return E::foldi(f, z, E::of(s)); }
+Value forall_funct_seq(Funct* f, CollRecord* s) { return Valeur::of_bool(E::forall(f, E::of(s))); }
+Value exists_funct_seq(Funct* f, CollRecord* s) { return Valeur::of_bool(E::exists(f, E::of(s))); }
+Value filter_funct_seq(Funct* f, CollRecord* s) { return typed_as(s, E::filter(f, E::of(s))); }
+
+// ---- reordering and restructuring ----
+
+Value sort_funct_seq(Funct* cmp, CollRecord* s) { return typed_as(s, E::sorted(cmp, E::of(s))); }
+Value reverse_seq(CollRecord* s) { return typed_as(s, E::reverse(E::of(s))); }
+Value rotateleft_seq(CollRecord* s) { return typed_as(s, E::rotate_left(E::of(s))); }
+Value rotateright_seq(CollRecord* s) { return typed_as(s, E::rotate_right(E::of(s))); }
+
+Value padLeft_seq_int_any(CollRecord* s, int32_t m, const Value& x) {
+    if (m < 0) throw Global::Erreur("pad_left: negative length");
+    if (static_cast<size_t>(m) == E::of(s).size()) return itself(s);
+    return typed_as(s, E::pad_left(E::of(s), m, x));
+}
+
+Value padRight_seq_int_any(CollRecord* s, int32_t m, const Value& x) {
+    if (m < 0) throw Global::Erreur("pad_right: negative length");
+    if (static_cast<size_t>(m) == E::of(s).size()) return itself(s);
+    return typed_as(s, E::pad_right(E::of(s), m, x));
+}
+
+Value flatten_seq(CollRecord* s) {
+    Vec r;
+    for (const Value& e : E::of(s)) {
+        if (Valeur::is_seq(e)) {
+            const Vec& inner = E::of(e.as_coll());
+            r.insert(r.end(), inner.begin(), inner.end());
+        } else {
+            r.push_back(e);
+        }
+    }
+    return typed_as(s, std::move(r));
+}
+
+Value partition_int_seq(int32_t k, CollRecord* s) {
+    if (k <= 0) return Value::undef("partition: bad negative argument");
+    std::vector<Vec> parts = E::chunks(k, E::of(s));
+    Vec r;
+    r.reserve(parts.size());
+    for (Vec& p : parts) r.push_back(typed_as(s, std::move(p)));
+    return typed_as(s, std::move(r));
+}
+
+Value partition_funct_seq(Funct* f, CollRecord* s) {
+    auto [kept, rejected] = E::partition(f, E::of(s));
+    Vec r;
+    r.reserve(2);
+    r.push_back(typed_as(s, std::move(kept)));
+    r.push_back(typed_as(s, std::move(rejected)));
+    return typed_as(s, std::move(r));
+}
+
+Value partitioneq_funct_seq(Funct* eq, CollRecord* s) {
+    Auxfct::EquivClasses classes;
+    auto test = [eq](const Value& repr) { return eq->call(repr); };
+    const Vec& e = E::of(s);
+    for (size_t i = 0; i < e.size(); ++i) {
+        Value x = e[i];
+        Auxfct::update_equivalence(test, x, classes);
+    }
+    Vec r;
+    r.reserve(classes.size());
+    for (Auxfct::EquivClass& c : classes)
+        r.push_back(typed_as(s, Vec(std::make_move_iterator(c.members.begin()), std::make_move_iterator(c.members.end()))));
+    return typed_as(s, std::move(r));
+}
+
+// ---- start-up ----
+
+void register_implementations();
+
+void init() {
+    Global::register_version("$RCSfile: seq.cpp,v $", "$Revision: 1.1 $", "$Date: 2026-12-26 15:00:00 $");
+    if (!empty_seq_value) {
+        empty_seq_value = new Value(make({}));
+        empty_seq_value->as_coll()->make_immortal();
+        empty_seq_value->as_coll()->contents->make_immortal();
+    } else {
+        // A fresh start of the type registry (tests) brings a new 'seq.
+        *empty_seq_value = make({});
+    }
+    Type::TypeDescriptor* t = Type_seq::seq();
+    t->empty = [] { return empty(); };
+    t->make = extension_seq;
+    t->xxxify = Valeur::fun_1([](const Value& v) { return Dispatch_sig::sequify(v); });
+    register_implementations();
+}
+
+}  // namespace Seq
