@@ -15,6 +15,7 @@
 #include "core/auxfct.h"
 #include "core/environnement.h"
 #include "core/failure.h"
+#include "core/gil.h"
 #include "core/global.h"
 #include "core/global_aux.h"
 #include "core/hash.h"
@@ -49,6 +50,7 @@ Channel standard(bool output, FILE* f) {
 
 // Waits for a child, retrying when a signal interrupts the wait.
 int wait_child(pid_t pid) {
+    Gil::Unlocked unlocked;
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR) return -1;
@@ -198,7 +200,22 @@ bool read_one_line(const std::string& name, const Channel& ch, std::string& line
     char* buf = nullptr;
     size_t cap = 0;
     errno = 0;
-    ssize_t n = getline(&buf, &cap, f);
+    ssize_t n;
+    ++ch->readers;
+    {
+        Gil::Unlocked unlocked;
+        n = getline(&buf, &cap, f);
+    }
+    --ch->readers;
+    if (ch->closed) {
+        std::free(buf);
+        if (ch->readers == 0 && ch->close_deferred) {
+            ch->close_deferred = false;
+            std::fclose(f);
+            if (ch->kind == ChannelKind::Pipe) wait_child(ch->pid);
+        }
+        throw Global::Erreur("Error: channel " + name + " was closed while it was being read");
+    }
     if (n < 0) {
         int e = errno;
         bool failed = ferror(f) != 0;
@@ -270,6 +287,10 @@ void close_channel(const std::string& name) {
     if (c->kind == ChannelKind::Standard) return;
     FILE* f = c->output ? c->out_channel : c->in_channel;
     c->closed = true;
+    if (c->readers > 0) {
+        c->close_deferred = true;
+        return;
+    }
     c->out_channel = nullptr;
     c->in_channel = nullptr;
     errno = 0;

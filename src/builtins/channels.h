@@ -52,6 +52,11 @@ struct ChannelDescriptor {
     FILE* in_channel = nullptr;   // for an output channel: stdin, never used
     pid_t pid = -1;               // the program of a pipe
     bool closed = false;
+    // Reads blocked without the interpreter lock (a playing stream may close
+    // the channel meanwhile): the last of them completes a close that came
+    // during the read.
+    int readers = 0;
+    bool close_deferred = false;
 };
 using Channel = std::shared_ptr<ChannelDescriptor>;
 

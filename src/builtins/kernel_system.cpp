@@ -10,6 +10,7 @@
 #include "builtins/registration.h"
 #include "core/auxfct.h"
 #include "core/environnement.h"
+#include "core/gil.h"
 #include "core/global.h"
 #include "core/global_aux.h"
 #include "core/printer.h"
@@ -49,7 +50,10 @@ Value exit_fn(const Value& v) {
 Value sleep_fn(const Value& v) {
     if (!v.is_int()) throw Global::Erreur("KERNEL_SYSTEM: sleep requires an integer argument");
     int n = v.as_int();
-    if (n > 0) ::sleep(static_cast<unsigned>(n));
+    if (n > 0) {
+        Gil::Unlocked unlocked;
+        ::sleep(static_cast<unsigned>(n));
+    }
     static const Value done = [] {
         Bytes* b = new Bytes("'sleep");
         b->make_immortal();

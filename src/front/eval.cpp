@@ -15,6 +15,7 @@
 #include "core/auxfct.h"
 #include "core/environnement.h"
 #include "core/failure.h"
+#include "core/gil.h"
 #include "core/global.h"
 #include "core/global_aux.h"
 #include "core/printer.h"
@@ -88,6 +89,7 @@ std::string describe_current() {
 // Fills the main lexing buffer with the next line of the interactive input.
 bool read_a_line(std::string& out_text) {
     if (Global::line_editing) return Ledit::read_line(out_text);
+    Gil::Unlocked unlocked;
     std::string line;
     for (;;) {
         int c = std::fgetc(stdin);
@@ -149,6 +151,7 @@ void page(const std::function<void(FILE*)>& write, bool) {
         ::_exit(127);
     }
     if (pid > 0) {
+        Gil::Unlocked unlocked;
         int status;
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }

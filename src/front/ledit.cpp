@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "core/failure.h"
+#include "core/gil.h"
 #include "front/completion.h"
 
 namespace Ledit {
@@ -575,6 +576,7 @@ volatile sig_atomic_t in_edit = 0;
 class TerminalIo final : public Io {
 public:
     int read_byte() override {
+        Gil::Unlocked unlocked;
         unsigned char c;
         for (;;) {
             ssize_t n = ::read(0, &c, 1);
@@ -584,6 +586,7 @@ public:
         }
     }
     bool wait_input(double seconds) override {
+        Gil::Unlocked unlocked;
         fd_set set;
         FD_ZERO(&set);
         FD_SET(0, &set);

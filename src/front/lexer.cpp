@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/failure.h"
+#include "core/gil.h"
 #include "front/keyword.h"
 
 namespace Lexer {
@@ -41,7 +42,11 @@ Buffer Buffer::of_string(std::string text, std::string name) {
 Buffer Buffer::of_file(FILE* f, std::string name) {
     return Buffer(std::move(name), [f](std::string& out) {
         char chunk[4096];
-        size_t n = std::fread(chunk, 1, sizeof chunk, f);
+        size_t n;
+        {
+            Gil::Unlocked unlocked;
+            n = std::fread(chunk, 1, sizeof chunk, f);
+        }
         if (n == 0) return false;
         out.append(chunk, n);
         return true;

@@ -5,6 +5,7 @@
 
 #include <pthread.h>
 
+#include "core/gil.h"
 #include "core/global.h"
 #include "core/init.h"
 #include "front/eval.h"
@@ -24,6 +25,7 @@ int interpreter_main(void* p) {
     sigemptyset(&sigint);
     sigaddset(&sigint, SIGINT);
     pthread_sigmask(SIG_UNBLOCK, &sigint, nullptr);
+    Gil::enter_loop_thread();
     Init::init_all();
     Eval::main(a->argc, a->argv);
 }

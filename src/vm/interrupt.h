@@ -5,6 +5,8 @@
 
 #include <csignal>
 
+#include "core/gil.h"
+
 namespace Global {
 
 inline volatile std::sig_atomic_t interrupt_requested = 0;
@@ -16,8 +18,10 @@ struct Interrupt {
 
 [[noreturn]] void raise_interrupt();
 
+// Only the loop's thread takes the interrupt (a stream's thread does not
+// even read the flag, which the signal handler writes).
 inline void poll_interrupt() {
-    if (interrupt_requested) raise_interrupt();
+    if (Gil::on_loop_thread() && interrupt_requested) raise_interrupt();
 }
 
 }  // namespace Global

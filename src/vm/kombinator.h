@@ -9,6 +9,7 @@
 // applications.
 #pragma once
 
+#include "core/gil.h"
 #include "core/global.h"
 #include "core/valeur.h"
 #include "vm/interrupt.h"
@@ -81,6 +82,7 @@ inline Value call2(Funct* f, const Value& x, const Value& y) { return f->call_th
 inline void guard() {
     Global::check_stack();
     Global::poll_interrupt();
+    Gil::safe_point();
 }
 
 void init();
