@@ -164,11 +164,40 @@ Value dispatch_failure(const Builtin& b, const Value* const* args) {
     return handler.as_funct()->call(b.failure_value);
 }
 
-void register_impl(const std::string& impl, Action act) {
-    impl_registry()[impl] = act;
+namespace {
+
+// Set once the start-up has checked the registrations.
+bool registrations_checked = false;
+
+// Gives act to the external cases named impl; whether there is one.
+bool attach(const std::string& impl, Action act) {
+    bool used = false;
     for (Builtin* b : compiled_builtins())
         for (Case& c : b->cases)
-            if (c.external && impl == c.impl) c.act = act;
+            if (c.external && impl == c.impl) {
+                c.act = act;
+                used = true;
+            }
+    return used;
+}
+
+}  // namespace
+
+void register_impl(const std::string& impl, Action act) {
+    bool used = attach(impl, act);
+    if (registrations_checked && !used)
+        throw Global::Failure("internal error: Dispatch.register_impl: no case uses the implementation " + impl);
+    impl_registry()[impl] = act;
+}
+
+void check_registrations() {
+    std::string unused;
+    for (const auto& [impl, act] : impl_registry())
+        if (!attach(impl, act)) unused += (unused.empty() ? "" : ", ") + impl;
+    if (!unused.empty())
+        throw Global::Failure("internal error: Dispatch.check_registrations: no case uses the implementation " +
+                              unused);
+    registrations_checked = true;
 }
 
 }  // namespace Dispatch

@@ -22,11 +22,27 @@
 // pointer, are never inspected by the selection, and show in the failure
 // message as "'outBuffer", "'outBufferF" and "'bool", with no argument line.
 //
-// Cases whose implementation belongs to a module that registers it later
-// (the collection, cell and graph kinds) name the implementation
-// ("Seq._map_funct_seq"); the module registers it with register_impl.
-// Until it does, taking the case raises Global::Failure naming the builtin,
-// the case and the missing implementation: never a silent result.
+// Families given by higher layers.  The case lists of a builtin family come
+// from the family's module: this layer's own families (families.h), or a
+// module of a higher layer (src/coll, topo, graph, gmap, cells, patch) whose
+// cases compute inline over its kinds' internals.  Such a module calls
+// add_family(family, defs) from its start-up row, before the row of
+// Dispatch: init then compiles those lists with its own.  A family may be
+// given in parts by several modules (each Def is one builtin's whole list);
+// every Def must name a builtin of that family in the index, with the
+// index's arity, and a builtin given twice fails with Global::Failure.
+// Given after init, the builtins are compiled at once.
+//
+// Implementations registered by name.  A case whose implementation belongs
+// to a module that registers it (ext_case, VYR_EXT) names it
+// ("Seq._map_funct_seq"); the module calls register_impl(name, action),
+// before or after init.  Until some module does, taking the case raises
+// Global::Erreur naming the builtin, the case and the missing
+// implementation: never a silent result, and the loop goes on.
+// Registration is loud: check_registrations, the start-up's last row of
+// the evaluator, fails with Global::Failure naming every registered name
+// that no case uses (a misspelt name), and after it register_impl fails at
+// once for such a name.
 #pragma once
 
 #include <array>
@@ -222,14 +238,22 @@ struct Def {
 };
 
 // Registers the implementation of the external cases named `impl`, before
-// or after the builtins are initialised.
+// or after the builtins are initialised (see the header comment).
 void register_impl(const std::string& impl, Action act);
+// Fails with Global::Failure naming every registered implementation that no
+// case uses; from then on register_impl checks each name at once.
+void check_registrations();
+
+// Gives the case lists of (part of) a family from a higher layer (see the
+// header comment).
+using Family = Dispatch_sig::Family;
+void add_family(Family family, std::vector<Def> (*defs)());
 
 // ---- The builtin table -------------------------------------------------------
 
 // The builtins, one host function per row of the index: Dispatch::bi_NAME.
 #define VYR_BUILTIN(id, name, ar, fails, fam, ...) Value bi_##id(VYR_DS_PARAMS_##ar(__VA_ARGS__));
-#include "builtins/builtin_list.def"
+#include "core/builtin_list.def"
 // The identity filler of the table's entry 0, bound to no name.
 Value bi_dummyDispatchFct(const Value& v);
 
@@ -237,7 +261,8 @@ Value bi_dummyDispatchFct(const Value& v);
 const Builtin& builtin(int id);
 const Builtin* find_builtin(const std::string& name);
 
-// Every family's definitions, in family order (for the index checks).
+// Every family's definitions: this layer's families in family order, then
+// those given by add_family in the order given (for the index checks).
 std::vector<Def> all_defs();
 
 // Start-up: compiles the case lists, fills every cell of the forward table

@@ -74,7 +74,7 @@ struct Entry {
     VYR_DS_TAG(a), VYR_DS_TAG(b), VYR_DS_TAG(c), VYR_DS_TAG(d), VYR_DS_TAG(e), VYR_DS_TAG(f)
 #define VYR_DS_TAGS_7(a, b, c, d, e, f, g) \
     VYR_DS_TAG(a), VYR_DS_TAG(b), VYR_DS_TAG(c), VYR_DS_TAG(d), VYR_DS_TAG(e), VYR_DS_TAG(f), VYR_DS_TAG(g)
-#include "builtins/builtin_list.def"
+#include "core/builtin_list.def"
 
 Value bi_dummyDispatchFct(const Value& v) { return v; }
 
@@ -96,11 +96,60 @@ const Builtin* find_builtin(const std::string& name) {
     return nullptr;
 }
 
+namespace {
+
+struct FamilyDefs {
+    Family family;
+    std::vector<Def> (*defs)();
+};
+
+// This layer's families, in family order.
+const FamilyDefs kOwnFamilies[] = {
+    {Family::Arith, arith_defs},   {Family::Math, math_defs}, {Family::Text, string_defs},
+    {Family::Random, random_defs}, {Family::Io, io_defs},     {Family::Control, control_defs},
+};
+
+// The families (or parts of families) given by higher layers, in the order given.
+std::vector<FamilyDefs>& added_families() {
+    static std::vector<FamilyDefs>* v = new std::vector<FamilyDefs>();
+    return *v;
+}
+
+// Gives the builtin of d its case list and compiles it.
+void install(Family family, Def& d) {
+    const std::string name = d.name;
+    Builtin* b = nullptr;
+    for (int i = 0; i < Dispatch_sig::kBuiltinCount && !b; ++i)
+        if (table[i].name == name) b = &table[i];
+    if (!b) throw Global::Failure("internal error: Dispatch: no builtin " + name + " in the index");
+    const Dispatch_sig::BuiltinInfo& info = Dispatch_sig::builtin_index[b->id];
+    if (info.family != family)
+        throw Global::Failure("internal error: Dispatch: " + name + " is not of the family that gives it");
+    if (b->arity != d.arity) throw Global::Failure("internal error: Dispatch: arity of " + name + " differs from the index");
+    if (b->root != (kLeaf | kNoCases))
+        throw Global::Failure("internal error: Dispatch: the cases of " + name + " are given twice");
+    b->cases = std::move(d.cases);
+    compile(*b);
+}
+
+}  // namespace
+
 std::vector<Def> all_defs() {
     std::vector<Def> all;
-    for (auto f : {arith_defs, math_defs, string_defs, random_defs, io_defs, control_defs})
-        for (Def& d : f()) all.push_back(std::move(d));
+    for (const FamilyDefs& f : kOwnFamilies)
+        for (Def& d : f.defs()) all.push_back(std::move(d));
+    for (const FamilyDefs& f : added_families())
+        for (Def& d : f.defs()) all.push_back(std::move(d));
     return all;
+}
+
+void add_family(Family family, std::vector<Def> (*defs)()) {
+    for (const FamilyDefs& f : added_families())
+        if (f.family == family && f.defs == defs) return;  // a module started again
+    // Given after init, compiled at once; a list that fails is not kept.
+    if (table)
+        for (Def& d : defs()) install(family, d);
+    added_families().push_back({family, defs});
 }
 
 void init() {
@@ -117,18 +166,12 @@ void init() {
         b.prefix = "Error: dispatch function " + b.name + ", case: ";
         b.root = kLeaf | kNoCases;
     }
-    for (Def& d : all_defs()) {
-        Builtin* b = nullptr;
-        for (int i = 0; i < Dispatch_sig::kBuiltinCount && !b; ++i)
-            if (table[i].name == d.name) b = &table[i];
-        if (!b) throw Global::Failure(std::string("internal error: Dispatch: no builtin ") + d.name + " in the index");
-        if (b->arity != d.arity)
-            throw Global::Failure(std::string("internal error: Dispatch: arity of ") + d.name + " differs from the index");
-        b->cases = std::move(d.cases);
-        compile(*b);
-    }
+    for (const FamilyDefs& f : kOwnFamilies)
+        for (Def& d : f.defs()) install(f.family, d);
+    for (const FamilyDefs& f : added_families())
+        for (Def& d : f.defs()) install(f.family, d);
 #define VYR_BUILTIN(id, ...) Dispatch_sig::cells.id = &bi_##id;
-#include "builtins/builtin_list.def"
+#include "core/builtin_list.def"
     std::fputs("(* dispatch functions initialized *)\n", stdout);
     std::fflush(stdout);
 }

@@ -14,7 +14,6 @@
 #include "core/global.h"
 #include "core/global_aux.h"
 #include "core/printer.h"
-#include "front/lexer.h"
 #include "vm/printer_term.h"
 
 namespace Kernel_system {
@@ -73,12 +72,7 @@ Value print_fn(const Value& v) { return Printer::pfvalue(v); }
 Value parse_fn(const Value& v) {
     Value text = Printer::pfsvalue(v);
     if (!text.is_string()) Valeur::error_bad_type("string", text);
-    std::string s = Global::string_of_STRING(text.as_bytes());
-    Lexer::Buffer buf = Lexer::Buffer::of_string(s, "parse");
-    try {
-        for (;;) Global::parse_hook(buf);
-    } catch (const Lexer::Eof&) {
-    }
+    Global::parse_hook(Global::string_of_STRING(text.as_bytes()));
     return Value::undef("parse");
 }
 

@@ -8,8 +8,8 @@
 #include "coll/sort.h"
 #include "core/auxfct.h"
 #include "core/global.h"
+#include "core/interrupt.h"
 #include "core/type.h"
-#include "vm/interrupt.h"
 
 namespace Elem_array {
 

@@ -7,8 +7,8 @@
 #include "core/auxfct.h"
 #include "core/dispatch_sig.h"
 #include "core/global.h"
+#include "core/interrupt.h"
 #include "core/random.h"
-#include "vm/interrupt.h"
 
 namespace Seq {
 

@@ -7,8 +7,8 @@
 #include "core/dispatch_sig.h"
 #include "core/global.h"
 #include "core/hash.h"
+#include "core/interrupt.h"
 #include "core/printer.h"
-#include "vm/interrupt.h"
 
 namespace Auxfct {
 

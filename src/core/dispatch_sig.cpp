@@ -13,11 +13,11 @@ namespace {
 // One stub per builtin, each naming its own builtin.
 #define VYR_BUILTIN(id, name, ar, fails, fam, ...) \
     ::Value stub_##id(VYR_DS_TYPES_##ar(__VA_ARGS__)) { stub_failure(name); }
-#include "builtins/builtin_list.def"
+#include "core/builtin_list.def"
 
 constexpr Cells stub_cells = {
 #define VYR_BUILTIN(id, ...) &stub_##id,
-#include "builtins/builtin_list.def"
+#include "core/builtin_list.def"
 };
 
 }  // namespace

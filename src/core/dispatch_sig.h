@@ -10,7 +10,7 @@
 // stores the real functions into them, once.
 //
 // Everything here is expanded from the one builtin index,
-// builtins/builtin_list.def, which also gives the dispatch table its rows.
+// core/builtin_list.def, which also gives the dispatch table its rows.
 //
 // What the module offers, per builtin NAME of the index:
 //   Dispatch_sig::NAME(args...)   the forward entry: reads the cell at each
@@ -138,10 +138,30 @@ constexpr const char* host_word(PosKind k) {
 
 // ---- the index ----
 
-// The family module that gives a builtin's cases.
+// The family module that gives a builtin's cases (the FAMILY column of the
+// index), in family order.
+#define VYR_FAMILIES(X)                                                             \
+    X(Arith) X(Math) X(Text) X(Random) X(Io) X(Control) X(Traversal) X(Access) \
+        X(Conversion) X(Record) X(Cells) X(Chain) X(Gmap)
 enum class Family : uint8_t {
-    Arith, Math, Text, Random, Io, Control, Traversal, Access, Conversion, Record, Cells, Chain, Gmap,
+#define VYR_FAMILY_ID(f) f,
+    VYR_FAMILIES(VYR_FAMILY_ID)
+#undef VYR_FAMILY_ID
 };
+inline constexpr int kFamilyCount = 0
+#define VYR_FAMILY_ONE(f) +1
+    VYR_FAMILIES(VYR_FAMILY_ONE)
+#undef VYR_FAMILY_ONE
+    ;
+// The family's name as the index writes it ("Arith").
+constexpr const char* family_name(Family f) {
+    constexpr const char* names[kFamilyCount] = {
+#define VYR_FAMILY_NAME(f) #f,
+        VYR_FAMILIES(VYR_FAMILY_NAME)
+#undef VYR_FAMILY_NAME
+    };
+    return names[static_cast<int>(f)];
+}
 
 struct BuiltinInfo {
     const char* name;  // the internal name
@@ -160,12 +180,12 @@ constexpr std::array<PosKind, 7> pos_kinds() {
 // Builtin::NAME is the builtin's row (0 to 301).
 enum class Builtin : int {
 #define VYR_BUILTIN(id, ...) id,
-#include "builtins/builtin_list.def"
+#include "core/builtin_list.def"
 };
 
 inline constexpr BuiltinInfo builtin_index[] = {
 #define VYR_BUILTIN(id, name, ar, fails, fam, ...) {name, ar, fails, Family::fam, pos_kinds<__VA_ARGS__>()},
-#include "builtins/builtin_list.def"
+#include "core/builtin_list.def"
 };
 inline constexpr int kBuiltinCount = static_cast<int>(std::size(builtin_index));
 static_assert(kBuiltinCount == 302, "the builtin index has 302 rows");
@@ -177,12 +197,12 @@ inline constexpr const BuiltinInfo& info(Builtin b) { return builtin_index[stati
 // sig::NAME: the type of the cell of NAME.
 namespace sig {
 #define VYR_BUILTIN(id, name, ar, fails, fam, ...) using id = ::Value (*)(VYR_DS_TYPES_##ar(__VA_ARGS__));
-#include "builtins/builtin_list.def"
+#include "core/builtin_list.def"
 }  // namespace sig
 
 struct Cells {
 #define VYR_BUILTIN(id, ...) sig::id id;
-#include "builtins/builtin_list.def"
+#include "core/builtin_list.def"
 };
 extern Cells cells;
 
@@ -190,7 +210,7 @@ extern Cells cells;
 
 #define VYR_BUILTIN(id, name, ar, fails, fam, ...) \
     inline ::Value id(VYR_DS_PARAMS_##ar(__VA_ARGS__)) { return cells.id(VYR_DS_ARGS_##ar); }
-#include "builtins/builtin_list.def"
+#include "core/builtin_list.def"
 
 // ---- the value order and equality ----
 

@@ -8,7 +8,7 @@ namespace Global {
 
 namespace {
 
-void parse_stub(Lexer::Buffer&) { throw Failure("internal error : forward on analyse_et_exec"); }
+void parse_stub(const std::string&) { throw Failure("internal error : forward on analyse_et_exec"); }
 void add_word_stub(const std::string&) {}
 void flush_std() {
     std::fflush(stdout);
@@ -23,7 +23,7 @@ constexpr size_t kStackMargin = size_t(4) << 20;
 
 }  // namespace
 
-void (*parse_hook)(Lexer::Buffer&) = parse_stub;
+void (*parse_hook)(const std::string&) = parse_stub;
 void (*add_word_hook)(const std::string&) = add_word_stub;
 void (*flush_all_hook)() = flush_std;
 

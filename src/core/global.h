@@ -13,10 +13,6 @@
 #include "core/hash.h"
 #include "core/valeur.h"
 
-namespace Lexer {
-class Buffer;
-}
-
 namespace Global {
 
 // Interpreter parameters.  Those that the set command writes have a row in
@@ -80,8 +76,9 @@ void reset_parameters();
 inline constexpr const char* pager_command = "/bin/more -d -c ";
 inline constexpr const char* rm_command = "/bin/rm ";
 
-// Reads and executes one sentence from a lexer buffer; installed by the loop.
-extern void (*parse_hook)(Lexer::Buffer&);
+// Reads and executes every sentence of a text, each under the loop's own
+// error reporting, until the end of the text; installed by the loop.
+extern void (*parse_hook)(const std::string& text);
 // Adds a word to the completion set; installed by the completion module.
 extern void (*add_word_hook)(const std::string&);
 // Flushes standard output, standard error and every open channel; the

@@ -18,6 +18,7 @@
 #include "core/gil.h"
 #include "core/global.h"
 #include "core/global_aux.h"
+#include "core/interrupt.h"
 #include "core/printer.h"
 #include "core/type.h"
 #include "core/valeur.h"
@@ -25,7 +26,6 @@
 #include "front/cursor.h"
 #include "front/ledit.h"
 #include "vm/compile.h"
-#include "vm/interrupt.h"
 #include "vm/printer_term.h"
 
 namespace Eval {
@@ -376,9 +376,11 @@ void run_startup_file() {
     }
 }
 
-void parse_hook(Lexer::Buffer& b) {
-    // The builtin parse repeats this until it raises, at the buffer's end.
-    if (analyse_et_exec(false, b)) throw Lexer::Eof{};
+// The builtin parse: the sentences of a text, as the loop reads a file.
+void parse_text(const std::string& text) {
+    Lexer::Buffer buf = Lexer::Buffer::of_string(text, "parse");
+    while (!analyse_et_exec(false, buf)) {
+    }
 }
 
 }  // namespace
@@ -603,7 +605,7 @@ void main(int argc, char** argv) {
 
 void init() {
     Global::register_version("$RCSfile: eval.cpp,v $", "$Revision: 1.1 $", "$Date: 2026-12-21 14:00:00 $");
-    Global::parse_hook = parse_hook;
+    Global::parse_hook = parse_text;
     std::atexit(shut_down);
     struct sigaction sa;
     std::memset(&sa, 0, sizeof sa);

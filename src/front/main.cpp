@@ -2,13 +2,15 @@
 // loop runs, on a thread with a large stack so that deep recursion in user
 // programs ends in an error report rather than a crash.
 #include <csignal>
+#include <cstdio>
 
 #include <pthread.h>
 
+#include "core/failure.h"
 #include "core/gil.h"
 #include "core/global.h"
-#include "core/init.h"
 #include "front/eval.h"
+#include "front/init.h"
 
 namespace {
 
@@ -26,7 +28,14 @@ int interpreter_main(void* p) {
     sigaddset(&sigint, SIGINT);
     pthread_sigmask(SIG_UNBLOCK, &sigint, nullptr);
     Gil::enter_loop_thread();
-    Init::init_all();
+    try {
+        Init::init_all();
+    } catch (const Global::Failure& f) {
+        // A module refused to start (a misspelt implementation name, a case
+        // list that disagrees with the index): nothing can run.
+        std::fprintf(stderr, "Internal error at start-up: %s\n", f.text.c_str());
+        return 2;
+    }
     Eval::main(a->argc, a->argv);
 }
 

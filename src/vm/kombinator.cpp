@@ -3,15 +3,6 @@
 #include "core/dispatch_sig.h"
 #include "core/printer.h"
 
-namespace Global {
-
-void raise_interrupt() {
-    interrupt_requested = 0;
-    throw Interrupt{};
-}
-
-}  // namespace Global
-
 namespace Kombinator {
 
 namespace {

@@ -11,8 +11,8 @@
 
 #include "core/gil.h"
 #include "core/global.h"
+#include "core/interrupt.h"
 #include "core/valeur.h"
-#include "vm/interrupt.h"
 
 namespace Kombinator {
 

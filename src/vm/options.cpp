@@ -9,9 +9,9 @@
 #include "core/failure.h"
 #include "core/global.h"
 #include "core/hash.h"
+#include "core/interrupt.h"
 #include "core/printer.h"
 #include "vm/compile.h"
-#include "vm/interrupt.h"
 #include "vm/printer_term.h"
 
 namespace Options {

@@ -40,6 +40,7 @@ bool own_family(Family f) {
            f == Family::Control;
 }
 
+
 // The kind words an implementation's name ends with: the pattern's entries
 // (a kind, "any", or the host word of a host position).
 std::string pattern_words(const Dispatch::Def& d, const Dispatch::Case& c, const Dispatch_sig::BuiltinInfo& info) {
@@ -83,7 +84,6 @@ TEST_F(DispatchTest, CaseListsAgreeWithTheIndex) {
         ASSERT_NE(b, nullptr) << "not in the index";
         const Dispatch_sig::BuiltinInfo& info = Dispatch_sig::builtin_index[b->id];
         EXPECT_EQ(d.arity, info.arity);
-        EXPECT_TRUE(own_family(info.family));
         ASSERT_FALSE(d.cases.empty());
         for (const Dispatch::Case& c : d.cases) {
             SCOPED_TRACE(c.impl ? c.impl : "?");
@@ -104,7 +104,8 @@ TEST_F(DispatchTest, CaseListsAgreeWithTheIndex) {
         // "never" in the index exactly when no kinds reach the failure.
         EXPECT_EQ(Dispatch::can_reach_failure(*b), info.can_fail);
     }
-    // Every builtin of these families has its case list.
+    // Every builtin of this layer's families has its case list; the
+    // families of higher layers may come in parts.
     int own = 0;
     for (int i = 0; i < Dispatch_sig::kBuiltinCount; ++i) {
         const Dispatch_sig::BuiltinInfo& info = Dispatch_sig::builtin_index[i];
@@ -112,7 +113,11 @@ TEST_F(DispatchTest, CaseListsAgreeWithTheIndex) {
         ++own;
         EXPECT_TRUE(seen.count(info.name)) << info.name << " has no case list";
     }
-    EXPECT_EQ(own, static_cast<int>(defs.size()));
+    int own_defs = 0;
+    for (const Dispatch::Def& d : defs)
+        if (const Dispatch::Builtin* b = Dispatch::find_builtin(d.name))
+            own_defs += own_family(Dispatch_sig::builtin_index[b->id].family);
+    EXPECT_EQ(own, own_defs);
 }
 
 TEST_F(DispatchTest, TheIndexItself) {

@@ -57,7 +57,7 @@ TEST(DispatchSigIndex, IdentifiersFollowTheNamingRuleAndRowsMatchTheEnum) {
     struct Row { const char* id; const char* name; int row; };
     const Row rows[] = {
 #define VYR_BUILTIN(id, name, ...) {#id, name, static_cast<int>(Builtin::id)},
-#include "builtins/builtin_list.def"
+#include "core/builtin_list.def"
     };
     ASSERT_EQ(std::size(rows), 302u);
     for (int k = 0; k < 302; ++k) {
@@ -120,7 +120,7 @@ std::vector<Call> all_calls() {
     return {
 #define VYR_BUILTIN(id, name, ar, fails, fam, ...) \
     {name, caller<__VA_ARGS__>(&Dispatch_sig::id), [] { return caller<__VA_ARGS__>(Dispatch_sig::cells.id)(); }},
-#include "builtins/builtin_list.def"
+#include "core/builtin_list.def"
     };
 }
 

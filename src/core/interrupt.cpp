@@ -1,0 +1,10 @@
+#include "core/interrupt.h"
+
+namespace Global {
+
+void raise_interrupt() {
+    interrupt_requested = 0;
+    throw Interrupt{};
+}
+
+}  // namespace Global

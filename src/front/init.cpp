@@ -1,0 +1,119 @@
+#include "front/init.h"
+
+#include <iterator>
+
+#include "builtins/channels.h"
+#include "builtins/dispatch.h"
+#include "builtins/registration.h"
+#include "coll/collection.h"
+#include "coll/printer_seq.h"
+#include "coll/seq.h"
+#include "coll/type_seq.h"
+#include "core/auxfct.h"
+#include "core/def_dchain.h"
+#include "core/def_geoprox.h"
+#include "core/def_grf.h"
+#include "core/dispatch_sig.h"
+#include "core/environnement.h"
+#include "core/global.h"
+#include "core/global_aux.h"
+#include "core/gsl_random.h"
+#include "core/number.h"
+#include "core/printer.h"
+#include "core/random.h"
+#include "core/scalar.h"
+#include "core/type.h"
+#include "core/type_scalar.h"
+#include "core/valeur.h"
+#include "front/eval.h"
+#include "front/keyword.h"
+#include "front/ledit.h"
+#include "front/lexer.h"
+#include "front/macro.h"
+#include "front/parser.h"
+#include "vm/byte_code.h"
+#include "vm/combinatorise.h"
+#include "vm/compile.h"
+#include "vm/kombinator.h"
+#include "vm/optimise_combinateur.h"
+#include "vm/options.h"
+#include "vm/printer_code.h"
+#include "vm/printer_term.h"
+#include "vm/terme.h"
+
+namespace Init {
+
+namespace {
+
+constexpr Stage E = Stage::Evaluator;
+constexpr Stage F = Stage::FrontEnd;
+
+// Modules started before the builtins reach them only through the forward
+// table (Dispatch_sig).
+const Module kModules[] = {
+    {"Global", Global::init, E},
+    {"Global_aux", Global::init_aux, E},
+    // Support libraries, the generators and the key orders of collections.
+    {"Random", Random::init, E},
+    {"Gsl_random", Gsl_random::init, E},
+    {"Number", Number::init, E},
+    {"Def_grf", Def_grf::init, E},
+    {"Def_geoprox", Def_geoprox::init, E},
+    {"Def_dchain", Def_dchain::init, E},
+    // The core.
+    {"Valeur", Valeur::init, E},
+    {"Environnement", Environnement::init, E},
+    {"Dispatch_sig", Dispatch_sig::init, E},
+    {"Type", Type::init, E},
+    {"Auxfct", Auxfct::init, E},
+    {"Printer", Printer::init, E},
+    {"Scalar", Scalar::init, E},
+    {"Type_scalar", Type_scalar::init, E},
+    // The collection kinds: types, structures, implementations, printers.
+    {"Type_seq", Type_seq::init, E},
+    {"Seq", Seq::init, E},
+    {"Collection", Collection::init, E},
+    {"Printer_seq", Printer_seq::init, E},
+    {"Terme", Terme::init, E},
+    {"Input_output", Input_output::init, E},
+    // Modules that give family case lists or register implementations
+    // come here, before the dispatch compiles the case lists.
+    {"Dispatch", Dispatch::init, E},
+    // The combinator code, the evaluator and the application options.
+    {"Byte_code", Byte_code::init, E},
+    {"Combinatorise", Combinatorise::init, E},
+    {"Optimise_combinateur", Optimise_combinateur::init, E},
+    {"Kombinator", Kombinator::init, E},
+    {"Compile", Compile::init, E},
+    {"Printer_term", Printer_term::init, E},
+    {"Printer_code", Printer_code::init, E},
+    {"Options", Options::init, E},
+    {"Macro", Macro::init, E},
+    // The registration of the builtins under their user names.
+    {"Kernel_system", Kernel_system::init, E},
+    {"Kernel_scalar", Kernel_scalar::init, E},
+    // Every implementation registered by name is used by some case.
+    {"Dispatch.check_registrations", Dispatch::check_registrations, E},
+    // The front end, last: the parser, keywords, the line editor, the lexer,
+    // the loop.
+    {"Parser", Parser::init, F},
+    {"Keyword", Keyword::init, F},
+    {"Ledit", Ledit::init, F},
+    {"Lexer", Lexer::init, F},
+    {"Eval", Eval::init, F},
+};
+
+void run(bool front_end) {
+    for (const Module& m : kModules)
+        if (front_end || m.stage == Stage::Evaluator) m.init();
+}
+
+}  // namespace
+
+const Module* modules_begin() { return std::begin(kModules); }
+const Module* modules_end() { return std::end(kModules); }
+
+void init_all() { run(true); }
+void init_core() { run(false); }
+
+}  // namespace Init

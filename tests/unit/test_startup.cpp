@@ -1,0 +1,173 @@
+// The start-up table: every module started through it, loud registration
+// of implementation names, and the cases still waiting for their module.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <string>
+
+#include "builtins/dispatch.h"
+#include "core/dispatch_sig.h"
+#include "core/failure.h"
+#include "front/init.h"
+
+namespace {
+
+Value unused_action(const Value* const*, void*) { return Value(); }
+
+class StartUpTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        std::fflush(stdout);
+        testing::internal::CaptureStdout();  // the start-up's progress comments
+        Init::init_all();
+        testing::internal::GetCapturedStdout();
+    }
+};
+
+TEST_F(StartUpTest, OneRowAModuleInOrder) {
+    std::set<std::string> names;
+    int dispatch = -1, check = -1, first_front = -1, last_evaluator = -1;
+    int i = 0;
+    for (const Init::Module* m = Init::modules_begin(); m != Init::modules_end(); ++m, ++i) {
+        EXPECT_TRUE(names.insert(m->name).second) << m->name << " has two rows";
+        EXPECT_NE(m->init, nullptr) << m->name;
+        if (std::string(m->name) == "Dispatch") dispatch = i;
+        if (std::string(m->name) == "Dispatch.check_registrations") check = i;
+        if (m->stage == Init::Stage::FrontEnd && first_front < 0) first_front = i;
+        if (m->stage == Init::Stage::Evaluator) last_evaluator = i;
+    }
+    EXPECT_STREQ(Init::modules_begin()->name, "Global");
+    ASSERT_GE(dispatch, 0);
+    EXPECT_GT(check, dispatch);
+    // The registrations are checked once every module of the evaluator has
+    // registered its own, and the front end comes after.
+    EXPECT_EQ(check, last_evaluator);
+    EXPECT_GT(first_front, last_evaluator);
+}
+
+TEST_F(StartUpTest, RegisteringAnUnknownNameFailsAtOnceAfterTheStartUp) {
+    try {
+        Dispatch::register_impl("Seq._no_such_case_seq", unused_action);
+        FAIL() << "an unknown name was accepted";
+    } catch (const Global::Failure& f) {
+        EXPECT_EQ(f.text,
+                  "internal error: Dispatch.register_impl: no case uses the implementation Seq._no_such_case_seq");
+    }
+    // A name some case uses is accepted.
+    Dispatch::register_impl("Gbf._add_posgbf_posgbf", unused_action);
+}
+
+TEST(StartUpDeathTest, RegisteringAnUnknownNameFailsTheStartUp) {
+    // Before the start-up: the name is kept, and the start-up's check fails.
+    EXPECT_EXIT(
+        {
+            try {
+                Dispatch::register_impl("Mset._memberr_any_set", unused_action);
+                std::fflush(stdout);
+                testing::internal::CaptureStdout();
+                Init::init_all();
+            } catch (const Global::Failure& f) {
+                std::fputs(f.text.c_str(), stderr);
+                std::exit(3);
+            }
+            std::exit(0);
+        },
+        testing::ExitedWithCode(3),
+        "internal error: Dispatch.check_registrations: no case uses the implementation Mset._memberr_any_set");
+    // (Had the start-up already run in this process, register_impl itself
+    // would refuse the name, and the test would fail with its text.)
+}
+
+// Not a check: the count of cases per family whose implementation is still
+// to be registered by the module of its kind, and of builtins whose family
+// has not given its cases yet.  Each arriving module brings its counts down;
+// they reach zero when every module is there.
+TEST_F(StartUpTest, MissingImplementationsPerFamily) {
+    struct Count {
+        int builtins = 0, without_cases = 0, cases = 0, missing = 0;
+    };
+    std::map<int, Count> counts;
+    for (int id = 0; id < Dispatch_sig::kBuiltinCount; ++id) {
+        const Dispatch::Builtin& b = Dispatch::builtin(id);
+        Count& c = counts[static_cast<int>(Dispatch_sig::builtin_index[id].family)];
+        ++c.builtins;
+        if (b.cases.empty()) ++c.without_cases;
+        for (const Dispatch::Case& k : b.cases) {
+            ++c.cases;
+            if (!k.act) {
+                ++c.missing;
+                EXPECT_TRUE(k.external) << b.name << ": a case of this layer without its action";
+            }
+        }
+    }
+    std::printf("%-12s %8s %14s %6s %8s\n", "family", "builtins", "without cases", "cases", "missing");
+    int missing = 0, without = 0;
+    for (const auto& [f, c] : counts) {
+        const char* name = Dispatch_sig::family_name(static_cast<Dispatch_sig::Family>(f));
+        std::printf("%-12s %8d %14d %6d %8d\n", name, c.builtins, c.without_cases, c.cases, c.missing);
+        RecordProperty(std::string(name) + "_missing", c.missing);
+        RecordProperty(std::string(name) + "_without_cases", c.without_cases);
+        missing += c.missing;
+        without += c.without_cases;
+    }
+    std::printf("%-12s %8d %14d %6s %8d\n", "total", Dispatch_sig::kBuiltinCount, without, "", missing);
+}
+
+}  // namespace
+
+namespace {
+
+Value hd_of_int(int32_t i) { return Value::of_int(i + 1); }
+
+std::vector<Dispatch::Def> access_part() {
+    using namespace Dispatch::P;
+    return {{"hd", 1, {VYR_CASE(hd_of_int, Int), VYR_EXT("Seq._hd_seq", Seq)}}};
+}
+std::vector<Dispatch::Def> not_of_its_family() {
+    using namespace Dispatch::P;
+    return {{"hd", 1, {VYR_CASE(hd_of_int, Int)}}};
+}
+
+}  // namespace
+
+TEST(StartUpDeathTest, AHigherLayerGivesPartOfAFamily) {
+    // In a child process: the part given stays for the rest of the process.
+    EXPECT_EXIT(
+        {
+            std::fflush(stdout);
+            testing::internal::CaptureStdout();
+            Init::init_core();
+            int bad = 0;
+            // Given after the start-up, the builtin is compiled at once.
+            Dispatch::add_family(Dispatch_sig::Family::Access, access_part);
+            if (Dispatch_sig::hd(Value::of_int(4)).as_int() != 5) bad |= 1;
+            // Given twice, or under another family, it fails.
+            auto fails = [](Dispatch_sig::Family f, std::vector<Dispatch::Def> (*defs)()) {
+                try {
+                    Dispatch::add_family(f, defs);
+                } catch (const Global::Failure& e) {
+                    std::fprintf(stderr, "%s\n", e.text.c_str());
+                    return true;
+                }
+                return false;
+            };
+            if (!fails(Dispatch_sig::Family::Access, not_of_its_family)) bad |= 2;
+            if (!fails(Dispatch_sig::Family::Traversal, not_of_its_family)) bad |= 4;
+            // The start-up, run again, compiles it with the others.
+            Init::init_core();
+            if (Dispatch_sig::hd(Value::of_int(4)).as_int() != 5) bad |= 8;
+            // Its external case is a name registrations may use.
+            try {
+                Dispatch::register_impl("Seq._hd_seq", unused_action);
+            } catch (const Global::Failure&) {
+                bad |= 16;
+            }
+            std::exit(bad);
+        },
+        testing::ExitedWithCode(0),
+        "internal error: Dispatch: the cases of hd are given twice\n"
+        "internal error: Dispatch: hd is not of the family that gives it");
+}
