@@ -181,19 +181,51 @@ bool attach(const std::string& impl, Action act) {
     return used;
 }
 
+// The builtin an implementation's name designates: "Seq._cons_any_seq" and
+// "Scalar::add_int_bint" name the builtins cons and add (the longest prefix
+// of the member, up to an underscore, that is a builtin); null for none.
+const Builtin* designated_builtin(const std::string& impl) {
+    size_t colons = impl.rfind("::");
+    size_t dot = impl.find('.');
+    std::string m = colons != std::string::npos ? impl.substr(colons + 2)
+                    : dot != std::string::npos  ? impl.substr(dot + 1)
+                                                : impl;
+    if (!m.empty() && m[0] == '_') m.erase(0, 1);
+    const Builtin* found = nullptr;
+    for (size_t p = m.find('_'); p != std::string::npos; p = m.find('_', p + 1))
+        if (const Builtin* b = find_builtin(m.substr(0, p))) found = b;
+    return found;
+}
+
+// A registered name that no case uses is a mistake, unless the builtin it
+// designates has not received its case list yet (its family's module is
+// still to come).
+bool misspelt(const std::string& impl, bool used) {
+    if (used) return false;
+    const Builtin* b = designated_builtin(impl);
+    return !b || b->root != (kLeaf | kNoCases);
+}
+
 }  // namespace
 
 void register_impl(const std::string& impl, Action act) {
     bool used = attach(impl, act);
-    if (registrations_checked && !used)
+    if (registrations_checked && misspelt(impl, used))
         throw Global::Failure("internal error: Dispatch.register_impl: no case uses the implementation " + impl);
     impl_registry()[impl] = act;
+}
+
+std::vector<std::string> waiting_registrations() {
+    std::vector<std::string> waiting;
+    for (const auto& [impl, act] : impl_registry())
+        if (!attach(impl, act) && !misspelt(impl, false)) waiting.push_back(impl);
+    return waiting;
 }
 
 void check_registrations() {
     std::string unused;
     for (const auto& [impl, act] : impl_registry())
-        if (!attach(impl, act)) unused += (unused.empty() ? "" : ", ") + impl;
+        if (misspelt(impl, attach(impl, act))) unused += (unused.empty() ? "" : ", ") + impl;
     if (!unused.empty())
         throw Global::Failure("internal error: Dispatch.check_registrations: no case uses the implementation " +
                               unused);

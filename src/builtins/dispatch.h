@@ -42,7 +42,9 @@
 // Registration is loud: check_registrations, the start-up's last row of
 // the evaluator, fails with Global::Failure naming every registered name
 // that no case uses (a misspelt name), and after it register_impl fails at
-// once for such a name.
+// once for such a name.  While a family is still to come, a name that
+// designates one of its builtins ("Seq._cons_any_seq": cons, which has no
+// case list yet) waits for it instead; every other unused name fails.
 #pragma once
 
 #include <array>
@@ -241,8 +243,11 @@ struct Def {
 // or after the builtins are initialised (see the header comment).
 void register_impl(const std::string& impl, Action act);
 // Fails with Global::Failure naming every registered implementation that no
-// case uses; from then on register_impl checks each name at once.
+// case uses (see the header comment); from then on register_impl checks
+// each name at once.
 void check_registrations();
+// The registered names that wait for the case list of their builtin.
+std::vector<std::string> waiting_registrations();
 
 // Gives the case lists of (part of) a family from a higher layer (see the
 // header comment).

@@ -14,8 +14,8 @@
 #include "core/environnement.h"
 #include "core/format.h"
 #include "core/global.h"
-#include "core/init.h"
 #include "core/printer.h"
+#include "front/init.h"
 
 namespace {
 

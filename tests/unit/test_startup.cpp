@@ -114,6 +114,9 @@ TEST_F(StartUpTest, MissingImplementationsPerFamily) {
         without += c.without_cases;
     }
     std::printf("%-12s %8d %14d %6s %8d\n", "total", Dispatch_sig::kBuiltinCount, without, "", missing);
+    // Implementations registered ahead of their family's case lists.
+    std::printf("%zu registered implementations wait for the case list of their builtin\n",
+                Dispatch::waiting_registrations().size());
 }
 
 }  // namespace
