@@ -10,9 +10,19 @@ start-up file of the developer's is read, with VYR_SEED fixed; the program
 is called "vyr" in its argument vector, wherever the binary lives.  The
 files of a directory NAME.files, if there is one, are copied into the
 temporary directory first (files to include, to read, start-up files).
+
+What every run prints before the script's own output, the start-up block,
+is compared by one test only, the one marked by a file NAME.whole
+(tests/vyr/startup/banner): on standard output, the modules' start-up lines
+and the banner, up to its closing line; on standard error, the line
+editor's note that the input is not a terminal.  Every other test compares
+what follows the start-up block.  An expected file that still begins with
+the start-up block has it removed too, so that files written either way
+compare alike.
 """
 import difflib
 import os
+import re
 import shlex
 import shutil
 import subprocess
@@ -26,6 +36,21 @@ def read(path, default=b""):
             return f.read()
     except FileNotFoundError:
         return default
+
+
+# The banner's last two lines end the start-up block of standard output.
+STARTUP_END = b"\n *" + b"-" * 68 + b"\n*)\n"
+# The start-up block of standard error: the line editor's note.
+TERMINAL_NOTE = re.compile(rb"\Aledit: saved_tcio: [^\n]*\n[^\n]*\n")
+
+
+def after_startup_out(text):
+    i = text.find(STARTUP_END)
+    return text if i < 0 else text[i + len(STARTUP_END):]
+
+
+def after_startup_err(text):
+    return TERMINAL_NOTE.sub(b"", text, count=1)
 
 
 def show_diff(what, expected, actual):
@@ -56,13 +81,18 @@ def main():
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
+    actual_out, actual_err = proc.stdout, proc.stderr
+    if not os.path.exists(base + ".whole"):
+        actual_out, expected_out = after_startup_out(actual_out), after_startup_out(expected_out)
+        actual_err, expected_err = after_startup_err(actual_err), after_startup_err(expected_err)
+
     ok = True
-    if proc.stdout != expected_out:
+    if actual_out != expected_out:
         ok = False
-        show_diff("stdout", expected_out, proc.stdout)
-    if proc.stderr != expected_err:
+        show_diff("stdout", expected_out, actual_out)
+    if actual_err != expected_err:
         ok = False
-        show_diff("stderr", expected_err, proc.stderr)
+        show_diff("stderr", expected_err, actual_err)
     if proc.returncode != expected_rc:
         ok = False
         print(f"exit status: expected {expected_rc}, got {proc.returncode}")
