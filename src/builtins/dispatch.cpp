@@ -88,6 +88,19 @@ std::string kind_word(const Builtin& b, int pos, const Value* const* args) {
     return Valeur::constructor_string(*args[pos]);
 }
 
+// The case of two ints, taken without the decision tree.  Only a case whose
+// action is there: a missing implementation keeps its error.
+void cache_int_int(Builtin& b) {
+    b.case_int_int = -1;
+    b.int_int = nullptr;
+    if (b.arity != 2 || b.host[0] != HostWord::None || b.host[1] != HostWord::None) return;
+    const Kind ints[2] = {Kind::Int, Kind::Int};
+    int c = select_case(b, ints);
+    if (c < 0 || !b.cases[static_cast<size_t>(c)].act) return;
+    b.case_int_int = static_cast<int16_t>(c);
+    b.int_int = b.cases[static_cast<size_t>(c)].int_int;
+}
+
 }  // namespace
 
 std::string (*render_argument)(const Value& v) = Printer::prsvalue2;
@@ -105,6 +118,7 @@ void compile(Builtin& b) {
     for (Case& c : b.cases)
         if (c.external && !c.act)
             if (auto it = impl_registry().find(c.impl); it != impl_registry().end()) c.act = it->second;
+    cache_int_int(b);
     compiled_builtins().push_back(&b);
 }
 
@@ -115,7 +129,7 @@ int select_case(const Builtin& b, const Kind* kinds) {
         e = n.next[static_cast<size_t>(kind_index(kinds[n.pos]))];
     }
     uint16_t idx = e & ~kLeaf;
-    return idx == kFail ? -1 : idx;
+    return idx >= kNoCases ? -1 : idx;
 }
 
 bool can_reach_failure(const Builtin& b) {
@@ -172,12 +186,16 @@ bool registrations_checked = false;
 // Gives act to the external cases named impl; whether there is one.
 bool attach(const std::string& impl, Action act) {
     bool used = false;
-    for (Builtin* b : compiled_builtins())
+    for (Builtin* b : compiled_builtins()) {
+        bool here = false;
         for (Case& c : b->cases)
             if (c.external && impl == c.impl) {
                 c.act = act;
-                used = true;
+                here = true;
             }
+        if (here) cache_int_int(*b);
+        used = used || here;
+    }
     return used;
 }
 

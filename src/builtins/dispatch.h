@@ -50,6 +50,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -83,6 +84,10 @@ inline constexpr int kMaxArity = 7;
 // host position points to a dummy value) and the host object, if any.
 using Action = Value (*)(const Value* const* args, void* host);
 
+// An implementation on two machine integers: what the case for two ints
+// calls once the tags are checked, without the argument array.
+using IntInt = IntBinary;
+
 struct Case {
     std::array<KMask, kMaxArity> pat{};
     Action act = nullptr;
@@ -90,6 +95,9 @@ struct Case {
     // registers it later, and for messages.
     const char* impl = nullptr;
     bool external = false;
+    // For an (int, int) case whose implementation takes the two payloads:
+    // that implementation, as act calls it.
+    IntInt int_int = nullptr;
 };
 
 // ---- Payload adapters ----------------------------------------------------------
@@ -144,7 +152,12 @@ constexpr std::array<KMask, kMaxArity> pattern() {
 // A case computed here: F takes the payloads of the pattern's kinds.
 template <auto F, int... Ks>
 Case make_case(const char* impl) {
-    return Case{pattern<Ks...>(), &Adapt<F, Ks...>::act, impl, false};
+    Case c{pattern<Ks...>(), &Adapt<F, Ks...>::act, impl, false};
+    constexpr int ks[] = {Ks...};
+    if constexpr (sizeof...(Ks) == 2 && std::is_convertible_v<decltype(F), IntInt>) {
+        if (ks[0] == P::Int && ks[1] == P::Int) c.int_int = F;
+    }
+    return c;
 }
 // A case computed here by F taking the whole values (the kinds of the
 // pattern only select it).
@@ -189,6 +202,12 @@ struct Builtin {
     uint16_t root = 0;
     std::string prefix;   // "Error: dispatch function " + name + ", case: "
     Value failure_value;  // the string "dispatch function " + name + " failed"
+    // Two ints are the commonest arguments of the builtins of two values:
+    // the case that the decision tree selects for them, found once, and its
+    // payload implementation when it has one.  Calls check the two tags and
+    // take that case directly, so the same case runs.
+    int16_t case_int_int = -1;
+    IntInt int_int = nullptr;
 };
 inline constexpr uint16_t kLeaf = 0x8000;
 inline constexpr uint16_t kFail = 0x7FFF;
@@ -226,6 +245,23 @@ inline Value call(const Builtin& b, const Value* const* args, void* host) {
     if (!c.act) missing_impl(b, c, args);
     return c.act(args, host);
 }
+
+// call() for a builtin of two arguments: two ints take their case at once.
+inline Value call_pair(const Builtin& b, const Value* const* args, void* host) {
+    if (b.case_int_int >= 0 && args[0]->is_int() && args[1]->is_int()) {
+        if (b.int_int) return b.int_int(args[0]->as_int(), args[1]->as_int());
+        return b.cases[static_cast<size_t>(b.case_int_int)].act(args, host);
+    }
+    return call(b, args, host);
+}
+
+// A builtin as a function value: curried over its arguments like
+// Valeur::fun_2 .. fun_6 (each partial application a fresh value), but the
+// application that brings the last argument enters the selection directly.
+Value function_value(const Builtin& b);
+// The function value of an entry Dispatch::bi_NAME given as a function
+// pointer, after init; the plain undefined value for any other function.
+Value function_of_entry(void (*entry)());
 
 // The formatted rendering of an argument line (Printer::prsvalue2; a cell so
 // that tests can replace it).

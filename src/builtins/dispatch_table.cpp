@@ -49,7 +49,8 @@ struct Entry {
         (place<Tags>(args[I], host, a), ...);
         if (!table) [[unlikely]]
             not_initialised(id);
-        return call(table[id], args, host);
+        if constexpr (sizeof...(A) == 2) return call_pair(table[id], args, host);
+        else return call(table[id], args, host);
     }
     template <class... A>
     static Value run(int id, A&... a) {
@@ -57,7 +58,62 @@ struct Entry {
     }
 };
 
+// A builtin of value arguments that has received `have` of them.
+struct BuiltinFunct final : Funct {
+    const Builtin& b;
+    int have;
+    Value got[kMaxArity - 1];
+    BuiltinFunct(const Builtin& row, int k) : b(row), have(k) {}
+
+    Value run(const Value* const* args) const {
+        return b.arity == 2 ? call_pair(b, args, nullptr) : Dispatch::call(b, args, nullptr);
+    }
+
+    Value call(const Value& x) override {
+        if (have + 1 < b.arity) {
+            auto* next = new BuiltinFunct(b, have + 1);
+            for (int i = 0; i < have; ++i) next->got[i] = got[i];
+            next->got[have] = x;
+            return Value::funct(next);
+        }
+        const Value* args[kMaxArity];
+        for (int i = 0; i < have; ++i) args[i] = &got[i];
+        args[have] = &x;
+        return run(args);
+    }
+    int arity() const override { return b.arity - have; }
+    Value call_full(const Value* rest) override {
+        const Value* args[kMaxArity];
+        for (int i = 0; i < have; ++i) args[i] = &got[i];
+        for (int i = have; i < b.arity; ++i) args[i] = &rest[i - have];
+        return run(args);
+    }
+    Value call_then(const Value& x, const Value& y) override {
+        if (have + 2 != b.arity) return Funct::call_then(x, y);
+        const Value* args[kMaxArity];
+        for (int i = 0; i < have; ++i) args[i] = &got[i];
+        args[have] = &x;
+        args[have + 1] = &y;
+        return run(args);
+    }
+    IntBinary on_two_ints() const override { return have == 0 ? b.int_int : nullptr; }
+    bool inert_on(const Value&) const override { return have + 1 < b.arity; }
+};
+
 }  // namespace
+
+Value function_value(const Builtin& b) { return Value::funct(new BuiltinFunct(b, 0)); }
+
+Value function_of_entry(void (*entry)()) {
+    static void (*const entries[])() = {
+#define VYR_BUILTIN(id, ...) reinterpret_cast<void (*)()>(&bi_##id),
+#include "builtins/builtin_list.def"
+    };
+    if (!table) return Value();
+    for (int i = 0; i < Dispatch_sig::kBuiltinCount; ++i)
+        if (entries[i] == entry) return function_value(table[i]);
+    return Value();
+}
 
 #define VYR_BUILTIN(id, name, ar, fails, fam, ...)                                                    \
     Value bi_##id(VYR_DS_PARAMS_##ar(__VA_ARGS__)) {                                                \

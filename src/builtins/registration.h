@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "core/valeur.h"
@@ -29,17 +30,26 @@ void bind_all(const std::vector<Binding>& table);
 // The progress comment around bind_all; a null kind writes nothing.
 void run_block(const char* kind, const std::vector<Binding>& table);
 
-// The value of a builtin entry of one to six arguments: a funct for one, a
-// curried funct for more.
-inline Value wrap(Value (*f)(const Value&)) { return Valeur::fun_1(f); }
-inline Value wrap(Value (*f)(const Value&, const Value&)) { return Valeur::fun_2(f); }
-inline Value wrap(Value (*f)(const Value&, const Value&, const Value&)) { return Valeur::fun_3(f); }
-inline Value wrap(Value (*f)(const Value&, const Value&, const Value&, const Value&)) { return Valeur::fun_4(f); }
-inline Value wrap(Value (*f)(const Value&, const Value&, const Value&, const Value&, const Value&)) {
-    return Valeur::fun_5(f);
-}
-inline Value wrap(Value (*f)(const Value&, const Value&, const Value&, const Value&, const Value&, const Value&)) {
-    return Valeur::fun_6(f);
+// The value of a host function of one to six arguments: a funct for one, a
+// curried funct for more.  A builtin entry (Dispatch::bi_NAME) becomes its
+// builtin's own function value, whose saturated calls enter the dispatch
+// directly (Dispatch::function_value).
+Value builtin_or(void (*entry)(), Value (*fallback)(void (*)()));
+template <class F>
+Value wrap(F* f) {
+    return builtin_or(reinterpret_cast<void (*)()>(f), [](void (*g)()) {
+        F* h = reinterpret_cast<F*>(g);
+        using Vr = const Value&;
+        if constexpr (std::is_same_v<F, Value(Vr)>) return Valeur::fun_1(h);
+        else if constexpr (std::is_same_v<F, Value(Vr, Vr)>) return Valeur::fun_2(h);
+        else if constexpr (std::is_same_v<F, Value(Vr, Vr, Vr)>) return Valeur::fun_3(h);
+        else if constexpr (std::is_same_v<F, Value(Vr, Vr, Vr, Vr)>) return Valeur::fun_4(h);
+        else if constexpr (std::is_same_v<F, Value(Vr, Vr, Vr, Vr, Vr)>) return Valeur::fun_5(h);
+        else {
+            static_assert(std::is_same_v<F, Value(Vr, Vr, Vr, Vr, Vr, Vr)>, "a host function of one to six values");
+            return Valeur::fun_6(h);
+        }
+    });
 }
 
 // A binding of a builtin entry (or any host function of values).

@@ -66,6 +66,7 @@ mpz_class binomial(const mpz_class& n, const mpz_class& k, const char* what) {
 // ---- Truth and control ------------------------------------------------------
 
 bool bool_from_val(const Value& v) {
+    if (v.is_bool()) return v.as_bool();  // what val2bool gives a bool
     Value b = Dispatch_sig::val2bool(v);
     if (b.is_bool()) return b.as_bool();
     static const char msg[] = "Error: internal: bool_from_val: got a non boolean value !!!";

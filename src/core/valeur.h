@@ -83,6 +83,9 @@ struct Payload : RcObj {
 // are curried.  arity() is how many arguments the function still takes
 // before its host code runs, and call_full() applies it to exactly that
 // many at once, so that saturated calls allocate no partial application.
+// A host function of two machine integers.
+using IntBinary = Value (*)(int32_t, int32_t);
+
 struct Funct : RcObj {
     virtual Value call(const Value& x) = 0;
     virtual int arity() const { return 1; }
@@ -92,6 +95,19 @@ struct Funct : RcObj {
     // can do so without building the intermediate function override it;
     // the default uses call_full when arity() is 2.
     virtual Value call_then(const Value& x, const Value& y);
+    // For a function of two arguments that has received none and whose
+    // result on two ints is a host function of the two integers (a
+    // builtin's case for two ints): that function, which gives exactly what
+    // applying this one to the two ints gives.  Null otherwise.
+    virtual IntBinary on_two_ints() const { return nullptr; }
+    // Whether applying this function to x alone is unobservable: nothing is
+    // written, printed or read from the environment, no error can follow,
+    // and the result is a function.  A caller that has x may then compute
+    // the next argument y before applying, and apply both with call_then.
+    virtual bool inert_on(const Value& x) const {
+        (void)x;
+        return false;
+    }
 };
 
 // The payload of collections: the kind's own structure and its type.
@@ -351,6 +367,7 @@ struct Curried final : Funct {
     int arity() const override { return host->n - have; }
     Value call(const Value& x) override;
     Value call_full(const Value* rest) override;
+    bool inert_on(const Value&) const override { return have + 1 < host->n; }
 };
 
 template <class F>

@@ -198,19 +198,22 @@ struct VarApp1_2 final : Funct {
     Value call(const Value& x) override {
         guard();
         Value content = read_slot(slot);
+        if (content.is_funct() && u1.is_funct() && u2.is_funct()) return apply(content.as_funct(), u1.as_funct(), u2.as_funct(), x);
         Value f = to_fn(content, "gcode:apply:7");
         Value g1 = to_fn(u1, "gcode:apply:8");
         Value g2 = to_fn(u2, "gcode:apply:9");
-        Funct* fn = f.as_funct();
-        if (fn->arity() == 2) {
-            // Applying fn to its first argument has no effect, so the
-            // second argument may be computed first.
-            Value a[2] = {g1.as_funct()->call(x), g2.as_funct()->call(x)};
-            return fn->call_full(a);
+        return apply(f.as_funct(), g1.as_funct(), g2.as_funct(), x);
+    }
+    static Value apply(Funct* fn, Funct* g1, Funct* g2, const Value& x) {
+        Value a1 = g1->call(x);
+        if (fn->inert_on(a1)) {
+            // Applying fn to a1 can be neither seen nor fail, so the second
+            // argument may be computed first and both given at once.
+            Value a2 = g2->call(x);
+            return fn->call_then(a1, a2);
         }
-        Value a1 = g1.as_funct()->call(x);
         Value r = to_fn(fn->call(a1), "gcode:apply:10");
-        Value a2 = g2.as_funct()->call(x);
+        Value a2 = g2->call(x);
         return r.as_funct()->call(a2);
     }
 };

@@ -1,5 +1,7 @@
 #include "vm/kombinator.h"
 
+#include <typeinfo>
+
 #include "core/dispatch_sig.h"
 #include "core/printer.h"
 
@@ -9,10 +11,14 @@ namespace {
 
 Value values[kCombCount];
 
+// Partial applications that only check their new argument are inert on any
+// function (Funct::inert_on); those that apply something are not.
+
 // ------------------------------------------------------------------- I
 
 struct I0 final : Funct {
     Value call(const Value& x) override { return x; }
+    bool inert_on(const Value& x) const override { return x.is_funct(); }
 };
 
 // ------------------------------------------------------------------- K
@@ -21,12 +27,15 @@ struct K1 final : Funct {
     Value x;
     explicit K1(Value v) : x(std::move(v)) {}
     Value call(const Value&) override { return x; }
+    bool inert_on(const Value&) const override { return x.is_funct(); }
 };
 
 struct K0 final : Funct {
     Value call(const Value& x) override { return Value::funct(new K1(x)); }
     int arity() const override { return 2; }
     Value call_full(const Value* a) override { return a[0]; }
+    Value call_then(const Value& x, const Value&) override { return x; }
+    bool inert_on(const Value&) const override { return true; }
 };
 
 // ------------------------------------------------------------------- B
@@ -63,6 +72,7 @@ struct B1 final : Funct {
         Value gx = a[0].as_funct()->call(a[1]);
         return f.as_funct()->call(gx);
     }
+    bool inert_on(const Value& g) const override { return g.is_funct(); }
 };
 
 struct B0 final : Funct {
@@ -70,6 +80,7 @@ struct B0 final : Funct {
         need_funct(f);
         return Value::funct(new B1(f));
     }
+    bool inert_on(const Value& f) const override { return f.is_funct(); }
 };
 
 // ------------------------------------------------------------------- C
@@ -93,15 +104,57 @@ struct C2 final : Funct {
     }
 };
 
+// C op n, for a builtin op whose case for two ints is op_ii and an int n:
+// x op n, computed at once when x is an int too.
+struct C2Int final : Funct {
+    Value f, a;
+    IntBinary op_ii;
+    C2Int(Value g, Value b, IntBinary op) : f(std::move(g)), a(std::move(b)), op_ii(op) {}
+    Value call(const Value& x) override {
+        if (x.is_int()) return op_ii(x.as_int(), a.as_int());
+        guard();
+        Value args[2] = {x, a};
+        return f.as_funct()->call_full(args);
+    }
+};
+
+// C (B op g) n: (g x) op n, g x first.
+struct CBInt final : Funct {
+    Value f, g, a;
+    IntBinary op_ii;
+    CBInt(Value o, Value h, Value b, IntBinary op) : f(std::move(o)), g(std::move(h)), a(std::move(b)), op_ii(op) {}
+    Value call(const Value& x) override {
+        guard();
+        Value gx = g.as_funct()->call(x);
+        if (gx.is_int()) return op_ii(gx.as_int(), a.as_int());
+        Value args[2] = {gx, a};
+        return f.as_funct()->call_full(args);
+    }
+};
+
+// The value of C f a: a fused node for an operator on an int constant.
+Value make_c2(const Value& f, const Value& a) {
+    if (a.is_int()) {
+        Funct* fn = f.as_funct();
+        if (IntBinary op = fn->on_two_ints()) return Value::funct(new C2Int(f, a, op));
+        if (typeid(*fn) == typeid(B2)) {
+            auto* b = static_cast<B2*>(fn);
+            if (IntBinary op = b->f.as_funct()->on_two_ints()) return Value::funct(new CBInt(b->f, b->g, a, op));
+        }
+    }
+    return Value::funct(new C2(f, a));
+}
+
 struct C1 final : Funct {
     Value f;
     explicit C1(Value g) : f(std::move(g)) {}
-    Value call(const Value& a) override { return Value::funct(new C2(f, a)); }
+    Value call(const Value& a) override { return make_c2(f, a); }
     int arity() const override { return 2; }
     Value call_full(const Value* a) override {
         guard();
         return call2(f.as_funct(), a[1], a[0]);
     }
+    bool inert_on(const Value&) const override { return true; }
 };
 
 struct C0 final : Funct {
@@ -109,18 +162,19 @@ struct C0 final : Funct {
         need_funct(f);
         return Value::funct(new C1(f));
     }
+    bool inert_on(const Value& f) const override { return f.is_funct(); }
 };
 
 // ------------------------------------------------------------------- S
 // S f g x = (f x) (g x), f x before g x
 
-Value s_apply(Funct* f, Funct* g, const Value& x, bool f2) {
+Value s_apply(Funct* f, Funct* g, const Value& x) {
     guard();
-    if (f2) {
-        // f x is a partial application without effect: computing g x first
-        // is unobservable.
-        Value a[2] = {x, g->call(x)};
-        return f->call_full(a);
+    if (f->inert_on(x)) {
+        // f x can be neither seen nor fail: computing g x first is
+        // unobservable, and f takes both at once.
+        Value gx = g->call(x);
+        return f->call_then(x, gx);
     }
     Value fx = f->call(x);
     Funct* h = need_funct(fx);
@@ -130,9 +184,8 @@ Value s_apply(Funct* f, Funct* g, const Value& x, bool f2) {
 
 struct S2 final : Funct {
     Value f, g;
-    bool f2;
-    S2(Value a, Value b) : f(std::move(a)), g(std::move(b)), f2(takes_two(f)) {}
-    Value call(const Value& x) override { return s_apply(f.as_funct(), g.as_funct(), x, f2); }
+    S2(Value a, Value b) : f(std::move(a)), g(std::move(b)) {}
+    Value call(const Value& x) override { return s_apply(f.as_funct(), g.as_funct(), x); }
 };
 
 struct S1 final : Funct {
@@ -145,8 +198,9 @@ struct S1 final : Funct {
     int arity() const override { return 2; }
     Value call_full(const Value* a) override {
         Funct* g = need_funct(a[0]);
-        return s_apply(f.as_funct(), g, a[1], takes_two(f));
+        return s_apply(f.as_funct(), g, a[1]);
     }
+    bool inert_on(const Value& g) const override { return g.is_funct(); }
 };
 
 struct S0 final : Funct {
@@ -154,17 +208,18 @@ struct S0 final : Funct {
         need_funct(f);
         return Value::funct(new S1(f));
     }
+    bool inert_on(const Value& f) const override { return f.is_funct(); }
 };
 
 // ------------------------------------------------------------------ S4
 // S4 f g h x = (f (g x)) (h x): g x, then f (g x), then h x
 
-Value s4_apply(Funct* f, Funct* g, Funct* h, const Value& x, bool f2) {
+Value s4_apply(Funct* f, Funct* g, Funct* h, const Value& x) {
     guard();
     Value gx = g->call(x);
-    if (f2) {
-        Value a[2] = {gx, h->call(x)};
-        return f->call_full(a);
+    if (f->inert_on(gx)) {
+        Value hx = h->call(x);
+        return f->call_then(gx, hx);
     }
     Value fgx = f->call(gx);
     Funct* k = need_funct(fgx);
@@ -174,23 +229,42 @@ Value s4_apply(Funct* f, Funct* g, Funct* h, const Value& x, bool f2) {
 
 struct S4_3 final : Funct {
     Value f, g, h;
-    bool f2;
-    S4_3(Value a, Value b, Value c) : f(std::move(a)), g(std::move(b)), h(std::move(c)), f2(takes_two(f)) {}
-    Value call(const Value& x) override { return s4_apply(f.as_funct(), g.as_funct(), h.as_funct(), x, f2); }
+    S4_3(Value a, Value b, Value c) : f(std::move(a)), g(std::move(b)), h(std::move(c)) {}
+    Value call(const Value& x) override { return s4_apply(f.as_funct(), g.as_funct(), h.as_funct(), x); }
 };
+
+// S4 op g h, for a builtin op whose case for two ints is op_ii: (g x) op
+// (h x), g x first, computed at once when both are ints.
+struct S4Int final : Funct {
+    Value f, g, h;
+    IntBinary op_ii;
+    S4Int(Value a, Value b, Value c, IntBinary op) : f(std::move(a)), g(std::move(b)), h(std::move(c)), op_ii(op) {}
+    Value call(const Value& x) override {
+        guard();
+        Value args[2] = {g.as_funct()->call(x), h.as_funct()->call(x)};
+        if (args[0].is_int() && args[1].is_int()) return op_ii(args[0].as_int(), args[1].as_int());
+        return f.as_funct()->call_full(args);
+    }
+};
+
+Value make_s4_3(const Value& f, const Value& g, const Value& h) {
+    if (IntBinary op = f.as_funct()->on_two_ints()) return Value::funct(new S4Int(f, g, h, op));
+    return Value::funct(new S4_3(f, g, h));
+}
 
 struct S4_2 final : Funct {
     Value f, g;
     S4_2(Value a, Value b) : f(std::move(a)), g(std::move(b)) {}
     Value call(const Value& h) override {
         need_funct(h);
-        return Value::funct(new S4_3(f, g, h));
+        return make_s4_3(f, g, h);
     }
     int arity() const override { return 2; }
     Value call_full(const Value* a) override {
         Funct* h = need_funct(a[0]);
-        return s4_apply(f.as_funct(), g.as_funct(), h, a[1], takes_two(f));
+        return s4_apply(f.as_funct(), g.as_funct(), h, a[1]);
     }
+    bool inert_on(const Value& h) const override { return h.is_funct(); }
 };
 
 struct S4_1 final : Funct {
@@ -200,6 +274,7 @@ struct S4_1 final : Funct {
         need_funct(g);
         return Value::funct(new S4_2(f, g));
     }
+    bool inert_on(const Value& g) const override { return g.is_funct(); }
 };
 
 struct S4_0 final : Funct {
@@ -207,6 +282,7 @@ struct S4_0 final : Funct {
         need_funct(f);
         return Value::funct(new S4_1(f));
     }
+    bool inert_on(const Value& f) const override { return f.is_funct(); }
 };
 
 // ------------------------------------------------------------------ IF
@@ -229,6 +305,7 @@ struct IF2 final : Funct {
         need_funct(e);
         return Value::funct(new IF3(c, t, e));
     }
+    bool inert_on(const Value& e) const override { return e.is_funct(); }
 };
 
 struct IF1 final : Funct {
@@ -238,6 +315,7 @@ struct IF1 final : Funct {
         need_funct(t);
         return Value::funct(new IF2(c, t));
     }
+    bool inert_on(const Value& t) const override { return t.is_funct(); }
 };
 
 struct IF0 final : Funct {
@@ -245,6 +323,7 @@ struct IF0 final : Funct {
         need_funct(c);
         return Value::funct(new IF1(c));
     }
+    bool inert_on(const Value& c) const override { return c.is_funct(); }
 };
 
 // ---------------------------------------------------------------- S4_S
@@ -274,6 +353,21 @@ struct S4_S2 final : Funct {
         need_funct(gx);
         return Value::funct(new S4_S3(std::move(fx), std::move(gx)));
     }
+    // Both arguments at hand (a function of two arguments written \x, y.
+    // ... often compiles to S4_S): when f x is inert, f takes x and y at
+    // once after g x, and neither f x nor S4_S f g x is built.
+    Value call_then(const Value& x, const Value& y) override {
+        Funct* fn = f.as_funct();
+        if (!fn->inert_on(x)) return Funct::call_then(x, y);
+        guard();
+        Value gx = g.as_funct()->call(x);
+        Funct* gf = need_funct(gx);
+        Value fxy = fn->call_then(x, y);
+        Funct* k = need_funct(fxy);
+        Value gxy = gf->call(y);
+        return k->call(gxy);
+    }
+    bool inert_on(const Value& x) const override { return f.as_funct()->inert_on(x) && g.as_funct()->inert_on(x); }
 };
 
 struct S4_S1 final : Funct {
@@ -283,6 +377,7 @@ struct S4_S1 final : Funct {
         need_funct(g);
         return Value::funct(new S4_S2(f, g));
     }
+    bool inert_on(const Value& g) const override { return g.is_funct(); }
 };
 
 struct S4_S0 final : Funct {
@@ -290,6 +385,7 @@ struct S4_S0 final : Funct {
         need_funct(f);
         return Value::funct(new S4_S1(f));
     }
+    bool inert_on(const Value& f) const override { return f.is_funct(); }
 };
 
 // ----------------------------------------------------------------- B_K
@@ -313,6 +409,7 @@ struct B_K1 final : Funct {
         guard();
         return f.as_funct()->call(a[0]);
     }
+    bool inert_on(const Value&) const override { return true; }
 };
 
 struct B_K0 final : Funct {
@@ -320,6 +417,7 @@ struct B_K0 final : Funct {
         need_funct(f);
         return Value::funct(new B_K1(f));
     }
+    bool inert_on(const Value& f) const override { return f.is_funct(); }
 };
 
 Value permanent(Funct* f) {

@@ -293,4 +293,56 @@ TEST_F(DispatchTest, MissingImplementationsAreLoud) {
     EXPECT_THROW(Dispatch_sig::hd(Value::of_int(1)), Global::Erreur);
 }
 
+// Two ints take the case the decision tree selects for them, without the
+// tree; a case whose implementation is not registered keeps its error.
+TEST_F(DispatchTest, TheCaseOfTwoIntsIsTheTreesCase) {
+    const Kind ints[2] = {Kind::Int, Kind::Int};
+    int cached = 0;
+    for (int i = 0; i < Dispatch_sig::kBuiltinCount; ++i) {
+        const Dispatch::Builtin& b = Dispatch::builtin(i);
+        if (b.arity != 2 || b.host[0] != Dispatch::HostWord::None || b.host[1] != Dispatch::HostWord::None ||
+            b.cases.empty())
+            continue;
+        int c = Dispatch::select_case(b, ints);
+        if (c >= 0 && b.cases[static_cast<size_t>(c)].act) {
+            EXPECT_EQ(b.case_int_int, c) << b.name;
+            EXPECT_EQ(b.int_int, b.cases[static_cast<size_t>(c)].int_int) << b.name;
+            ++cached;
+        } else {
+            EXPECT_EQ(b.case_int_int, -1) << b.name;
+        }
+    }
+    EXPECT_GT(cached, 20);
+    EXPECT_NE(Dispatch::find_builtin("add")->int_int, nullptr);
+    EXPECT_EQ(Dispatch::find_builtin("floor")->case_int_int, -1);
+}
+
+// A builtin's function value: curried, each partial application a fresh
+// value, the saturated call the builtin's own, errors included.
+TEST_F(DispatchTest, BuiltinFunctionValues) {
+    Value add = Dispatch::function_of_entry(reinterpret_cast<void (*)()>(&Dispatch::bi_add));
+    ASSERT_TRUE(add.is_funct());
+    Funct* f = add.as_funct();
+    EXPECT_EQ(f->arity(), 2);
+    EXPECT_NE(f->on_two_ints(), nullptr);
+    EXPECT_TRUE(f->inert_on(Value::of_int(1)));
+    Value one = f->call(Value::of_int(1));
+    Value again = f->call(Value::of_int(1));
+    EXPECT_FALSE(one.identical(again));
+    EXPECT_EQ(one.as_funct()->arity(), 1);
+    EXPECT_EQ(one.as_funct()->on_two_ints(), nullptr);
+    EXPECT_FALSE(one.as_funct()->inert_on(Value::of_int(1)));
+    EXPECT_EQ(one.as_funct()->call(Value::of_int(2)).as_int(), 3);
+    EXPECT_EQ(f->call_then(Value::of_int(Scalar::kMaxInt), Value::of_int(1)).as_int(), Scalar::kMinInt);
+    EXPECT_EQ(f->call_then(Value::string("a"), Value::string("b")).as_bytes(), "ab");
+    EXPECT_EQ(Valeur::app_2(f, Value::of_float(1.5), Value::of_int(1)).as_float(), 2.5);
+    Value wf = Dispatch::function_of_entry(reinterpret_cast<void (*)()>(&Dispatch::bi_whatfloat));
+    ASSERT_TRUE(wf.is_funct());
+    EXPECT_EQ(wf.as_funct()->arity(), 1);
+    Global::silent_error = true;
+    EXPECT_THROW(wf.as_funct()->call(Value::of_int(1)), Global::Erreur);
+    // A host function that is not a builtin entry has none.
+    EXPECT_FALSE(Dispatch::function_of_entry(reinterpret_cast<void (*)()>(&Dispatch::bi_dummyDispatchFct)).is_funct());
+}
+
 }  // namespace
