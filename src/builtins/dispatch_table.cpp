@@ -107,7 +107,7 @@ Value function_value(const Builtin& b) { return Value::funct(new BuiltinFunct(b,
 Value function_of_entry(void (*entry)()) {
     static void (*const entries[])() = {
 #define VYR_BUILTIN(id, ...) reinterpret_cast<void (*)()>(&bi_##id),
-#include "builtins/builtin_list.def"
+#include "core/builtin_list.def"
     };
     if (!table) return Value();
     for (int i = 0; i < Dispatch_sig::kBuiltinCount; ++i)
