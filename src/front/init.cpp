@@ -5,6 +5,7 @@
 #include "builtins/channels.h"
 #include "builtins/dispatch.h"
 #include "builtins/registration.h"
+#include "coll/coll_families.h"
 #include "coll/collection.h"
 #include "coll/printer_seq.h"
 #include "coll/seq.h"
@@ -78,6 +79,7 @@ const Module kModules[] = {
     {"Input_output", Input_output::init, E},
     // Modules that give family case lists or register implementations
     // come here, before the dispatch compiles the case lists.
+    {"Coll_families", Coll_families::init, E},
     {"Dispatch", Dispatch::init, E},
     // The combinator code, the evaluator and the application options.
     {"Byte_code", Byte_code::init, E},

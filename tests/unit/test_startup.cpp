@@ -123,15 +123,15 @@ TEST_F(StartUpTest, MissingImplementationsPerFamily) {
 
 namespace {
 
-Value hd_of_int(int32_t i) { return Value::of_int(i + 1); }
+Value dim_of_int(int32_t i) { return Value::of_int(i + 1); }
 
-std::vector<Dispatch::Def> access_part() {
+std::vector<Dispatch::Def> cells_part() {
     using namespace Dispatch::P;
-    return {{"hd", 1, {VYR_CASE(hd_of_int, Int), VYR_EXT("Seq._hd_seq", Seq)}}};
+    return {{"dim", 1, {VYR_CASE(dim_of_int, Int), VYR_EXT("Achain._dim_achain", Achain)}}};
 }
 std::vector<Dispatch::Def> not_of_its_family() {
     using namespace Dispatch::P;
-    return {{"hd", 1, {VYR_CASE(hd_of_int, Int)}}};
+    return {{"dim", 1, {VYR_CASE(dim_of_int, Int)}}};
 }
 
 }  // namespace
@@ -145,8 +145,8 @@ TEST(StartUpDeathTest, AHigherLayerGivesPartOfAFamily) {
             Init::init_core();
             int bad = 0;
             // Given after the start-up, the builtin is compiled at once.
-            Dispatch::add_family(Dispatch_sig::Family::Access, access_part);
-            if (Dispatch_sig::hd(Value::of_int(4)).as_int() != 5) bad |= 1;
+            Dispatch::add_family(Dispatch_sig::Family::Cells, cells_part);
+            if (Dispatch_sig::dim(Value::of_int(4)).as_int() != 5) bad |= 1;
             // Given twice, or under another family, it fails.
             auto fails = [](Dispatch_sig::Family f, std::vector<Dispatch::Def> (*defs)()) {
                 try {
@@ -157,20 +157,20 @@ TEST(StartUpDeathTest, AHigherLayerGivesPartOfAFamily) {
                 }
                 return false;
             };
-            if (!fails(Dispatch_sig::Family::Access, not_of_its_family)) bad |= 2;
+            if (!fails(Dispatch_sig::Family::Cells, not_of_its_family)) bad |= 2;
             if (!fails(Dispatch_sig::Family::Traversal, not_of_its_family)) bad |= 4;
             // The start-up, run again, compiles it with the others.
             Init::init_core();
-            if (Dispatch_sig::hd(Value::of_int(4)).as_int() != 5) bad |= 8;
+            if (Dispatch_sig::dim(Value::of_int(4)).as_int() != 5) bad |= 8;
             // Its external case is a name registrations may use.
             try {
-                Dispatch::register_impl("Seq._hd_seq", unused_action);
+                Dispatch::register_impl("Achain._dim_achain", unused_action);
             } catch (const Global::Failure&) {
                 bad |= 16;
             }
             std::exit(bad);
         },
         testing::ExitedWithCode(0),
-        "internal error: Dispatch: the cases of hd are given twice\n"
-        "internal error: Dispatch: hd is not of the family that gives it");
+        "internal error: Dispatch: the cases of dim are given twice\n"
+        "internal error: Dispatch: dim is not of the family that gives it");
 }
