@@ -5,6 +5,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "coll/depth_guard.h"
 #include "coll/sort.h"
 #include "core/auxfct.h"
 #include "core/global.h"
@@ -39,8 +40,7 @@ Vec sized(const char* what, size_t n, Fill&& fill) {
 int compare(const Type::TypeDescriptor* ta, const Vec& a, const Type::TypeDescriptor* tb, const Vec& b) {
     if (int c = Valeur::compare_type(ta, tb)) return c;
     if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
-    // A collection that holds itself would recurse for ever.
-    Global::check_stack();
+    Depth_guard::Level level("compare");
     for (size_t i = 0; i < a.size(); ++i)
         if (int c = compare_values(a[i], b[i])) return c;
     return 0;

@@ -1,5 +1,6 @@
 #include "coll/printer_seq.h"
 
+#include "coll/depth_guard.h"
 #include "coll/elem_array.h"
 #include "coll/register.h"
 #include "core/global.h"
@@ -15,6 +16,7 @@ using Vec = std::vector<Value>;
 // change in place the very array that is being printed.
 
 void plain_elements(std::string& b, const Vec& e) {
+    Depth_guard::Level level("print");
     for (size_t i = 0; i < e.size(); ++i) {
         if (i) b += ", ";
         Value x = e[i];
@@ -23,6 +25,7 @@ void plain_elements(std::string& b, const Vec& e) {
 }
 
 void formatted_elements(Format::Formatter& f, const Vec& e) {
+    Depth_guard::Level level("print");
     f.open_box(Format::BoxKind::HOV, 0);
     for (size_t i = 0; i < e.size(); ++i) {
         if (i) {
@@ -37,6 +40,7 @@ void formatted_elements(Format::Formatter& f, const Vec& e) {
 
 void plain_with(std::string& b, const std::string& open, const std::string& sep, const std::string& close, Funct* g,
                 const Vec& e) {
+    Depth_guard::Level level("print");
     b += open;
     b += ' ';
     for (size_t i = 0; i < e.size(); ++i) {
@@ -50,6 +54,7 @@ void plain_with(std::string& b, const std::string& open, const std::string& sep,
 
 void formatted_with(Format::Formatter& f, int32_t indent, const std::string& open, const std::string& sep,
                     const std::string& close, Funct* g, const Vec& e) {
+    Depth_guard::Level level("print");
     f.open_box(Format::BoxKind::B, indent);
     f.print_string(open);
     for (size_t i = 0; i < e.size(); ++i) {

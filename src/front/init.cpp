@@ -7,6 +7,13 @@
 #include "builtins/registration.h"
 #include "coll/coll_families.h"
 #include "coll/collection.h"
+#include "coll/core_ring.h"
+#include "coll/marray.h"
+#include "coll/printer_array.h"
+#include "coll/printer_ring.h"
+#include "coll/ring.h"
+#include "coll/type_array.h"
+#include "coll/type_ring.h"
 #include "coll/printer_seq.h"
 #include "coll/seq.h"
 #include "coll/type_seq.h"
@@ -75,6 +82,13 @@ const Module kModules[] = {
     {"Seq", Seq::init, E},
     {"Collection", Collection::init, E},
     {"Printer_seq", Printer_seq::init, E},
+    {"Type_array", Type_array::init, E},
+    {"Marray", Marray::init, E},
+    {"Printer_array", Printer_array::init, E},
+    {"Type_ring", Type_ring::init, E},
+    {"Core_ring", Core_ring::init, E},
+    {"Ring", Ring::init, E},
+    {"Printer_ring", Printer_ring::init, E},
     {"Terme", Terme::init, E},
     {"Input_output", Input_output::init, E},
     // Modules that give family case lists or register implementations

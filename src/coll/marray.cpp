@@ -1,0 +1,310 @@
+#include "coll/marray.h"
+
+#include "coll/elem_array.h"
+#include "coll/register.h"
+#include "coll/seq.h"
+#include "coll/type_array.h"
+#include "coll/type_seq.h"
+#include "core/dispatch_sig.h"
+#include "core/global.h"
+#include "core/random.h"
+
+namespace Marray {
+
+namespace E = Elem_array;
+using Vec = std::vector<Value>;
+
+namespace {
+
+Value* empty_array_value = nullptr;
+
+Value typed_as(const CollRecord* a, Vec e) { return make(std::move(e), a->coll_type); }
+// A new array value over a's own store.
+Value same_store(CollRecord* a) { return Value::coll(Kind::Array, new CollRecord(a->contents, a->coll_type)); }
+
+[[noreturn]] void out_of_range() { throw Global::Erreur("marray: take: out of range"); }
+
+}  // namespace
+
+Value make(std::vector<Value> elems, Type::TypeDescriptor* t) {
+    return Valeur::make_seqarr(Kind::Array, std::move(elems), t ? t : Type_array::array());
+}
+
+const Value& empty() { return *empty_array_value; }
+
+Value extension_array(const std::vector<Value>& couples) {
+    if (!Type_array::array()->pospred.is_funct()) Valeur::error_bad_type("funct", Type_array::array()->pospred);
+    return make(E::from_couples(couples, "extension_array", "default value in array extension"));
+}
+
+// ---- the cases proper to arrays ----
+
+Value setpos_array_int_any(CollRecord* a, int32_t i, const Value& v) {
+    Vec& e = E::of(a);
+    if (i < 0 || static_cast<size_t>(i) >= e.size()) out_of_range();
+    // The old element may be the last hold on something that v needs:
+    // replace first, release after.
+    Value old = std::move(e[static_cast<size_t>(i)]);
+    e[static_cast<size_t>(i)] = v;
+    return v;
+}
+
+Value take_array_int(CollRecord* a, int32_t i) {
+    const Vec& e = E::of(a);
+    if (i < 0 || static_cast<size_t>(i) >= e.size()) out_of_range();
+    return e[static_cast<size_t>(i)];
+}
+
+Value endcons_array_any(CollRecord* a, const Value& x) { return typed_as(a, E::snoc(E::of(a), x)); }
+Value copy_array(CollRecord* a) { return typed_as(a, E::of(a)); }
+Value arrayify_array(CollRecord* a) { return make(E::of(a)); }
+Value arrayify_seq(CollRecord* s) { return make(E::of(s)); }
+Value arrayify_string(const std::string& s) { return make(E::chars(s)); }
+Value arrayify_any(const Value& x) { return make({x}); }
+Value sequify_array(CollRecord* a) { return Seq::make(E::of(a)); }
+Value cons_any_array(const Value& x, CollRecord* a) { return typed_as(a, E::cons(x, E::of(a))); }
+
+Value join_array_array(CollRecord* a, CollRecord* b) {
+    Type::TypeDescriptor* t = Type::commontype(a->coll_type, b->coll_type);
+    return make(E::concat(E::of(a), E::of(b)), t);
+}
+
+Value join_array_any(CollRecord* a, const Value& x) { return typed_as(a, E::snoc(E::of(a), x)); }
+Value join_any_array(const Value& x, CollRecord* a) { return typed_as(a, E::cons(x, E::of(a))); }
+
+Value shape_array(CollRecord* a) {
+    size_t n = E::of(a).size();
+    Type::TypeDescriptor* t = a->coll_type;
+    return Valeur::fun_1([n, t](const Value& v) -> Value {
+        if (!Valeur::is_seq(v)) throw Global::Erreur("shape (array) : a sequence as argument is required");
+        const Vec& e = E::of(v.as_coll());
+        if (e.size() != n) throw Global::Erreur("shape (array) : argument is not of the same size of the original");
+        return make(e, t);
+    });
+}
+
+Value flatten_array(CollRecord* a) {
+    Vec r;
+    const Vec& e = E::of(a);
+    for (size_t i = 0; i < e.size(); ++i) {
+        Value x = e[i];
+        if (Valeur::is_array(x)) {
+            const Vec& inner = E::of(x.as_coll());
+            r.insert(r.end(), inner.begin(), inner.end());
+        } else {
+            r.push_back(std::move(x));
+        }
+    }
+    return typed_as(a, std::move(r));
+}
+
+Value neighbors_array_int(CollRecord* a, int32_t i) {
+    const Vec& e = E::of(a);
+    size_t n = e.size();
+    if (i < 0 || static_cast<size_t>(i) >= n) return Value::undef("neighbors out of bound");
+    size_t k = static_cast<size_t>(i);
+    Vec r;
+    if (k > 0) r.push_back(e[k - 1]);
+    if (k + 1 < n) r.push_back(e[k + 1]);
+    return make(std::move(r));
+}
+
+Value partition_int_array(int32_t k, CollRecord* a) {
+    if (k <= 0) return Value::undef("partition: bad negative argument");
+    std::vector<Vec> parts = E::chunks(k, E::of(a));
+    Vec r;
+    r.reserve(parts.size());
+    for (Vec& p : parts) r.push_back(typed_as(a, std::move(p)));
+    return typed_as(a, std::move(r));
+}
+
+Value partition_funct_array(Funct* f, CollRecord* a) {
+    auto [kept, rejected] = E::partition(f, E::of(a));
+    Vec r;
+    r.reserve(2);
+    r.push_back(typed_as(a, std::move(kept)));
+    r.push_back(typed_as(a, std::move(rejected)));
+    return Seq::make(std::move(r));
+}
+
+Value sort_funct_array(Funct* cmp, CollRecord* a) { return typed_as(a, E::sorted(cmp, E::of(a))); }
+
+// A collection of another kind is first made an array by arrayify, which
+// holds it as its one element: the result is that array, and the
+// comparison is never applied.
+Value sort_funct_any(Funct* cmp, const Value& x) {
+    if (!x.is_collection()) throw Global::Erreur("sort: second argument must be a collection");
+    Value arr = Dispatch_sig::arrayify(x);
+    if (!Valeur::is_array(arr)) Valeur::error_bad_type("array", arr);
+    return sort_funct_array(cmp, arr.as_coll());
+}
+
+// ---- the cases computed as for sequences ----
+
+Value append_array_array(CollRecord* a, CollRecord* b) { return join_array_array(a, b); }
+
+Value iota_int_array(int32_t k, CollRecord* a) {
+    if (k < 0) throw Global::Erreur("iota_array with a negative argument");
+    Vec e = E::iota(k);
+    const Vec& tail = E::of(a);
+    e.insert(e.end(), tail.begin(), tail.end());
+    return typed_as(a, std::move(e));
+}
+
+Value val2bool_array(CollRecord* a) { return Valeur::of_bool(!E::of(a).empty()); }
+Value size_array(CollRecord* a) { return Value::of_int(static_cast<int32_t>(E::of(a).size())); }
+Value empty_array(CollRecord* a) { return Valeur::of_bool(E::of(a).empty()); }
+Value count_any_array(const Value& x, CollRecord* a) { return Value::of_int(E::count(x, E::of(a))); }
+Value member_any_array(const Value& x, CollRecord* a) { return Valeur::of_bool(E::member(x, E::of(a))); }
+
+Value compareVyrVal_array_array(CollRecord* a, CollRecord* b) {
+    return Value::of_int(E::compare(a->coll_type, E::of(a), b->coll_type, E::of(b)));
+}
+
+Value random_array(CollRecord* a) {
+    const Vec& e = E::of(a);
+    if (e.empty()) return Value::undef("random: bad argument: empty array");
+    return e[static_cast<size_t>(Random::int_(static_cast<int32_t>(e.size())))];
+}
+
+Value hd_array(CollRecord* a) {
+    const Vec& e = E::of(a);
+    return e.empty() ? Value::undef("hd on empty array") : e.front();
+}
+
+Value tl_array(CollRecord* a) {
+    const Vec& e = E::of(a);
+    if (e.empty()) return Value::undef("tl on empty array");
+    return typed_as(a, E::slice(e, 1, e.size()));
+}
+
+Value last_array(CollRecord* a) {
+    const Vec& e = E::of(a);
+    return e.empty() ? Value::undef("last array") : e.back();
+}
+
+// The positions are defined for 0 <= i < n; outside, no element is read.
+Value left_array_int(CollRecord* a, int32_t i) {
+    const Vec& e = E::of(a);
+    if (i <= 0 || static_cast<size_t>(i) >= e.size()) return Value::undef("left out of bound");
+    return e[static_cast<size_t>(i) - 1];
+}
+
+Value right_array_int(CollRecord* a, int32_t i) {
+    const Vec& e = E::of(a);
+    if (i < 0 || static_cast<size_t>(i) + 1 >= e.size()) return Value::undef("right out of bound");
+    return e[static_cast<size_t>(i) + 1];
+}
+
+Value leftq_array_int(CollRecord*, int32_t i) { return Valeur::of_bool(i > 0); }
+
+Value rightq_array_int(CollRecord* a, int32_t i) {
+    return Valeur::of_bool(static_cast<int64_t>(i) < static_cast<int64_t>(E::of(a).size()) - 1);
+}
+
+Value map_funct_array(Funct* f, CollRecord* a) { return typed_as(a, E::map(f, E::of(a))); }
+Value mapindexed_funct_array(Funct* f, CollRecord* a) { return typed_as(a, E::mapi(f, E::of(a))); }
+Value filter_funct_array(Funct* f, CollRecord* a) { return typed_as(a, E::filter(f, E::of(a))); }
+
+Value iter_funct_array(Funct* f, CollRecord* a) {
+    E::iter(f, E::of(a));
+    return Value::undef("iter array");
+}
+
+Value iterindexed_funct_array(Funct* f, CollRecord* a) {
+    E::iteri(f, E::of(a));
+    return Value::undef("iter");
+}
+
+Value fold_funct_any_array(Funct* f, const Value& z, CollRecord* a) { return E::fold(f, z, E::of(a)); }
+Value foldindexed_funct_any_array(Funct* f, const Value& z, CollRecord* a) { return E::foldi(f, z, E::of(a)); }
+Value forall_funct_array(Funct* f, CollRecord* a) { return Valeur::of_bool(E::forall(f, E::of(a))); }
+Value exists_funct_array(Funct* f, CollRecord* a) { return Valeur::of_bool(E::exists(f, E::of(a))); }
+Value reverse_array(CollRecord* a) { return typed_as(a, E::reverse(E::of(a))); }
+Value rotateleft_array(CollRecord* a) { return typed_as(a, E::rotate_left(E::of(a))); }
+Value rotateright_array(CollRecord* a) { return typed_as(a, E::rotate_right(E::of(a))); }
+
+Value padLeft_array_int_any(CollRecord* a, int32_t m, const Value& x) {
+    if (m < 0) throw Global::Erreur("pad_left: negative length");
+    if (static_cast<size_t>(m) == E::of(a).size()) return same_store(a);
+    return typed_as(a, E::pad_left(E::of(a), m, x));
+}
+
+Value padRight_array_int_any(CollRecord* a, int32_t m, const Value& x) {
+    if (m < 0) throw Global::Erreur("pad_right: negative length");
+    if (static_cast<size_t>(m) == E::of(a).size()) return same_store(a);
+    return typed_as(a, E::pad_right(E::of(a), m, x));
+}
+
+// ---- start-up ----
+
+namespace {
+
+void register_implementations() {
+    namespace P = Dispatch::P;
+    VYR_REGISTER("Marray._setpos_array_int_any", setpos_array_int_any, P::Array, P::Int, P::Any);
+    VYR_REGISTER("Marray._take_array_int", take_array_int, P::Array, P::Int);
+    VYR_REGISTER("Marray._endcons_array_any", endcons_array_any, P::Array, P::Any);
+    VYR_REGISTER("Marray._copy_array", copy_array, P::Array);
+    VYR_REGISTER("Marray._arrayify_array", arrayify_array, P::Array);
+    VYR_REGISTER("Marray._arrayify_seq", arrayify_seq, P::Seq);
+    VYR_REGISTER("Marray._arrayify_string", arrayify_string, P::String);
+    VYR_REGISTER("Marray._arrayify_any", arrayify_any, P::Any);
+    VYR_REGISTER("Marray._sequify_array", sequify_array, P::Array);
+    VYR_REGISTER("Marray._cons_any_array", cons_any_array, P::Any, P::Array);
+    VYR_REGISTER("Marray._join_array_array", join_array_array, P::Array, P::Array);
+    VYR_REGISTER("Marray._join_array_any", join_array_any, P::Array, P::Any);
+    VYR_REGISTER("Marray._join_any_array", join_any_array, P::Any, P::Array);
+    VYR_REGISTER("Marray._shape_array", shape_array, P::Array);
+    VYR_REGISTER("Marray._flatten_array", flatten_array, P::Array);
+    VYR_REGISTER("Marray._neighbors_array_int", neighbors_array_int, P::Array, P::Int);
+    VYR_REGISTER("Marray._partition_int_array", partition_int_array, P::Int, P::Array);
+    VYR_REGISTER("Marray._partition_funct_array", partition_funct_array, P::Funct, P::Array);
+    VYR_REGISTER("Marray._sort_funct_array", sort_funct_array, P::Funct, P::Array);
+    VYR_REGISTER("Marray._sort_funct_any", sort_funct_any, P::Funct, P::Any);
+    VYR_REGISTER("Marray._append_array_array", append_array_array, P::Array, P::Array);
+    VYR_REGISTER("Marray._iota_int_array", iota_int_array, P::Int, P::Array);
+    VYR_REGISTER("Marray._val2bool_array", val2bool_array, P::Array);
+    VYR_REGISTER("Marray._size_array", size_array, P::Array);
+    VYR_REGISTER("Marray._empty_array", empty_array, P::Array);
+    VYR_REGISTER("Marray._count_any_array", count_any_array, P::Any, P::Array);
+    VYR_REGISTER("Marray._member_any_array", member_any_array, P::Any, P::Array);
+    VYR_REGISTER("Marray._compareVyrVal_array_array", compareVyrVal_array_array, P::Array, P::Array);
+    VYR_REGISTER("Marray._random_array", random_array, P::Array);
+    VYR_REGISTER("Marray._hd_array", hd_array, P::Array);
+    VYR_REGISTER("Marray._tl_array", tl_array, P::Array);
+    VYR_REGISTER("Marray._last_array", last_array, P::Array);
+    VYR_REGISTER("Marray._left_array_int", left_array_int, P::Array, P::Int);
+    VYR_REGISTER("Marray._right_array_int", right_array_int, P::Array, P::Int);
+    VYR_REGISTER("Marray._leftq_array_int", leftq_array_int, P::Array, P::Int);
+    VYR_REGISTER("Marray._rightq_array_int", rightq_array_int, P::Array, P::Int);
+    VYR_REGISTER("Marray._map_funct_array", map_funct_array, P::Funct, P::Array);
+    VYR_REGISTER("Marray._mapindexed_funct_array", mapindexed_funct_array, P::Funct, P::Array);
+    VYR_REGISTER("Marray._filter_funct_array", filter_funct_array, P::Funct, P::Array);
+    VYR_REGISTER("Marray._iter_funct_array", iter_funct_array, P::Funct, P::Array);
+    VYR_REGISTER("Marray._iterindexed_funct_array", iterindexed_funct_array, P::Funct, P::Array);
+    VYR_REGISTER("Marray._fold_funct_any_array", fold_funct_any_array, P::Funct, P::Any, P::Array);
+    VYR_REGISTER("Marray._foldindexed_funct_any_array", foldindexed_funct_any_array, P::Funct, P::Any, P::Array);
+    VYR_REGISTER("Marray._forall_funct_array", forall_funct_array, P::Funct, P::Array);
+    VYR_REGISTER("Marray._exists_funct_array", exists_funct_array, P::Funct, P::Array);
+    VYR_REGISTER("Marray._reverse_array", reverse_array, P::Array);
+    VYR_REGISTER("Marray._rotateleft_array", rotateleft_array, P::Array);
+    VYR_REGISTER("Marray._rotateright_array", rotateright_array, P::Array);
+    VYR_REGISTER("Marray._padLeft_array_int_any", padLeft_array_int_any, P::Array, P::Int, P::Any);
+    VYR_REGISTER("Marray._padRight_array_int_any", padRight_array_int_any, P::Array, P::Int, P::Any);
+}
+
+}  // namespace
+
+void init() {
+    Global::register_version("$RCSfile: marray.cpp,v $", "$Revision: 1.1 $", "$Date: 2026-12-26 15:00:00 $");
+    empty_array_value = new Value(make({}));
+    empty_array_value->as_coll()->make_immortal();
+    Type::TypeDescriptor* t = Type_array::array();
+    t->empty = [] { return empty(); };
+    t->make = extension_array;
+    t->xxxify = Valeur::fun_1([](const Value& v) { return Dispatch_sig::arrayify(v); });
+    register_implementations();
+}
+
+}  // namespace Marray

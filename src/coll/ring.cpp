@@ -1,0 +1,256 @@
+#include "coll/ring.h"
+
+#include "coll/core_ring.h"
+#include "coll/elem_array.h"
+#include "coll/register.h"
+#include "coll/seq.h"
+#include "coll/type_ring.h"
+#include "coll/type_seq.h"
+#include "core/dispatch_sig.h"
+#include "core/global.h"
+#include "core/random.h"
+
+namespace Ring {
+
+namespace E = Elem_array;
+using Core_ring::RingContents;
+using Vec = std::vector<Value>;
+
+namespace {
+
+Value* empty_ring_value = nullptr;
+
+const RingContents& contents(const CollRecord* r) { return Core_ring::of(r); }
+const Vec& elems(const CollRecord* r) { return contents(r).elems(); }
+Value wrap(Rc<RingContents> c, Type::TypeDescriptor* t) { return Value::coll(Kind::Ring, new CollRecord(std::move(c), t)); }
+Value typed_as(const CollRecord* r, Vec e) { return make(std::move(e), r->coll_type); }
+Value itself(CollRecord* r) { return Value::coll(Kind::Ring, r); }
+Rc<ValueArray> array_of(const CollRecord* s) { return Rc<ValueArray>(static_cast<ValueArray*>(s->contents.get())); }
+
+}  // namespace
+
+Value make(std::vector<Value> elems, Type::TypeDescriptor* t) {
+    return wrap(Core_ring::ring_of_vector(std::move(elems)), t ? t : Type_ring::ring());
+}
+
+const Value& empty() { return *empty_ring_value; }
+
+Value extension_ring(const std::vector<Value>& couples) {
+    if (!Type_ring::ring()->pospred.is_funct()) Valeur::error_bad_type("funct", Type_ring::ring()->pospred);
+    return make(E::from_couples(couples, "extension_ring", "default value in ring extension"));
+}
+
+// ---- construction and conversion ----
+
+Value ringify_seq(CollRecord* s) { return wrap(Core_ring::ring_of_array(array_of(s)), Type_ring::ring()); }
+
+Value sequify_ring(CollRecord* r) {
+    return Value::coll(Kind::Seq, new CollRecord(Rc<Payload>(contents(r).elements), Type_seq::seq()));
+}
+
+Value cons_any_ring(const Value& x, CollRecord* r) { return typed_as(r, E::cons(x, elems(r))); }
+Value cons_undef_ring(const std::string&, CollRecord* r) { return itself(r); }
+
+Value append_ring_ring(CollRecord* a, CollRecord* b) {
+    Type::TypeDescriptor* t = Type::commontype(a->coll_type, b->coll_type);
+    return make(E::concat(elems(a), elems(b)), t);
+}
+
+Value iota_int_ring(int32_t k, CollRecord* r) {
+    if (k <= 0) throw Global::Erreur("iota_ring with a negative argument");
+    Vec e = elems(r);
+    Vec tail = E::iota(k);
+    e.insert(e.end(), tail.begin(), tail.end());
+    return typed_as(r, std::move(e));
+}
+
+Value reverse_ring(CollRecord* r) { return typed_as(r, E::reverse(elems(r))); }
+Value rotateleft_ring(CollRecord* r) { return itself(r); }
+Value rotateright_ring(CollRecord* r) { return itself(r); }
+
+Value padLeft_ring_int_any(CollRecord* r, int32_t k, const Value& x) {
+    if (k < 0) throw Global::Erreur("pad_left: negative length");
+    if (k == contents(r).length) return itself(r);
+    return typed_as(r, E::pad_left(elems(r), k, x));
+}
+
+Value padRight_ring_int_any(CollRecord* r, int32_t k, const Value& x) {
+    if (k < 0) throw Global::Erreur("pad_right: negative length");
+    if (k == contents(r).length) return itself(r);
+    return typed_as(r, E::pad_right(elems(r), k, x));
+}
+
+Value flatten_ring(CollRecord* r) {
+    Vec out;
+    for (const Value& e : elems(r)) {
+        if (Valeur::is_ring(e)) {
+            const Vec& inner = elems(e.as_coll());
+            out.insert(out.end(), inner.begin(), inner.end());
+        } else {
+            out.push_back(e);
+        }
+    }
+    return typed_as(r, std::move(out));
+}
+
+Value shape_ring(CollRecord* r) {
+    int32_t n = contents(r).length;
+    Type::TypeDescriptor* t = r->coll_type;
+    return Valeur::fun_1([n, t](const Value& v) -> Value {
+        if (!Valeur::is_seq(v)) throw Global::Erreur("shape (ring) : a sequence as argument is required");
+        if (E::of(v.as_coll()).size() != static_cast<size_t>(n))
+            throw Global::Erreur("shape (ring) : argument is not of the same size of the original");
+        return wrap(Core_ring::ring_of_array(array_of(v.as_coll())), t);
+    });
+}
+
+// ---- queries ----
+
+Value size_ring(CollRecord* r) { return Value::of_int(contents(r).length); }
+Value empty_ring(CollRecord* r) { return Valeur::of_bool(contents(r).length == 0); }
+Value take_ring_int(CollRecord* r, int32_t i) { return Core_ring::get(contents(r), i); }
+Value val2bool_ring(CollRecord* r) { return Valeur::of_bool(contents(r).length != 0); }
+
+Value hd_ring(CollRecord* r) {
+    if (contents(r).length == 0) return Value::undef("hd on empty ring");
+    return elems(r).front();
+}
+
+Value last_ring(CollRecord* r) {
+    if (contents(r).length == 0) return Value::undef("last on empty ring");
+    return elems(r).back();
+}
+
+Value tl_ring(CollRecord* r) {
+    if (contents(r).length == 0) return Value::undef("tl on empty ring");
+    return typed_as(r, E::slice(elems(r), 1, elems(r).size()));
+}
+
+Value left_ring_int(CollRecord* r, int32_t i) {
+    if (contents(r).length == 0) return Value::undef("ring: left: empty ring");
+    return Core_ring::get(contents(r), static_cast<int64_t>(i) - 1);
+}
+
+Value right_ring_int(CollRecord* r, int32_t i) {
+    if (contents(r).length == 0) return Value::undef("ring: right: empty ring");
+    return Core_ring::get(contents(r), static_cast<int64_t>(i) + 1);
+}
+
+Value neighbors_ring_int(CollRecord* r, int32_t i) {
+    const RingContents& c = contents(r);
+    if (c.length == 0) return Value::undef("ring: neighbors: empty ring");
+    return Seq::make({Core_ring::get(c, static_cast<int64_t>(i) - 1), Core_ring::get(c, static_cast<int64_t>(i) + 1)});
+}
+
+Value random_ring(CollRecord* r) {
+    const RingContents& c = contents(r);
+    if (c.length == 0) return Value::undef("random: bad argument: empty ring");
+    return c.elems()[static_cast<size_t>(Random::int_(c.length))];
+}
+
+Value member_any_ring(const Value& x, CollRecord* r) { return Valeur::of_bool(E::member(x, elems(r))); }
+Value count_any_ring(const Value& x, CollRecord* r) { return Value::of_int(E::count(x, elems(r))); }
+
+Value compareVyrVal_ring_ring(CollRecord* a, CollRecord* b) {
+    if (int c = Valeur::compare_type(a->coll_type, b->coll_type)) return Value::of_int(c);
+    return Value::of_int(Core_ring::compare(contents(a), contents(b)));
+}
+
+// ---- functions over a ring ----
+
+Value map_funct_ring(Funct* f, CollRecord* r) { return typed_as(r, E::map(f, elems(r))); }
+Value mapindexed_funct_ring(Funct* f, CollRecord* r) { return typed_as(r, E::mapi(f, elems(r))); }
+
+Value iter_funct_ring(Funct* f, CollRecord* r) {
+    E::iter(f, elems(r));
+    return Value::undef("iter ring");
+}
+
+Value iterindexed_funct_ring(Funct* f, CollRecord* r) {
+    E::iteri(f, elems(r));
+    return Value::undef("iter");
+}
+
+Value fold_funct_any_ring(Funct* f, const Value& z, CollRecord* r) { return E::fold(f, z, elems(r)); }
+Value foldindexed_funct_any_ring(Funct* f, const Value& z, CollRecord* r) { return E::foldi(f, z, elems(r)); }
+Value forall_funct_ring(Funct* f, CollRecord* r) { return Valeur::of_bool(E::forall(f, elems(r))); }
+Value exists_funct_ring(Funct* f, CollRecord* r) { return Valeur::of_bool(E::exists(f, elems(r))); }
+Value filter_funct_ring(Funct* f, CollRecord* r) { return typed_as(r, E::filter(f, elems(r))); }
+
+Value partition_funct_ring(Funct* f, CollRecord* r) {
+    auto [kept, rejected] = E::partition(f, elems(r));
+    Vec out;
+    out.reserve(2);
+    out.push_back(typed_as(r, std::move(kept)));
+    out.push_back(typed_as(r, std::move(rejected)));
+    return Seq::make(std::move(out));
+}
+
+Value partition_int_ring(int32_t k, CollRecord* r) {
+    if (k <= 0) return Value::undef("partition: bad negative argument");
+    std::vector<Vec> runs = E::chunks(k, elems(r));
+    Vec out;
+    out.reserve(runs.size());
+    for (Vec& run : runs) out.push_back(typed_as(r, std::move(run)));
+    return Seq::make(std::move(out));
+}
+
+// ---- start-up ----
+
+namespace {
+
+void register_implementations() {
+    namespace P = Dispatch::P;
+    VYR_REGISTER("Ring._ringify_seq", ringify_seq, P::Seq);
+    VYR_REGISTER("Ring._sequify_ring", sequify_ring, P::Ring);
+    VYR_REGISTER("Ring._cons_any_ring", cons_any_ring, P::Any, P::Ring);
+    VYR_REGISTER("Ring._cons_undef_ring", cons_undef_ring, P::Undef, P::Ring);
+    VYR_REGISTER("Ring._append_ring_ring", append_ring_ring, P::Ring, P::Ring);
+    VYR_REGISTER("Ring._iota_int_ring", iota_int_ring, P::Int, P::Ring);
+    VYR_REGISTER("Ring._reverse_ring", reverse_ring, P::Ring);
+    VYR_REGISTER("Ring._rotateleft_ring", rotateleft_ring, P::Ring);
+    VYR_REGISTER("Ring._rotateright_ring", rotateright_ring, P::Ring);
+    VYR_REGISTER("Ring._padLeft_ring_int_any", padLeft_ring_int_any, P::Ring, P::Int, P::Any);
+    VYR_REGISTER("Ring._padRight_ring_int_any", padRight_ring_int_any, P::Ring, P::Int, P::Any);
+    VYR_REGISTER("Ring._flatten_ring", flatten_ring, P::Ring);
+    VYR_REGISTER("Ring._shape_ring", shape_ring, P::Ring);
+    VYR_REGISTER("Ring._size_ring", size_ring, P::Ring);
+    VYR_REGISTER("Ring._empty_ring", empty_ring, P::Ring);
+    VYR_REGISTER("Ring._take_ring_int", take_ring_int, P::Ring, P::Int);
+    VYR_REGISTER("Ring._val2bool_ring", val2bool_ring, P::Ring);
+    VYR_REGISTER("Ring._hd_ring", hd_ring, P::Ring);
+    VYR_REGISTER("Ring._last_ring", last_ring, P::Ring);
+    VYR_REGISTER("Ring._tl_ring", tl_ring, P::Ring);
+    VYR_REGISTER("Ring._left_ring_int", left_ring_int, P::Ring, P::Int);
+    VYR_REGISTER("Ring._right_ring_int", right_ring_int, P::Ring, P::Int);
+    VYR_REGISTER("Ring._neighbors_ring_int", neighbors_ring_int, P::Ring, P::Int);
+    VYR_REGISTER("Ring._random_ring", random_ring, P::Ring);
+    VYR_REGISTER("Ring._member_any_ring", member_any_ring, P::Any, P::Ring);
+    VYR_REGISTER("Ring._count_any_ring", count_any_ring, P::Any, P::Ring);
+    VYR_REGISTER("Ring._compareVyrVal_ring_ring", compareVyrVal_ring_ring, P::Ring, P::Ring);
+    VYR_REGISTER("Ring._map_funct_ring", map_funct_ring, P::Funct, P::Ring);
+    VYR_REGISTER("Ring._mapindexed_funct_ring", mapindexed_funct_ring, P::Funct, P::Ring);
+    VYR_REGISTER("Ring._iter_funct_ring", iter_funct_ring, P::Funct, P::Ring);
+    VYR_REGISTER("Ring._iterindexed_funct_ring", iterindexed_funct_ring, P::Funct, P::Ring);
+    VYR_REGISTER("Ring._fold_funct_any_ring", fold_funct_any_ring, P::Funct, P::Any, P::Ring);
+    VYR_REGISTER("Ring._foldindexed_funct_any_ring", foldindexed_funct_any_ring, P::Funct, P::Any, P::Ring);
+    VYR_REGISTER("Ring._forall_funct_ring", forall_funct_ring, P::Funct, P::Ring);
+    VYR_REGISTER("Ring._exists_funct_ring", exists_funct_ring, P::Funct, P::Ring);
+    VYR_REGISTER("Ring._filter_funct_ring", filter_funct_ring, P::Funct, P::Ring);
+    VYR_REGISTER("Ring._partition_funct_ring", partition_funct_ring, P::Funct, P::Ring);
+    VYR_REGISTER("Ring._partition_int_ring", partition_int_ring, P::Int, P::Ring);
+}
+
+}  // namespace
+
+void init() {
+    Global::register_version("$RCSfile: ring.cpp,v $", "$Revision: 1.1 $", "$Date: 2026-12-26 15:00:00 $");
+    empty_ring_value = new Value(wrap(Core_ring::empty_contents(), Type_ring::ring()));
+    Type::TypeDescriptor* t = Type_ring::ring();
+    t->empty = [] { return empty(); };
+    t->make = extension_ring;
+    t->xxxify = Valeur::fun_1([](const Value& v) { return Dispatch_sig::ringify(v); });
+    register_implementations();
+}
+
+}  // namespace Ring
