@@ -56,32 +56,56 @@ void shut_down() {
 
 [[noreturn]] void finish(int status) { std::exit(status); }
 
-// ---- descriptions of exceptions that the loop does not handle ----
+// ---- exceptions that the loop does not handle ----
 
-std::string describe_current() {
+// Internal failures, library errors and control flow that escaped its
+// construct: no loop handles them, so they travel to the boundary of the
+// interpreter's thread (main), which reports them and ends the process.
+// Runs action; such an exception is described to report and passed on.
+template <class Action, class Report>
+bool passing_internal(const Action& action, const Report& report) {
     try {
-        throw;
+        return action();
     } catch (const Global::Failure& f) {
-        return "Failure(\"" + f.text + "\")";
+        report("Failure(\"" + f.text + "\")");
+        throw;
     } catch (const Global::NotFound& e) {
-        return e.describe();
+        report(e.describe());
+        throw;
     } catch (const Global::DivisionByZero& e) {
-        return e.describe();
+        report(e.describe());
+        throw;
     } catch (const Global::BreakLoop&) {
-        return "Global.BreakLoop";
+        report("Global.BreakLoop");
+        throw;
     } catch (const Valeur::CompareFailure& f) {
-        return "Failure(\"" + f.text + "\")";
+        report("Failure(\"" + f.text + "\")");
+        throw;
     } catch (const Ledit::EndOfFile&) {
-        return "End_of_file";
+        report("End_of_file");
+        throw;
     } catch (const Cursor::Failure&) {
-        return "Cursor.Failure";
+        report("Cursor.Failure");
+        throw;
     } catch (const std::bad_alloc&) {
-        return "Out_of_memory";
+        report("Out_of_memory");
+        throw;
     } catch (const std::exception& e) {
-        return std::string("Failure(\"") + e.what() + "\")";
-    } catch (...) {
-        return "an unknown exception";
+        report(std::string("Failure(\"") + e.what() + "\")");
+        throw;
     }
+}
+
+// The exception being handled, described; only the thread's boundary
+// handles every exception, so only it calls this.
+std::string describe_current() {
+    std::string d = "an unknown exception";
+    try {
+        passing_internal([]() -> bool { throw; }, [&](const std::string& text) { d = text; });
+    } catch (...) {
+        // The thread's boundary: described above, or of no type we describe.
+    }
+    return d;
 }
 
 // ---- the interactive input ----
@@ -307,8 +331,9 @@ void bind_args(const std::string& s) {
 void eval_quietly(const std::string& name) {
     try {
         eval_a_file(name);
-    } catch (...) {
-        // Failures of an optional file are ignored by design.
+    } catch (const Global::Erreur&) {
+        // A file that cannot be read is ignored by design; the errors of its
+        // sentences were reported by the loop.
     }
 }
 
@@ -363,14 +388,14 @@ void run_startup_file() {
         try {
             eval_a_file(".vyr");
             return;
-        } catch (...) {
-            // An exception escaping the first start-up file: the second is tried.
+        } catch (const Global::Erreur&) {
+            // The first start-up file cannot be read: the second is tried.
         }
     }
     if (can_open("/etc/vyrrc")) {
         try {
             eval_a_file("/etc/vyrrc");
-        } catch (...) {
+        } catch (const Global::Erreur&) {
             // The start-up files are optional.
         }
     }
@@ -398,8 +423,12 @@ bool trap_error(const std::string& msg) {
 }
 
 bool top_level_exception_handler(bool interactive, const std::function<bool()>& action) {
+    auto report = [](const std::string& d) {
+        std::fprintf(stderr, "\nInternal error (?):\n\tException not catched: %s\n", d.c_str());
+        std::fflush(stdout);
+    };
     try {
-        return action();
+        return passing_internal(action, report);
     } catch (const Lexer::Eof&) {
         if (interactive) err("Good bye.\n\n");
         return true;
@@ -419,11 +448,6 @@ bool top_level_exception_handler(bool interactive, const std::function<bool()>& 
         finish(1);
     } catch (const Valeur::VYRExn& x) {
         return trap_error("VYR exception not catched: " + x.name + " " + Printer::formatted_text(x.v) + "\n");
-    } catch (...) {
-        std::string d = describe_current();
-        std::fprintf(stderr, "\nInternal error (?):\n\tException not catched: %s\n", d.c_str());
-        std::fflush(stdout);
-        throw;
     }
 }
 
@@ -580,14 +604,18 @@ void main(int argc, char** argv) {
             Value f = Valeur::top_level;
             if (f.is_funct()) {
                 finished = top_level_exception_handler(true, [&] {
-                    try {
-                        return Auxfct::bool_from_val(f.as_funct()->call(Value()));
-                    } catch (...) {
-                        // A failing user top level would fail again at every
-                        // turn: it is removed and the default loop takes over.
-                        Valeur::set_top_level(Value());
-                        throw;
-                    }
+                    // A failing user top level would fail again at every
+                    // turn: whatever it raises, it is removed and the
+                    // default loop takes over.
+                    struct RemoveOnFailure {
+                        bool done = false;
+                        ~RemoveOnFailure() {
+                            if (!done) Valeur::set_top_level(Value());
+                        }
+                    } guard;
+                    bool r = Auxfct::bool_from_val(f.as_funct()->call(Value()));
+                    guard.done = true;
+                    return r;
                 });
             } else {
                 finished = analyse_et_exec(true, *main_buffer);
@@ -597,6 +625,8 @@ void main(int argc, char** argv) {
     } catch (const Global::Erreur& e) {
         std::fprintf(stderr, "Uncaught exception: Global.Erreur(\"%s\")\n", e.msg.c_str());
     } catch (...) {
+        // The outermost frame of the interpreter's thread: whatever escaped
+        // the loop ends the process here.
         std::string d = describe_current();
         std::fprintf(stderr, "Uncaught exception: %s\n", d.c_str());
     }

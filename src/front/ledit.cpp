@@ -670,15 +670,17 @@ bool read_line(std::string& out) {
     TerminalIo io;
     io.write(e.get_prompt());
     io.flush();
-    set_edit();
+    // The terminal is given back however the editing ends.
+    struct EditMode {
+        EditMode() { set_edit(); }
+        ~EditMode() { unset_edit(); }
+    } mode;
     std::string line;
     try {
         line = e.edit_line(io);
-    } catch (...) {
-        unset_edit();
+    } catch (const EndOfFile&) {
         return false;
     }
-    unset_edit();
     out += line;
     out += '\n';
     return true;

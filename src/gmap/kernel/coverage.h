@@ -42,7 +42,7 @@ inline constexpr int COVERAGE_ALL = 8;
 
 class CCoverage {
 public:
-  explicit CCoverage(CGMapBasic* AMap) : FMap(AMap) { GM_ASSERT(AMap != NULL); }
+  explicit CCoverage(CGMapBasic* AMap) : FMap(AMap) { GM_ASSERT(AMap != nullptr); }
   CCoverage(const CCoverage&) = delete;
   CCoverage& operator=(const CCoverage&) = delete;
   virtual ~CCoverage() = default;
@@ -567,12 +567,17 @@ public:
   CTemplateOwnMarkCoverage(CGMapBasic* AMap, CDart* ADart, int ADim, int AType)
       : CCoverage(AMap), FDart1(ADart), FBorderDim(ADim), FType(AType) {
     FMarkNumber = AMap->getNewMark();
-    try {
-      makeBasic(FIt);
-    } catch (...) {  // a throwing assertion handler: give the mark back
-      AMap->freeMark(FMarkNumber);
-      throw;
-    }
+    // A throwing assertion handler must not leave the mark taken: until the
+    // walk is built, the mark goes back on every way out.
+    struct CGiveBack {
+      CGMapBasic* FMap;
+      int FMark;
+      ~CGiveBack() {
+        if (FMap != nullptr) FMap->freeMark(FMark);
+      }
+    } giveBack{AMap, FMarkNumber};
+    makeBasic(FIt);
+    giveBack.FMap = nullptr;  // from now on the destructor gives it back
   }
   ~CTemplateOwnMarkCoverage() override {
     erase();
@@ -651,20 +656,19 @@ class CTemplateStaticMarkCoverage : public CGenericStaticCoverage {
 public:
   CTemplateStaticMarkCoverage(CGMapBasic* AMap, CDart* ADart, int ADim, int AType)
       : CGenericStaticCoverage(AMap), FType(AType) {
-    const int mark = AMap->getNewMark();
-    try {
-      std::optional<TBasic> it;
-      if constexpr (std::is_same_v<TBasic, CBasicBorderCoverage>)
-        it.emplace(AMap, ADart, mark, ADim);
-      else
-        it.emplace(AMap, ADart, mark);
-      for (; it->cont(); ++*it) FAllDarts.push_back(**it);
-    } catch (...) {  // a throwing assertion handler: give the mark back
-      AMap->freeMark(mark);
-      throw;
+    {
+      // Given back on every way out, a throwing assertion handler included.
+      CMarkGuard mark(*AMap);
+      {
+        std::optional<TBasic> it;
+        if constexpr (std::is_same_v<TBasic, CBasicBorderCoverage>)
+          it.emplace(AMap, ADart, mark, ADim);
+        else
+          it.emplace(AMap, ADart, mark);
+        for (; it->cont(); ++*it) FAllDarts.push_back(**it);
+      }
+      for (CDart* d : FAllDarts) AMap->unsetMark(d, mark);
     }
-    for (CDart* d : FAllDarts) AMap->unsetMark(d, mark);
-    AMap->freeMark(mark);
     reinit();
   }
   int type() const override { return FType; }

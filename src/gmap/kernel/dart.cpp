@@ -31,9 +31,9 @@ CDart::~CDart() {
 }
 
 void CDart::addEmbedding(CEmbedding* AEmbedding) {
-  GM_ASSERT(AEmbedding != NULL);
-  GM_ASSERT(AEmbedding->getPrev() == NULL && AEmbedding->getNext() == NULL);
-  GM_ASSERT(getEmbedding(AEmbedding->getOrbit()) == NULL);
+  GM_ASSERT(AEmbedding != nullptr);
+  GM_ASSERT(AEmbedding->getPrev() == nullptr && AEmbedding->getNext() == nullptr);
+  GM_ASSERT(getEmbedding(AEmbedding->getOrbit()) == nullptr);
   setOrbitUsed(AEmbedding->getOrbit());
   AEmbedding->setNext(FFirstEmbedding);
   if (FFirstEmbedding != nullptr) FFirstEmbedding->setPrev(AEmbedding);
@@ -41,13 +41,13 @@ void CDart::addEmbedding(CEmbedding* AEmbedding) {
 }
 
 CEmbedding* CDart::removeEmbedding(CEmbedding* AEmbedding) {
-  GM_ASSERT(AEmbedding != NULL);
+  GM_ASSERT(AEmbedding != nullptr);
   if (AEmbedding == FFirstEmbedding) {
-    GM_ASSERT(AEmbedding->getPrev() == NULL);
+    GM_ASSERT(AEmbedding->getPrev() == nullptr);
     FFirstEmbedding = AEmbedding->getNext();
     if (FFirstEmbedding != nullptr) FFirstEmbedding->setPrev(nullptr);
   } else {
-    GM_ASSERT(AEmbedding->getPrev() != NULL);
+    GM_ASSERT(AEmbedding->getPrev() != nullptr);
     AEmbedding->getPrev()->setNext(AEmbedding->getNext());
     if (AEmbedding->getNext() != nullptr) AEmbedding->getNext()->setPrev(AEmbedding->getPrev());
   }
@@ -62,7 +62,7 @@ CEmbedding* CDart::removeEmbedding(TOrbit AOrbit) {
 }
 
 void CDart::deleteEmbedding(CEmbedding* AEmbedding) {
-  GM_ASSERT(AEmbedding != NULL);
+  GM_ASSERT(AEmbedding != nullptr);
   removeEmbedding(AEmbedding)->destroy();
 }
 
@@ -72,7 +72,7 @@ void CDart::deleteEmbedding(TOrbit AOrbit) {
 }
 
 void CDart::mergeEmbedding(CEmbedding* AEmbedding) {
-  GM_ASSERT(AEmbedding != NULL);
+  GM_ASSERT(AEmbedding != nullptr);
   CEmbedding* mine = getEmbedding(AEmbedding->getOrbit());
   if (mine != nullptr) {
     mine->mergeAttribute(AEmbedding);
@@ -85,7 +85,7 @@ void CDart::mergeEmbedding(CEmbedding* AEmbedding) {
 }
 
 void CDart::addAttribute(TOrbit AOrbit, CAttribute* AAttribute) {
-  GM_ASSERT(AAttribute != NULL);
+  GM_ASSERT(AAttribute != nullptr);
   CEmbedding* e = getEmbedding(AOrbit);
   if (e == nullptr) {
     e = new CEmbedding(AOrbit);

@@ -37,13 +37,13 @@ public:
     GM_ASSERT(0<=ADimension && ADimension<=3);
     return FAlpha[ADimension];
   }
-  void setAlpha0(CDart* ADart) { GM_ASSERT(ADart != NULL); FAlpha[0] = ADart; }
-  void setAlpha1(CDart* ADart) { GM_ASSERT(ADart != NULL); FAlpha[1] = ADart; }
-  void setAlpha2(CDart* ADart) { GM_ASSERT(ADart != NULL); FAlpha[2] = ADart; }
-  void setAlpha3(CDart* ADart) { GM_ASSERT(ADart != NULL); FAlpha[3] = ADart; }
+  void setAlpha0(CDart* ADart) { GM_ASSERT(ADart != nullptr); FAlpha[0] = ADart; }
+  void setAlpha1(CDart* ADart) { GM_ASSERT(ADart != nullptr); FAlpha[1] = ADart; }
+  void setAlpha2(CDart* ADart) { GM_ASSERT(ADart != nullptr); FAlpha[2] = ADart; }
+  void setAlpha3(CDart* ADart) { GM_ASSERT(ADart != nullptr); FAlpha[3] = ADart; }
   void setAlpha(CDart* ADart, int ADimension) {
     GM_ASSERT(0<=ADimension && ADimension<=3);
-    GM_ASSERT(ADart != NULL);
+    GM_ASSERT(ADart != nullptr);
     FAlpha[ADimension] = ADart;
   }
   bool isFree0() const { return FAlpha[0] == this; }

@@ -40,23 +40,23 @@ CAttribute* CEmbedding::getAttribute(TAttributeId AType) const {
 }
 
 void CEmbedding::addAttribute(CAttribute* AAttribute) {
-  GM_ASSERT(AAttribute!=NULL);
-  GM_ASSERT(AAttribute->getPrev()==NULL && AAttribute->getNext()==NULL);
-  GM_ASSERT(getAttribute(AAttribute->getType())==NULL);
+  GM_ASSERT(AAttribute!=nullptr);
+  GM_ASSERT(AAttribute->getPrev()==nullptr && AAttribute->getNext()==nullptr);
+  GM_ASSERT(getAttribute(AAttribute->getType())==nullptr);
   AAttribute->setNext(FFirstAttribute);
   if (FFirstAttribute != nullptr) FFirstAttribute->setPrev(AAttribute);
   FFirstAttribute = AAttribute;
 }
 
 CAttribute* CEmbedding::removeAttribute(CAttribute* AAttribute) {
-  GM_ASSERT(AAttribute!=NULL);
+  GM_ASSERT(AAttribute!=nullptr);
   GM_ASSERT(getAttribute(AAttribute->getType())==AAttribute);
   if (AAttribute == FFirstAttribute) {
-    GM_ASSERT(AAttribute->getPrev()==NULL);
+    GM_ASSERT(AAttribute->getPrev()==nullptr);
     FFirstAttribute = AAttribute->getNext();
     if (FFirstAttribute != nullptr) FFirstAttribute->setPrev(nullptr);
   } else {
-    GM_ASSERT(AAttribute->getPrev()!=NULL);
+    GM_ASSERT(AAttribute->getPrev()!=nullptr);
     AAttribute->getPrev()->setNext(AAttribute->getNext());
     if (AAttribute->getNext() != nullptr) AAttribute->getNext()->setPrev(AAttribute->getPrev());
   }
@@ -69,7 +69,7 @@ CAttribute* CEmbedding::removeAttribute(TAttributeId AType) {
 }
 
 void CEmbedding::deleteAttribute(CAttribute* AAttribute) {
-  GM_ASSERT(AAttribute!=NULL);
+  GM_ASSERT(AAttribute!=nullptr);
   removeAttribute(AAttribute)->destroy();
 }
 

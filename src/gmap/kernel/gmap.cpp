@@ -157,7 +157,7 @@ void CGMap::groupAttributes(CDart* ADart1, CDart* ADart2, TMask16 AMask) {
     CDart* owner2 = getEmbeddingOwner(ADart2, orbit);
     if (owner1 != nullptr && owner2 != nullptr) {
       CEmbedding* E = owner1->removeEmbedding(orbit);
-      GM_ASSERT(E!=NULL);
+      GM_ASSERT(E!=nullptr);
       E->setPrev(nullptr);
       E->setNext(nullptr);
       owner2->mergeEmbedding(E);
@@ -178,7 +178,7 @@ void CGMap::duplicateAttributes(CDart* ADart1, CDart* ADart2, TMask16 AMask) {
     CDart* D2 = ADart2;
     const int i = o;
     if (owner1 != nullptr) {
-      GM_ASSERT(getEmbeddingOwner(D2,i)==NULL);
+      GM_ASSERT(getEmbeddingOwner(D2,i)==nullptr);
       ADart2->addEmbedding(owner1->getEmbedding(orbit)->copy());
     } else {
       CDart* owner2 = getEmbeddingOwner(ADart2, orbit);
@@ -190,7 +190,7 @@ void CGMap::duplicateAttributes(CDart* ADart1, CDart* ADart2, TMask16 AMask) {
 // Sewing ---------------------------------------------------------------------------
 
 bool CGMap::canSew(CDart* d1, CDart* d2, int ADimension) {
-  GM_ASSERT(d1!=NULL && d2!=NULL);
+  GM_ASSERT(d1!=nullptr && d2!=nullptr);
   if (d1 == d2 || !d1->isFree(ADimension) || !d2->isFree(ADimension)) return false;
   bool result = false;
   withDynamicCoverage(this, d1, ORBIT_INVO[ADimension], [&](auto& c1) {
@@ -218,22 +218,22 @@ void CGMap::dartUnsewDim(CDart* ADart, int ADimension) {
 }
 
 void CGMap::dartUnsew0(CDart* ADart) {
-  GM_ASSERT(ADart!=NULL);
+  GM_ASSERT(ADart!=nullptr);
   GM_ASSERT(!isFree0(ADart));
   dartUnsewDim(ADart, 0);
 }
 void CGMap::dartUnsew1(CDart* ADart) {
-  GM_ASSERT(ADart!=NULL);
+  GM_ASSERT(ADart!=nullptr);
   GM_ASSERT(!isFree1(ADart));
   dartUnsewDim(ADart, 1);
 }
 void CGMap::dartUnsew2(CDart* ADart) {
-  GM_ASSERT(ADart!=NULL);
+  GM_ASSERT(ADart!=nullptr);
   GM_ASSERT(!isFree2(ADart));
   dartUnsewDim(ADart, 2);
 }
 void CGMap::dartUnsew3(CDart* ADart) {
-  GM_ASSERT(ADart!=NULL);
+  GM_ASSERT(ADart!=nullptr);
   GM_ASSERT(!isFree3(ADart));
   dartUnsewDim(ADart, 3);
 }

@@ -26,7 +26,7 @@ void CGMapBasic::delDart(CDart* ADart) {
 
 CDart* CGMapBasic::addMapDart() {
   CDart* ADart = newDart();
-  GM_ASSERT(ADart != NULL);
+  GM_ASSERT(ADart != nullptr);
   ADart->setPrev(nullptr);
   ADart->setNext(FFirstDart);
   if (FFirstDart != nullptr) FFirstDart->setPrev(ADart);
@@ -35,13 +35,13 @@ CDart* CGMapBasic::addMapDart() {
 }
 
 void CGMapBasic::delMapDart(CDart* ADart) {
-  GM_ASSERT(ADart!=NULL);
+  GM_ASSERT(ADart!=nullptr);
   if (ADart == FFirstDart) {
-    GM_ASSERT(ADart->getPrev()==NULL);
+    GM_ASSERT(ADart->getPrev()==nullptr);
     FFirstDart = ADart->getNext();
     if (FFirstDart != nullptr) FFirstDart->setPrev(nullptr);
   } else {
-    GM_ASSERT(ADart->getPrev()!=NULL);
+    GM_ASSERT(ADart->getPrev()!=nullptr);
     ADart->getPrev()->setNext(ADart->getNext());
     if (ADart->getNext() != nullptr) ADart->getNext()->setPrev(ADart->getPrev());
   }

@@ -46,7 +46,7 @@ public:
 
   // Links.
   void linkAlpha(CDart* ADart1, CDart* ADart2, int ADimension) {
-    GM_ASSERT(ADart1!=NULL && ADart2!=NULL);
+    GM_ASSERT(ADart1!=nullptr && ADart2!=nullptr);
     ADart1->setAlpha(ADart2, ADimension);
     ADart2->setAlpha(ADart1, ADimension);
   }
@@ -55,7 +55,7 @@ public:
   void linkAlpha2(CDart* ADart1, CDart* ADart2) { linkAlpha(ADart1, ADart2, 2); }
   void linkAlpha3(CDart* ADart1, CDart* ADart2) { linkAlpha(ADart1, ADart2, 3); }
   void unlinkAlpha(CDart* ADart, int ADimension) {
-    GM_ASSERT(ADart!=NULL);
+    GM_ASSERT(ADart!=nullptr);
     ADart->getAlpha(ADimension)->setFree(ADimension);
     ADart->setFree(ADimension);
   }

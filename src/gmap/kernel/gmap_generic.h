@@ -85,7 +85,7 @@ public:
   CDart* alpha323(CDart* ADart) const { return ADart->getAlpha3()->getAlpha2()->getAlpha3(); }
 
   CDart* getDirectInfoAsDart(CDart* ADart, int ADirectIndex) const {
-    GM_ASSERT(ADart!=NULL);
+    GM_ASSERT(ADart!=nullptr);
     return static_cast<CDart*>(ADart->getDirectInfo(ADirectIndex));
   }
 

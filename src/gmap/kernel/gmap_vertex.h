@@ -1,4 +1,13 @@
-// The map whose vertex orbits carry coordinates.
+// The map whose vertex orbits carry coordinates: the kernel's entry point.
+//
+// The G-map kernel (src/gmap/kernel, namespace GMap3d) is a library of its
+// own below the interpreter: it includes and links nothing of it, and the
+// interpreter reaches it only through its native layer (src/gmap).  It keeps
+// its own style, unlike the rest of the code: classes and types CName and
+// TName, parameters AName, fields FName, methods in camelCase, two-space
+// indentation (its own .clang-format), and nullptr for every null pointer
+// (its build refuses 0 as a null pointer).  Its failed assertions go to a
+// handler the native layer may replace (kernel_assert.h).
 #pragma once
 
 #include <iosfwd>
@@ -25,15 +34,15 @@ public:
 
   // Typed reads of direct-information slots.
   CAttributeVertex* getDirectInfoAsAttributeVertex(CDart* ADart, int ADirectIndex) const {
-    GM_ASSERT(ADart!=NULL);
+    GM_ASSERT(ADart!=nullptr);
     return static_cast<CAttributeVertex*>(ADart->getDirectInfo(ADirectIndex));
   }
   CVertex* getDirectInfoAsVertex(CDart* ADart, int ADirectIndex) const {
-    GM_ASSERT(ADart!=NULL);
+    GM_ASSERT(ADart!=nullptr);
     return static_cast<CVertex*>(ADart->getDirectInfo(ADirectIndex));
   }
   TCoordinate* getDirectInfoAsCoord(CDart* ADart, int ADirectIndex) const {
-    GM_ASSERT(ADart!=NULL);
+    GM_ASSERT(ADart!=nullptr);
     return static_cast<TCoordinate*>(ADart->getDirectInfo(ADirectIndex));
   }
 

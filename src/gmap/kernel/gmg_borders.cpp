@@ -7,7 +7,7 @@
 namespace GMap3d {
 
 int CGMapGeneric::getBorderDimension(CDart* ADart) {
-  GM_ASSERT(ADart!=NULL);
+  GM_ASSERT(ADart!=nullptr);
   for (int i = 0; i < 4; ++i)
     if (ADart->isFree(i)) return i;
   return 4;
@@ -61,8 +61,8 @@ bool CGMapGeneric::markBorders(int AMarkNumber) {
 }
 
 bool CGMapGeneric::canSewBorders(CDart* ADart1, CDart* ADart2, int ADim, int An) {
-  GM_ASSERT(ADart1!=NULL);
-  GM_ASSERT(ADart2!=NULL);
+  GM_ASSERT(ADart1!=nullptr);
+  GM_ASSERT(ADart2!=nullptr);
   if (!ADart1->isFree(ADim) || !ADart2->isFree(ADim)) return false;
   CDynamicBorderCoverage c1(this, ADart1, ADim);
   CDynamicBorderCoverage c2(this, ADart2, ADim);
@@ -115,7 +115,7 @@ void CGMapGeneric::border2Sew(CDart* ADart1, CDart* ADart2, int An) {
 }
 
 bool CGMapGeneric::intuitiveBorderSew(CDart* ADart1, CDart* ADart2, int An) {
-  GM_ASSERT(ADart1!=NULL && ADart2!=NULL);
+  GM_ASSERT(ADart1!=nullptr && ADart2!=nullptr);
   const int d = getBorderDimension(ADart1);
   if (d == 4 || !canSewBorders(ADart1, ADart2, d, 0)) return false;
   borderSew(ADart1, ADart2, d, An);

@@ -45,7 +45,7 @@ void countOrbits(CGMapGeneric& AMap, int AKinds, const TOrbit* AKindOrbits, int*
 
 void CGMapGeneric::countCells(CDart* ADart, TOrbit AOrbit, int* ANbVertices, int* ANbEdges,
                               int* ANbFaces, int* ANbVolumes, int* ANbCC, int* ANbDarts) {
-  GM_ASSERT(ADart != NULL);
+  GM_ASSERT(ADart != nullptr);
   int* outputs[5] = {ANbVertices, ANbEdges, ANbFaces, ANbVolumes, ANbCC};
   withDynamicCoverage(this, ADart, AOrbit, [&](auto& c) {
     countOrbits(*this, 5, ORBIT_CELL, outputs, false,
@@ -58,7 +58,7 @@ void CGMapGeneric::countCells(CDart* ADart, TOrbit AOrbit, int* ANbVertices, int
 
 void CGMapGeneric::countBorders(CDart* ADart, TOrbit AOrbit, int* ANb0Borders, int* ANb1Borders,
                                 int* ANb2Borders, int* ANb3Borders) {
-  GM_ASSERT(ADart != NULL);
+  GM_ASSERT(ADart != nullptr);
   int* outputs[4] = {ANb0Borders, ANb1Borders, ANb2Borders, ANb3Borders};
   withDynamicCoverage(this, ADart, AOrbit, [&](auto& c) {
     countOrbits(*this, 4, ORBIT_BORDER, outputs, true,
@@ -106,7 +106,7 @@ void CGMapGeneric::getSurfaceCharacteristics(CDart* ADart, int* ANbDarts, int* A
                                              int* ANb1Borders, int* ANb2Borders,
                                              int* ANb2BordersWhenClosed, int* AEuler,
                                              int* AOrient, int* AGenus) {
-  GM_ASSERT(ADart != NULL);
+  GM_ASSERT(ADart != nullptr);
   int nbDarts, V, E, F, b0, b1, b2;
   countCells(ADart, ORBIT_012, &V, &E, &F, nullptr, nullptr, &nbDarts);
   countBorders(ADart, ORBIT_012, &b0, &b1, &b2, nullptr);
@@ -305,7 +305,7 @@ bool CGMapGeneric::checkEmbeddings(TOrbit AOrbit, TAttributeId AAttributeType,
 }
 
 bool CGMapGeneric::isIClosedOrbit(CDart* ADart, int ADimension, TOrbit AOrbit) {
-  GM_ASSERT(ADart!=NULL);
+  GM_ASSERT(ADart!=nullptr);
   GM_ASSERT(0<=ADimension && ADimension<=3);
   bool result = true;
   withDynamicCoverage(this, ADart, AOrbit, [&](auto& c) {
@@ -316,7 +316,7 @@ bool CGMapGeneric::isIClosedOrbit(CDart* ADart, int ADimension, TOrbit AOrbit) {
 }
 
 bool CGMapGeneric::isIFreeOrbit(CDart* ADart, int ADimension, TOrbit AOrbit) {
-  GM_ASSERT(ADart!=NULL);
+  GM_ASSERT(ADart!=nullptr);
   GM_ASSERT(0<=ADimension && ADimension<=3);
   bool result = true;
   withDynamicCoverage(this, ADart, AOrbit, [&](auto& c) {

@@ -7,7 +7,7 @@
 namespace GMap3d {
 
 CDart* CGMapGeneric::insertVertex(CDart* ADart) {
-  GM_ASSERT(ADart!=NULL);
+  GM_ASSERT(ADart!=nullptr);
   const bool closed = !ADart->isFree0();
   const int m = getNewMark();
   for (CTemplateDynamicCoverage2b<2, 3> c(this, ADart); c.cont(); ++c) {
@@ -52,7 +52,7 @@ int CGMapGeneric::insertVertexOnMarkedEdges(int AMarkNumber) {
 }
 
 CDart* CGMapGeneric::insertEdge(CDart* ADart1, CDart* ADart2) {
-  GM_ASSERT(ADart1!=NULL && ADart2!=NULL);
+  GM_ASSERT(ADart1!=nullptr && ADart2!=nullptr);
   CDart* u1 = addMapDart();
   CDart* u2 = addMapDart();
   linkAlpha0(u1, u2);
@@ -147,7 +147,7 @@ bool CGMapGeneric::isMarkedEdge(CDart* x, int AMarkNumber, bool ANoCrossedVolume
 
 bool CGMapGeneric::turnAroundVertex(CDart* ADart, bool ANoCrossedVolume, int AMarkNumber,
                                     CDart*& ANext, bool& AEven) {
-  GM_ASSERT(ADart!=NULL);
+  GM_ASSERT(ADart!=nullptr);
   GM_ASSERT_TEXT(isMarkedEdge(ADart, AMarkNumber, ANoCrossedVolume), "IS_MARKED_EDGE(ADart)");
   bool result = true;
   ANext = nullptr;
@@ -182,7 +182,7 @@ bool CGMapGeneric::turnAroundVertex(CDart* ADart, bool ANoCrossedVolume, int AMa
 
 bool CGMapGeneric::canInsertFace(CDart* ADart, int AMarkNumber, bool ANoCrossedVolume,
                                  bool ACheckNbEdges, bool ACheckFaceBorder) {
-  GM_ASSERT(ADart!=NULL);
+  GM_ASSERT(ADart!=nullptr);
   GM_ASSERT(isMarked(ADart, AMarkNumber));
   CDart* current = ADart;
   int count = 0;
@@ -219,7 +219,7 @@ bool CGMapGeneric::canInsertFace(CDart* ADart, int AMarkNumber, bool ANoCrossedV
 }
 
 CDart* CGMapGeneric::insertFace(CDart* ADart, int AMarkNumber, bool ANoCrossedVolume) {
-  GM_ASSERT(ADart!=NULL);
+  GM_ASSERT(ADart!=nullptr);
   GM_ASSERT(canInsertFace(ADart, AMarkNumber, ANoCrossedVolume));
   bool first = true;
   bool stop = false;

@@ -5,12 +5,12 @@
 namespace GMap3d {
 
 void CGMapGeneric::markOrbit(CDart* ADart, TOrbit AOrbit, int AMarkNumber) {
-  GM_ASSERT(ADart!=NULL);
+  GM_ASSERT(ADart!=nullptr);
   forEachDartOfOrbit(this, ADart, AOrbit, [&](CDart* d) { setMark(d, AMarkNumber); });
 }
 
 void CGMapGeneric::unmarkOrbit(CDart* ADart, TOrbit AOrbit, int AMarkNumber) {
-  GM_ASSERT(ADart!=NULL);
+  GM_ASSERT(ADart!=nullptr);
   forEachDartOfOrbit(this, ADart, AOrbit, [&](CDart* d) { unsetMark(d, AMarkNumber); });
 }
 
@@ -19,7 +19,7 @@ void CGMapGeneric::unmarkAll(int AMarkNumber) {
 }
 
 bool CGMapGeneric::isWholeCellMarked(CDart* ADart, TOrbit AOrbit, int AMarkNumber) {
-  GM_ASSERT(ADart!=NULL);
+  GM_ASSERT(ADart!=nullptr);
   bool result = true;
   withDynamicCoverage(this, ADart, AOrbit, [&](auto& c) {
     for (; result && c.cont(); ++c)
@@ -56,7 +56,7 @@ int CGMapGeneric::markIncidentCells(TOrbit AOrbit, int AMarkNumber) {
 }
 
 bool CGMapGeneric::isOrientable(CDart* ADart, TOrbit AOrbit) {
-  GM_ASSERT(ADart!=NULL);
+  GM_ASSERT(ADart!=nullptr);
   GM_ASSERT(AOrbit>=ORBIT_SELF && AOrbit<=ORBIT_CC);
   if (AOrbit != ORBIT_012 && AOrbit != ORBIT_123 && AOrbit != ORBIT_0123) return true;
   const int mark = getNewMark();
@@ -81,7 +81,7 @@ bool CGMapGeneric::isOrientable(CDart* ADart, TOrbit AOrbit) {
 }
 
 void CGMapGeneric::halfMarkOrbit(CDart* ADart, TOrbit AOrbit, int AMarkNumber) {
-  GM_ASSERT(ADart!=NULL);
+  GM_ASSERT(ADart!=nullptr);
   GM_ASSERT(AOrbit>=ORBIT_SELF && AOrbit<=ORBIT_CC);
   GM_ASSERT(isOrientable(ADart, AOrbit));
   const int treated = getNewMark();
@@ -145,7 +145,7 @@ bool CGMapGeneric::belongToSameOrientedOrbit(CDart* ADart1, CDart* ADart2, TOrbi
 
 void CGMapGeneric::markInterior(CDart* ADart, int ADimension, int AMarkBorder,
                                 int AMarkInterior) {
-  GM_ASSERT(ADart != NULL);
+  GM_ASSERT(ADart != nullptr);
   GM_ASSERT(2 <= ADimension && ADimension <= 3);
   if (AMarkInterior < 0) AMarkInterior = AMarkBorder;
   const bool wasMarked = isMarked(ADart, AMarkBorder);
@@ -215,7 +215,7 @@ template <class F>
 void CGMapGeneric::markCombine(int AMarkNumberFrom, int AMarkNumberTo, CDart* ADart,
                                TOrbit AOrbit, F&& AOperation) {
   GM_ASSERT(AMarkNumberFrom!=AMarkNumberTo);
-  GM_ASSERT(ADart!=NULL);
+  GM_ASSERT(ADart!=nullptr);
   forEachDartOfOrbit(this, ADart, AOrbit, AOperation);
 }
 

@@ -5,7 +5,7 @@
 namespace GMap3d {
 
 int CGMapGeneric::degree(CDart* ADart, int ACellDim, int ABoundingCell) {
-  GM_ASSERT(ADart!=NULL);
+  GM_ASSERT(ADart!=nullptr);
   GM_ASSERT(0<=ACellDim && ACellDim<3);
   GM_ASSERT(0<ABoundingCell && ABoundingCell<=4);
   GM_ASSERT(ACellDim<ABoundingCell);
@@ -26,7 +26,7 @@ int CGMapGeneric::degree(CDart* ADart, int ACellDim, int ABoundingCell) {
 }
 
 bool CGMapGeneric::isLocalDegreeTwoSup(CDart* ADart, int ACellDim) {
-  GM_ASSERT(ADart!=NULL);
+  GM_ASSERT(ADart!=nullptr);
   GM_ASSERT(0<=ACellDim && ACellDim<=3);
   if (ACellDim == 2) return true;
   if (ACellDim == 3) return false;
@@ -43,7 +43,7 @@ bool CGMapGeneric::isLocalDegreeTwoSup(CDart* ADart, int ACellDim) {
 }
 
 bool CGMapGeneric::isLocalDegreeTwoInf(CDart* ADart, int ACellDim) {
-  GM_ASSERT(ADart!=NULL);
+  GM_ASSERT(ADart!=nullptr);
   GM_ASSERT(0<=ACellDim && ACellDim<=3);
   if (ACellDim == 1) return true;
   if (ACellDim == 0) return false;
@@ -60,7 +60,7 @@ bool CGMapGeneric::isLocalDegreeTwoInf(CDart* ADart, int ACellDim) {
 }
 
 int CGMapGeneric::getMergeDimension(CDart* ADart) {
-  GM_ASSERT(ADart!=NULL);
+  GM_ASSERT(ADart!=nullptr);
   for (int i = 3; i >= 0; --i)
     if (!ADart->isFree(i)) return i;
   return -1;
@@ -74,7 +74,7 @@ constexpr TOrbit separatingOrbit(int ADim) {
 } // namespace
 
 bool CGMapGeneric::canMerge(CDart* ADart1, CDart* ADart2, int ADim) {
-  GM_ASSERT(ADart1!=NULL && ADart2!=NULL);
+  GM_ASSERT(ADart1!=nullptr && ADart2!=nullptr);
   GM_ASSERT(ADim>=1 && ADim<=3);
   if (isSameOrbit(ADart1, ADart2, ORBIT_CELL[ADim - 1])) {
     if (degree(ADart1, ADim - 1) > 2) return false;
@@ -95,7 +95,7 @@ bool CGMapGeneric::canMerge(CDart* ADart1, CDart* ADart2, int ADim) {
 }
 
 void CGMapGeneric::merge(CDart* ADart1, CDart* ADart2, int ADim, bool ADeleteDarts) {
-  GM_ASSERT(ADart1!=NULL && ADart2!=NULL);
+  GM_ASSERT(ADart1!=nullptr && ADart2!=nullptr);
   GM_ASSERT(ADim>=1 && ADim<=3);
   GM_ASSERT(canMerge(ADart1, ADart2, ADim));
   const TOrbit orbit = separatingOrbit(ADim);

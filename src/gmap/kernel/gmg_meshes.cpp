@@ -7,7 +7,7 @@ namespace GMap3d {
 
 void CGMapGeneric::createTopoMesh1(int ASx, CDart* AMesh1Corners[2], CDart* AMeshDart) {
   GM_ASSERT(ASx>=0);
-  GM_ASSERT(AMesh1Corners!=NULL);
+  GM_ASSERT(AMesh1Corners!=nullptr);
   int i = 0, j = 0;
   bool closed = false;
   if (AMeshDart != nullptr) {
@@ -55,7 +55,7 @@ CDart* CGMapGeneric::createTopoMesh1(int ASx, CDart* AMeshDart) {
 void CGMapGeneric::createTopoMesh2(int ASx, int ASy, CDart* AMesh2Corners[2][2], bool A3Sewed) {
   GM_ASSERT(ASx>0);
   GM_ASSERT(ASy>0);
-  GM_ASSERT(AMesh2Corners!=NULL);
+  GM_ASSERT(AMesh2Corners!=nullptr);
   const std::size_t nbSquares = static_cast<std::size_t>(ASx) * ASy;
   std::vector<CDart*> S(nbSquares * 8);
   auto sq = [&](int i, int j) { return &S[(static_cast<std::size_t>(i) * ASy + j) * 8]; };
@@ -111,7 +111,7 @@ void CGMapGeneric::createTopoMesh3(int ASx, int ASy, int ASz, CDart* AMesh3Corne
   GM_ASSERT(ASx>0);
   GM_ASSERT(ASy>0);
   GM_ASSERT(ASz>0);
-  GM_ASSERT(AMesh3Corners!=NULL);
+  GM_ASSERT(AMesh3Corners!=nullptr);
   std::vector<CDart*> C(static_cast<std::size_t>(ASx) * ASy * ASz * 48);
   auto cube = [&](int i, int j, int k) {
     return &C[((static_cast<std::size_t>(i) * ASy + j) * ASz + k) * 48];

@@ -4,21 +4,21 @@
 namespace GMap3d {
 
 bool CGMapGeneric::isIsolatedPolyline(CDart* ADart) {
-  GM_ASSERT(ADart!=NULL);
+  GM_ASSERT(ADart!=nullptr);
   for (CTemplateDynamicCoverage2b<0, 1> c(this, ADart); c.cont(); ++c)
     if (!(*c)->isFree2() || !(*c)->isFree3()) return false;
   return true;
 }
 
 bool CGMapGeneric::isClosedPolyline(CDart* ADart) {
-  GM_ASSERT(ADart!=NULL);
+  GM_ASSERT(ADart!=nullptr);
   for (CTemplateDynamicCoverage2b<0, 1> c(this, ADart); c.cont(); ++c)
     if ((*c)->isFree0() || (*c)->isFree1()) return false;
   return true;
 }
 
 int CGMapGeneric::getNbPolylineVertices(CDart* ADart) {
-  GM_ASSERT(ADart!=NULL);
+  GM_ASSERT(ADart!=nullptr);
   int n = 0;
   for (CTemplateDynamicCoverage2b<0, 1> c(this, ADart); c.cont(); ++c)
     n += (*c)->isFree1() ? 2 : 1;
@@ -27,7 +27,7 @@ int CGMapGeneric::getNbPolylineVertices(CDart* ADart) {
 }
 
 int CGMapGeneric::getNbPolylineEdges(CDart* ADart, bool ACountHalfEdges) {
-  GM_ASSERT(ADart!=NULL);
+  GM_ASSERT(ADart!=nullptr);
   int n = 0;
   for (CTemplateDynamicCoverage2b<0, 1> c(this, ADart); c.cont(); ++c)
     n += (*c)->isFree0() ? (ACountHalfEdges ? 2 : 0) : 1;
@@ -36,7 +36,7 @@ int CGMapGeneric::getNbPolylineEdges(CDart* ADart, bool ACountHalfEdges) {
 }
 
 CDart* CGMapGeneric::prolongPolyline(CDart* ADart) {
-  GM_ASSERT(ADart==NULL || isIsolatedPolyline(ADart));
+  GM_ASSERT(ADart==nullptr || isIsolatedPolyline(ADart));
   if (ADart == nullptr) return addMapDart();
   if (ADart->isFree0()) {
     CDart* d = addMapDart();
@@ -51,7 +51,7 @@ CDart* CGMapGeneric::prolongPolyline(CDart* ADart) {
 }
 
 CDart* CGMapGeneric::shortenPolyline(CDart* ADart) {
-  GM_ASSERT(ADart!=NULL);
+  GM_ASSERT(ADart!=nullptr);
   GM_ASSERT(isFree1(ADart));
   GM_ASSERT(isIsolatedPolyline(ADart));
   CDart* result = nullptr;
@@ -74,7 +74,7 @@ CDart* CGMapGeneric::shortenPolyline(CDart* ADart) {
 }
 
 CDart* CGMapGeneric::closePolyline(CDart* ADart) {
-  GM_ASSERT(ADart!=NULL);
+  GM_ASSERT(ADart!=nullptr);
   GM_ASSERT(isIsolatedPolyline(ADart));
   CDart* e1 = nullptr;
   CDart* e2 = nullptr;

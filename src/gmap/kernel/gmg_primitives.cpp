@@ -198,8 +198,8 @@ void CGMapGeneric::createTopoCubeIMeshed(int ASx, int ASy, int ASz, int AMeshDim
   GM_ASSERT(ASy>0);
   GM_ASSERT(ASz>0);
   GM_ASSERT(AMeshDimension>=0 && AMeshDimension<=2);
-  GM_ASSERT(ACreatedFaces!=NULL);
-  GM_ASSERT(AFacesCorners!=NULL);
+  GM_ASSERT(ACreatedFaces!=nullptr);
+  GM_ASSERT(AFacesCorners!=nullptr);
   int S[3] = {ASx, ASy, ASz};
   if (AMeshDimension == 0) S[0] = S[1] = S[2] = 1;
   for (int p = 0; p < 3; ++p) {

@@ -8,25 +8,25 @@ namespace GMap3d {
 #define GM_NOT_AVAILABLE() GM_ASSERT_TEXT(false, "operation not available in this kernel")
 
 CDart* CGMapGeneric::triangulateEdge(CDart* ADart) {
-  GM_ASSERT(ADart!=NULL);
+  GM_ASSERT(ADart!=nullptr);
   insertVertex(ADart);
   return alpha0(ADart);
 }
 
 CDart* CGMapGeneric::triangulateFace(CDart* ADart) {
-  GM_ASSERT(ADart!=NULL);
+  GM_ASSERT(ADart!=nullptr);
   GM_NOT_AVAILABLE();
   return nullptr;
 }
 
 CDart* CGMapGeneric::triangulateVolume(CDart* ADart) {
-  GM_ASSERT(ADart!=NULL);
+  GM_ASSERT(ADart!=nullptr);
   GM_NOT_AVAILABLE();
   return nullptr;
 }
 
 CDart* CGMapGeneric::quadrangulateFace(CDart* ADart, bool) {
-  GM_ASSERT(ADart!=NULL);
+  GM_ASSERT(ADart!=nullptr);
   GM_NOT_AVAILABLE();
   return nullptr;
 }

@@ -10,19 +10,19 @@ namespace GMap3d {
 const CVertex& CGMapVertex::vertexOf(CDart* ADart, int ADirectInfoVertex) {
   if (ADirectInfoVertex >= 0) return *getDirectInfoAsAttributeVertex(ADart, ADirectInfoVertex);
   CAttributeVertex* v = findVertex(ADart);
-  GM_ASSERT_TEXT(v != NULL, "findVertex(ADart)!=NULL");
+  GM_ASSERT_TEXT(v != nullptr, "findVertex(ADart)!=nullptr");
   return *v;
 }
 
 CVertex CGMapVertex::basicBarycenter(CDart* ADart, TOrbit AOrbit, int AOrbitMark,
                                      int ATreatedMark, int ADirectInfoVertex) {
-  GM_ASSERT(ADart!=NULL);
+  GM_ASSERT(ADart!=nullptr);
   GM_ASSERT(AOrbit==ORBIT_012 || AOrbit==ORBIT_123 || AOrbit==ORBIT_0123);
   GM_ASSERT(AOrbitMark >=0 && AOrbitMark <NB_MARKS);
   GM_ASSERT(ATreatedMark>=0 && ATreatedMark<NB_MARKS);
   GM_ASSERT(ADirectInfoVertex<NB_DIRECT_INFO);
   auto cov = getBasicDynamicCoverage(ADart, AOrbit, AOrbitMark);
-  GM_ASSERT(cov!=NULL);
+  GM_ASSERT(cov!=nullptr);
   CVertex sum = ORIGIN;
   int n = 0;
   const TOrbit vertexOrbit = static_cast<TOrbit>(AOrbit & ORBIT_123);
@@ -37,7 +37,7 @@ CVertex CGMapVertex::basicBarycenter(CDart* ADart, TOrbit AOrbit, int AOrbitMark
 }
 
 CVertex CGMapVertex::barycenter(CDart* ADart, TOrbit AOrbit, int ADirectInfoVertex) {
-  GM_ASSERT(ADart!=NULL);
+  GM_ASSERT(ADart!=nullptr);
   CVertex sum = ORIGIN;
   int n = 0;
   const int m = getNewMark();
@@ -52,7 +52,7 @@ CVertex CGMapVertex::barycenter(CDart* ADart, TOrbit AOrbit, int ADirectInfoVert
     unmarkOrbit(ADart, AOrbit, m);
   } else {
     auto cov = getStaticCoverage(ADart, AOrbit);
-    GM_ASSERT(cov!=NULL);
+    GM_ASSERT(cov!=nullptr);
     for (; cov->cont(); ++*cov) {
       CDart* d = **cov;
       if (isMarked(d, m)) continue;
@@ -142,7 +142,7 @@ CVertex CGMapVertex::centerOfBoundingBox(int AMarkNumber) {
 }
 
 void CGMapVertex::boundingBox(CDart* ADart, TOrbit AOrbit, CVertex& AMin, CVertex& AMax) {
-  GM_ASSERT(ADart != NULL);
+  GM_ASSERT(ADart != nullptr);
   CBox box;
   const int m = getNewMark();
   if (!isBorderOrbit(AOrbit)) {
@@ -173,14 +173,14 @@ void CGMapVertex::boundingBox(CDart* ADart, TOrbit AOrbit, CVertex& AMin, CVerte
 }
 
 CVertex CGMapVertex::centerOfBoundingBox(CDart* ADart, TOrbit AOrbit) {
-  GM_ASSERT(ADart != NULL);
+  GM_ASSERT(ADart != nullptr);
   CVertex min, max;
   boundingBox(ADart, AOrbit, min, max);
   return (min + max) / 2;
 }
 
 TCoordinate CGMapVertex::orbitLength(CDart* ADart, TOrbit AOrbit) {
-  GM_ASSERT(ADart!=NULL);
+  GM_ASSERT(ADart!=nullptr);
   GM_ASSERT(AOrbit==ORBIT_0 || AOrbit==ORBIT_BORDER_1 || AOrbit==ORBIT_01 ||
             AOrbit==ORBIT_BORDER_2);
   CDart* last = ADart;
@@ -205,28 +205,28 @@ TCoordinate CGMapVertex::orbitLength(CDart* ADart, TOrbit AOrbit) {
 }
 
 TCoordinate CGMapVertex::edgeLength(CDart* ADart) {
-  GM_ASSERT(ADart!=NULL);
+  GM_ASSERT(ADart!=nullptr);
   if (ADart->isFree0()) return 0;
   return (vertexOf(alpha0(ADart), -1) - vertexOf(ADart, -1)).norm();
 }
 
 TCoordinate CGMapVertex::facePerimeter(CDart* ADart) {
-  GM_ASSERT(ADart!=NULL);
+  GM_ASSERT(ADart!=nullptr);
   return orbitLength(ADart, ORBIT_01);
 }
 
 TCoordinate CGMapVertex::border1Length(CDart* ADart) {
-  GM_ASSERT(ADart!=NULL);
+  GM_ASSERT(ADart!=nullptr);
   return orbitLength(ADart, ORBIT_BORDER_1);
 }
 
 TCoordinate CGMapVertex::border2Length(CDart* ADart) {
-  GM_ASSERT(ADart!=NULL);
+  GM_ASSERT(ADart!=nullptr);
   return orbitLength(ADart, ORBIT_BORDER_2);
 }
 
 CVertex CGMapVertex::orbitNormalVector(CDart* ADart, TOrbit AOrbit) {
-  GM_ASSERT(ADart!=NULL);
+  GM_ASSERT(ADart!=nullptr);
   GM_ASSERT(AOrbit==ORBIT_01 || AOrbit==ORBIT_BORDER_2);
   if (ADart->isFree1() && ADart->isFree0()) return OX;
   CDart* start = ADart;
@@ -277,23 +277,23 @@ CVertex CGMapVertex::orbitNormalVector(CDart* ADart, TOrbit AOrbit) {
 }
 
 CVertex CGMapVertex::edgeVector(CDart* ADart) {
-  GM_ASSERT(ADart!=NULL);
+  GM_ASSERT(ADart!=nullptr);
   return vertexOf(alpha0(ADart), -1) - vertexOf(ADart, -1);
 }
 
 CVertex CGMapVertex::edgeNormalVector(CDart* ADart) {
-  GM_ASSERT(ADart!=NULL);
+  GM_ASSERT(ADart!=nullptr);
   const CVertex v = edgeVector(ADart);
   return v.isNull() ? OX : CGeometry::getNormalVector(v);
 }
 
 CVertex CGMapVertex::faceNormalVector(CDart* ADart) {
-  GM_ASSERT(ADart!=NULL);
+  GM_ASSERT(ADart!=nullptr);
   return orbitNormalVector(ADart, ORBIT_01);
 }
 
 CVertex CGMapVertex::border2NormalVector(CDart* ADart) {
-  GM_ASSERT(ADart!=NULL);
+  GM_ASSERT(ADart!=nullptr);
   return orbitNormalVector(ADart, ORBIT_BORDER_2);
 }
 
@@ -307,7 +307,7 @@ CVertex CGMapVertex::cellNormalVector(int ADim, CDart* ADart) {
 }
 
 CVertex CGMapVertex::regionNormalVector(CDart* ADart, int ADim) {
-  GM_ASSERT(ADart!=NULL);
+  GM_ASSERT(ADart!=nullptr);
   GM_ASSERT(ADim>=0 && ADim<=2);
   const TOrbit orbit = static_cast<TOrbit>(ORBIT_CELL[ADim] & ORBIT_012);
   const int m = getNewMark();
@@ -332,7 +332,7 @@ CVertex CGMapVertex::regionNormalVector(CDart* ADart, int ADim) {
 }
 
 CVertex CGMapVertex::regionNormalVector(CDart* ADart, int ADim, int AMarkNumber) {
-  GM_ASSERT(ADart!=NULL);
+  GM_ASSERT(ADart!=nullptr);
   GM_ASSERT(ADim>=0 && ADim<=2);
   GM_ASSERT(AMarkNumber>=0);
   const TOrbit orbit = ORBIT_CELL[ADim];
@@ -358,7 +358,7 @@ CVertex CGMapVertex::regionNormalVector(CDart* ADart, int ADim, int AMarkNumber)
 }
 
 CVertex CGMapVertex::cellDimensionNormalVector(CDart* ADart, int ADim) {
-  GM_ASSERT(ADart!=NULL);
+  GM_ASSERT(ADart!=nullptr);
   GM_ASSERT(3 <= ADim && ADim <= 4);
   const TOrbit orbit = ORBIT_CELL[ADim];
   if (!isOrientable(ADart, orbit)) return ORIGIN;

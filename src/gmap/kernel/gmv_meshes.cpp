@@ -96,7 +96,7 @@ void CGMapVertex::diveMesh3(CDart* ADart, CMesh3Diver& ADiver, TEmbedMethod AEmb
 
 void CGMapVertex::createMesh1(int ASx, CDart* AMesh1Corners[2], CMesh1Diver& ADiver) {
   GM_ASSERT(ASx == ADiver.getSx());
-  GM_ASSERT(AMesh1Corners!=NULL);
+  GM_ASSERT(AMesh1Corners!=nullptr);
   createTopoMesh1(ASx, AMesh1Corners);
   diveMesh1(AMesh1Corners[0], ADiver, GMV_YES, 1);
 }
@@ -116,7 +116,7 @@ void CGMapVertex::createMesh2(int ASx, int ASy, CDart* AMesh2Corners[2][2],
                               CMesh2Diver& ADiver) {
   GM_ASSERT(ASx == ADiver.getSx());
   GM_ASSERT(ASy == ADiver.getSy());
-  GM_ASSERT(AMesh2Corners!=NULL);
+  GM_ASSERT(AMesh2Corners!=nullptr);
   createTopoMesh2(ASx, ASy, AMesh2Corners, false);
   diveMesh2(AMesh2Corners[0][0], ADiver, GMV_YES, 2);
 }
@@ -137,7 +137,7 @@ void CGMapVertex::createMesh3(int ASx, int ASy, int ASz, CDart* AMesh3Corners[2]
   GM_ASSERT(ASx == ADiver.getSx());
   GM_ASSERT(ASy == ADiver.getSy());
   GM_ASSERT(ASz == ADiver.getSz());
-  GM_ASSERT(AMesh3Corners!=NULL);
+  GM_ASSERT(AMesh3Corners!=nullptr);
   createTopoMesh3(ASx, ASy, ASz, AMesh3Corners);
   diveMesh3(AMesh3Corners[0][0][0], ADiver, GMV_YES);
 }

@@ -11,7 +11,7 @@ CDart* CGMapVertex::prolongPolyline(CDart* ADart, const CVertex& AVertex) {
 }
 
 bool CGMapVertex::isPlanarPolyline(CDart* ADart) {
-  GM_ASSERT(ADart!=NULL);
+  GM_ASSERT(ADart!=nullptr);
   const CVertex origin = vertexOf(ADart, -1);
   const int mark = getNewMark();
   setMark(ADart, mark);

@@ -172,7 +172,7 @@ void CGMapVertex::createSquareIMeshed(int ASx, int ASy, int AMeshDimension,
   GM_ASSERT(ASx>0);
   GM_ASSERT(ASy>0);
   GM_ASSERT(AMeshDimension>=0 && AMeshDimension<=2);
-  GM_ASSERT(ASquareCorners!=NULL);
+  GM_ASSERT(ASquareCorners!=nullptr);
   if (AMeshDimension == 0) ASx = ASy = 1;
   createTopoSquareIMeshed(ASx, ASy, AMeshDimension, ASquareCorners);
   if (AMeshDimension == 2) {
@@ -203,7 +203,7 @@ void CGMapVertex::createCubeIMeshed(int ASx, int ASy, int ASz, int AMeshDimensio
   GM_ASSERT(ASy>0);
   GM_ASSERT(ASz>0);
   GM_ASSERT(AMeshDimension>=0 && AMeshDimension<=2);
-  GM_ASSERT(AFacesCorners!=NULL);
+  GM_ASSERT(AFacesCorners!=nullptr);
   createTopoCubeIMeshed(ASx, ASy, ASz, AMeshDimension, ACreatedFaces, AFacesCorners);
   int S[3] = {ASx, ASy, ASz};
   if (AMeshDimension == 0) S[0] = S[1] = S[2] = 1;
@@ -246,8 +246,8 @@ void CGMapVertex::createCubeIMeshed(int ASx, int ASy, int ASz, int AMeshDimensio
 
 void CGMapVertex::createCubeIMeshed(int ASx, int ASy, int ASz, int AMeshDimension,
                                     bool ACreatedFaces[3][2], CDart** ADart1, CDart** ADart2) {
-  GM_ASSERT(ADart1!=NULL);
-  GM_ASSERT(ADart2!=NULL);
+  GM_ASSERT(ADart1!=nullptr);
+  GM_ASSERT(ADart2!=nullptr);
   CDart* corners[3][2][2][2];
   createCubeIMeshed(ASx, ASy, ASz, AMeshDimension, ACreatedFaces, corners);
   for (int a = 0; a < 3; ++a) {

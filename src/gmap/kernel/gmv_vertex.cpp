@@ -22,47 +22,47 @@ void CGMapVertex::empty() {
 CDart* CGMapVertex::newDart() { return FDartVertexPool.create(getMaskMarks()); }
 
 void CGMapVertex::delDart(CDart* ADart) {
-  GM_ASSERT(ADart != NULL);
+  GM_ASSERT(ADart != nullptr);
   FDartVertexPool.destroy(static_cast<CDartVertex*>(ADart));
 }
 
 CAttributeVertex* CGMapVertex::findVertex(CDart* ADart) {
-  GM_ASSERT(ADart!=NULL);
+  GM_ASSERT(ADart!=nullptr);
   return static_cast<CAttributeVertex*>(getAttribute(ADart, ORBIT_VERTEX, ATTRIBUTE_VERTEX));
 }
 
 CAttributeVertex* CGMapVertex::getVertex(CDart* ADart) const {
-  GM_ASSERT(ADart!=NULL);
+  GM_ASSERT(ADart!=nullptr);
   return static_cast<CAttributeVertex*>(ADart->getAttribute(ORBIT_VERTEX, ATTRIBUTE_VERTEX));
 }
 
 void CGMapVertex::setVertex(CDart* ADart, const CVertex& AVertex) {
-  GM_ASSERT(ADart!=NULL);
-  GM_ASSERT(findVertex(ADart)==NULL);
+  GM_ASSERT(ADart!=nullptr);
+  GM_ASSERT(findVertex(ADart)==nullptr);
   addAttribute(ADart, ORBIT_VERTEX, new CAttributeVertex(AVertex));
 }
 
 void CGMapVertex::setVertex(CDart* ADart, CAttributeVertex* AVertex) {
-  GM_ASSERT(ADart!=NULL);
-  GM_ASSERT(AVertex!=NULL);
-  GM_ASSERT(findVertex(ADart)==NULL);
+  GM_ASSERT(ADart!=nullptr);
+  GM_ASSERT(AVertex!=nullptr);
+  GM_ASSERT(findVertex(ADart)==nullptr);
   addAttribute(ADart, ORBIT_VERTEX, AVertex);
 }
 
 void CGMapVertex::updateVertex(CDart* ADart, const CVertex& AVertex) {
-  GM_ASSERT(ADart!=NULL);
+  GM_ASSERT(ADart!=nullptr);
   CAttributeVertex* v = findVertex(ADart);
   if (v != nullptr) *v = AVertex;
   else addAttribute(ADart, ORBIT_VERTEX, new CAttributeVertex(AVertex));
 }
 
 void CGMapVertex::delVertex(CDart* ADart) {
-  GM_ASSERT(ADart!=NULL);
+  GM_ASSERT(ADart!=nullptr);
   deleteAttribute(ADart, ORBIT_VERTEX, ATTRIBUTE_VERTEX);
 }
 
 CAttributeVertex* CGMapVertex::removeVertex(CDart* ADart) {
-  GM_ASSERT(ADart!=NULL);
+  GM_ASSERT(ADart!=nullptr);
   return static_cast<CAttributeVertex*>(removeAttribute(ADart, ORBIT_VERTEX, ATTRIBUTE_VERTEX));
 }
 
@@ -84,12 +84,12 @@ void CGMapVertex::setBurstCoef(int ADim, TCoordinate ACoef) {
 }
 
 CVertex& CGMapVertex::getBurstVertex(CDart* ADart) const {
-  GM_ASSERT(ADart!=NULL);
+  GM_ASSERT(ADart!=nullptr);
   return static_cast<CDartVertex*>(ADart)->getBurstVertex();
 }
 
 CVertex CGMapVertex::computeBurstExtremity(CDart* ADart) const {
-  GM_ASSERT(ADart!=NULL);
+  GM_ASSERT(ADart!=nullptr);
   if (ADart->isFree0()) return getBurstVertex(ADart);
   const TCoordinate x = FBurstCoef[0] / 2;
   return (1 - x) * getBurstVertex(ADart) + x * getBurstVertex(ADart->getAlpha0());
@@ -104,7 +104,7 @@ void CGMapVertex::stopUp(CDart* ADart, int ADim) {
 }
 
 CDart* CGMapVertex::insertVertex(CDart* ADart) {
-  GM_ASSERT(ADart!=NULL);
+  GM_ASSERT(ADart!=nullptr);
   const CVertex middle = barycenter(ADart, ORBIT_EDGE);
   CDart* d = CGMapGeneric::insertVertex(ADart);
   setVertex(d, middle);
@@ -112,7 +112,7 @@ CDart* CGMapVertex::insertVertex(CDart* ADart) {
 }
 
 CDart* CGMapVertex::triangulateEdge(CDart* ADart) {
-  GM_ASSERT(ADart!=NULL);
+  GM_ASSERT(ADart!=nullptr);
   return CGMapGeneric::triangulateEdge(ADart);
 }
 

@@ -368,7 +368,7 @@ TEST(VertexMap, EmbeddingRules) {
   map.updateVertex(b, CVertex(4, 5, 6));
   EXPECT_EQ(map.findVertex(a), v);
   EXPECT_EQ(*v, CVertex(4, 5, 6));
-  EXPECT_EQ(failedAssertion([&] { map.setVertex(b, ORIGIN); }), "findVertex(ADart)==NULL");
+  EXPECT_EQ(failedAssertion([&] { map.setVertex(b, ORIGIN); }), "findVertex(ADart)==nullptr");
   CAttributeVertex* removed = map.removeVertex(b);
   EXPECT_EQ(removed, v);
   removed->destroy();
