@@ -8,14 +8,15 @@
 #include "coll/coll_families.h"
 #include "coll/collection.h"
 #include "coll/core_ring.h"
+#include "coll/kernels.h"
 #include "coll/marray.h"
 #include "coll/printer_array.h"
 #include "coll/printer_ring.h"
+#include "coll/printer_seq.h"
 #include "coll/ring.h"
+#include "coll/seq.h"
 #include "coll/type_array.h"
 #include "coll/type_ring.h"
-#include "coll/printer_seq.h"
-#include "coll/seq.h"
 #include "coll/type_seq.h"
 #include "core/auxfct.h"
 #include "core/def_dchain.h"
@@ -108,6 +109,13 @@ const Module kModules[] = {
     // The registration of the builtins under their user names.
     {"Kernel_system", Kernel_system::init, E},
     {"Kernel_scalar", Kernel_scalar::init, E},
+    {"Kernel_collection", Kernel_collection::init, E},
+    {"Kernel_seq", Kernel_seq::init, E},
+    {"Kernel_array", Kernel_array::init, E},
+    {"Kernel_ring", Kernel_ring::init, E},
+    {"Kernel_bag", Kernel_bag::init, E},
+    {"Kernel_gab", Kernel_gab::init, E},
+    {"Kernel_set", Kernel_set::init, E},
     // Every implementation registered by name is used by some case.
     {"Dispatch.check_registrations", Dispatch::check_registrations, E},
     // The front end, last: the parser, keywords, the line editor, the lexer,
