@@ -1,0 +1,76 @@
+// A pool of fixed-size blocks for the nodes of the value trees.
+//
+// Trees allocate and free one small node per step of every update, so the
+// nodes come from free lists of blocks of one size, carved from chunks that
+// are never returned to the system.  Node_pool::Pool<Size, Align> is one
+// free list; node types give it their size in their class-specific
+// operator new and delete.
+//
+// The pools are shared by every thread: like reference counts, they rely on
+// the global interpreter lock (every allocation and release of a node
+// happens while interpreter code runs).  Under AddressSanitizer the pool
+// hands every block to the system allocator, so that a use after free or a
+// leak of a node is still reported.
+#pragma once
+
+#include <cstddef>
+#include <new>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VYR_NODE_POOL_PASSTHROUGH 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VYR_NODE_POOL_PASSTHROUGH 1
+#endif
+#endif
+
+namespace Node_pool {
+
+template <size_t Size, size_t Align>
+class Pool {
+    static_assert(Size >= sizeof(void*) && Align >= alignof(void*));
+    static constexpr size_t kBlock = (Size + Align - 1) / Align * Align;
+    static constexpr size_t kChunkBytes = 64 * 1024;
+    static constexpr size_t kPerChunk = kChunkBytes / kBlock;
+
+    struct Free {
+        Free* next;
+    };
+
+public:
+    static void* alloc() {
+#ifdef VYR_NODE_POOL_PASSTHROUGH
+        return ::operator new(Size, std::align_val_t(Align));
+#else
+        if (!free_) refill();
+        Free* b = free_;
+        free_ = b->next;
+        return b;
+#endif
+    }
+
+    static void release(void* p) noexcept {
+#ifdef VYR_NODE_POOL_PASSTHROUGH
+        ::operator delete(p, std::align_val_t(Align));
+#else
+        Free* b = static_cast<Free*>(p);
+        b->next = free_;
+        free_ = b;
+#endif
+    }
+
+private:
+    static void refill() {
+        char* chunk = static_cast<char*>(::operator new(kPerChunk * kBlock, std::align_val_t(Align)));
+        // Threaded so that the first block of the chunk is handed out first.
+        for (size_t i = kPerChunk; i-- > 0;) {
+            Free* b = reinterpret_cast<Free*>(chunk + i * kBlock);
+            b->next = free_;
+            free_ = b;
+        }
+    }
+
+    static inline Free* free_ = nullptr;
+};
+
+}  // namespace Node_pool

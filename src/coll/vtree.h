@@ -1,0 +1,272 @@
+// Balanced value trees: the one persistent tree mechanism of the sets, the
+// bags, the formal integer combinations (gabs) and the records.
+//
+// A tree is Empty (a null pointer) or a node (left, key, [payload], right,
+// height) whose keys are language values ordered by the value order
+// (Value_order::compare, only its sign used).  The four instances differ in
+// their payload:
+//   Vtree::SetTag  no payload        (set_tree: left, elt, right, height)
+//   Vtree::BagTag  int multiplicity  (bag_tree: left, value, multiplicity, right, height)
+//   Vtree::GabTag  int count         (gab_tree: left, value, count, right, height)
+//   Vtree::RecTag  a value           (rec_map: left, key, value, right, height)
+// and the kind modules (Core_set, Core_bag, Core_gab, Core_rec) give the
+// payload rules of insertion, union, intersection and difference through
+// the rule objects taken by the operations below.
+//
+// Guarantees:
+//   - Persistence.  Nodes are immutable and shared; every operation returns
+//     a new tree sharing every untouched subtree with its arguments, and
+//     hands back the very tree it was given when nothing changes.
+//   - Shapes.  The shapes are observable (the pre-order of for_all, exists,
+//     filter and partition, which of two equal keys survives a union, and
+//     the structural order, which compares nodes field by field), so every
+//     operation builds exactly the tree of the classic algorithms written
+//     out in vtree_impl.h: bal tolerates a height difference of 2 between
+//     siblings, join rebalances until its root is within tolerance (only the
+//     root is checked), merge serves removals and concat arbitrary heights.
+//     Deeper nodes of the results of removal, merge, join and the set
+//     algebra may differ by more than 2; the order invariant always holds.
+//   - No undefined behaviour from the order.  The value order is not a
+//     strict weak ordering (two functions compare 1 both ways; int, float
+//     and bint can form a cycle); the trees only act on its answers, so an
+//     inconsistent order gives a badly ordered tree, never a crash.
+//   - Memory.  Nodes come from a pool of fixed-size blocks and are counted
+//     with the interpreter's intrusive count, whose deferred release frees
+//     a whole tree without recursion.
+//
+// Throws: Global::NotFound for the smallest or greatest key of Empty;
+// Global::InvalidArgument ("Set.set_bal", "Set.bal", "Map.bal", and the
+// join texts) where bal or join meet a tree that no operation here builds;
+// and whatever the value order or a rule throws.
+//
+// "union" is a C++ keyword: the operation is spelt union_.
+#pragma once
+
+#include <cstdint>
+#include <iterator>
+#include <optional>
+#include <type_traits>
+#include <vector>
+
+#include "coll/node_pool.h"
+#include "coll/value_order.h"
+#include "core/failure.h"
+#include "core/global.h"
+#include "core/hash.h"
+#include "core/rc.h"
+#include "core/valeur.h"
+
+namespace Vtree {
+
+struct NoPayload {};
+
+struct SetTag {
+    using Payload = NoPayload;
+    static constexpr const char* bal_failure = "Set.set_bal";
+    static constexpr const char* join_failure = "Set.set_join";
+};
+struct BagTag {
+    using Payload = int32_t;
+    static constexpr const char* bal_failure = "Set.bal";
+    static constexpr const char* join_failure = "Set.join";
+};
+struct GabTag {
+    using Payload = int32_t;
+    static constexpr const char* bal_failure = "Set.bal";
+    static constexpr const char* join_failure = "Set.join";
+};
+struct RecTag {
+    using Payload = Value;
+    static constexpr const char* bal_failure = "Map.bal";
+    static constexpr const char* join_failure = "Map.join";
+};
+
+template <class Tag>
+struct Node final : RcObj {
+    using P = typename Tag::Payload;
+    // Declared first, so that it fills the padding after the count.
+    int32_t h;
+    [[no_unique_address]] P p;
+    Rc<const Node> l, r;
+    Value k;
+
+    Node(const Rc<const Node>& l_, const Value& k_, const P& p_, const Rc<const Node>& r_, int32_t h_)
+        : h(h_), p(p_), l(l_), r(r_), k(k_) {}
+
+    static void* operator new(size_t) { return Node_pool::Pool<sizeof(Node), alignof(Node)>::alloc(); }
+    static void operator delete(void* q) noexcept { Node_pool::Pool<sizeof(Node), alignof(Node)>::release(q); }
+};
+
+template <class Tag>
+struct Tree {
+    using N = Node<Tag>;
+    using P = typename Tag::Payload;
+    using T = Rc<const N>;
+    static constexpr bool has_payload = !std::is_same_v<P, NoPayload>;
+
+    static int cmp(const Value& a, const Value& b) { return Value_order::compare(a, b); }
+
+    // ---- construction primitives ----
+    static int height(const T& t) { return t ? t->h : 0; }
+    static T node(const T& l, const Value& k, const P& p, const T& r, int h) { return T(new N(l, k, p, r, h)); }
+    // A node over l and r, no rebalancing.
+    static T create(const T& l, const Value& k, const P& p, const T& r);
+    static T singleton(const Value& k, const P& p) { return node(T(), k, p, T(), 1); }
+    // The node with the same fields as n but the payload p (same height).
+    static T with_payload(const N& n, const P& p) { return node(n.l, n.k, p, n.r, n.h); }
+    // A node over l and r, rebalanced by one rotation when their heights
+    // differ by more than 2.
+    static T bal(const T& l, const Value& k, const P& p, const T& r);
+    // l < k < r, of any heights.
+    static T join(const T& l, const Value& k, const P& p, const T& r);
+    // t1 < t2, heights within 2 of each other.
+    static T merge(const T& t1, const T& t2);
+    // t1 < t2, of any heights.
+    static T concat(const T& t1, const T& t2);
+
+    // The keys below x, the node holding a key equal to x (a node of t, or
+    // null), the keys above x.
+    struct Split {
+        T below;
+        const N* found;
+        T above;
+    };
+    static Split split(const Value& x, const T& t);
+
+    // ---- queries ----
+    static const N* find(const Value& x, const T& t);
+    static bool mem(const Value& x, const T& t) { return find(x, t) != nullptr; }
+    static bool is_empty(const T& t) { return !t; }
+    static const N& min_node(const T& t);  // NotFound on Empty
+    static const N& max_node(const T& t);
+    static int cardinal(const T& t);       // number of nodes, counted
+    static std::vector<Value> elements(const T& t);
+
+    // ---- insertion and removal ----
+    //
+    // add: on Empty a node (x, fresh) of height 1; at a node with a key equal
+    // to x, hit(node) gives the subtree that replaces it (the node itself,
+    // a copy with a new payload or key, or its subtrees merged); every node
+    // on the path is rebuilt with bal.  remove: on Empty nothing; on a hit,
+    // hit(node) gives the replacement (usually merge of its subtrees).
+    template <class Hit>
+    static T add(const Value& x, const P& fresh, const T& t, Hit& hit);
+    template <class Hit>
+    static T remove(const Value& x, const T& t, Hit& hit);
+    // The usual removal hit: the node's subtrees merged.
+    static T drop(const T& n) { return merge(n->l, n->r); }
+
+    // ---- bulk operations ----
+    //
+    // Union rule:  T insert(const N& single, const T& other)   the one-node
+    //                  tree's key and payload inserted into the other tree;
+    //              std::optional<P> combine(const N& root, const N* other)
+    //                  the payload kept with the taller tree's root key,
+    //                  other the equal node of the other tree (or null);
+    //                  none drops the key (the halves are merged).
+    // Intersection rule: std::optional<P> inter(const N& n1, const N& n2)
+    //                  for a key of the first tree present in the second;
+    //                  none drops it (the halves are concatenated).
+    // Difference rule:  std::optional<P> diff(const N& n1, const N& n2)
+    //                  likewise; a key absent from the second is kept.
+    template <class Rule>
+    static T union_(const T& s1, const T& s2, Rule& rule);
+    template <class Rule>
+    static T inter(const T& s1, const T& s2, Rule& rule);
+    template <class Rule>
+    static T diff(const T& s1, const T& s2, Rule& rule);
+
+    // The two ascending entry sequences, entry(n1, n2) deciding each pair;
+    // the first non-zero answer is returned unchanged, a proper prefix is
+    // smaller (-1 or 1).
+    template <class Entry>
+    static int compare(const T& a, const T& b, Entry&& entry);
+    // Inclusion; ok(n1, n2) is asked first at every pair of equal keys.
+    template <class Ok>
+    static bool subset(const T& s1, const T& s2, Ok& ok);
+
+    // ---- traversals ----
+    // f(node) in ascending key order.
+    template <class F>
+    static void iter(const T& t, F&& f);
+    // acc = f(node, acc) from the greatest key down to the smallest.
+    template <class A, class F>
+    static A fold(const T& t, A acc, F&& f);
+    // f(node) in pre-order (node, left subtree, right subtree) until it
+    // answers true; whether it did.
+    template <class F>
+    static bool preorder_until(const T& t, F&& f);
+    // f(node) in pre-order, every node.
+    template <class F>
+    static void preorder(const T& t, F&& f) {
+        preorder_until(t, [&](const N& n) {
+            f(n);
+            return false;
+        });
+    }
+    // A tree of the same shape and keys, payloads f(node), f called in
+    // ascending key order.
+    template <class F>
+    static T map_payload(const T& t, F&& f);
+
+    // ---- the structural order and hash ----
+    //
+    // A tree is the variant Empty | Node: Empty (a constructor without
+    // fields) comes first, two nodes compare field by field in the order
+    // left, key, [payload], right, height.  The hash visits the same fields
+    // from the last to the first.
+    static int structural_compare(const T& a, const T& b);
+    static void structural_hash(const T& t, Hash::StructuralHasher& h);
+
+    // ---- the ascending walk, without recursion ----
+    class Cursor {
+    public:
+        explicit Cursor(const T& t) { descend(t.get()); }
+        // The next node in ascending order, or null at the end.
+        const N* next();
+
+    private:
+        void descend(const N* n);
+        void push(const N* n);
+        const N* small_[48];
+        std::vector<const N*> big_;
+        size_t depth_ = 0;
+    };
+
+    // Whether the subtrees of t are within the tolerance of 2.
+    static bool balanced(const N& t) {
+        int d = height(t.l) - height(t.r);
+        return d <= 2 && d >= -2;
+    }
+
+private:
+    [[noreturn]] static void invalid(const char* what) { throw Global::InvalidArgument(what); }
+    // The node t over new subtrees l and r: t itself when they are its own
+    // and it is within tolerance (bal would rebuild it identically).
+    static T rebuild(const T& l, const T& t, const T& r) {
+        if (l == t->l && r == t->r && balanced(*t)) return t;
+        return bal(l, t->k, t->p, r);
+    }
+};
+
+using SetTree = Tree<SetTag>;
+using BagTree = Tree<BagTag>;
+using GabTree = Tree<GabTag>;
+using RecTree = Tree<RecTag>;
+
+// The contents of a collection that is a tree alone (bags, gabs, records):
+// the tree as the collection's payload.  Its structural order and hash are
+// those of the tree.
+template <class Tag>
+struct TreeContents final : Payload {
+    typename Tree<Tag>::T tree;
+    explicit TreeContents(typename Tree<Tag>::T t) : tree(std::move(t)) {}
+    int structural_compare(const Payload& other) const override {
+        return Tree<Tag>::structural_compare(tree, static_cast<const TreeContents&>(other).tree);
+    }
+    void structural_hash(Hash::StructuralHasher& h) const override { Tree<Tag>::structural_hash(tree, h); }
+};
+
+}  // namespace Vtree
+
+#include "coll/vtree_impl.h"
