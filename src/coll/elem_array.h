@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "coll/value_order.h"
 #include "core/dispatch_sig.h"
 #include "core/valeur.h"
 
@@ -29,12 +30,9 @@ using Vec = std::vector<Value>;
 // The element vector of a sequence or array record, or of any ValueArray.
 inline Vec& of(const CollRecord* r) { return static_cast<ValueArray*>(r->contents.get())->elems; }
 
-// The value order, with the comparison of two ints done here: it is what
-// the builtin compareVyrVal answers for them, without the dispatch.
-inline int compare_values(const Value& a, const Value& b) {
-    if (a.is_int() && b.is_int()) return (a.as_int() > b.as_int()) - (a.as_int() < b.as_int());
-    return Dispatch_sig::compare_vyr_value(a, b);
-}
+// The value order (Value_order::compare: what the builtin compareVyrVal
+// answers, the common kinds decided without the dispatch).
+inline int compare_values(const Value& a, const Value& b) { return Value_order::compare(a, b); }
 
 // The order of two runs of the same kind: the type uids, then the lengths
 // (-1 or 1), then the first element comparison that is not 0, unchanged.

@@ -8,16 +8,20 @@
 #include "coll/coll_families.h"
 #include "coll/collection.h"
 #include "coll/core_ring.h"
+#include "coll/core_set.h"
 #include "coll/kernels.h"
 #include "coll/marray.h"
+#include "coll/mset.h"
 #include "coll/printer_array.h"
 #include "coll/printer_ring.h"
 #include "coll/printer_seq.h"
+#include "coll/printer_set.h"
 #include "coll/ring.h"
 #include "coll/seq.h"
 #include "coll/type_array.h"
 #include "coll/type_ring.h"
 #include "coll/type_seq.h"
+#include "coll/type_set.h"
 #include "core/auxfct.h"
 #include "core/def_dchain.h"
 #include "core/def_geoprox.h"
@@ -83,6 +87,10 @@ const Module kModules[] = {
     {"Seq", Seq::init, E},
     {"Collection", Collection::init, E},
     {"Printer_seq", Printer_seq::init, E},
+    {"Type_set", Type_set::init, E},
+    {"Core_set", Core_set::init, E},
+    {"Mset", Mset::init, E},
+    {"Printer_set", Printer_set::init, E},
     {"Type_array", Type_array::init, E},
     {"Marray", Marray::init, E},
     {"Printer_array", Printer_array::init, E},

@@ -1,0 +1,195 @@
+#include "coll/core_set.h"
+
+#include <string>
+
+#include "core/global.h"
+
+namespace Core_set {
+
+namespace {
+
+Contents* empty_contents = nullptr;
+
+struct KeepOld {
+    T operator()(const T& n) const { return n; }
+};
+
+// The rules of sets: an equal key keeps the node that holds it; `shared`
+// counts the keys that the two trees of a union have in common and the
+// keys of the first tree met in the second by an intersection or a
+// difference, from which the result's cardinal follows.
+struct Rule {
+    int32_t shared = 0;
+    T insert(const N& single, const T& other) {
+        int32_t added = 0;
+        T t = detail::add_counted(single.k, other, added);
+        if (!added) ++shared;
+        return t;
+    }
+    std::optional<Vtree::NoPayload> combine(const N&, const N* other) {
+        if (other) ++shared;
+        return Vtree::NoPayload{};
+    }
+    std::optional<Vtree::NoPayload> inter(const N&, const N&) {
+        ++shared;
+        return Vtree::NoPayload{};
+    }
+    std::optional<Vtree::NoPayload> diff(const N&, const N&) {
+        ++shared;
+        return std::nullopt;
+    }
+};
+
+// The check that replaces the recount of every cardinal.
+void check(const SetContents& s, const char* where) {
+#ifndef NDEBUG
+    int n = Tree::cardinal(s.tree);
+    if (n != s.cardinal)
+        throw Global::Failure(std::string("internal error: Core_set.") + where + ": cardinal " +
+                              std::to_string(s.cardinal) + " for " + std::to_string(n) + " elements");
+#else
+    (void)s;
+    (void)where;
+#endif
+}
+
+Contents checked(Contents c, const char* where) {
+    check(*c, where);
+    return c;
+}
+
+}  // namespace
+
+int SetContents::structural_compare(const Payload& other) const {
+    const SetContents& o = static_cast<const SetContents&>(other);
+    if (cardinal != o.cardinal) return cardinal < o.cardinal ? -1 : 1;
+    return Tree::structural_compare(tree, o.tree);
+}
+
+void SetContents::structural_hash(Hash::StructuralHasher& h) const {
+    // The record (cardinal, tree), its fields last to first.
+    if (!h.block(0)) return;
+    Tree::structural_hash(tree, h);
+    h.int_leaf(cardinal);
+}
+
+const Contents& empty() { return *empty_contents; }
+
+Contents make(int32_t n, T tree) {
+    if (!tree) return empty();
+    return Contents(new SetContents(n, std::move(tree)));
+}
+
+namespace detail {
+
+T add_counted(const Value& x, const T& t, int32_t& added) {
+    bool hit = false;
+    auto keep = [&](const T& n) {
+        hit = true;
+        return n;
+    };
+    T r = Tree::add(x, {}, t, keep);
+    if (!hit) ++added;
+    return r;
+}
+
+}  // namespace detail
+
+T set_add(const Value& x, const T& t) {
+    KeepOld keep;
+    return Tree::add(x, {}, t, keep);
+}
+
+T set_remove(const Value& x, const T& t) {
+    auto drop = [](const T& n) { return Tree::drop(n); };
+    return Tree::remove(x, t, drop);
+}
+
+T set_union(const T& a, const T& b) {
+    Rule rule;
+    return Tree::union_(a, b, rule);
+}
+
+T set_inter(const T& a, const T& b) {
+    Rule rule;
+    return Tree::inter(a, b, rule);
+}
+
+T set_diff(const T& a, const T& b) {
+    Rule rule;
+    return Tree::diff(a, b, rule);
+}
+
+int set_compare(const T& a, const T& b) {
+    return Tree::compare(a, b, [](const N& x, const N& y) { return Value_order::compare(x.k, y.k); });
+}
+
+bool set_subset(const T& a, const T& b) {
+    auto always = [](const N&, const N&) { return true; };
+    return Tree::subset(a, b, always);
+}
+
+// ---- contents ----
+
+Contents add(const Value& x, const Contents& s) {
+    int32_t added = 0;
+    T t = detail::add_counted(x, s->tree, added);
+    if (!added) return s;
+    return checked(make(s->cardinal + 1, std::move(t)), "add");
+}
+
+Contents singleton(const Value& x) { return make(1, set_singleton(x)); }
+
+Contents remove(const Value& x, const Contents& s) {
+    if (!Tree::mem(x, s->tree)) return s;
+    return checked(make(s->cardinal - 1, set_remove(x, s->tree)), "remove");
+}
+
+Contents union_(const Contents& a, const Contents& b) {
+    Rule rule;
+    T t = Tree::union_(a->tree, b->tree, rule);
+    if (t == a->tree) return a;
+    if (t == b->tree) return b;
+    return checked(make(a->cardinal + b->cardinal - rule.shared, std::move(t)), "union");
+}
+
+Contents inter(const Contents& a, const Contents& b) {
+    Rule rule;
+    T t = Tree::inter(a->tree, b->tree, rule);
+    return checked(make(rule.shared, std::move(t)), "inter");
+}
+
+Contents diff(const Contents& a, const Contents& b) {
+    Rule rule;
+    T t = Tree::diff(a->tree, b->tree, rule);
+    if (t == a->tree) return a;
+    return checked(make(a->cardinal - rule.shared, std::move(t)), "diff");
+}
+
+int compare(const Contents& a, const Contents& b) {
+    if (a->cardinal != b->cardinal) return a->cardinal < b->cardinal ? -1 : 1;
+    return set_compare(a->tree, b->tree);
+}
+
+int32_t cardinal(const SetContents& s) {
+    check(s, "cardinal");
+    return s.cardinal;
+}
+
+Value compareVyrVal_set_set(CollRecord* a, CollRecord* b) {
+    if (int c = Valeur::compare_type(a->coll_type, b->coll_type)) return Value::of_int(c);
+    const SetContents& x = of(a);
+    const SetContents& y = of(b);
+    if (x.cardinal != y.cardinal) return Value::of_int(x.cardinal < y.cardinal ? -1 : 1);
+    return Value::of_int(set_compare(x.tree, y.tree));
+}
+
+void init() {
+    Global::register_version("$RCSfile: core_set.cpp,v $", "$Revision: 1.1 $", "$Date: 2026-12-26 16:00:00 $");
+    if (!empty_contents) {
+        empty_contents = new Contents(new SetContents(0, T()));
+        (*empty_contents)->make_immortal();
+    }
+}
+
+}  // namespace Core_set

@@ -1,0 +1,175 @@
+// The contents of sets: the cardinal and the balanced tree of the elements.
+//
+// A set value is the set kind over a CollRecord whose contents are a
+// SetContents: fields cardinal (the number of elements) and tree (a
+// set_tree of coll/vtree.h whose keys are the elements), in this order for
+// the structural order.  Contents are immutable; the empty contents is one
+// shared object.  Elements are distinct under the value order; of two
+// equal elements the operations keep the one the tree rules say (insertion
+// keeps the element already there, union the root of the taller tree, the
+// intersection the first set's).
+//
+// The cardinal is kept exact by every operation (the union counts the keys
+// the two trees share, the intersection and difference the keys they keep)
+// instead of being recounted; builds with assertions recount the tree of
+// every result and fail with an internal error when the two differ.
+//
+// The set_* functions are the tree primitives of the set instance; the
+// others work on contents.  Predicates are host functions of one element
+// answering a host truth value; they are called in the tree's pre-order.
+#pragma once
+
+#include <utility>
+#include <vector>
+
+#include "coll/vtree.h"
+#include "core/valeur.h"
+
+namespace Core_set {
+
+using Tree = Vtree::SetTree;
+using T = Tree::T;
+using N = Tree::N;
+
+struct SetContents final : Payload {
+    int32_t cardinal;
+    T tree;
+    SetContents(int32_t c, T t) : cardinal(c), tree(std::move(t)) {}
+    int structural_compare(const Payload& other) const override;
+    void structural_hash(Hash::StructuralHasher& h) const override;
+};
+using Contents = Rc<SetContents>;
+
+// The shared empty contents (cardinal 0, tree Empty).
+const Contents& empty();
+// Contents over a tree of n elements (the empty contents when n is 0).
+Contents make(int32_t n, T tree);
+// The contents of a set value's record.
+inline SetContents& of(const CollRecord* r) { return static_cast<SetContents&>(*r->contents); }
+
+// ---- the tree primitives of sets ----
+
+inline int set_height(const T& t) { return Tree::height(t); }
+inline T set_create(const T& l, const Value& x, const T& r) { return Tree::create(l, x, {}, r); }
+inline T set_bal(const T& l, const Value& x, const T& r) { return Tree::bal(l, x, {}, r); }
+inline T set_join(const T& l, const Value& x, const T& r) { return Tree::join(l, x, {}, r); }
+inline T set_merge(const T& a, const T& b) { return Tree::merge(a, b); }
+inline T set_concat(const T& a, const T& b) { return Tree::concat(a, b); }
+inline Tree::Split set_split(const Value& x, const T& t) { return Tree::split(x, t); }
+inline bool set_is_empty(const T& t) { return !t; }
+inline bool set_mem(const Value& x, const T& t) { return Tree::mem(x, t); }
+// x inserted, or the tree itself when an equal element is there.
+T set_add(const Value& x, const T& t);
+inline T set_singleton(const Value& x) { return Tree::singleton(x, {}); }
+// x removed; an absent x changes nothing.
+T set_remove(const Value& x, const T& t);
+T set_union(const T& a, const T& b);
+T set_inter(const T& a, const T& b);
+T set_diff(const T& a, const T& b);
+// The lexicographic order of the two ascending element sequences.
+int set_compare(const T& a, const T& b);
+inline bool set_equal(const T& a, const T& b) { return set_compare(a, b) == 0; }
+bool set_subset(const T& a, const T& b);
+inline int set_cardinal(const T& t) { return Tree::cardinal(t); }
+inline std::vector<Value> set_elements(const T& t) { return Tree::elements(t); }
+inline const Value& set_min_elt(const T& t) { return Tree::min_node(t).k; }
+inline const Value& set_max_elt(const T& t) { return Tree::max_node(t).k; }
+
+// f(x) in ascending order.
+template <class F>
+void set_iter(F&& f, const T& t) {
+    Tree::iter(t, [&](const N& n) { f(n.k); });
+}
+// f(x, acc) from the greatest element down.
+template <class A, class F>
+A set_fold(F&& f, const T& t, A acc) {
+    return Tree::fold(t, std::move(acc), [&](const N& n, A a) { return f(n.k, std::move(a)); });
+}
+// Pre-order, stopping at the first answer that decides.
+template <class F>
+bool set_for_all(F&& p, const T& t) {
+    return !Tree::preorder_until(t, [&](const N& n) { return !p(n.k); });
+}
+template <class F>
+bool set_exists(F&& p, const T& t) {
+    return Tree::preorder_until(t, [&](const N& n) { return static_cast<bool>(p(n.k)); });
+}
+// The accepted elements inserted, in pre-order, into Empty (partition: the
+// rejected ones into a second tree); counts the insertions made.
+template <class F>
+T set_filter(F&& p, const T& t, int32_t* count = nullptr);
+template <class F>
+std::pair<T, T> set_partition(F&& p, const T& t, int32_t* count_in = nullptr, int32_t* count_out = nullptr);
+
+// ---- contents ----
+
+Contents add(const Value& x, const Contents& s);
+Contents singleton(const Value& x);
+Contents remove(const Value& x, const Contents& s);
+Contents union_(const Contents& a, const Contents& b);
+Contents inter(const Contents& a, const Contents& b);
+Contents diff(const Contents& a, const Contents& b);
+template <class F>
+Contents filter(F&& p, const Contents& s);
+template <class F>
+std::pair<Contents, Contents> partition(F&& p, const Contents& s);
+// Fewer elements first (-1 or 1), then the tree order.
+int compare(const Contents& a, const Contents& b);
+// The stored cardinal (checked against a recount in builds with assertions).
+int32_t cardinal(const SetContents& s);
+inline std::vector<Value> elements(const SetContents& s) { return Tree::elements(s.tree); }
+inline const Value& min_elt(const SetContents& s) { return set_min_elt(s.tree); }
+inline const Value& max_elt(const SetContents& s) { return set_max_elt(s.tree); }
+
+// The order of two set values: type uids (-1 or 1), then compare; an int.
+Value compareVyrVal_set_set(CollRecord* a, CollRecord* b);
+
+// Start-up: the empty contents.
+void init();
+
+// ---- templates ----
+
+namespace detail {
+// An insertion that reports whether it added a node.
+T add_counted(const Value& x, const T& t, int32_t& added);
+}  // namespace detail
+
+template <class F>
+T set_filter(F&& p, const T& t, int32_t* count) {
+    T acc;
+    int32_t added = 0;
+    Tree::preorder(t, [&](const N& n) {
+        if (p(n.k)) acc = detail::add_counted(n.k, acc, added);
+    });
+    if (count) *count = added;
+    return acc;
+}
+
+template <class F>
+std::pair<T, T> set_partition(F&& p, const T& t, int32_t* count_in, int32_t* count_out) {
+    T in, out;
+    int32_t a = 0, b = 0;
+    Tree::preorder(t, [&](const N& n) {
+        if (p(n.k)) in = detail::add_counted(n.k, in, a);
+        else out = detail::add_counted(n.k, out, b);
+    });
+    if (count_in) *count_in = a;
+    if (count_out) *count_out = b;
+    return {std::move(in), std::move(out)};
+}
+
+template <class F>
+Contents filter(F&& p, const Contents& s) {
+    int32_t n = 0;
+    T t = set_filter(p, s->tree, &n);
+    return make(n, std::move(t));
+}
+
+template <class F>
+std::pair<Contents, Contents> partition(F&& p, const Contents& s) {
+    int32_t a = 0, b = 0;
+    auto [in, out] = set_partition(p, s->tree, &a, &b);
+    return {make(a, std::move(in)), make(b, std::move(out))};
+}
+
+}  // namespace Core_set

@@ -1,0 +1,359 @@
+#include "coll/mset.h"
+
+#include "coll/register.h"
+#include "coll/seq.h"
+#include "coll/type_set.h"
+#include "core/auxfct.h"
+#include "core/dispatch_sig.h"
+#include "core/global.h"
+#include "core/random.h"
+
+namespace Mset {
+
+namespace C = Core_set;
+using Contents = C::Contents;
+using Tree = C::Tree;
+using N = C::N;
+
+namespace {
+
+Type::TypeDescriptor* t_set() { return Type_set::set(); }
+
+// The contents of a set's record, held: the caller's value may go while a
+// user function runs.
+Contents contents(const CollRecord* s) { return Contents(&C::of(s)); }
+Value typed_as(const CollRecord* s, const Contents& c) { return make(c, s->coll_type); }
+// s itself when the contents did not change, else a new set typed as s.
+Value same_or_new(CollRecord* s, const Contents& c) {
+    if (c.get() == s->contents.get()) return Value::coll(Kind::Set, s);
+    return typed_as(s, c);
+}
+Value itself(CollRecord* s) { return Value::coll(Kind::Set, s); }
+Value int_value(int64_t n) { return Value::of_int(static_cast<int32_t>(n)); }
+
+bool holds(Funct* f, const Value& x) { return Auxfct::bool_from_val(f->call(x)); }
+
+// A set typed t of the values, inserted in order.
+template <class Range>
+Contents of_values(const Range& values, Contents acc = C::empty()) {
+    for (const Value& v : values) acc = C::add(v, acc);
+    return acc;
+}
+
+}  // namespace
+
+// ---- values ----
+
+Value make(const Contents& c, Type::TypeDescriptor* t) {
+    return Value::coll(Kind::Set, new CollRecord(Rc<Payload>(c.get()), t ? t : t_set()));
+}
+
+Value empty() { return make(C::empty()); }
+
+Value extension_set(const std::vector<Value>& couples) {
+    Contents acc = C::empty();
+    for (const Value& c : couples) {
+        if (!Valeur::is_seq(c) && !Valeur::is_array(c))
+            throw Global::Erreur("Internal Error: extension: add_elem in extension_set");
+        const std::vector<Value>& pair = Valeur::to_seqarr(c);
+        if (pair.size() < 2) throw Global::Erreur("Internal Error: extension: add_elem in extension_set");
+        acc = C::add(pair[1], acc);
+    }
+    return make(acc);
+}
+
+// ---- construction and conversion ----
+
+Value cons_any_set(const Value& x, CollRecord* s) { return same_or_new(s, C::add(x, contents(s))); }
+
+Value join_set_set(CollRecord* a, CollRecord* b) {
+    Type::TypeDescriptor* t = Type::commontype(a->coll_type, b->coll_type);
+    return make(C::union_(contents(a), contents(b)), t);
+}
+
+Value join_any_set(const Value& x, CollRecord* s) {
+    if (Valeur::true_coll(x)) return Seq::make({x, itself(s)});
+    return same_or_new(s, C::add(x, contents(s)));
+}
+
+Value join_set_any(CollRecord* s, const Value& x) {
+    if (Valeur::true_coll(x)) return Seq::make({itself(s), x});
+    return same_or_new(s, C::add(x, contents(s)));
+}
+
+Value append_set_set(CollRecord* a, CollRecord* b) { return join_set_set(a, b); }
+
+Value inter_set_set(CollRecord* a, CollRecord* b) {
+    Type::TypeDescriptor* t = Type::commontype(a->coll_type, b->coll_type);
+    return make(C::inter(contents(a), contents(b)), t);
+}
+
+Value diff_set_set(CollRecord* a, CollRecord* b) {
+    Type::TypeDescriptor* t = Type::commontype(a->coll_type, b->coll_type);
+    return make(C::diff(contents(a), contents(b)), t);
+}
+
+Value diff_set_any(CollRecord* s, const Value& x) { return same_or_new(s, C::remove(x, contents(s))); }
+
+Value iota_int_set(int32_t k, CollRecord* s) {
+    if (k < 0) throw Global::Erreur("iota_set with a negative argument");
+    Contents acc = contents(s);
+    for (int32_t i = 0; i < k; ++i) acc = C::add(Value::of_int(i), acc);
+    return same_or_new(s, acc);
+}
+
+Value setify_set(CollRecord* s) {
+    if (s->coll_type == t_set()) return itself(s);
+    return make(contents(s));
+}
+
+Value setify_seq(CollRecord* q) { return make(of_values(Seq::elements(q))); }
+
+Value setify_any(const Value& x) {
+    if (!Valeur::true_coll(x)) return make(C::singleton(x));
+    // The collection's own fold offers its elements.
+    Value add = Valeur::fun_2([](const Value& e, const Value& acc) {
+        if (!Valeur::is_set(acc)) throw Global::Failure("internal error: setify_any");
+        CollRecord* r = acc.as_coll();
+        return same_or_new(r, C::add(e, contents(r)));
+    });
+    return Dispatch_sig::fold(add, empty(), x);
+}
+
+Value sequify_set(CollRecord* s) { return Seq::make(C::elements(C::of(s))); }
+
+Value shape_set(CollRecord* s) {
+    int32_t n = C::cardinal(C::of(s));
+    Type::TypeDescriptor* t = s->coll_type;
+    return Valeur::fun_1([n, t](const Value& v) {
+        if (!Valeur::is_seq(v)) return Valeur::raise_error("shape (set) : a sequence as argument is required");
+        const std::vector<Value>& e = Seq::elements(v.as_coll());
+        if (e.size() != static_cast<size_t>(n))
+            return Valeur::raise_error("shape (set) : argument is not of the same size of the original");
+        // From the last index down: of equal elements the last one is kept.
+        Contents acc = C::empty();
+        for (size_t i = e.size(); i-- > 0;) acc = C::add(e[i], acc);
+        return make(acc, t);
+    });
+}
+
+// ---- queries ----
+
+Value val2bool_set(CollRecord* s) { return Valeur::of_bool(C::of(s).cardinal != 0); }
+
+Value size_set(CollRecord* s) { return int_value(C::cardinal(C::of(s))); }
+
+Value empty_set(CollRecord* s) {
+    const C::SetContents& c = C::of(s);
+    return Valeur::of_bool(c.cardinal == 0 && !c.tree);
+}
+
+Value member_any_set(const Value& x, CollRecord* s) { return Valeur::of_bool(C::set_mem(x, C::of(s).tree)); }
+
+Value count_any_set(const Value& x, CollRecord* s) { return C::set_mem(x, C::of(s).tree) ? Valeur::vone : Valeur::vzero; }
+
+Value subset_set_set(CollRecord* a, CollRecord* b) {
+    const C::SetContents& x = C::of(a);
+    const C::SetContents& y = C::of(b);
+    if (x.cardinal > y.cardinal) return Valeur::vfalse;
+    return Valeur::of_bool(C::set_subset(x.tree, y.tree));
+}
+
+Value hd_set(CollRecord* s) {
+    const C::SetContents& c = C::of(s);
+    if (C::cardinal(c) == 0) return Value::undef("hd on empty set");
+    return C::min_elt(c);
+}
+
+Value tl_set(CollRecord* s) {
+    Contents c = contents(s);
+    if (C::cardinal(*c) == 0) return Value::undef("tl on empty set");
+    return typed_as(s, C::remove(C::min_elt(*c), c));
+}
+
+Value random_set(CollRecord* s) {
+    Contents c = contents(s);
+    int32_t n = C::cardinal(*c);
+    if (n == 0) return Value::undef("random: bad argument: empty set");
+    int32_t i = Random::int_(n);
+    Tree::Cursor walk(c->tree);
+    for (const N* e = walk.next(); e; e = walk.next())
+        if (i-- == 0) return e->k;
+    throw Global::Failure("internal error: Mset._random_set: the walk ended before the drawn index");
+}
+
+Value neighbors_set_int(CollRecord* s, int32_t i) {
+    Contents c = contents(s);
+    int32_t n = C::cardinal(*c);
+    if (i < 0 || i >= n) return Value::undef("neighbors (set): undefined neighbor");
+    std::vector<Value> out;
+    out.reserve(static_cast<size_t>(n - 1));
+    int32_t j = 0;
+    Tree::iter(c->tree, [&](const N& e) {
+        if (j++ != i) out.push_back(e.k);
+    });
+    return Seq::make(std::move(out));
+}
+
+// ---- traversal ----
+
+Value map_funct_set(Funct* f, CollRecord* s) {
+    Contents c = contents(s);
+    // From the greatest element down: of equal images the first one made
+    // is kept.
+    Contents acc = Tree::fold(c->tree, C::empty(), [&](const N& e, Contents a) { return C::add(f->call(e.k), a); });
+    return typed_as(s, acc);
+}
+
+Value mapindexed_funct_set(Funct* f, CollRecord* s) {
+    Contents c = contents(s);
+    Contents acc = C::empty();
+    int32_t i = 0;
+    Tree::iter(c->tree, [&](const N& e) { acc = C::add(Valeur::app_2(f, Value::of_int(i++), e.k), acc); });
+    return typed_as(s, acc);
+}
+
+Value iter_funct_set(Funct* f, CollRecord* s) {
+    Contents c = contents(s);
+    Tree::iter(c->tree, [&](const N& e) { f->call(e.k); });
+    return Value::undef("iter set");
+}
+
+Value iterindexed_funct_set(Funct* f, CollRecord* s) {
+    Contents c = contents(s);
+    int32_t i = 0;
+    Tree::iter(c->tree, [&](const N& e) { Valeur::app_2(f, Value::of_int(i++), e.k); });
+    return Value::undef("iterindexed set");
+}
+
+Value fold_funct_any_set(Funct* f, const Value& z, CollRecord* s) {
+    Contents c = contents(s);
+    return Tree::fold(c->tree, z, [&](const N& e, Value acc) { return Valeur::app_2(f, e.k, acc); });
+}
+
+Value foldindexed_funct_any_set(Funct* f, const Value& z, CollRecord* s) {
+    Contents c = contents(s);
+    int32_t i = C::cardinal(*c);
+    return Tree::fold(c->tree, z, [&](const N& e, Value acc) { return Valeur::app_3(f, Value::of_int(--i), e.k, acc); });
+}
+
+Value forall_funct_set(Funct* f, CollRecord* s) {
+    Contents c = contents(s);
+    return Valeur::of_bool(C::set_for_all([&](const Value& x) { return holds(f, x); }, c->tree));
+}
+
+Value exists_funct_set(Funct* f, CollRecord* s) {
+    Contents c = contents(s);
+    return Valeur::of_bool(C::set_exists([&](const Value& x) { return holds(f, x); }, c->tree));
+}
+
+Value filter_funct_set(Funct* f, CollRecord* s) {
+    Contents c = contents(s);
+    return typed_as(s, C::filter([&](const Value& x) { return holds(f, x); }, c));
+}
+
+Value partition_funct_set(Funct* f, CollRecord* s) {
+    Contents c = contents(s);
+    auto [in, out] = C::partition([&](const Value& x) { return holds(f, x); }, c);
+    Contents parts = C::add(typed_as(s, out), C::singleton(typed_as(s, in)));
+    return typed_as(s, parts);
+}
+
+Value partition_int_set(int32_t k, CollRecord* s) {
+    if (k <= 0) return Value::undef("partition: bad negative argument");
+    Contents rest = contents(s);
+    Contents chunks = C::empty();
+    for (;;) {
+        if (k >= rest->cardinal) {
+            chunks = C::add(typed_as(s, rest), chunks);
+            break;
+        }
+        // The first k elements the pre-order offers.
+        int32_t offered = 0;
+        auto [first, others] = C::partition([&](const Value&) { return ++offered <= k; }, rest);
+        chunks = C::add(typed_as(s, first), chunks);
+        rest = others;
+    }
+    return typed_as(s, chunks);
+}
+
+Value partitioneq_funct_set(Funct* f, CollRecord* s) {
+    Contents c = contents(s);
+    Auxfct::EquivClasses classes;
+    auto eq = [f](const Value& r) { return f->call(r); };
+    Tree::iter(c->tree, [&](const N& e) { Auxfct::update_equivalence(eq, e.k, classes); });
+    Contents parts = C::empty();
+    for (const Auxfct::EquivClass& k : classes) parts = C::add(typed_as(s, of_values(k.members)), parts);
+    return typed_as(s, parts);
+}
+
+Value flatten_set(CollRecord* s) {
+    Contents c = contents(s);
+    Contents acc = Tree::fold(c->tree, C::empty(), [](const N& e, Contents a) {
+        if (Valeur::is_set(e.k)) return C::union_(contents(e.k.as_coll()), a);
+        return C::add(e.k, a);
+    });
+    return typed_as(s, acc);
+}
+
+// ---- start-up ----
+
+namespace {
+
+void register_implementations() {
+    namespace P = Dispatch::P;
+    // construction and conversion
+    VYR_REGISTER("Mset._cons_any_set", cons_any_set, P::Any, P::Set);
+    VYR_REGISTER("Mset._join_set_set", join_set_set, P::Set, P::Set);
+    VYR_REGISTER("Mset._join_any_set", join_any_set, P::Any, P::Set);
+    VYR_REGISTER("Mset._join_set_any", join_set_any, P::Set, P::Any);
+    VYR_REGISTER("Mset._append_set_set", append_set_set, P::Set, P::Set);
+    VYR_REGISTER("Mset._inter_set_set", inter_set_set, P::Set, P::Set);
+    VYR_REGISTER("Mset._diff_set_set", diff_set_set, P::Set, P::Set);
+    VYR_REGISTER("Mset._diff_set_any", diff_set_any, P::Set, P::Any);
+    VYR_REGISTER("Mset._iota_int_set", iota_int_set, P::Int, P::Set);
+    VYR_REGISTER("Mset._setify_set", setify_set, P::Set);
+    VYR_REGISTER("Mset._setify_seq", setify_seq, P::Seq);
+    VYR_REGISTER("Mset._setify_any", setify_any, P::Any);
+    VYR_REGISTER("Mset._sequify_set", sequify_set, P::Set);
+    VYR_REGISTER("Mset._shape_set", shape_set, P::Set);
+    // queries
+    VYR_REGISTER("Mset._val2bool_set", val2bool_set, P::Set);
+    VYR_REGISTER("Mset._size_set", size_set, P::Set);
+    VYR_REGISTER("Mset._empty_set", empty_set, P::Set);
+    VYR_REGISTER("Mset._member_any_set", member_any_set, P::Any, P::Set);
+    VYR_REGISTER("Mset._count_any_set", count_any_set, P::Any, P::Set);
+    VYR_REGISTER("Mset._subset_set_set", subset_set_set, P::Set, P::Set);
+    VYR_REGISTER("Core_set._compareVyrVal_set_set", C::compareVyrVal_set_set, P::Set, P::Set);
+    VYR_REGISTER("Mset._hd_set", hd_set, P::Set);
+    VYR_REGISTER("Mset._tl_set", tl_set, P::Set);
+    VYR_REGISTER("Mset._random_set", random_set, P::Set);
+    VYR_REGISTER("Mset._neighbors_set_int", neighbors_set_int, P::Set, P::Int);
+    // traversal
+    VYR_REGISTER("Mset._map_funct_set", map_funct_set, P::Funct, P::Set);
+    VYR_REGISTER("Mset._mapindexed_funct_set", mapindexed_funct_set, P::Funct, P::Set);
+    VYR_REGISTER("Mset._iter_funct_set", iter_funct_set, P::Funct, P::Set);
+    VYR_REGISTER("Mset._iterindexed_funct_set", iterindexed_funct_set, P::Funct, P::Set);
+    VYR_REGISTER("Mset._fold_funct_any_set", fold_funct_any_set, P::Funct, P::Any, P::Set);
+    VYR_REGISTER("Mset._foldindexed_funct_any_set", foldindexed_funct_any_set, P::Funct, P::Any, P::Set);
+    VYR_REGISTER("Mset._forall_funct_set", forall_funct_set, P::Funct, P::Set);
+    VYR_REGISTER("Mset._exists_funct_set", exists_funct_set, P::Funct, P::Set);
+    VYR_REGISTER("Mset._filter_funct_set", filter_funct_set, P::Funct, P::Set);
+    VYR_REGISTER("Mset._partition_funct_set", partition_funct_set, P::Funct, P::Set);
+    VYR_REGISTER("Mset._partition_int_set", partition_int_set, P::Int, P::Set);
+    VYR_REGISTER("Mset._partitioneq_funct_set", partitioneq_funct_set, P::Funct, P::Set);
+    VYR_REGISTER("Mset._flatten_set", flatten_set, P::Set);
+}
+
+}  // namespace
+
+void init() {
+    Global::register_version("$RCSfile: mset.cpp,v $", "$Revision: 1.1 $", "$Date: 2026-12-26 16:00:00 $");
+    Type::TypeDescriptor* t = t_set();
+    t->empty = [] { return empty(); };
+    t->make = extension_set;
+    t->xxxify = Valeur::fun_1([](const Value& v) { return Dispatch_sig::setify(v); });
+    register_implementations();
+}
+
+}  // namespace Mset
