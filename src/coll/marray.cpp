@@ -2,12 +2,12 @@
 
 #include "coll/elem_array.h"
 #include "coll/register.h"
+#include "coll/run_ops.h"
 #include "coll/seq.h"
 #include "coll/type_array.h"
 #include "coll/type_seq.h"
 #include "core/dispatch_sig.h"
 #include "core/global.h"
-#include "core/random.h"
 
 namespace Marray {
 
@@ -17,6 +17,13 @@ using Vec = std::vector<Value>;
 namespace {
 
 Value* empty_array_value = nullptr;
+
+struct Kind_array {
+    static const Vec& elems(const CollRecord* a) { return E::of(a); }
+    static Value make(Vec e, Type::TypeDescriptor* t) { return Marray::make(std::move(e), t); }
+    static constexpr const char* word = "array";
+};
+using R = Run_ops::Run<Kind_array>;
 
 Value typed_as(const CollRecord* a, Vec e) { return make(std::move(e), a->coll_type); }
 // A new array value over a's own store.
@@ -64,11 +71,7 @@ Value arrayify_any(const Value& x) { return make({x}); }
 Value sequify_array(CollRecord* a) { return Seq::make(E::of(a)); }
 Value cons_any_array(const Value& x, CollRecord* a) { return typed_as(a, E::cons(x, E::of(a))); }
 
-Value join_array_array(CollRecord* a, CollRecord* b) {
-    Type::TypeDescriptor* t = Type::commontype(a->coll_type, b->coll_type);
-    return make(E::concat(E::of(a), E::of(b)), t);
-}
-
+Value join_array_array(CollRecord* a, CollRecord* b) { return R::append(a, b); }
 Value join_array_any(CollRecord* a, const Value& x) { return typed_as(a, E::snoc(E::of(a), x)); }
 Value join_any_array(const Value& x, CollRecord* a) { return typed_as(a, E::cons(x, E::of(a))); }
 
@@ -98,36 +101,16 @@ Value flatten_array(CollRecord* a) {
     return typed_as(a, std::move(r));
 }
 
-Value neighbors_array_int(CollRecord* a, int32_t i) {
-    const Vec& e = E::of(a);
-    size_t n = e.size();
-    if (i < 0 || static_cast<size_t>(i) >= n) return Value::undef("neighbors out of bound");
-    size_t k = static_cast<size_t>(i);
-    Vec r;
-    if (k > 0) r.push_back(e[k - 1]);
-    if (k + 1 < n) r.push_back(e[k + 1]);
-    return make(std::move(r));
-}
+Value neighbors_array_int(CollRecord* a, int32_t i) { return R::neighbors(a, i); }
 
 Value partition_int_array(int32_t k, CollRecord* a) {
     if (k <= 0) return Value::undef("partition: bad negative argument");
-    std::vector<Vec> parts = E::chunks(k, E::of(a));
-    Vec r;
-    r.reserve(parts.size());
-    for (Vec& p : parts) r.push_back(typed_as(a, std::move(p)));
-    return typed_as(a, std::move(r));
+    return typed_as(a, R::parts(k, a));
 }
 
-Value partition_funct_array(Funct* f, CollRecord* a) {
-    auto [kept, rejected] = E::partition(f, E::of(a));
-    Vec r;
-    r.reserve(2);
-    r.push_back(typed_as(a, std::move(kept)));
-    r.push_back(typed_as(a, std::move(rejected)));
-    return Seq::make(std::move(r));
-}
+Value partition_funct_array(Funct* f, CollRecord* a) { return Seq::make(R::split(f, a)); }
 
-Value sort_funct_array(Funct* cmp, CollRecord* a) { return typed_as(a, E::sorted(cmp, E::of(a))); }
+Value sort_funct_array(Funct* cmp, CollRecord* a) { return R::sort(cmp, a); }
 
 // A collection of another kind is first made an array by arrayify, which
 // holds it as its one element: the result is that array, and the
@@ -151,90 +134,43 @@ Value iota_int_array(int32_t k, CollRecord* a) {
     return typed_as(a, std::move(e));
 }
 
-Value val2bool_array(CollRecord* a) { return Valeur::of_bool(!E::of(a).empty()); }
-Value size_array(CollRecord* a) { return Value::of_int(static_cast<int32_t>(E::of(a).size())); }
-Value empty_array(CollRecord* a) { return Valeur::of_bool(E::of(a).empty()); }
-Value count_any_array(const Value& x, CollRecord* a) { return Value::of_int(E::count(x, E::of(a))); }
-Value member_any_array(const Value& x, CollRecord* a) { return Valeur::of_bool(E::member(x, E::of(a))); }
+Value val2bool_array(CollRecord* a) { return R::val2bool(a); }
+Value size_array(CollRecord* a) { return R::size(a); }
+Value empty_array(CollRecord* a) { return R::empty(a); }
+Value count_any_array(const Value& x, CollRecord* a) { return R::count(x, a); }
+Value member_any_array(const Value& x, CollRecord* a) { return R::member(x, a); }
 
 Value compareVyrVal_array_array(CollRecord* a, CollRecord* b) {
     return Value::of_int(E::compare(a->coll_type, E::of(a), b->coll_type, E::of(b)));
 }
 
-Value random_array(CollRecord* a) {
-    const Vec& e = E::of(a);
-    if (e.empty()) return Value::undef("random: bad argument: empty array");
-    return e[static_cast<size_t>(Random::int_(static_cast<int32_t>(e.size())))];
-}
-
-Value hd_array(CollRecord* a) {
-    const Vec& e = E::of(a);
-    return e.empty() ? Value::undef("hd on empty array") : e.front();
-}
-
-Value tl_array(CollRecord* a) {
-    const Vec& e = E::of(a);
-    if (e.empty()) return Value::undef("tl on empty array");
-    return typed_as(a, E::slice(e, 1, e.size()));
-}
+Value random_array(CollRecord* a) { return R::random(a); }
+Value hd_array(CollRecord* a) { return R::hd(a); }
+Value tl_array(CollRecord* a) { return R::tl(a); }
 
 Value last_array(CollRecord* a) {
     const Vec& e = E::of(a);
     return e.empty() ? Value::undef("last array") : e.back();
 }
 
-// The positions are defined for 0 <= i < n; outside, no element is read.
-Value left_array_int(CollRecord* a, int32_t i) {
-    const Vec& e = E::of(a);
-    if (i <= 0 || static_cast<size_t>(i) >= e.size()) return Value::undef("left out of bound");
-    return e[static_cast<size_t>(i) - 1];
-}
-
-Value right_array_int(CollRecord* a, int32_t i) {
-    const Vec& e = E::of(a);
-    if (i < 0 || static_cast<size_t>(i) + 1 >= e.size()) return Value::undef("right out of bound");
-    return e[static_cast<size_t>(i) + 1];
-}
-
-Value leftq_array_int(CollRecord*, int32_t i) { return Valeur::of_bool(i > 0); }
-
-Value rightq_array_int(CollRecord* a, int32_t i) {
-    return Valeur::of_bool(static_cast<int64_t>(i) < static_cast<int64_t>(E::of(a).size()) - 1);
-}
-
-Value map_funct_array(Funct* f, CollRecord* a) { return typed_as(a, E::map(f, E::of(a))); }
-Value mapindexed_funct_array(Funct* f, CollRecord* a) { return typed_as(a, E::mapi(f, E::of(a))); }
-Value filter_funct_array(Funct* f, CollRecord* a) { return typed_as(a, E::filter(f, E::of(a))); }
-
-Value iter_funct_array(Funct* f, CollRecord* a) {
-    E::iter(f, E::of(a));
-    return Value::undef("iter array");
-}
-
-Value iterindexed_funct_array(Funct* f, CollRecord* a) {
-    E::iteri(f, E::of(a));
-    return Value::undef("iter");
-}
-
-Value fold_funct_any_array(Funct* f, const Value& z, CollRecord* a) { return E::fold(f, z, E::of(a)); }
-Value foldindexed_funct_any_array(Funct* f, const Value& z, CollRecord* a) { return E::foldi(f, z, E::of(a)); }
-Value forall_funct_array(Funct* f, CollRecord* a) { return Valeur::of_bool(E::forall(f, E::of(a))); }
-Value exists_funct_array(Funct* f, CollRecord* a) { return Valeur::of_bool(E::exists(f, E::of(a))); }
-Value reverse_array(CollRecord* a) { return typed_as(a, E::reverse(E::of(a))); }
+Value left_array_int(CollRecord* a, int32_t i) { return R::left(a, i); }
+Value right_array_int(CollRecord* a, int32_t i) { return R::right(a, i); }
+Value leftq_array_int(CollRecord* a, int32_t i) { return R::leftq(a, i); }
+Value rightq_array_int(CollRecord* a, int32_t i) { return R::rightq(a, i); }
+Value map_funct_array(Funct* f, CollRecord* a) { return R::map(f, a); }
+Value mapindexed_funct_array(Funct* f, CollRecord* a) { return R::mapi(f, a); }
+Value filter_funct_array(Funct* f, CollRecord* a) { return R::filter(f, a); }
+Value iter_funct_array(Funct* f, CollRecord* a) { return R::iter(f, a); }
+Value iterindexed_funct_array(Funct* f, CollRecord* a) { return R::iteri(f, a); }
+Value fold_funct_any_array(Funct* f, const Value& z, CollRecord* a) { return R::fold(f, z, a); }
+Value foldindexed_funct_any_array(Funct* f, const Value& z, CollRecord* a) { return R::foldi(f, z, a); }
+Value forall_funct_array(Funct* f, CollRecord* a) { return R::forall(f, a); }
+Value exists_funct_array(Funct* f, CollRecord* a) { return R::exists(f, a); }
+Value reverse_array(CollRecord* a) { return R::reverse(a); }
 Value rotateleft_array(CollRecord* a) { return typed_as(a, E::rotate_left(E::of(a))); }
 Value rotateright_array(CollRecord* a) { return typed_as(a, E::rotate_right(E::of(a))); }
-
-Value padLeft_array_int_any(CollRecord* a, int32_t m, const Value& x) {
-    if (m < 0) throw Global::Erreur("pad_left: negative length");
-    if (static_cast<size_t>(m) == E::of(a).size()) return same_store(a);
-    return typed_as(a, E::pad_left(E::of(a), m, x));
-}
-
-Value padRight_array_int_any(CollRecord* a, int32_t m, const Value& x) {
-    if (m < 0) throw Global::Erreur("pad_right: negative length");
-    if (static_cast<size_t>(m) == E::of(a).size()) return same_store(a);
-    return typed_as(a, E::pad_right(E::of(a), m, x));
-}
+Value padLeft_array_int_any(CollRecord* a, int32_t m, const Value& x) { return R::pad(true, a, m, x, same_store); }
+Value padRight_array_int_any(CollRecord* a, int32_t m, const Value& x) { return R::pad(false, a, m, x, same_store); }
 
 // ---- start-up ----
 

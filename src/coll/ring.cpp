@@ -3,12 +3,12 @@
 #include "coll/core_ring.h"
 #include "coll/elem_array.h"
 #include "coll/register.h"
+#include "coll/run_ops.h"
 #include "coll/seq.h"
 #include "coll/type_ring.h"
 #include "coll/type_seq.h"
 #include "core/dispatch_sig.h"
 #include "core/global.h"
-#include "core/random.h"
 
 namespace Ring {
 
@@ -25,6 +25,13 @@ const Vec& elems(const CollRecord* r) { return contents(r).elems(); }
 Value wrap(Rc<RingContents> c, Type::TypeDescriptor* t) { return Value::coll(Kind::Ring, new CollRecord(std::move(c), t)); }
 Value typed_as(const CollRecord* r, Vec e) { return make(std::move(e), r->coll_type); }
 Value itself(CollRecord* r) { return Value::coll(Kind::Ring, r); }
+
+struct Kind_ring {
+    static const Vec& elems(const CollRecord* r) { return Core_ring::of(r).elems(); }
+    static Value make(Vec e, Type::TypeDescriptor* t) { return Ring::make(std::move(e), t); }
+    static constexpr const char* word = "ring";
+};
+using R = Run_ops::Run<Kind_ring>;
 Rc<ValueArray> array_of(const CollRecord* s) { return Rc<ValueArray>(static_cast<ValueArray*>(s->contents.get())); }
 
 }  // namespace
@@ -51,10 +58,7 @@ Value sequify_ring(CollRecord* r) {
 Value cons_any_ring(const Value& x, CollRecord* r) { return typed_as(r, E::cons(x, elems(r))); }
 Value cons_undef_ring(const std::string&, CollRecord* r) { return itself(r); }
 
-Value append_ring_ring(CollRecord* a, CollRecord* b) {
-    Type::TypeDescriptor* t = Type::commontype(a->coll_type, b->coll_type);
-    return make(E::concat(elems(a), elems(b)), t);
-}
+Value append_ring_ring(CollRecord* a, CollRecord* b) { return R::append(a, b); }
 
 Value iota_int_ring(int32_t k, CollRecord* r) {
     if (k <= 0) throw Global::Erreur("iota_ring with a negative argument");
@@ -64,21 +68,11 @@ Value iota_int_ring(int32_t k, CollRecord* r) {
     return typed_as(r, std::move(e));
 }
 
-Value reverse_ring(CollRecord* r) { return typed_as(r, E::reverse(elems(r))); }
+Value reverse_ring(CollRecord* r) { return R::reverse(r); }
 Value rotateleft_ring(CollRecord* r) { return itself(r); }
 Value rotateright_ring(CollRecord* r) { return itself(r); }
-
-Value padLeft_ring_int_any(CollRecord* r, int32_t k, const Value& x) {
-    if (k < 0) throw Global::Erreur("pad_left: negative length");
-    if (k == contents(r).length) return itself(r);
-    return typed_as(r, E::pad_left(elems(r), k, x));
-}
-
-Value padRight_ring_int_any(CollRecord* r, int32_t k, const Value& x) {
-    if (k < 0) throw Global::Erreur("pad_right: negative length");
-    if (k == contents(r).length) return itself(r);
-    return typed_as(r, E::pad_right(elems(r), k, x));
-}
+Value padLeft_ring_int_any(CollRecord* r, int32_t k, const Value& x) { return R::pad(true, r, k, x, itself); }
+Value padRight_ring_int_any(CollRecord* r, int32_t k, const Value& x) { return R::pad(false, r, k, x, itself); }
 
 Value flatten_ring(CollRecord* r) {
     Vec out;
@@ -106,25 +100,18 @@ Value shape_ring(CollRecord* r) {
 
 // ---- queries ----
 
-Value size_ring(CollRecord* r) { return Value::of_int(contents(r).length); }
-Value empty_ring(CollRecord* r) { return Valeur::of_bool(contents(r).length == 0); }
+Value size_ring(CollRecord* r) { return R::size(r); }
+Value empty_ring(CollRecord* r) { return R::empty(r); }
 Value take_ring_int(CollRecord* r, int32_t i) { return Core_ring::get(contents(r), i); }
-Value val2bool_ring(CollRecord* r) { return Valeur::of_bool(contents(r).length != 0); }
-
-Value hd_ring(CollRecord* r) {
-    if (contents(r).length == 0) return Value::undef("hd on empty ring");
-    return elems(r).front();
-}
+Value val2bool_ring(CollRecord* r) { return R::val2bool(r); }
+Value hd_ring(CollRecord* r) { return R::hd(r); }
 
 Value last_ring(CollRecord* r) {
     if (contents(r).length == 0) return Value::undef("last on empty ring");
     return elems(r).back();
 }
 
-Value tl_ring(CollRecord* r) {
-    if (contents(r).length == 0) return Value::undef("tl on empty ring");
-    return typed_as(r, E::slice(elems(r), 1, elems(r).size()));
-}
+Value tl_ring(CollRecord* r) { return R::tl(r); }
 
 Value left_ring_int(CollRecord* r, int32_t i) {
     if (contents(r).length == 0) return Value::undef("ring: left: empty ring");
@@ -142,14 +129,9 @@ Value neighbors_ring_int(CollRecord* r, int32_t i) {
     return Seq::make({Core_ring::get(c, static_cast<int64_t>(i) - 1), Core_ring::get(c, static_cast<int64_t>(i) + 1)});
 }
 
-Value random_ring(CollRecord* r) {
-    const RingContents& c = contents(r);
-    if (c.length == 0) return Value::undef("random: bad argument: empty ring");
-    return c.elems()[static_cast<size_t>(Random::int_(c.length))];
-}
-
-Value member_any_ring(const Value& x, CollRecord* r) { return Valeur::of_bool(E::member(x, elems(r))); }
-Value count_any_ring(const Value& x, CollRecord* r) { return Value::of_int(E::count(x, elems(r))); }
+Value random_ring(CollRecord* r) { return R::random(r); }
+Value member_any_ring(const Value& x, CollRecord* r) { return R::member(x, r); }
+Value count_any_ring(const Value& x, CollRecord* r) { return R::count(x, r); }
 
 Value compareVyrVal_ring_ring(CollRecord* a, CollRecord* b) {
     if (int c = Valeur::compare_type(a->coll_type, b->coll_type)) return Value::of_int(c);
@@ -158,41 +140,20 @@ Value compareVyrVal_ring_ring(CollRecord* a, CollRecord* b) {
 
 // ---- functions over a ring ----
 
-Value map_funct_ring(Funct* f, CollRecord* r) { return typed_as(r, E::map(f, elems(r))); }
-Value mapindexed_funct_ring(Funct* f, CollRecord* r) { return typed_as(r, E::mapi(f, elems(r))); }
-
-Value iter_funct_ring(Funct* f, CollRecord* r) {
-    E::iter(f, elems(r));
-    return Value::undef("iter ring");
-}
-
-Value iterindexed_funct_ring(Funct* f, CollRecord* r) {
-    E::iteri(f, elems(r));
-    return Value::undef("iter");
-}
-
-Value fold_funct_any_ring(Funct* f, const Value& z, CollRecord* r) { return E::fold(f, z, elems(r)); }
-Value foldindexed_funct_any_ring(Funct* f, const Value& z, CollRecord* r) { return E::foldi(f, z, elems(r)); }
-Value forall_funct_ring(Funct* f, CollRecord* r) { return Valeur::of_bool(E::forall(f, elems(r))); }
-Value exists_funct_ring(Funct* f, CollRecord* r) { return Valeur::of_bool(E::exists(f, elems(r))); }
-Value filter_funct_ring(Funct* f, CollRecord* r) { return typed_as(r, E::filter(f, elems(r))); }
-
-Value partition_funct_ring(Funct* f, CollRecord* r) {
-    auto [kept, rejected] = E::partition(f, elems(r));
-    Vec out;
-    out.reserve(2);
-    out.push_back(typed_as(r, std::move(kept)));
-    out.push_back(typed_as(r, std::move(rejected)));
-    return Seq::make(std::move(out));
-}
+Value map_funct_ring(Funct* f, CollRecord* r) { return R::map(f, r); }
+Value mapindexed_funct_ring(Funct* f, CollRecord* r) { return R::mapi(f, r); }
+Value iter_funct_ring(Funct* f, CollRecord* r) { return R::iter(f, r); }
+Value iterindexed_funct_ring(Funct* f, CollRecord* r) { return R::iteri(f, r); }
+Value fold_funct_any_ring(Funct* f, const Value& z, CollRecord* r) { return R::fold(f, z, r); }
+Value foldindexed_funct_any_ring(Funct* f, const Value& z, CollRecord* r) { return R::foldi(f, z, r); }
+Value forall_funct_ring(Funct* f, CollRecord* r) { return R::forall(f, r); }
+Value exists_funct_ring(Funct* f, CollRecord* r) { return R::exists(f, r); }
+Value filter_funct_ring(Funct* f, CollRecord* r) { return R::filter(f, r); }
+Value partition_funct_ring(Funct* f, CollRecord* r) { return Seq::make(R::split(f, r)); }
 
 Value partition_int_ring(int32_t k, CollRecord* r) {
     if (k <= 0) return Value::undef("partition: bad negative argument");
-    std::vector<Vec> runs = E::chunks(k, elems(r));
-    Vec out;
-    out.reserve(runs.size());
-    for (Vec& run : runs) out.push_back(typed_as(r, std::move(run)));
-    return Seq::make(std::move(out));
+    return Seq::make(R::parts(k, r));
 }
 
 // ---- start-up ----

@@ -3,12 +3,12 @@
 #include "builtins/dispatch.h"
 #include "coll/elem_array.h"
 #include "coll/register.h"
+#include "coll/run_ops.h"
 #include "coll/type_seq.h"
 #include "core/auxfct.h"
 #include "core/dispatch_sig.h"
 #include "core/global.h"
 #include "core/interrupt.h"
-#include "core/random.h"
 
 namespace Seq {
 
@@ -18,6 +18,13 @@ using Vec = std::vector<Value>;
 namespace {
 
 Value* empty_seq_value = nullptr;
+
+struct Kind_seq {
+    static const Vec& elems(const CollRecord* s) { return E::of(s); }
+    static Value make(Vec e, Type::TypeDescriptor* t) { return Seq::make(std::move(e), t); }
+    static constexpr const char* word = "seq";
+};
+using R = Run_ops::Run<Kind_seq>;
 
 Type::TypeDescriptor* type_of(const CollRecord* s) { return s->coll_type; }
 Value typed_as(const CollRecord* s, Vec e) { return make(std::move(e), s->coll_type); }
@@ -52,10 +59,7 @@ Value extension_seq(const std::vector<Value>& couples) {
 
 Value cons_any_seq(const Value& x, CollRecord* s) { return typed_as(s, E::cons(x, E::of(s))); }
 
-Value append_seq_seq(CollRecord* a, CollRecord* b) {
-    Type::TypeDescriptor* t = Type::commontype(a->coll_type, b->coll_type);
-    return make(E::concat(E::of(a), E::of(b)), t);
-}
+Value append_seq_seq(CollRecord* a, CollRecord* b) { return R::append(a, b); }
 
 Value join_seq_seq(CollRecord* a, CollRecord* b) { return append_seq_seq(a, b); }
 
@@ -107,32 +111,19 @@ Value shape_seq(CollRecord* s) {
 
 // ---- queries ----
 
-Value val2bool_seq(CollRecord* s) { return Valeur::of_bool(!E::of(s).empty()); }
-Value size_seq(CollRecord* s) { return Value::of_int(static_cast<int32_t>(E::of(s).size())); }
-Value empty_seq(CollRecord* s) { return Valeur::of_bool(E::of(s).empty()); }
-Value count_any_seq(const Value& x, CollRecord* s) { return Value::of_int(E::count(x, E::of(s))); }
-Value member_any_seq(const Value& x, CollRecord* s) { return Valeur::of_bool(E::member(x, E::of(s))); }
+Value val2bool_seq(CollRecord* s) { return R::val2bool(s); }
+Value size_seq(CollRecord* s) { return R::size(s); }
+Value empty_seq(CollRecord* s) { return R::empty(s); }
+Value count_any_seq(const Value& x, CollRecord* s) { return R::count(x, s); }
+Value member_any_seq(const Value& x, CollRecord* s) { return R::member(x, s); }
 
 Value compareVyrVal_seq_seq(CollRecord* a, CollRecord* b) {
     return Value::of_int(E::compare(a->coll_type, E::of(a), b->coll_type, E::of(b)));
 }
 
-Value random_seq(CollRecord* s) {
-    const Vec& e = E::of(s);
-    if (e.empty()) return Value::undef("random: bad argument: empty seq");
-    return e[static_cast<size_t>(Random::int_(static_cast<int32_t>(e.size())))];
-}
-
-Value hd_seq(CollRecord* s) {
-    const Vec& e = E::of(s);
-    return e.empty() ? Value::undef("hd on empty seq") : e.front();
-}
-
-Value tl_seq(CollRecord* s) {
-    const Vec& e = E::of(s);
-    if (e.empty()) return Value::undef("tl on empty seq");
-    return typed_as(s, E::slice(e, 1, e.size()));
-}
+Value random_seq(CollRecord* s) { return R::random(s); }
+Value hd_seq(CollRecord* s) { return R::hd(s); }
+Value tl_seq(CollRecord* s) { return R::tl(s); }
 
 Value last_seq(CollRecord* s) {
     const Vec& e = E::of(s);
@@ -171,75 +162,33 @@ Value take_any_int(const Value& c, int32_t i) {
     return Dispatch_sig::hd(rest);
 }
 
-// The positions are defined for 0 <= i < n; outside, no element is read.
-Value left_seq_int(CollRecord* s, int32_t i) {
-    const Vec& e = E::of(s);
-    if (i <= 0 || static_cast<size_t>(i) >= e.size()) return Value::undef("left out of bound");
-    return e[static_cast<size_t>(i) - 1];
-}
-
-Value right_seq_int(CollRecord* s, int32_t i) {
-    const Vec& e = E::of(s);
-    if (i < 0 || static_cast<size_t>(i) + 1 >= e.size()) return Value::undef("right out of bound");
-    return e[static_cast<size_t>(i) + 1];
-}
-
-Value leftq_seq_int(CollRecord*, int32_t i) { return Valeur::of_bool(i > 0); }
-
-Value rightq_seq_int(CollRecord* s, int32_t i) {
-    return Valeur::of_bool(static_cast<int64_t>(i) < static_cast<int64_t>(E::of(s).size()) - 1);
-}
-
-Value neighbors_seq_int(CollRecord* s, int32_t i) {
-    const Vec& e = E::of(s);
-    size_t n = e.size();
-    if (i < 0 || static_cast<size_t>(i) >= n) return Value::undef("neighbors out of bound");
-    size_t k = static_cast<size_t>(i);
-    Vec r;
-    if (k > 0) r.push_back(e[k - 1]);
-    if (k + 1 < n) r.push_back(e[k + 1]);
-    return make(std::move(r));
-}
+Value left_seq_int(CollRecord* s, int32_t i) { return R::left(s, i); }
+Value right_seq_int(CollRecord* s, int32_t i) { return R::right(s, i); }
+Value leftq_seq_int(CollRecord* s, int32_t i) { return R::leftq(s, i); }
+Value rightq_seq_int(CollRecord* s, int32_t i) { return R::rightq(s, i); }
+Value neighbors_seq_int(CollRecord* s, int32_t i) { return R::neighbors(s, i); }
 
 // ---- traversal ----
 
-Value map_funct_seq(Funct* f, CollRecord* s) { return typed_as(s, E::map(f, E::of(s))); }
-Value mapindexed_funct_seq(Funct* f, CollRecord* s) { return typed_as(s, E::mapi(f, E::of(s))); }
-
-Value iter_funct_seq(Funct* f, CollRecord* s) {
-    E::iter(f, E::of(s));
-    return Value::undef("iter seq");
-}
-
-Value iterindexed_funct_seq(Funct* f, CollRecord* s) {
-    E::iteri(f, E::of(s));
-    return Value::undef("iter");
-}
-
-Value fold_funct_any_seq(Funct* f, const Value& z, CollRecord* s) { return E::fold(f, z, E::of(s)); }
-Value foldindexed_funct_any_seq(Funct* f, const Value& z, CollRecord* s) { return E::foldi(f, z, E::of(s)); }
-Value forall_funct_seq(Funct* f, CollRecord* s) { return Valeur::of_bool(E::forall(f, E::of(s))); }
-Value exists_funct_seq(Funct* f, CollRecord* s) { return Valeur::of_bool(E::exists(f, E::of(s))); }
-Value filter_funct_seq(Funct* f, CollRecord* s) { return typed_as(s, E::filter(f, E::of(s))); }
+Value map_funct_seq(Funct* f, CollRecord* s) { return R::map(f, s); }
+Value mapindexed_funct_seq(Funct* f, CollRecord* s) { return R::mapi(f, s); }
+Value iter_funct_seq(Funct* f, CollRecord* s) { return R::iter(f, s); }
+Value iterindexed_funct_seq(Funct* f, CollRecord* s) { return R::iteri(f, s); }
+Value fold_funct_any_seq(Funct* f, const Value& z, CollRecord* s) { return R::fold(f, z, s); }
+Value foldindexed_funct_any_seq(Funct* f, const Value& z, CollRecord* s) { return R::foldi(f, z, s); }
+Value forall_funct_seq(Funct* f, CollRecord* s) { return R::forall(f, s); }
+Value exists_funct_seq(Funct* f, CollRecord* s) { return R::exists(f, s); }
+Value filter_funct_seq(Funct* f, CollRecord* s) { return R::filter(f, s); }
 
 // ---- reordering and restructuring ----
 
-Value sort_funct_seq(Funct* cmp, CollRecord* s) { return typed_as(s, E::sorted(cmp, E::of(s))); }
-Value reverse_seq(CollRecord* s) { return typed_as(s, E::reverse(E::of(s))); }
+Value sort_funct_seq(Funct* cmp, CollRecord* s) { return R::sort(cmp, s); }
+Value reverse_seq(CollRecord* s) { return R::reverse(s); }
 Value rotateleft_seq(CollRecord* s) { return typed_as(s, E::rotate_left(E::of(s))); }
 Value rotateright_seq(CollRecord* s) { return typed_as(s, E::rotate_right(E::of(s))); }
 
-Value padLeft_seq_int_any(CollRecord* s, int32_t m, const Value& x) {
-    if (m < 0) throw Global::Erreur("pad_left: negative length");
-    if (static_cast<size_t>(m) == E::of(s).size()) return itself(s);
-    return typed_as(s, E::pad_left(E::of(s), m, x));
-}
-
-Value padRight_seq_int_any(CollRecord* s, int32_t m, const Value& x) {
-    if (m < 0) throw Global::Erreur("pad_right: negative length");
-    if (static_cast<size_t>(m) == E::of(s).size()) return itself(s);
-    return typed_as(s, E::pad_right(E::of(s), m, x));
-}
+Value padLeft_seq_int_any(CollRecord* s, int32_t m, const Value& x) { return R::pad(true, s, m, x, itself); }
+Value padRight_seq_int_any(CollRecord* s, int32_t m, const Value& x) { return R::pad(false, s, m, x, itself); }
 
 Value flatten_seq(CollRecord* s) {
     Vec r;
@@ -256,21 +205,10 @@ Value flatten_seq(CollRecord* s) {
 
 Value partition_int_seq(int32_t k, CollRecord* s) {
     if (k <= 0) return Value::undef("partition: bad negative argument");
-    std::vector<Vec> parts = E::chunks(k, E::of(s));
-    Vec r;
-    r.reserve(parts.size());
-    for (Vec& p : parts) r.push_back(typed_as(s, std::move(p)));
-    return typed_as(s, std::move(r));
+    return typed_as(s, R::parts(k, s));
 }
 
-Value partition_funct_seq(Funct* f, CollRecord* s) {
-    auto [kept, rejected] = E::partition(f, E::of(s));
-    Vec r;
-    r.reserve(2);
-    r.push_back(typed_as(s, std::move(kept)));
-    r.push_back(typed_as(s, std::move(rejected)));
-    return typed_as(s, std::move(r));
-}
+Value partition_funct_seq(Funct* f, CollRecord* s) { return typed_as(s, R::split(f, s)); }
 
 Value partitioneq_funct_seq(Funct* eq, CollRecord* s) {
     Auxfct::EquivClasses classes;
