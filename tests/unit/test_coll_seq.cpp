@@ -566,10 +566,12 @@ TEST_F(SeqTest, RingStarts) {
     // Over ints the start is found without the quadratic scan; same answers.
     std::mt19937 gen(11);
     for (int trial = 0; trial < 2000; ++trial) {
-        std::vector<Value> e;
-        int n = 1 + static_cast<int>(gen() % 12), period = 1 + static_cast<int>(gen() % 4);
-        for (int i = 0; i < n; ++i) e.push_back(I(i % period == 0 ? static_cast<int>(gen() % 3) : e[static_cast<size_t>(i % period)].as_int()));
-        if (trial % 2) for (int i = 0; i < n; ++i) e[static_cast<size_t>(i)] = e[static_cast<size_t>(i % period)];
+        // Half the runs repeat a shorter run: periodic rings have several
+        // smallest rotations.
+        int n = 1 + static_cast<int>(gen() % 12), period = trial % 2 ? 1 + static_cast<int>(gen() % 4) : n;
+        std::vector<Value> base, e;
+        for (int i = 0; i < period; ++i) base.push_back(I(static_cast<int>(gen() % 3)));
+        for (int i = 0; i < n; ++i) e.push_back(base[static_cast<size_t>(i % period)]);
         ASSERT_EQ(Core_ring::ring_of_vector(e)->start, scan_start(e)) << plain(S(e));
     }
 }
