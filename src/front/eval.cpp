@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "builtins/channels.h"
+#include "coll/seq.h"
 #include "core/auxfct.h"
 #include "core/environnement.h"
 #include "core/failure.h"
@@ -322,9 +323,7 @@ void bind_args(const std::string& s) {
             words.push_back(Value::string(padded.substr(start, i - start)));
             start = i + 1;
         }
-    Type::TypeDescriptor* const* seq = Valeur::type_registry().find_opt("'seq");
-    if (!seq) throw Global::Erreur("internal error: -args needs the sequences, which are not available yet");
-    Environnement::addenv_unique("'args", false, Valeur::make_seqarr(Kind::Seq, std::move(words), *seq));
+    Environnement::addenv_unique("'args", false, Seq::make(std::move(words)));
 }
 
 // Evaluates a file, ignoring any failure: the -f and -i options.

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "coll/type_array.h"
+#include "coll/type_seq.h"
 #include "core/environnement.h"
 #include "core/failure.h"
 #include "core/global.h"
@@ -256,6 +258,19 @@ TermP make_foreach(const std::string& x, const std::string& p, const TermP& c, c
 TermP wrap_return(const TermP& e) { return app(id(kRaiseBreak), {e}); }
 
 void raise_BreakTransformation(const Value& v) { throw Valeur::BreakTransformation{v}; }
+
+// ---- collections ----
+
+TermP make_valposlist(const std::vector<TermPair>& couples) {
+    // Each couple is consed as [a, b] in front of the rest: the first couple
+    // of the list ends up first.
+    TermP t = cte(Type_seq::seq()->empty());
+    for (auto it = couples.rbegin(); it != couples.rend(); ++it) {
+        TermP array = op2("'::", it->first, op2("'::", it->second, cte(Type_array::array()->empty())));
+        t = op2("'::", std::move(array), std::move(t));
+    }
+    return t;
+}
 
 // ---- options ----
 

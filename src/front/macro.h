@@ -116,6 +116,14 @@ TermP make_foreach(const std::string& x, const std::string& p, const TermP& c, c
 TermP wrap_return(const TermP& e);
 [[noreturn]] void raise_BreakTransformation(const Value& v);
 
+// ---- collections ----
+
+// A couple of terms: a position and its value, or a key and its value.
+using TermPair = std::pair<TermP, TermP>;
+// The term of the sequence, typed 'seq, of the two-element arrays [a, b] of
+// the couples, in list order: the form the builtin extension takes.
+TermP make_valposlist(const std::vector<TermPair>& couples);
+
 // ---- options ----
 
 // Each option's term evaluated, in list order.

@@ -193,6 +193,32 @@ TEST_F(ParserTerms, FunctionDefinitions) {
     });
 }
 
+TEST_F(ParserTerms, CollectionLiterals) {
+    check_terms({
+        {"[| |] ;;", "[| |]:'array"},
+        {"[| 1, 2, 3 |] ;;", "('endcons ('endcons ('cons 1 [| |]:'array) 2) 3)"},
+        // The comma rule of lists: an open form takes the next element.
+        {"[| a == b, c |] ;;", "('cons ('== a ('join b c)) [| |]:'array)"},
+        {"[| (a, b), c |] ;;", "('endcons ('cons ('join a b) [| |]:'array) c)"},
+        {"seq:() ;;", "():'seq"},
+        {"():seq ;;", "():'seq"},
+        {"'seq:() ;;", "():'seq"},
+        {"seq:(s) ;;", "([funct] s)"},
+        {"#3 0 ;;", "(0, 0, 0):'seq"},
+        {"#0 `a ;;", "():'seq"},
+        {"#2 -1 ;;", "(-1, -1):'seq"},
+        // Couples newest first, each the array [position, value].
+        {"{| 1 = a, b @ 2 |}:array ;;",
+         "('extension array (':: (':: 2 (':: b [| |]:'array)) (':: (':: 1 (':: a [| |]:'array)) ():'seq)))"},
+        {"seq:{| |} ;;", "('extension seq ():'seq)"},
+        {"#3 0 + 1 ;;", "('+ (0, 0, 0):'seq 1)"},
+        {"x # #2 1 ;;", "('count (1, 1):'seq x)"},
+        // A type name that the registry does not know.
+        {"nothing:() ;;", "error: Error: identifier 'nothing' is not a concrete type name"},
+        {"nothing:(1) ;;", "error: Error: unknown type identifier nothing"},
+    });
+}
+
 // ---- sentences and commands ----
 
 TEST_F(ParserSentences, CommandsAndSentenceForms) {
