@@ -92,36 +92,55 @@ CodeP cupl(CuplOp op, int level, std::vector<CodeP> args, int slot) {
 
 // ------------------------------------------------------------ properties
 
-const Terme::StringSet& code_free_vars(const CodeP& c) {
-    if (c->fv_cache) return *c->fv_cache;
+namespace {
+
+using FreeVars = std::shared_ptr<const Terme::StringSet>;
+
+// Most nodes have the free variables of one of their parts, or none: those
+// share that part's set, so a large code does not hold a copy per node.
+FreeVars union_of(const FreeVars& x, const FreeVars& y) {
+    if (y->empty() || x == y) return x;
+    if (x->empty()) return y;
+    auto s = std::make_shared<Terme::StringSet>(*x);
+    s->insert(y->begin(), y->end());
+    if (s->size() == x->size()) return x;
+    if (s->size() == y->size()) return y;
+    return s;
+}
+
+const FreeVars& free_vars_of(const CodeP& c) {
+    if (c->fv_cache) return c->fv_cache;
     Global::check_stack();
-    auto s = std::make_shared<Terme::StringSet>();
+    static const FreeVars none = std::make_shared<const Terme::StringSet>();
+    FreeVars s = none;
     switch (c->kind) {
-        case CodeKind::Param: s->insert(c->name); break;
+        case CodeKind::Param: s = std::make_shared<const Terme::StringSet>(Terme::StringSet{c->name}); break;
         case CodeKind::CApp: {
-            const auto& fa = code_free_vars(c->a);
-            const auto& ff = code_free_vars(c->f);
-            s->insert(ff.begin(), ff.end());
-            s->insert(fa.begin(), fa.end());
+            const FreeVars& fa = free_vars_of(c->a);
+            s = union_of(free_vars_of(c->f), fa);
             break;
         }
         case CodeKind::CAbs: {
-            const auto& fb = code_free_vars(c->f);
-            s->insert(fb.begin(), fb.end());
-            s->erase(c->name);
+            s = free_vars_of(c->f);
+            if (s->count(c->name)) {
+                auto t = std::make_shared<Terme::StringSet>(*s);
+                t->erase(c->name);
+                s = std::move(t);
+            }
             break;
         }
         case CodeKind::Cupl:
-            for (const CodeP& x : c->args) {
-                const auto& fx = code_free_vars(x);
-                s->insert(fx.begin(), fx.end());
-            }
+            for (const CodeP& x : c->args) s = union_of(s, free_vars_of(x));
             break;
         default: break;
     }
     c->fv_cache = std::move(s);
-    return *c->fv_cache;
+    return c->fv_cache;
 }
+
+}  // namespace
+
+const Terme::StringSet& code_free_vars(const CodeP& c) { return *free_vars_of(c); }
 
 bool is_free_in(const std::string& x, const CodeP& c) { return code_free_vars(c).count(x) != 0; }
 
@@ -136,6 +155,22 @@ bool simple(const CodeP& c) {
         default: r = true;
     }
     c->simple_cache = r ? 1 : 0;
+    return r;
+}
+
+bool abs_free(const CodeP& c) {
+    if (c->abs_free_cache >= 0) return c->abs_free_cache != 0;
+    Global::check_stack();
+    bool r;
+    switch (c->kind) {
+        case CodeKind::CAbs: r = false; break;
+        case CodeKind::CApp: r = abs_free(c->f) && abs_free(c->a); break;
+        case CodeKind::Cupl:
+            r = std::all_of(c->args.begin(), c->args.end(), [](const CodeP& x) { return abs_free(x); });
+            break;
+        default: r = true;
+    }
+    c->abs_free_cache = r ? 1 : 0;
     return r;
 }
 
@@ -210,6 +245,11 @@ CodeP translate(int level, const std::vector<std::string>& locals, const Terme::
 
 CodeP propage(const CodeP& c) {
     Global::check_stack();
+    // Bracket abstraction hands its results, already free of abstractions,
+    // back to propage at every enclosing level (rules 2 and 4): without this
+    // shortcut nested lets walk the same code again at each level, in about
+    // N^4 for N lets.
+    if (abs_free(c)) return c;
     switch (c->kind) {
         case CodeKind::CApp: {
             CodeP a = propage(c->a);

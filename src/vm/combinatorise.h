@@ -42,6 +42,7 @@ struct Code final : RcObj {
 
     // Caches of properties that depend only on the (immutable) node.
     mutable int8_t simple_cache = -1;
+    mutable int8_t abs_free_cache = -1;
     mutable bool optimal = false;  // known to be a fixed point of the optimiser
     mutable std::shared_ptr<const Terme::StringSet> fv_cache;
 
@@ -112,6 +113,8 @@ const Terme::StringSet& code_free_vars(const CodeP& c);
 bool is_free_in(const std::string& x, const CodeP& c);
 // No Cupl node inside.
 bool simple(const CodeP& c);
+// No CAbs node inside: propage leaves such a code as it is.
+bool abs_free(const CodeP& c);
 
 // CApp(...CApp(head, a1)..., an); at least one argument.
 CodeP make_app(CodeP head, const std::vector<CodeP>& args);
