@@ -675,19 +675,7 @@ std::vector<std::string> split_name(const std::string& name) {
 }
 
 namespace {
-Type::TypeDescriptor* seq_type() {
-    // The registry answers an unknown name with the not-found condition; until the
-    // sequences are built, that must read as a clear internal error.
-    Type::TypeDescriptor* t = nullptr;
-    try {
-        t = Valeur::find_type_from_name("'seq");
-    } catch (const Global::NotFound&) {
-        t = nullptr;
-    }
-    // Reported as an error of the sentence, so that the loop goes on.
-    if (!t) throw Global::Erreur("internal error: Scalar: the type 'seq is not registered");
-    return t;
-}
+Type::TypeDescriptor* seq_type() { return Valeur::required_type("'seq", "Scalar"); }
 }  // namespace
 
 Value split_symbol(const std::string& name) {
@@ -733,10 +721,17 @@ Value rnguniformint_int(int32_t n) {
     return int_value(static_cast<int64_t>(Gsl_random::rng_uniformint(static_cast<unsigned long>(static_cast<long>(n)))));
 }
 Value rnggaussian_float(double sigma) { return Value::of_float(Gsl_random::rng_gaussian(sigma)); }
-Value rngpoisson_float(double mu) { return int_value(Gsl_random::rng_poisson(mu)); }
-Value rngbinomial_float_int(double p, int32_t n) {
-    return int_value(Gsl_random::rng_binomial(p, static_cast<unsigned int>(n)));
+namespace {
+// A count beyond max_int is an error, never a wrapped (negative) int.
+Value count_value(unsigned int k, const char* what) {
+    if (k > static_cast<unsigned int>(kMaxInt))
+        Gsl::out_of_range(std::string("the ") + what + " variate is larger than max_int");
+    return Value::of_int(static_cast<int32_t>(k));
 }
+}  // namespace
+
+Value rngpoisson_float(double mu) { return count_value(Gsl_random::rng_poisson(mu), "Poisson"); }
+Value rngbinomial_float_int(double p, int32_t n) { return count_value(Gsl_random::rng_binomial(p, n), "binomial"); }
 Value rngexponential_float(double mu) { return Value::of_float(Gsl_random::rng_exponential(mu)); }
 
 namespace {

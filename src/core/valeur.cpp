@@ -326,6 +326,11 @@ TypeRegistry& type_registry() {
 
 Type::TypeDescriptor* find_type_from_name(const std::string& name) { return type_registry().find(name); }
 
+Type::TypeDescriptor* required_type(const std::string& name, const char* who) {
+    if (Type::TypeDescriptor* const* t = type_registry().find_opt(name)) return *t;
+    throw Global::Erreur(std::string("internal error: ") + who + ": the type " + name + " is not registered");
+}
+
 void init() {
     Global::register_version("$RCSfile: valeur.cpp,v $", "$Revision: 1.1 $", "$Date: 2026-12-21 14:00:00 $");
     type_registry();

@@ -331,6 +331,11 @@ Value set_top_level(const Value& v);
 using TypeRegistry = Hash::Table<std::string, Type::TypeDescriptor*>;
 TypeRegistry& type_registry();
 Type::TypeDescriptor* find_type_from_name(const std::string& name);
+// The same for a caller that cannot go on without the type: a name not
+// registered (a kind whose module is not there yet) is an error of the
+// sentence, "internal error: WHO: the type NAME is not registered", so the
+// loop goes on instead of meeting the bare not-found condition.
+Type::TypeDescriptor* required_type(const std::string& name, const char* who);
 
 // Start-up of the module; installs the provisional error handler.
 void init();

@@ -289,7 +289,7 @@ Value list_var_in_seq() {
     std::vector<Value> names;
     for (const Entry& e : sorted_bindings())
         if (!hiden_variable(e.name)) names.push_back(Value::string(e.name));
-    Type::TypeDescriptor* seq = Valeur::find_type_from_name("'seq");
+    Type::TypeDescriptor* seq = Valeur::required_type("'seq", "listvar");
     return Valeur::make_seqarr(Kind::Seq, std::move(names), seq);
 }
 
