@@ -8,6 +8,7 @@
 #include <exception>
 #include <fcntl.h>
 #include <new>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -144,8 +145,15 @@ void on_interrupt(int) { Global::interrupt_requested = 1; }
 
 // Writes a listing into a fresh temporary file, shows it with the pager
 // and removes the file.  The pager runs without a shell, the file name
-// passed as one argument.
+// passed as one argument.  Without a terminal on both sides the listing goes
+// straight to standard output: the pager would copy to its output whatever
+// piped input the loop has not read yet, and those sentences would be lost.
 void page(const std::function<void(FILE*)>& write, bool) {
+    if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
+        write(stdout);
+        std::fflush(stdout);
+        return;
+    }
     char name[] = "/tmp/tempXXXXXX";
     int fd = ::mkstemp(name);
     if (fd < 0) throw Global::Erreur("stub_unix : mkstemp error on mkstemp call");
@@ -539,8 +547,18 @@ void eval_a_file(const std::string& name) {
     if (file_depth >= kMaxFileDepth)
         throw Global::Erreur("file " + name + " cannot be opened for input: files are nested more than " +
                              std::to_string(kMaxFileDepth) + " deep");
+    auto cannot_open = [&](int error) {
+        return Global::Erreur("file " + name + " cannot be opened for input: " + std::strerror(error));
+    };
     FILE* f = std::fopen(name.c_str(), "r");
-    if (!f) throw Global::Erreur("file " + name + " cannot be opened for input: " + std::strerror(errno));
+    if (!f) throw cannot_open(errno);
+    // A directory opens for reading but every read fails, which would end
+    // the file silently as if it were empty.
+    struct stat st;
+    if (::fstat(::fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
+        std::fclose(f);
+        throw cannot_open(EISDIR);
+    }
     struct Closer {
         FILE* f;
         ~Closer() {
