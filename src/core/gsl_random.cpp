@@ -1,6 +1,8 @@
 #include "core/gsl_random.h"
 
 #include <cctype>
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 
@@ -70,12 +72,27 @@ double rng_uniformpos() { return Gsl::call([] { return gsl_rng_uniform_pos(globa
 unsigned long rng_uniformint(unsigned long n) {
     return Gsl::call([n] { return gsl_rng_uniform_int(global_rng(), n); });
 }
-unsigned int rng_poisson(double mu) { return Gsl::call([mu] { return gsl_ran_poisson(global_rng(), mu); }); }
-unsigned int rng_binomial(double p, unsigned int n) {
-    return Gsl::call([p, n] { return gsl_ran_binomial(global_rng(), p, n); });
+unsigned int rng_poisson(double mu) {
+    // The sampler peels off gamma variates of 7/8 of the mean as unsigned
+    // ints: the mean bounds both that and the count it accumulates.
+    if (!(mu >= 0.0 && mu <= kMaxPoissonMean))
+        Gsl::invalid_argument("invalid mu, either not a finite number, negative or larger than 2^31");
+    return Gsl::call([mu] { return gsl_ran_poisson(global_rng(), mu); });
 }
-double rng_gaussian(double sigma) { return Gsl::call([sigma] { return gsl_ran_gaussian(global_rng(), sigma); }); }
-double rng_exponential(double mu) { return Gsl::call([mu] { return gsl_ran_exponential(global_rng(), mu); }); }
+unsigned int rng_binomial(double p, long n) {
+    if (!(p >= 0.0 && p <= 1.0)) Gsl::invalid_argument("invalid p, either not a number or outside [0, 1]");
+    if (n < 0 || n > static_cast<long>(UINT_MAX)) Gsl::invalid_argument("invalid n, a negative number of trials");
+    auto trials = static_cast<unsigned int>(n);
+    return Gsl::call([p, trials] { return gsl_ran_binomial(global_rng(), p, trials); });
+}
+double rng_gaussian(double sigma) {
+    if (!std::isfinite(sigma)) Gsl::invalid_argument("invalid sigma, not a finite number");
+    return Gsl::call([sigma] { return gsl_ran_gaussian(global_rng(), sigma); });
+}
+double rng_exponential(double mu) {
+    if (!(mu >= 0.0 && std::isfinite(mu))) Gsl::invalid_argument("invalid mu, either not a finite number or negative");
+    return Gsl::call([mu] { return gsl_ran_exponential(global_rng(), mu); });
+}
 
 int make(const std::string& name, int d) {
     std::string up = name;

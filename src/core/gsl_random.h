@@ -25,8 +25,18 @@ unsigned long rng_get();
 double rng_uniform();
 double rng_uniformpos();
 unsigned long rng_uniformint(unsigned long n);
+// The distributions' parameters are checked before GSL sees them: its
+// Poisson and binomial samplers never return for a parameter that is not a
+// number, infinite or beyond the range they were written for, and give
+// wrapped counts near that range.  A refused parameter raises the GSL
+// invalid-argument error.
+//   poisson:     0 <= mu <= kMaxPoissonMean
+//   binomial:    0 <= p <= 1, 0 <= n <= UINT_MAX
+//   gaussian:    sigma finite
+//   exponential: mu finite, mu >= 0
+inline constexpr double kMaxPoissonMean = 2147483648.0;  // 2^31
 unsigned int rng_poisson(double mu);
-unsigned int rng_binomial(double p, unsigned int n);
+unsigned int rng_binomial(double p, long n);
 double rng_gaussian(double sigma);
 double rng_exponential(double mu);
 

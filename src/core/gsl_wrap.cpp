@@ -46,6 +46,9 @@ std::string failure_text(int code, const std::string& reason) {
     return std::string("GSL error (") + gsl_strerror(code) + "): " + reason;
 }
 
+void invalid_argument(const std::string& reason) { throw Global::Erreur(failure_text(GSL_EINVAL, reason)); }
+void out_of_range(const std::string& reason) { throw Global::Erreur(failure_text(GSL_ERANGE, reason)); }
+
 void check() {
     if (!has_error) return;
     std::string text = failure_text(error_code, error_reason);
