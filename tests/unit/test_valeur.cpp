@@ -187,6 +187,21 @@ TEST_F(ValeurTest, CollectionTypeAndChangeType) {
               "Error: internal: collection_type: value of type int is not a collection\n");
 }
 
+TEST_F(ValeurTest, TypeLookups) {
+    Valeur::type_registry().add("'valeur_test_type", &set_type);
+    EXPECT_EQ(Valeur::find_type_from_name("'valeur_test_type"), &set_type);
+    EXPECT_EQ(Valeur::required_type("'valeur_test_type", "who"), &set_type);
+    EXPECT_THROW(Valeur::find_type_from_name("'valeur_no_such_type"), Global::NotFound);
+    // A caller that needs a type whose module is not there yet gets an error
+    // of the sentence, which the loop reports and survives.
+    try {
+        Valeur::required_type("'valeur_no_such_type", "listvar");
+        FAIL();
+    } catch (const Global::Erreur& e) {
+        EXPECT_EQ(e.msg, "internal error: listvar: the type 'valeur_no_such_type is not registered");
+    }
+}
+
 TEST_F(ValeurTest, ErrorPathRaisesOrCallsTheHandler) {
     testing::internal::CaptureStderr();
     try {
