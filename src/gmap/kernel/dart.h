@@ -7,6 +7,7 @@
 #include "gmap/kernel/embedding.h"
 #include "gmap/kernel/kernel_assert.h"
 #include "gmap/kernel/orbits.h"
+#include "gmap/kernel/streams.h"
 #include "gmap/kernel/vertex.h"
 
 namespace GMap3d {
@@ -144,6 +145,12 @@ public:
   explicit CDartVertex(TMarks AMarks) : CDart(AMarks) {}
   CDartVertex(TMarks AMarks, const CVertex& AVertex) : CDart(AMarks), FBurstVertex(AVertex) {}
   CDartVertex(const CDartVertex& ADart) : CDart(ADart) {}
+
+  // Writes the dart's Moka record (in the variant streams.h has set): the
+  // numbers that slot ADirectIndex holds for alpha0 .. alpha3, the stored
+  // mark bytes and, when the dart itself holds its vertex, its coordinates.
+  // Answers whether the stream is still good.
+  bool save(std::ostream& AStream, TSaveFormat AFormat, int ADirectIndex) const;
 
   CVertex& getBurstVertex() { return FBurstVertex; }
   const CVertex& getBurstVertex() const { return FBurstVertex; }

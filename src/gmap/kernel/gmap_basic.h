@@ -31,6 +31,13 @@ public:
   void removeAllDarts();
   // Number of darts in the list (a walk of the list).
   int getNbDarts() const;
+  // Whether ADart points to a dart of this map that has not been deleted;
+  // never dereferences ADart. With the dart's serial number it tells a
+  // deleted dart from a newer one made in the same place (isDart).
+  virtual bool isLiveDart(const CDart* ADart) const { return FDartPool.isLive(ADart); }
+  bool isDart(const CDart* ADart, std::uint64_t ASerial) const {
+    return ADart != nullptr && isLiveDart(ADart) && ADart->getSerial() == ASerial;
+  }
 
   // Involutions.
   bool isFree(const CDart* ADart, int ADimension) const { return ADart->isFree(ADimension); }

@@ -11,14 +11,24 @@
 #pragma once
 
 #include <iosfwd>
+#include <string>
 #include <vector>
 
 #include "gmap/kernel/gmap_generic.h"
 #include "gmap/kernel/mesh_diver.h"
+#include "gmap/kernel/streams.h"
 
 namespace GMap3d {
 
-enum TSaveFormat { UnknownFormat = -1, AsciiFormat = 0, BinaryFormat = 1 };
+// What reading the darts of a Moka stream gave (CGMapVertex::loadDarts).
+struct CMokaLoad {
+  enum TStatus { Loaded, UnknownFormat, BadHeader, BadDarts };
+  TStatus FStatus = Loaded;
+  // The darts added to the map, in record order (none unless Loaded).
+  std::vector<CDart*> FDarts;
+  // For BadDarts: what is wrong with the records, in English.
+  std::string FReason;
+};
 
 class CGMapVertex : public CGMapGeneric {
 public:
@@ -31,6 +41,7 @@ public:
   void empty() override;
   CDart* newDart() override;
   void delDart(CDart* ADart) override;
+  bool isLiveDart(const CDart* ADart) const override { return FDartVertexPool.isLive(ADart); }
 
   // Typed reads of direct-information slots.
   CAttributeVertex* getDirectInfoAsAttributeVertex(CDart* ADart, int ADirectIndex) const {
@@ -75,9 +86,24 @@ public:
                          int AMarkExtruded) override;
   void markCellsToBeExtrudedByNormal(int ADim, int AMarkNumberSrce, int AMarkNumberDest) override;
 
-  // Slots 21 and 22: the Moka file format.
+  // Slots 21 and 22: the Moka file format. save writes the whole map and
+  // answers whether every record was written. load adds the darts of a
+  // stream to the map; it answers false for an unknown format, a header
+  // that does not match, or records that do not make a map (dart numbers
+  // out of range, involutions that are not symmetric or do not commute,
+  // two coordinates on one vertex), and then adds nothing.
   virtual bool save(std::ostream& AStream, TSaveFormat AFormat);
   virtual bool load(std::istream& AStream, TSaveFormat AFormat);
+  // load, telling which darts were added or what was wrong.
+  CMokaLoad loadDarts(std::istream& AStream, TSaveFormat AFormat);
+  bool save(const std::string& AFilename, TSaveFormat AFormat);
+  bool load(const std::string& AFilename, TSaveFormat AFormat);
+  // Numbers the darts 0, 1, ... in list order, in the slot.
+  void giveNumberToDarts(int ADirectIndex);
+  // The first line of a file of that format, or null.
+  static const char* getFileHeader(TSaveFormat AFormat);
+  // The format whose header the file's first line is, binary tried first.
+  static TSaveFormat getFileFormat(const std::string& AFilename);
 
   // Mesh divers and meshes with vertices.
   void diveMesh1(CDart* ADart, CMesh1Diver& ADiver, TEmbedMethod AEmbedMethod,

@@ -138,9 +138,4 @@ void CGMapVertex::markCellsToBeExtrudedByNormal(int ADim, int AMarkNumberSrce,
   CGMapGeneric::markCellsToBeExtrudedByNormal(ADim, AMarkNumberSrce, AMarkNumberDest);
 }
 
-// The file format lives in its own module; until it is there, saving and
-// loading report failure.
-bool CGMapVertex::save(std::ostream&, TSaveFormat) { return false; }
-bool CGMapVertex::load(std::istream&, TSaveFormat) { return false; }
-
 } // namespace GMap3d
