@@ -44,6 +44,7 @@
 #include "front/lexer.h"
 #include "front/macro.h"
 #include "front/parser.h"
+#include "gmap/native/qmf_gmap.h"
 #include "vm/byte_code.h"
 #include "vm/combinatorise.h"
 #include "vm/compile.h"
@@ -98,6 +99,8 @@ const Module kModules[] = {
     {"Core_ring", Core_ring::init, E},
     {"Ring", Ring::init, E},
     {"Printer_ring", Printer_ring::init, E},
+    // The native G-map layer and its builtins.
+    {"Qmf_gmap", Qmf::init, E},
     {"Terme", Terme::init, E},
     {"Input_output", Input_output::init, E},
     // Modules that give family case lists or register implementations
@@ -124,6 +127,8 @@ const Module kModules[] = {
     {"Kernel_bag", Kernel_bag::init, E},
     {"Kernel_gab", Kernel_gab::init, E},
     {"Kernel_set", Kernel_set::init, E},
+    // (Kernel_rec comes here)
+    {"Kernel_qmf", Kernel_qmf::init, E},
     // Every implementation registered by name is used by some case.
     {"Dispatch.check_registrations", Dispatch::check_registrations, E},
     // The front end, last: the parser, keywords, the line editor, the lexer,

@@ -1,0 +1,195 @@
+// The primitive catalogue: the interpreter's only way into the G-map kernel.
+//
+// Maps and cells reach programs as values of the kinds gmap (a handle on an
+// SGMapVertex) and ncell (a map, a dart and a dimension: the dart's orbit
+// for that dimension, 4 being the connected component). Dart and coverage
+// handles pass only between this layer and the modules built on it.
+//
+// Handles. Maps are never released. A dart handle holds the dart and its
+// serial number; every primitive checks, before it uses a dart, that the
+// dart is still a dart of the map (the map's storage answers without
+// reading the dart) with that serial, and refuses a deleted one, and every
+// primitive that needs a dart refuses the null dart. Map and dart handles
+// are ordered and hashed by serial numbers (creation order), never by
+// address, so that outputs do not change from run to run.
+//
+// Failures. Every refusal is a Stub_gmap::LayerError (a Global::Erreur)
+// with the text "Stub_gmap_ml: " + primitive + ": " + reason, raised before
+// the map changes. Counts and dimensions that the kernel would reject are
+// refused here, and a missing cell in a result is the null cell (the null
+// dart with dimension -1).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/valeur.h"
+#include "gmap/native/stub_gmap.h"
+
+namespace Stub_gmap_ml {
+
+using Stub_gmap::SGMapVertex;
+
+// A dart handle; null for ml_dart_null.
+struct Dart {
+    GMap3d::CDart* p = nullptr;
+    std::uint64_t serial = 0;
+    bool is_null() const { return p == nullptr; }
+};
+Dart dart_of(GMap3d::CDart* d);
+
+// A cell of a map: the orbit of its dart for its dimension. The null cell
+// has the null dart and dimension -1.
+struct Ncell {
+    SGMapVertex* g = nullptr;
+    Dart dart;
+    int dim = -1;
+};
+Ncell null_cell(SGMapVertex* g);
+
+// An orbit iterator, usable until ml_delete_coverage; the map must not
+// change while it is in use.
+struct Coverage {
+    SGMapVertex* g;
+    std::unique_ptr<GMap3d::CCoverage> it;
+};
+
+// ---- Values of the kinds gmap and ncell ----
+
+struct GmapHandle final : Payload {
+    SGMapVertex* g;
+    explicit GmapHandle(SGMapVertex* m) : g(m) {}
+    int structural_compare(const Payload& other) const override;
+    void structural_hash(Hash::StructuralHasher& h) const override;
+};
+
+// The triple (map handle, dart handle, dimension), compared and hashed field
+// by field.
+struct NcellHandle final : Payload {
+    Ncell c;
+    explicit NcellHandle(const Ncell& n) : c(n) {}
+    int structural_compare(const Payload& other) const override;
+    void structural_hash(Hash::StructuralHasher& h) const override;
+};
+
+Value build_gmap(SGMapVertex* g);
+Value build_ncell(const Ncell& c);
+Value build_ncell(SGMapVertex* g, GMap3d::CDart* d, int dim);
+// A pair of values, as a sequence of two.
+Value build_couple(Value a, Value b);
+
+// Unchecked: the caller has tested the kind.
+SGMapVertex* get_gmap(const Value& v);
+SGMapVertex* get_gmap(const Payload* p);
+const Ncell& get_ncell(const Value& v);
+const Ncell& get_ncell(const Payload* p);
+inline SGMapVertex* get_gmap_from_ncell(const Ncell& c) { return c.g; }
+inline Dart get_dart_from_ncell(const Ncell& c) { return c.dart; }
+inline int get_dim_from_ncell(const Ncell& c) { return c.dim; }
+
+// ---- Normal forms and freezing ----
+
+Ncell ml_normal_form(const Ncell& c);
+void ml_qmfy(SGMapVertex* g);
+void ml_norm(SGMapVertex* g);
+bool ml_is_frozen(SGMapVertex* g);
+bool ml_is_not_frozen(SGMapVertex* g);
+// 0 for the same cell of one map; else the maps' creation order (-1, 1),
+// then the difference of the dimensions, then the darts' creation order.
+int ml_compare_ncells(const Ncell& a, const Ncell& b);
+
+// ---- Maps and darts ----
+
+SGMapVertex* ml_create_gmap();
+void ml_delete_gmap(SGMapVertex* g);
+SGMapVertex* ml_copy_gmap(SGMapVertex* g);
+int ml_copy_notmarked_dart(SGMapVertex* src, SGMapVertex* dst, int mark);
+Dart ml_dart_null();
+Dart ml_get_first_dart(SGMapVertex* g);
+Dart ml_copy_dart(SGMapVertex* g, Dart d);
+Dart ml_new_dart(SGMapVertex* g, double x, double y, double z);
+Dart ml_alpha(SGMapVertex* g, Dart d, int i);
+// One i-link between the darts when both are i-free; nothing otherwise.
+void ml_sew(SGMapVertex* g, Dart d1, Dart d2, int i);
+bool ml_is_free(SGMapVertex* g, Dart d, int i);
+
+// ---- Marks and direct information ----
+
+int ml_get_new_mark(SGMapVertex* g);
+void ml_free_mark(SGMapVertex* g, int mark);
+void ml_mark_dart(SGMapVertex* g, Dart d, int mark);
+void ml_mark_ncell(const Ncell& c, int mark);
+void ml_unmark_dart(SGMapVertex* g, Dart d, int mark);
+void ml_unmark_ncell(const Ncell& c, int mark);
+bool ml_is_marked_dart(SGMapVertex* g, Dart d, int mark);
+bool ml_is_marked_ncell(const Ncell& c, int mark);
+int ml_get_new_directinfo(SGMapVertex* g);
+void ml_free_directinfo(SGMapVertex* g, int slot);
+void ml_set_directinfo(SGMapVertex* g, Dart d, int slot, Dart value);
+// The dart stored in the slot, a dart of the map `owner` (g unless the slot
+// was filled by ml_copy_notmarked_dart, whose darts are the destination's).
+Dart ml_get_directinfo(SGMapVertex* g, Dart d, int slot, SGMapVertex* owner = nullptr);
+
+// ---- Vertices and checks ----
+
+std::array<double, 3> ml_get_coord_from_vertex(const Ncell& c);
+void ml_set_coord_of_vertex(const Ncell& c, double x, double y, double z);
+bool ml_check_gmap(SGMapVertex* g);
+
+// ---- Coverages ----
+
+std::unique_ptr<Coverage> ml_all_coverage(SGMapVertex* g);
+std::unique_ptr<Coverage> ml_ncell_coverage(const Ncell& c);
+void ml_delete_coverage(std::unique_ptr<Coverage>& cov);
+void ml_reinit_coverage(Coverage& cov);
+Dart ml_get_current_dart(Coverage& cov);
+bool ml_cont_coverage(Coverage& cov);
+void ml_next_dart(Coverage& cov);
+
+// ---- Moka files ----
+
+// One volume cell per new volume (all of them), in the map's list order.
+std::vector<Ncell> ml_load_moka(SGMapVertex* g, const std::string& file);
+void ml_save_moka(SGMapVertex* g, const std::string& file);
+
+// ---- Cells and shapes ----
+
+Ncell ml_new_ncell(SGMapVertex* g, int dim);
+Ncell ml_new_polygon(SGMapVertex* g, int sides);
+// (north pole vertex, south pole vertex).
+std::pair<Ncell, Ncell> ml_new_sphere(SGMapVertex* g, int meridians, int parallels);
+Ncell ml_new_polyline(SGMapVertex* g, int vertices);
+// Corner [0][0], with the mesh dimension as its dimension.
+Ncell ml_new_square(SGMapVertex* g, int ax, int ay, int mesh_dim);
+
+// ---- Insertion, creation and removal ----
+
+// (new vertex; edge of the dart; edge of its former alpha0, or the null cell).
+std::array<Ncell, 3> ml_insert_vertex(const Ncell& e);
+// (new edge; first vertex; second vertex; the two faces it separates, the
+// second the null cell when there is none).
+std::array<Ncell, 5> ml_insert_edge(const Ncell& a, const Ncell& b);
+// (new face; the volumes on its two sides, the second possibly the null
+// cell; the n edges with the darts the insertion used).
+std::vector<Ncell> ml_insert_face(const Ncell& vol, const std::vector<Ncell>& edges, int n);
+// (new edge; first vertex; second vertex).
+std::array<Ncell, 3> ml_create_edge(const Ncell& a, const Ncell& b);
+// (new face; then each pair's two vertices with the darts the face uses).
+std::vector<Ncell> ml_create_face(const std::vector<std::pair<Ncell, Ncell>>& pairs, int n);
+// Checks its arguments, then always refuses: volume creation is not built.
+[[noreturn]] void ml_create_volume(const std::vector<Ncell>& faces, int nfaces,
+                                   const std::vector<std::vector<Ncell>>& vertices, const std::vector<int>& lengths,
+                                   int ngroups);
+// The merged cell (dimension + 1), or the null cell.
+Ncell ml_remove_ncell(const Ncell& c);
+// The cells handed back (dimension - 1).
+std::vector<Ncell> ml_delete_ncell(const Ncell& c);
+// ((face 1, face 2), (P in face 1, P in face 2), (Q in face 1, Q in face 2)).
+void ml_glue2FacesBy4Verteces(const std::array<std::pair<Ncell, Ncell>, 3>& cells);
+std::string ml_get_surface_name(const Ncell& c);
+
+}  // namespace Stub_gmap_ml
