@@ -1,6 +1,5 @@
 // Shared set-up of the parser's and the macro layer's unit tests: the
-// interpreter's modules up to the lexer, the parser's own, and a few
-// control builtins bound when their kinds' modules have not bound them.
+// interpreter's modules up to the lexer and the parser's own.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -44,35 +43,6 @@
 
 namespace ParserTest {
 
-// Stand-ins with the builtins' semantics for the values these tests use:
-// 'take of a function applies it to the position; 'iter applies a function
-// to 0 .. n-1; 'raise and 'try as the language's exceptions (a value that
-// is not a sequence has one component).
-inline Value test_take(const Value& c, const Value& k) { return Valeur::to_funct(c)->call(k); }
-inline Value test_iter(const Value& f, const Value& n) {
-    Funct* g = Valeur::to_funct(f);
-    for (int32_t i = 0; i < Valeur::to_int(n); ++i) g->call(Value::of_int(i));
-    return Value();
-}
-inline Value test_raise(const Value& s, const Value& v) { throw Valeur::VYRExn{Valeur::to_symbol(s), v}; }
-inline Value test_try(const Value& body, const Value& handler) {
-    try {
-        return Valeur::to_funct(body)->call(Value());
-    } catch (const Valeur::VYRExn& e) {
-        Value h = Valeur::app_3(Valeur::to_funct(handler), Value::symbol(e.name), Value::of_int(1), e.v);
-        return Valeur::to_funct(h)->call(e.v);
-    }
-}
-
-// Whether 'take is the stand-in above (the tests of tuples need it).
-inline bool own_take = false;
-
-inline bool bind_if_absent(const char* name, Value v) {
-    if (Environnement::find_exact(name)) return false;
-    Environnement::addenv_unique(name, true, std::move(v));  // impure, as the system's control builtins
-    return true;
-}
-
 // Every module the parser reaches, once per process (or again when another
 // suite started the environment afresh).
 inline void setup() {
@@ -84,10 +54,6 @@ inline void setup() {
     Keyword::init();
     Lexer::init();
     Parser::init();
-    own_take = bind_if_absent("'take", Valeur::fun_2(test_take));
-    bind_if_absent("'iter", Valeur::fun_2(test_iter));
-    bind_if_absent("'raise", Valeur::fun_2(test_raise));
-    bind_if_absent("'try", Valeur::fun_2(test_try));
 }
 
 // The sentences of a text, read one after the other as the loop reads

@@ -71,12 +71,13 @@ TEST_F(MacroRun, ClosuresKeepTheirOwnLetSlots) {
 }
 
 TEST_F(MacroRun, TupleTargetsBindTheComponents) {
-    if (!own_take) GTEST_SKIP() << "'take is the collections' own";
-    set_global("mtk", Valeur::fun_1([](const Value& k) { return Value::of_int(Valeur::to_int(k) + 1); }));
-    EXPECT_EQ(run_int("let (a, b) as p = mtk in a * 10 + b + p(9) * 100 ;;"), 1012);
-    // Component 1 of mtn is itself a tuple: mtk.
-    EXPECT_EQ(run_int("mtn := \\k. if k == 1 then mtk else k * 100 endif ;; let (a, (b, c)) = mtn in a + b * 10 + c ;;"),
-              0 + 10 + 2);
+    // The components are taken from the whole value with 'take.
+    EXPECT_EQ(run_int("let (a, b) as p = (1, 2) in a * 10 + b + size(p) * 100 ;;"), 212);
+    // Component 1 is itself a tuple.
+    EXPECT_EQ(run_int("let (a, (b, c)) = 5 :: (1, 2) :: seq:() in a * 100 + b * 10 + c ;;"), 512);
+    // A target of more components than the value has reads past its end.
+    Value v = run("let (a, b) = seq:(7) in b ;;");
+    EXPECT_TRUE(v.is_undef());
 }
 
 TEST_F(MacroRun, SwitchTriesTheCasesInOrder) {
