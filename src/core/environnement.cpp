@@ -320,9 +320,10 @@ Value default_error_handler(const Value& v) {
         }
         return Value::undef(m);
     }
-    std::fputs("Internal Error: bad argument type for the default error handler\n", stderr);
-    std::fflush(stderr);
-    std::exit(1);
+    // The error path only passes texts, but the handler is a value a
+    // program can call with anything: an error of the sentence, not the end
+    // of the interpreter.
+    throw Global::Erreur("Internal Error: bad argument type for the default error handler");
 }
 
 const Value& default_error_handler_value() {

@@ -372,8 +372,15 @@ TEST_F(EnvTest, DefaultHandlerEndsTheProgram) {
             Valeur::raise_error("fatal");
         },
         testing::ExitedWithCode(1), "Error: fatal\n\nErrors are fatal \\(fatal\\)\\.\nAbort\\.\n");
-    EXPECT_EXIT(Env::default_error_handler(Value::of_int(1)), testing::ExitedWithCode(1),
-                "Internal Error: bad argument type for the default error handler\n");
+}
+
+TEST_F(EnvTest, DefaultHandlerCalledWithANonTextIsAnError) {
+    try {
+        Env::default_error_handler(Value::of_int(1));
+        FAIL();
+    } catch (const Global::Erreur& e) {
+        EXPECT_EQ(e.msg, "Internal Error: bad argument type for the default error handler");
+    }
 }
 
 TEST_F(EnvTest, TracingTwiceLeavesOneWrapper) {
