@@ -41,6 +41,15 @@ tsan: deps $(TSAN_BUILD)/build.ninja
 	cmake --build $(TSAN_BUILD) -j $(JOBS)
 	cd $(TSAN_BUILD) && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j $(JOBS) -R 'Gil|Stream|vyr/stream'
 
+# A fuzzing campaign: N generated inputs from the seed SEED, through the
+# sanitizer build when there is one (brought up to date), else build/vyr.
+# Reproducers of the findings go to $(BUILD)/fuzz-findings.
+N ?= 100000
+SEED ?= 1
+fuzz: deps build
+	@if [ -f $(ASAN_BUILD)/build.ninja ]; then cmake --build $(ASAN_BUILD) -j $(JOBS); fi
+	python3 tests/fuzz/fuzz.py --inputs $(N) --seed $(SEED) --jobs $(JOBS) --out $(BUILD)/fuzz-findings
+
 bench: deps build
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
 

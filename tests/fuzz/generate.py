@@ -1,0 +1,356 @@
+"""Generators of hostile VYR programs.
+
+Three kinds of input, each a function of a random.Random and the builtin
+names of the interpreter under test:
+  - token soup: random runs of every lexeme the language has, literals of
+    every kind with their extreme and malformed forms, NUL and Latin-1
+    bytes, unbalanced brackets, open comments and strings, stray ";;" and
+    "!" commands;
+  - programs drawn from the grammar (src/front/parser.yy), well formed but
+    of random shape, with literals from the same tables;
+  - mutations of the script tests (tests/vyr), spans deleted, repeated,
+    swapped or spliced, literals replaced, bytes flipped.
+
+Teaching the fuzzer a new kind is adding rows to the tables below: a literal
+form to LITERALS (or to COLLECTION_FORMS when it holds expressions), its
+keywords to KEYWORDS.  Builtin names are read from the binary itself
+(builtin_names in fuzz.py); names that would leave the sandbox or wait
+for ever are in UNSAFE_NAMES and never generated.
+"""
+import random
+
+# ---- tables -------------------------------------------------------------------------
+
+# Literal forms: each entry is a text, or a function of the random source
+# that makes one.  Extremes and malformed forms on purpose.
+INTS = ["0", "1", "2", "7", "10", "42", "255", "1000", "65536", "1073741823", "1073741824", "2147483647",
+        "2147483648", "4294967296", "99999999999999999999", "000000", "-1", "-1073741824"]
+BASED = ["0x0", "0xff", "0x3FFFFFFF", "0x40000000", "0x7FFFFFFF", "0x80000000", "0xFFFFFFFFFF", "0xg", "0x",
+         "0o7", "0o777", "0o17777777777", "0o20000000000", "0o8", "0b0", "0b101", "0b2",
+         "0b" + "1" * 31, "0b" + "1" * 32]
+REALS = ["0.", "0.0", "1.5", "-2.5", "3.14159", "1e10", "1e308", "1e309", "1e-308", "1e-400", "2.5E+3", "1.e5",
+         "1.5e", "1e", "1.0e-", "123456789012345678901234567890.0", "inf", "infty", "infinity", "nan",
+         "0.1e99999"]
+ESCAPES = ["\\n", "\\t", "\\r", "\\b", "\\\\", "\\\"", "\\'", "\\x41", "\\xE8", "\\xff", "\\xZZ", "\\x4", "\\101",
+           "\\377", "\\400", "\\999", "\\q", "\\", "\\0", "\\u00e8"]
+WORDS = ["a", "x", "y", "f", "g", "s", "abc", "x1", "_a", "a_b", "A", "Z9", "?q", "a!", "a'b", "ab" * 40]
+# Names the parser creates for itself; users cannot type them, but the
+# bytes can be sent.
+GENERATED = ["$letenv_1", "\xa7raise_BreakTransformation", "$fore1_3", "\xa7id_switch_2"]
+
+
+def string_literal(r):
+    parts = []
+    for _ in range(r.randrange(0, 5)):
+        c = r.random()
+        if c < 0.4:
+            parts.append(r.choice(WORDS))
+        elif c < 0.7:
+            parts.append(r.choice(ESCAPES))
+        elif c < 0.8:
+            parts.append(chr(r.randrange(0x80, 0x100)))
+        elif c < 0.85:
+            parts.append("\0")
+        else:
+            parts.append(r.choice([" ", "\n", "(*", "*)", ";;", "!", "'"]))
+    text = '"' + "".join(parts)
+    return text if r.random() < 0.05 else text + '"'
+
+
+def symbol_literal(r):
+    return "`" + r.choice(WORDS)
+
+
+def quoted_name(r):
+    return "'" + r.choice(WORDS)
+
+
+def acell_literal(r):
+    return "/" + r.choice(["0", "1", "3", "99", "1073741824", "99999999999"]) + "/"
+
+
+def undef_literal(r):
+    return r.choice(["<undef>", "<undef:why>", "<undef:" + r.choice(WORDS) + ">", "<undef:", "nil"])
+
+
+def generator_literal(r):
+    w = r.choice(WORDS[:8])
+    return r.choice(["|" + w + ">", "<" + w + "|", "<" + w + ">"])
+
+
+def char_escape(r):
+    return "'\\" + r.choice(["n", "x", "\\", "'", "\0", "\xe8"]) + "'"
+
+
+LITERALS = [
+    lambda r: r.choice(INTS),
+    lambda r: r.choice(BASED),
+    lambda r: r.choice(REALS),
+    string_literal,
+    symbol_literal,
+    quoted_name,
+    acell_literal,
+    undef_literal,
+    generator_literal,
+    char_escape,
+    lambda r: r.choice(["true", "false"]),
+]
+
+# Forms that hold expressions; "{}" stands for an expression.
+COLLECTION_FORMS = [
+    "({}, {})", "({}, {}, {})", "[| |]", "[| {} |]", "[| {}, {} |]", "{| {} @ {} |}",
+    "{| {} @ {}, {} @ {} |}", "seq:()", "():seq", "set:({})", "bag:({}, {})", "#3 1", "#0 `a", "#2 \"s\"",
+    "{}.x", "{}.(0)", "{}.`a", "{}::{}", "{} # {}", "^x",
+]
+
+KEYWORDS = ["abstract", "additive", "and", "arrow", "as", "case", "collection", "default", "constraint",
+            "delaunay", "do", "elif", "else", "endif", "eval", "endswitch", "false", "fi", "flat", "following",
+            "for", "foreach", "fun", "geoprox", "gbf", "if", "in", "let", "letcell", "nil", "noflat", "notflat",
+            "notin", "of", "on", "patch", "priority", "proximal", "qmf", "raise", "record", "return", "switch",
+            "then", "to", "trans", "trans2", "true", "try", "type", "when", "while", "with", "begin", "end"]
+COMMANDS = ["clear x", "output 1", "collection", "position", "eval 1", "quit", "exit", "record", "gc",
+            "struct", "help", "state", "include \".\"", "include \"no_such_file.vyr\"", "include 3", "run",
+            "legal", "set trace_input := true", "set trace_opt := true", "set trace_opt := false",
+            "set trace_input := false", "set silent_error := true", "set match_random := 2.5",
+            "set abort_on_error := false", "set abort_on_error := true", "set opt_delaunay := 3",
+            "set pcover := 1", "set check_arg_type := false", "set nonexistent := 1", "compile \"a\" b 1",
+            "list", "trace f", "untrace f", "trace", "type", "version"]
+OPERATORS = ["\\/", "/\\", "=>", "+=>", "->", "+->", "_", "^", "=", ":=", "@=", "&", "||", "|", "<>", "~=",
+             "!=", "=!=", "<", "<=", ">", ">=", "==", "===", "<|", "|>", "<:", ":>", "^+", "^++", "^*",
+             "^**", "++", "+", "-", "**", "*", "/", "%", "<<", "<<<", ">>", ">>>", "::", "@", "~", "#", ":",
+             ";", ",", ",,", ",,,", ".", "\\", "!!", "-->", "==>", "-name->", "={", "}=>", "$", "?", "\xa4",
+             "\xb0"]
+BRACKETS = ["(", ")", "[", "]", "{", "}", "[|", "|]", "{|", "|}", "begin", "end"]
+COMMENTS = ["(*", "*)", "/*", "*/", "// to the end\n", "\\\\ to the end\n", "(* a (* nested *) *)", "(**)"]
+SEPARATORS = [" ", " ", " ", "\n", "\t", "\r", ""]
+
+# Names never generated: they wait for input or time, leave the sandbox
+# (programs, files, the terminal) or end the program on purpose.
+UNSAFE_NAMES = {"exit", "sleep", "system", "open", "read_line", "top_level", "close", "is_opened", "fold_io",
+                "<<", "<<<", "while", "time", "parse", "stdin", "stdout", "stderr", "trace", "untrace",
+                "set_error_handler", "!!"}
+# Words that mark a sentence of a script test as unsafe to replay mutated.
+UNSAFE_WORDS = ["exit", "sleep", "system", "open", "read_line", "top_level", "exit_on_error", "include",
+                "stdin", "<<", "while", "parse"]
+
+
+def literal(r):
+    return r.choice(LITERALS)(r)
+
+
+# ---- token soup ------------------------------------------------------------------------
+
+def soup(r, names):
+    out = []
+    for _ in range(r.randrange(1, 60)):
+        c = r.random()
+        if c < 0.25:
+            out.append(literal(r))
+        elif c < 0.40:
+            out.append(r.choice(names) if names else r.choice(WORDS))
+        elif c < 0.55:
+            out.append(r.choice(OPERATORS))
+        elif c < 0.65:
+            out.append(r.choice(BRACKETS))
+        elif c < 0.72:
+            out.append(r.choice(KEYWORDS))
+        elif c < 0.78:
+            out.append(";;")
+        elif c < 0.82:
+            out.append("!" + r.choice(COMMANDS) + ";;")
+        elif c < 0.85:
+            out.append(r.choice(COMMENTS))
+        elif c < 0.88:
+            out.append(chr(r.randrange(0, 0x100)))
+        elif c < 0.90:
+            out.append(r.choice(GENERATED))
+        else:
+            out.append(r.choice(WORDS))
+        out.append(r.choice(SEPARATORS))
+    if r.random() < 0.7:
+        out.append(";;")
+    return "".join(out)
+
+
+# ---- programs from the grammar ---------------------------------------------------------
+
+class Grammar:
+    """Random expressions of the grammar of expressions, depth bounded."""
+
+    def __init__(self, r, names):
+        self.r = r
+        self.names = names or WORDS
+        self.bound = []
+
+    def name(self):
+        r = self.r
+        if self.bound and r.random() < 0.5:
+            return r.choice(self.bound)
+        return r.choice(self.names)
+
+    def fresh(self):
+        return self.r.choice(["x", "y", "z", "a", "b", "n", "s", "t"])
+
+    def args(self, d, lo=1, hi=3):
+        return ", ".join(self.expr(d) for _ in range(self.r.randrange(lo, hi + 1)))
+
+    def binder(self, make):
+        x = self.fresh()
+        self.bound.append(x)
+        try:
+            return make(x)
+        finally:
+            self.bound.pop()
+
+    def expr(self, d):
+        r = self.r
+        if d <= 0 or r.random() < 0.15:
+            return literal(r) if r.random() < 0.6 else self.name()
+        d -= 1
+        c = r.randrange(0, 27)
+        if c == 0:
+            return "(" + self.expr(d) + " " + r.choice(["+", "-", "*", "/", "%", "**", "::", "==", "!=", "<",
+                                                        "<=", ">", ">=", "===", "&", "||", "#", ",", ";",
+                                                        "following", "\\/", "/\\", "&&"]) + " " + self.expr(d) + ")"
+        if c == 1:
+            return r.choice(["~", "-", "^"]) + self.name() if r.random() < 0.3 else "~(" + self.expr(d) + ")"
+        if c in (2, 3, 4):
+            return self.name() + "(" + self.args(d) + ")"
+        if c == 5:
+            return "if " + self.expr(d) + " then " + self.expr(d) + self.else_part(d) + " fi"
+        if c == 6:
+            return self.binder(lambda x: "let " + x + " = " + self.expr(d) + " in " + self.expr(d))
+        if c == 7:
+            return self.binder(lambda x: "(\\" + x + ". " + self.expr(d) + ")")
+        if c == 8:
+            return self.binder(lambda x: "(fun " + x + " -> " + self.expr(d) + ")")
+        if c == 9:
+            return "(" + self.expr(d) + ")(" + self.args(d) + ")"
+        if c == 10:
+            cases = " ".join(r.choice(["case " + literal(r) + ": " + self.expr(d),
+                                       "case (" + literal(r) + ", " + literal(r) + "): " + self.expr(d),
+                                       "default: " + self.expr(d)]) for _ in range(r.randrange(1, 4)))
+            return "switch " + self.expr(d) + " " + cases + " endswitch"
+        if c == 11:
+            return "try " + self.expr(d) + " with `E -> " + self.expr(d) + " | `F(v) -> " + self.expr(d)
+        if c == 12:
+            return r.choice(["raise `E", "raise(`E " + self.expr(d) + ")", "raise(`F)"])
+        if c == 13:
+            lo, hi = r.randrange(-3, 4), r.randrange(-3, 6)
+            return self.binder(lambda x: "for " + x + " = " + str(lo) + " to " + str(hi) + " do " + self.expr(d))
+        if c == 14:
+            coll = "(" + ", ".join(literal(r) for _ in range(r.randrange(2, 4))) + ")"
+            return self.binder(lambda x: "foreach " + x + " in " + coll + " do " + self.expr(d))
+        if c == 15:
+            form = r.choice(COLLECTION_FORMS)
+            while "{}" in form:
+                form = form.replace("{}", self.expr(d), 1)
+            return form
+        if c == 16:
+            return self.fresh() + " := " + self.expr(d)
+        if c == 17:
+            return "begin " + self.expr(d) + "; " + self.expr(d) + " end"
+        if c == 18:
+            return self.expr(d) + "." + r.choice(["x", "`a", "(0)", "(" + self.expr(d) + ")"])
+        if c == 19:
+            return self.binder(lambda x: "let (" + x + ", b) as t = " + self.expr(d) + " in " + self.expr(d))
+        if c == 20:
+            return self.name() + "[" + r.choice(["*", "2", "-1", "a = 1", "a, b = " + literal(r)]) + "](" + \
+                self.args(d) + ")"
+        if c == 21:
+            return "return(" + self.expr(d) + ")"
+        if c == 22:
+            return "(" + self.expr(d) + ")[" + self.expr(d) + "](" + self.expr(d) + ")"
+        if c == 23:
+            return self.binder(lambda x: "let " + x + " = " + self.expr(d) + " and _ = " + self.expr(d) + " in " +
+                               self.expr(d))
+        return "(" + self.expr(d) + ")"
+
+    def else_part(self, d):
+        c = self.r.random()
+        if c < 0.3:
+            return ""
+        if c < 0.5:
+            return " elif " + self.expr(d) + " then " + self.expr(d) + self.else_part(d)
+        return " else " + self.expr(d)
+
+    def sentence(self, d):
+        r = self.r
+        c = r.random()
+        if c < 0.7:
+            return self.expr(d) + ";;"
+        if c < 0.85:
+            f = r.choice(["f", "g", "h"])
+            params = ", ".join(r.choice(["x", "y", "x:int", "y:float|int", "_"]) for _ in range(r.randrange(1, 3)))
+            self.bound.extend(["x", "y"])
+            body = self.expr(d)
+            del self.bound[-2:]
+            return "fun " + f + "(" + params + ") = " + body + ";;"
+        if c < 0.93:
+            return "!" + r.choice(COMMANDS) + ";;"
+        return r.choice(["record r = { a, b = 1 };;", "constraint c = int | float;;", "gbf G = < a, b ; 2 a >;;",
+                         "gbf H = < a >;;", "!set check_arg_type := " + r.choice(["true", "false"]) + ";;"])
+
+
+def program(r, names):
+    g = Grammar(r, names)
+    return "\n".join(g.sentence(r.randrange(1, 6)) for _ in range(r.randrange(1, 8))) + "\n"
+
+
+# ---- mutations of the script tests -----------------------------------------------------
+
+def safe_sentences(text):
+    """The sentences of a script test that cannot leave the sandbox."""
+    out = []
+    for s in text.split(";;"):
+        if s.strip() and not any(w in s for w in UNSAFE_WORDS):
+            out.append(s + ";;")
+    return out
+
+
+def mutate(r, corpus, names):
+    sentences = list(r.choice(corpus))
+    if not sentences:
+        return soup(r, names)
+    text = "".join(sentences)
+    for _ in range(r.randrange(1, 6)):
+        if not text:
+            break
+        c = r.randrange(0, 9)
+        i = r.randrange(0, len(text))
+        j = min(len(text), i + r.randrange(1, 40))
+        if c == 0:  # delete a span
+            text = text[:i] + text[j:]
+        elif c == 1:  # repeat a span
+            text = text[:j] + text[i:j] + text[j:]
+        elif c == 2:  # insert soup
+            text = text[:i] + " " + soup(r, names)[:40] + " " + text[i:]
+        elif c == 3:  # replace a span by a literal
+            text = text[:i] + literal(r) + text[j:]
+        elif c == 4:  # flip a byte
+            text = text[:i] + chr(r.randrange(0, 0x100)) + text[i + 1:]
+        elif c == 5:  # splice a sentence of another test
+            other = r.choice(corpus)
+            if other:
+                text = text[:i] + r.choice(other) + text[i:]
+        elif c == 6:  # swap two sentences
+            parts = text.split(";;")
+            if len(parts) > 2:
+                a, b = r.randrange(len(parts)), r.randrange(len(parts))
+                parts[a], parts[b] = parts[b], parts[a]
+                text = ";;".join(parts)
+        elif c == 7:  # truncate
+            text = text[:i]
+        else:  # nest a span deeper
+            text = text[:i] + "(" * 30 + text[i:j] + ")" * 30 + text[j:]
+    return text
+
+
+def make_input(r, corpus, names):
+    """One input: its kind and its text."""
+    c = r.random()
+    if c < 0.35:
+        return "soup", soup(r, names)
+    if c < 0.70 or not corpus:
+        return "grammar", program(r, names)
+    return "mutation", mutate(r, corpus, names)
