@@ -60,7 +60,7 @@ def env_for_runs():
     return env
 
 
-def run_one(binary, text, timeout, env):
+def run_one(binary, text, timeout, env, grace=2.0):
     """Runs one input; returns (verdict, detail, stdout, stderr).
 
     verdict: "ok", "slow" (needed Ctrl-C), "chosen" (the program ended
@@ -87,7 +87,7 @@ def run_one(binary, text, timeout, env):
                 except ProcessLookupError:
                     break
                 try:
-                    o, e = proc.communicate(timeout=2)
+                    o, e = proc.communicate(timeout=grace)
                     out, err = out + o, err + e
                     break
                 except subprocess.TimeoutExpired:

@@ -1,0 +1,62 @@
+#!/usr/bin/env python3
+"""The fuzzer's own verdicts and reduction, on stand-in interpreters.
+
+Each stand-in is a shell script run in place of the binary, with the input
+file as its last argument and the final sentence on standard input, acting
+out one way a run can end.
+"""
+import os
+import stat
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import fuzz  # noqa: E402
+
+STAND_INS = {
+    # name: (script body, expected verdict)
+    "fine": ('cat "$2" >/dev/null; echo; echo "\\`VYR_FUZZ_END"', "ok"),
+    "segfault": ('kill -SEGV $$', "signal"),
+    "uncaught": ('echo "Uncaught exception: Not_found" >&2; exit 2', "uncaught"),
+    "asan": ('echo "==12==ERROR: AddressSanitizer: heap-use-after-free" >&2; exit 1', "sanitizer"),
+    "ubsan": ('echo "x.cpp:3:5: runtime error: signed integer overflow" >&2; echo "\\`VYR_FUZZ_END"',
+              "sanitizer"),
+    "lost_input": ('exit 0', "no-final-print"),
+    "assertion": ('printf "\\nAssertion failed.\\nAbort.\\n" >&2; exit 1', "chosen"),
+    "interruptible": ('trap \'echo "\\`VYR_FUZZ_END"; exit 0\' INT; while :; do sleep 0.05; done', "slow"),
+    "deaf": ('trap "" INT; while :; do sleep 0.05; done', "hang"),
+}
+
+
+def stand_in(folder, name, body):
+    path = os.path.join(folder, name)
+    with open(path, "w") as f:
+        f.write("#!/bin/sh\n" + body + "\n")
+    os.chmod(path, stat.S_IRWXU)
+    return path
+
+
+def main():
+    ok = True
+    env = fuzz.env_for_runs()
+    with tempfile.TemporaryDirectory(prefix="vyr-oracle-") as d:
+        for name, (body, want) in STAND_INS.items():
+            verdict, detail, _, _ = fuzz.run_one(stand_in(d, name, body), "1;;\n", 0.5, env, grace=0.3)
+            if verdict != want:
+                print("%s: verdict %s (%s), expected %s" % (name, verdict, detail, want))
+                ok = False
+        # Crashes when the input holds BOOM: the reproducer keeps BOOM and
+        # little else.
+        boom = stand_in(d, "boom", 'if grep -q BOOM "$2"; then kill -SEGV $$; fi; echo "\\`VYR_FUZZ_END"')
+        text = "".join("let x%d = %d in x%d;;\n" % (i, i, i) for i in range(40))
+        text = text[:300] + "f(BOOM, 2);;\n" + text[300:]
+        verdict, detail, _, _ = fuzz.run_one(boom, text, 5, env)
+        small = fuzz.reduce_input(boom, text, verdict, detail, 5, env, 120)
+        if verdict != "signal" or small != "BOOM":
+            print("reduction: %s, reproducer %r" % (verdict, small))
+            ok = False
+    sys.exit(0 if ok else 1)
+
+
+if __name__ == "__main__":
+    main()
