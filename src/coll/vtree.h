@@ -254,6 +254,17 @@ using BagTree = Tree<BagTag>;
 using GabTree = Tree<GabTag>;
 using RecTree = Tree<RecTag>;
 
+// A tree of instance To with the shape, keys and heights of t and the
+// payloads f(node), f called in ascending key order.
+template <class To, class From, class F>
+typename Tree<To>::T convert(const typename Tree<From>::T& t, F&& f) {
+    if (!t) return {};
+    auto l = convert<To, From>(t->l, f);
+    typename To::Payload p = f(*t);
+    auto r = convert<To, From>(t->r, f);
+    return Tree<To>::node(l, t->k, p, r, t->h);
+}
+
 // The contents of a collection that is a tree alone (bags, gabs, records):
 // the tree as the collection's payload.  Its structural order and hash are
 // those of the tree.

@@ -5,20 +5,28 @@
 #include "builtins/channels.h"
 #include "builtins/dispatch.h"
 #include "builtins/registration.h"
+#include "coll/bag.h"
 #include "coll/coll_families.h"
 #include "coll/collection.h"
+#include "coll/core_bag.h"
+#include "coll/core_gab.h"
 #include "coll/core_ring.h"
 #include "coll/core_set.h"
+#include "coll/gab.h"
 #include "coll/kernels.h"
 #include "coll/marray.h"
 #include "coll/mset.h"
 #include "coll/printer_array.h"
+#include "coll/printer_bag.h"
+#include "coll/printer_gab.h"
 #include "coll/printer_ring.h"
 #include "coll/printer_seq.h"
 #include "coll/printer_set.h"
 #include "coll/ring.h"
 #include "coll/seq.h"
 #include "coll/type_array.h"
+#include "coll/type_bag.h"
+#include "coll/type_gab.h"
 #include "coll/type_ring.h"
 #include "coll/type_seq.h"
 #include "coll/type_set.h"
@@ -92,6 +100,14 @@ const Module kModules[] = {
     {"Core_set", Core_set::init, E},
     {"Mset", Mset::init, E},
     {"Printer_set", Printer_set::init, E},
+    {"Type_bag", Type_bag::init, E},
+    {"Core_bag", Core_bag::init, E},
+    {"Bag", Bag::init, E},
+    {"Printer_bag", Printer_bag::init, E},
+    {"Type_gab", Type_gab::init, E},
+    {"Core_gab", Core_gab::init, E},
+    {"Gab", Gab::init, E},
+    {"Printer_gab", Printer_gab::init, E},
     {"Type_array", Type_array::init, E},
     {"Marray", Marray::init, E},
     {"Printer_array", Printer_array::init, E},

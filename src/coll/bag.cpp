@@ -1,0 +1,401 @@
+#include "coll/bag.h"
+
+#include "coll/register.h"
+#include "coll/seq.h"
+#include "coll/type_bag.h"
+#include "core/auxfct.h"
+#include "core/dispatch_sig.h"
+#include "core/global.h"
+#include "core/random.h"
+
+namespace Bag {
+
+namespace C = Core_bag;
+using T = C::T;
+using Tree = C::Tree;
+using N = C::N;
+
+namespace {
+
+Type::TypeDescriptor* t_bag() { return Type_bag::bag(); }
+
+// The tree of a bag's record, held: the caller's value may go while a user
+// function runs.
+T tree(const CollRecord* b) { return C::of(b); }
+Value typed_as(const CollRecord* b, const T& t) { return make(t, b->coll_type); }
+Value itself(CollRecord* b) { return Value::coll(Kind::Bag, b); }
+// b itself when the tree did not change, else a new bag typed as b.
+Value same_or_new(CollRecord* b, const T& t) {
+    if (t == C::of(b)) return itself(b);
+    return typed_as(b, t);
+}
+
+bool holds(Funct* f, const Value& x) { return Auxfct::bool_from_val(f->call(x)); }
+
+// The occurrence at index i of the ascending walk (0 <= i < size).
+const Value* occurrence(const T& t, int64_t i) {
+    Tree::Cursor walk(t);
+    for (const N* n = walk.next(); n; n = walk.next()) {
+        if (i < n->p) return &n->k;
+        i -= n->p;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+// ---- values ----
+
+Value make(const T& tree, Type::TypeDescriptor* t) {
+    return Value::coll(Kind::Bag, new CollRecord(Rc<Payload>(C::make(tree).get()), t ? t : t_bag()));
+}
+
+Value empty() { return make(T()); }
+
+Value extension_bag(const std::vector<Value>& couples) {
+    T acc;
+    for (const Value& c : couples) {
+        if (!Valeur::is_seq(c) && !Valeur::is_array(c))
+            throw Global::Erreur("Internal Error: extension: add_elem in extension_bag");
+        const std::vector<Value>& pair = Valeur::to_seqarr(c);
+        if (pair.size() < 2) throw Global::Erreur("Internal Error: extension: add_elem in extension_bag");
+        acc = C::add_b(pair[1], acc);
+    }
+    return make(acc);
+}
+
+// ---- construction and conversion ----
+
+Value cons_any_bag(const Value& x, CollRecord* b) { return typed_as(b, C::add_b(x, tree(b))); }
+
+Value join_bag_bag(CollRecord* a, CollRecord* b) {
+    Type::TypeDescriptor* t = Type::commontype(a->coll_type, b->coll_type);
+    return make(C::union_b(tree(a), tree(b)), t);
+}
+
+Value join_any_bag(const Value& x, CollRecord* b) {
+    if (Valeur::true_coll(x)) return Seq::make({x, itself(b)});
+    return typed_as(b, C::add_b(x, tree(b)));
+}
+
+Value join_bag_any(CollRecord* b, const Value& x) {
+    if (Valeur::true_coll(x)) return Seq::make({itself(b), x});
+    return typed_as(b, C::add_b(x, tree(b)));
+}
+
+Value append_bag_bag(CollRecord* a, CollRecord* b) { return join_bag_bag(a, b); }
+Value add_bag_bag(CollRecord* a, CollRecord* b) { return join_bag_bag(a, b); }
+
+Value inter_bag_bag(CollRecord* a, CollRecord* b) {
+    Type::TypeDescriptor* t = Type::commontype(a->coll_type, b->coll_type);
+    return make(C::inter_b(tree(a), tree(b)), t);
+}
+
+Value diff_bag_bag(CollRecord* a, CollRecord* b) {
+    Type::TypeDescriptor* t = Type::commontype(a->coll_type, b->coll_type);
+    return make(C::diff_b(tree(a), tree(b)), t);
+}
+
+Value diff_bag_any(CollRecord* b, const Value& x) { return same_or_new(b, C::remove_b(x, tree(b))); }
+
+Value removeall_any_bag(const Value& x, CollRecord* b) { return same_or_new(b, C::remove_all_b(x, tree(b))); }
+
+Value lowerElts_any_bag(const Value& x, CollRecord* b) { return typed_as(b, C::lower_elts_b(x, tree(b))); }
+
+Value mult_int_bag(int32_t k, CollRecord* b) {
+    if (k < 0) throw Global::Erreur("Bag: _mult_int_bag: negative coefficient for multiplication");
+    if (k == 0) return b->coll_type->empty();
+    if (k == 1) return itself(b);
+    return typed_as(b, C::multn_b(k, tree(b)));
+}
+
+Value mult_int_any(int32_t k, const Value& x) {
+    if (k < 0) throw Global::Erreur("Bag: _mult_int_any: negative coefficient for bag construction");
+    if (k == 0) return empty();
+    return make(Tree::singleton(x, k));
+}
+
+Value iota_int_bag(int32_t k, CollRecord* b) {
+    if (k < 0) throw Global::Erreur("iota_bag with a negative argument");
+    T acc = tree(b);
+    for (int32_t i = 0; i < k; ++i) acc = C::add_b(Value::of_int(i), acc);
+    return same_or_new(b, acc);
+}
+
+Value bagify_bag(CollRecord* b) {
+    if (b->coll_type == t_bag()) return itself(b);
+    return make(tree(b));
+}
+
+Value bagify_seq(CollRecord* q) {
+    T acc;
+    for (const Value& e : Seq::elements(q)) acc = C::add_b(e, acc);
+    return make(acc);
+}
+
+Value bagify_any(const Value& x) {
+    if (!Valeur::true_coll(x)) return make(C::singleton_b(x));
+    // The collection's own fold offers its elements.
+    Value add = Valeur::fun_2([](const Value& e, const Value& acc) {
+        if (!Valeur::is_bag(acc)) throw Global::Failure("internal error: bagify_any");
+        CollRecord* r = acc.as_coll();
+        return typed_as(r, C::add_b(e, tree(r)));
+    });
+    return Dispatch_sig::fold(add, empty(), x);
+}
+
+Value sequify_bag(CollRecord* b) { return Seq::make(C::elements_b(tree(b))); }
+
+Value shape_bag(CollRecord* b) {
+    int32_t n = C::cardinal_b(tree(b));
+    Type::TypeDescriptor* t = b->coll_type;
+    return Valeur::fun_1([n, t](const Value& v) {
+        if (!Valeur::is_seq(v)) return Valeur::raise_error("shape (bag) : a sequence as argument is required");
+        const std::vector<Value>& e = Seq::elements(v.as_coll());
+        if (e.size() != static_cast<size_t>(n))
+            return Valeur::raise_error("shape (bag) : argument is not of the same size of the original");
+        T acc;
+        for (size_t i = e.size(); i-- > 0;) acc = C::add_b(e[i], acc);
+        return make(acc, t);
+    });
+}
+
+// ---- queries ----
+
+Value val2bool_bag(CollRecord* b) { return Valeur::of_bool(static_cast<bool>(C::of(b))); }
+
+Value size_bag(CollRecord* b) { return Value::of_int(C::cardinal_b(C::of(b))); }
+
+Value empty_bag(CollRecord* b) { return Valeur::of_bool(!C::of(b)); }
+
+Value member_any_bag(const Value& x, CollRecord* b) { return Valeur::of_bool(C::mem_b(x, C::of(b))); }
+
+Value count_any_bag(const Value& x, CollRecord* b) { return Value::of_int(C::num_b(x, C::of(b))); }
+
+Value subset_bag_bag(CollRecord* a, CollRecord* b) { return Valeur::of_bool(C::subset_b(C::of(a), C::of(b))); }
+
+// A bag has occurrences exactly when its tree has a node: the emptiness
+// tests need no count.
+
+Value hd_bag(CollRecord* b) {
+    const T& t = C::of(b);
+    if (!t) return Value::undef("hd on empty bag");
+    return C::min_elt_b(t);
+}
+
+Value tl_bag(CollRecord* b) {
+    T t = tree(b);
+    if (!t) return Value::undef("tl on empty bag");
+    return typed_as(b, C::remove_b(C::min_elt_b(t), t));
+}
+
+Value random_bag(CollRecord* b) {
+    T t = tree(b);
+    int32_t n = C::cardinal_b(t);
+    if (n == 0) return Value::undef("random: bad argument: empty bag");
+    const Value* v = occurrence(t, Random::int_(n));
+    if (!v) throw Global::Failure("internal error: Bag._random_bag: the walk ended before the drawn index");
+    return *v;
+}
+
+Value neighbors_bag_int(CollRecord* b, int32_t i) {
+    T t = tree(b);
+    int32_t n = C::cardinal_b(t);
+    if (i < 0 || i >= n) return Value::undef("neighbors (bag): undefined neighbor");
+    std::vector<Value> out = C::elements_b(t);
+    out.erase(out.begin() + i);
+    return Seq::make(std::move(out));
+}
+
+// ---- traversal ----
+
+Value map_funct_bag(Funct* f, CollRecord* b) {
+    T t = tree(b);
+    T acc = C::fold_b([&](const Value& e, T a) { return C::add_b(f->call(e), a); }, t, T());
+    return typed_as(b, acc);
+}
+
+Value mapindexed_funct_bag(Funct* f, CollRecord* b) {
+    T t = tree(b);
+    T acc;
+    int32_t i = 0;
+    C::iter_b([&](const Value& e) { acc = C::add_b(Valeur::app_2(f, Value::of_int(i++), e), acc); }, t);
+    return typed_as(b, acc);
+}
+
+Value iter_funct_bag(Funct* f, CollRecord* b) {
+    T t = tree(b);
+    C::iter_b([&](const Value& e) { f->call(e); }, t);
+    return Value::undef("iter bag");
+}
+
+Value iterindexed_funct_bag(Funct* f, CollRecord* b) {
+    T t = tree(b);
+    int32_t i = 0;
+    C::iter_b([&](const Value& e) { Valeur::app_2(f, Value::of_int(i++), e); }, t);
+    return Value::undef("iterindexed bag");
+}
+
+Value fold_funct_any_bag(Funct* f, const Value& z, CollRecord* b) {
+    T t = tree(b);
+    return C::fold_b([&](const Value& e, Value acc) { return Valeur::app_2(f, e, acc); }, t, z);
+}
+
+Value foldindexed_funct_any_bag(Funct* f, const Value& z, CollRecord* b) {
+    T t = tree(b);
+    int32_t i = C::cardinal_b(t);
+    return C::fold_b([&](const Value& e, Value acc) { return Valeur::app_3(f, Value::of_int(--i), e, acc); }, t, z);
+}
+
+Value bfold_funct_any_bag(Funct* f, const Value& z, CollRecord* b) {
+    T t = tree(b);
+    return C::fold_occurences_b(
+        [&](const Value& v, int32_t m, Value acc) { return Valeur::app_3(f, Value::of_int(m), v, acc); }, t, z);
+}
+
+Value biter_funct_bag(Funct* f, CollRecord* b) {
+    T t = tree(b);
+    C::iter_occurences_b([&](const Value& v, int32_t m) { Valeur::app_2(f, Value::of_int(m), v); }, t);
+    return Value::undef("biter bag");
+}
+
+Value bmap_funct_bag(Funct* f, CollRecord* b) {
+    T t = tree(b);
+    return typed_as(b, C::map_occurences_b([&](const Value& v, int32_t m) { return Valeur::app_2(f, Value::of_int(m), v); }, t));
+}
+
+Value forall_funct_bag(Funct* f, CollRecord* b) {
+    T t = tree(b);
+    return Valeur::of_bool(C::for_all_b([&](const Value& x) { return holds(f, x); }, t));
+}
+
+Value exists_funct_bag(Funct* f, CollRecord* b) {
+    T t = tree(b);
+    return Valeur::of_bool(C::exists_b([&](const Value& x) { return holds(f, x); }, t));
+}
+
+Value filter_funct_bag(Funct* f, CollRecord* b) {
+    T t = tree(b);
+    return typed_as(b, C::filter_b([&](const Value& x) { return holds(f, x); }, t));
+}
+
+Value partition_funct_bag(Funct* f, CollRecord* b) {
+    T t = tree(b);
+    auto [in, out] = C::partition_b([&](const Value& x) { return holds(f, x); }, t);
+    // Two empty parts are one part of multiplicity 2.
+    return typed_as(b, C::add_b(typed_as(b, out), C::add_b(typed_as(b, in), T())));
+}
+
+Value partition_int_bag(int32_t k, CollRecord* b) {
+    if (k <= 0) return Value::undef("partition: bad negative argument");
+    T rest = tree(b);
+    T chunks;
+    for (;;) {
+        if (k >= C::cardinal_b(rest)) {
+            chunks = C::add_b(typed_as(b, rest), chunks);
+            break;
+        }
+        // The first k distinct values the pre-order offers, each with its
+        // whole multiplicity.
+        int32_t offered = 0;
+        auto [first, others] = C::partition_b([&](const Value&) { return ++offered <= k; }, rest);
+        chunks = C::add_b(typed_as(b, first), chunks);
+        rest = others;
+    }
+    return typed_as(b, chunks);
+}
+
+Value partitioneq_funct_bag(Funct* f, CollRecord* b) {
+    T t = tree(b);
+    Auxfct::EquivClasses classes;
+    auto eq = [f](const Value& r) { return f->call(r); };
+    C::iter_b([&](const Value& e) { Auxfct::update_equivalence(eq, e, classes); }, t);
+    T parts;
+    for (const Auxfct::EquivClass& c : classes) {
+        T members;
+        for (const Value& m : c.members) members = C::add_b(m, members);
+        parts = C::add_b(typed_as(b, members), parts);
+    }
+    return typed_as(b, parts);
+}
+
+Value flatten_bag(CollRecord* b) {
+    T t = tree(b);
+    T acc = C::fold_b(
+        [](const Value& e, T a) {
+            if (Valeur::is_bag(e)) return C::union_b(C::of(e.as_coll()), a);
+            return C::add_b(e, a);
+        },
+        t, T());
+    return typed_as(b, acc);
+}
+
+// ---- start-up ----
+
+namespace {
+
+void register_implementations() {
+    namespace P = Dispatch::P;
+    // construction and conversion
+    VYR_REGISTER("Bag._cons_any_bag", cons_any_bag, P::Any, P::Bag);
+    VYR_REGISTER("Bag._join_bag_bag", join_bag_bag, P::Bag, P::Bag);
+    VYR_REGISTER("Bag._join_any_bag", join_any_bag, P::Any, P::Bag);
+    VYR_REGISTER("Bag._join_bag_any", join_bag_any, P::Bag, P::Any);
+    VYR_REGISTER("Bag._append_bag_bag", append_bag_bag, P::Bag, P::Bag);
+    VYR_REGISTER("Bag._add_bag_bag", add_bag_bag, P::Bag, P::Bag);
+    VYR_REGISTER("Bag._inter_bag_bag", inter_bag_bag, P::Bag, P::Bag);
+    VYR_REGISTER("Bag._diff_bag_bag", diff_bag_bag, P::Bag, P::Bag);
+    VYR_REGISTER("Bag._diff_bag_any", diff_bag_any, P::Bag, P::Any);
+    VYR_REGISTER("Bag._removeall_any_bag", removeall_any_bag, P::Any, P::Bag);
+    VYR_REGISTER("Bag._lowerElts_any_bag", lowerElts_any_bag, P::Any, P::Bag);
+    VYR_REGISTER("Bag._mult_int_bag", mult_int_bag, P::Int, P::Bag);
+    VYR_REGISTER("Bag._mult_int_any", mult_int_any, P::Int, P::Any);
+    VYR_REGISTER("Bag._iota_int_bag", iota_int_bag, P::Int, P::Bag);
+    VYR_REGISTER("Bag._bagify_bag", bagify_bag, P::Bag);
+    VYR_REGISTER("Bag._bagify_seq", bagify_seq, P::Seq);
+    VYR_REGISTER("Bag._bagify_any", bagify_any, P::Any);
+    VYR_REGISTER("Bag._sequify_bag", sequify_bag, P::Bag);
+    VYR_REGISTER("Bag._shape_bag", shape_bag, P::Bag);
+    // queries
+    VYR_REGISTER("Bag._val2bool_bag", val2bool_bag, P::Bag);
+    VYR_REGISTER("Bag._size_bag", size_bag, P::Bag);
+    VYR_REGISTER("Bag._empty_bag", empty_bag, P::Bag);
+    VYR_REGISTER("Bag._member_any_bag", member_any_bag, P::Any, P::Bag);
+    VYR_REGISTER("Bag._count_any_bag", count_any_bag, P::Any, P::Bag);
+    VYR_REGISTER("Bag._subset_bag_bag", subset_bag_bag, P::Bag, P::Bag);
+    VYR_REGISTER("Core_bag._compareVyrVal_bag_bag", C::compareVyrVal_bag_bag, P::Bag, P::Bag);
+    VYR_REGISTER("Bag._hd_bag", hd_bag, P::Bag);
+    VYR_REGISTER("Bag._tl_bag", tl_bag, P::Bag);
+    VYR_REGISTER("Bag._random_bag", random_bag, P::Bag);
+    VYR_REGISTER("Bag._neighbors_bag_int", neighbors_bag_int, P::Bag, P::Int);
+    // traversal
+    VYR_REGISTER("Bag._map_funct_bag", map_funct_bag, P::Funct, P::Bag);
+    VYR_REGISTER("Bag._mapindexed_funct_bag", mapindexed_funct_bag, P::Funct, P::Bag);
+    VYR_REGISTER("Bag._iter_funct_bag", iter_funct_bag, P::Funct, P::Bag);
+    VYR_REGISTER("Bag._iterindexed_funct_bag", iterindexed_funct_bag, P::Funct, P::Bag);
+    VYR_REGISTER("Bag._fold_funct_any_bag", fold_funct_any_bag, P::Funct, P::Any, P::Bag);
+    VYR_REGISTER("Bag._foldindexed_funct_any_bag", foldindexed_funct_any_bag, P::Funct, P::Any, P::Bag);
+    VYR_REGISTER("Bag._bfold_funct_any_bag", bfold_funct_any_bag, P::Funct, P::Any, P::Bag);
+    VYR_REGISTER("Bag._biter_funct_bag", biter_funct_bag, P::Funct, P::Bag);
+    VYR_REGISTER("Bag._bmap_funct_bag", bmap_funct_bag, P::Funct, P::Bag);
+    VYR_REGISTER("Bag._forall_funct_bag", forall_funct_bag, P::Funct, P::Bag);
+    VYR_REGISTER("Bag._exists_funct_bag", exists_funct_bag, P::Funct, P::Bag);
+    VYR_REGISTER("Bag._filter_funct_bag", filter_funct_bag, P::Funct, P::Bag);
+    VYR_REGISTER("Bag._partition_funct_bag", partition_funct_bag, P::Funct, P::Bag);
+    VYR_REGISTER("Bag._partition_int_bag", partition_int_bag, P::Int, P::Bag);
+    VYR_REGISTER("Bag._partitioneq_funct_bag", partitioneq_funct_bag, P::Funct, P::Bag);
+    VYR_REGISTER("Bag._flatten_bag", flatten_bag, P::Bag);
+}
+
+}  // namespace
+
+void init() {
+    Global::register_version("$RCSfile: bag.cpp,v $", "$Revision: 1.1 $", "$Date: 2026-12-26 16:00:00 $");
+    Type::TypeDescriptor* t = t_bag();
+    t->empty = [] { return empty(); };
+    t->make = extension_bag;
+    t->xxxify = Valeur::fun_1([](const Value& v) { return Dispatch_sig::bagify(v); });
+    register_implementations();
+}
+
+}  // namespace Bag

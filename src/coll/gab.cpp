@@ -1,0 +1,366 @@
+#include "coll/gab.h"
+
+#include "coll/bag.h"
+#include "coll/mset.h"
+#include "coll/register.h"
+#include "coll/seq.h"
+#include "coll/type_gab.h"
+#include "core/auxfct.h"
+#include "core/dispatch_sig.h"
+#include "core/global.h"
+#include "core/random.h"
+
+namespace Gab {
+
+namespace C = Core_gab;
+using T = C::T;
+using Tree = C::Tree;
+using N = C::N;
+
+namespace {
+
+Value* empty_value = nullptr;
+
+Type::TypeDescriptor* t_gab() { return Type_gab::gab(); }
+
+// The tree of a gab's record, held: the caller's value may go while a user
+// function runs.
+T tree(const CollRecord* g) { return C::of(g); }
+Value typed_as(const CollRecord* g, const T& t) { return make(t, g->coll_type); }
+Value itself(CollRecord* g) { return Value::coll(Kind::Gab, g); }
+Type::TypeDescriptor* common(const CollRecord* a, const CollRecord* b) {
+    return Type::commontype(a->coll_type, b->coll_type);
+}
+
+bool holds(Funct* f, const Value& x) { return Auxfct::bool_from_val(f->call(x)); }
+
+}  // namespace
+
+// ---- values ----
+
+Value make(const T& tree, Type::TypeDescriptor* t) {
+    return Value::coll(Kind::Gab, new CollRecord(Rc<Payload>(C::make(tree).get()), t ? t : t_gab()));
+}
+
+const Value& empty() { return *empty_value; }
+
+Value extension_gab(const std::vector<Value>& couples) {
+    T acc;
+    for (const Value& c : couples) {
+        if (!Valeur::is_seq(c) && !Valeur::is_array(c))
+            throw Global::Erreur("Internal Error: extension: add_elem in extension_gab");
+        const std::vector<Value>& pair = Valeur::to_seqarr(c);
+        if (pair.size() < 2) throw Global::Erreur("Internal Error: extension: add_elem in extension_gab");
+        acc = C::addn_g(pair[1], Valeur::to_int(pair[0]), acc);
+    }
+    return make(acc);
+}
+
+// ---- arithmetic and construction ----
+
+Value add_gab_gab(CollRecord* a, CollRecord* b) { return make(C::union_g(tree(a), tree(b)), common(a, b)); }
+
+Value add_gab_any(CollRecord* g, const Value& x) { return typed_as(g, C::add_g(x, tree(g))); }
+
+Value add_any_gab(const Value& x, CollRecord* g) { return typed_as(g, C::add_g(x, tree(g))); }
+
+Value sub_gab_gab(CollRecord* a, CollRecord* b) {
+    return make(C::union_g(tree(a), C::mult_g(-1, tree(b))), common(a, b));
+}
+
+Value sub_gab_any(CollRecord* g, const Value& x) { return typed_as(g, C::sub_g(x, tree(g))); }
+
+Value mult_int_gab(int32_t n, CollRecord* g) { return typed_as(g, C::mult_g(n, tree(g))); }
+
+Value modulo_gab_int(CollRecord* g, int32_t n) {
+    if (n == 0) return Value::undef("mod: div by zero");
+    // The truncated remainder, with the sign of the count; computed wide so
+    // that no host division traps.
+    return typed_as(g, C::map_occ_g([n](int32_t c) { return int64_t(c) % int64_t(n); }, tree(g)));
+}
+
+Value append_gab_gab(CollRecord* a, CollRecord* b) { return add_gab_gab(a, b); }
+Value join_gab_gab(CollRecord* a, CollRecord* b) { return add_gab_gab(a, b); }
+Value join_gab_undef(CollRecord* g, const std::string&) { return itself(g); }
+Value join_undef_gab(const std::string&, CollRecord* g) { return itself(g); }
+
+Value join_gab_any(CollRecord* g, const Value& x) {
+    if (Valeur::true_coll(x)) return Seq::make({itself(g), x});
+    return typed_as(g, C::add_g(x, tree(g)));
+}
+
+Value join_any_gab(const Value& x, CollRecord* g) {
+    if (Valeur::true_coll(x)) return Seq::make({x, itself(g)});
+    return typed_as(g, C::add_g(x, tree(g)));
+}
+
+Value cons_undef_gab(const std::string&, CollRecord* g) { return itself(g); }
+
+Value cons_any_gab(const Value& x, CollRecord* g) { return typed_as(g, C::add_g(x, tree(g))); }
+
+Value iota_int_gab(int32_t n, CollRecord* g) {
+    if (n <= 0) throw Global::Erreur("iota_gab with a negative argument");
+    T acc = tree(g);
+    for (int32_t i = 0; i < n; ++i) acc = C::add_g(Value::of_int(i), acc);
+    return typed_as(g, acc);
+}
+
+Value inter_gab_gab(CollRecord* a, CollRecord* b) { return make(C::inter_g(tree(a), tree(b)), common(a, b)); }
+
+Value diff_gab_gab(CollRecord* a, CollRecord* b) { return make(C::diff_g(tree(a), tree(b)), common(a, b)); }
+
+Value flatten_gab(CollRecord* g) {
+    T t = tree(g);
+    // One level: a combination among the values is scaled by its count and
+    // summed in, whatever its type.
+    T acc = C::fold_occurences_g(
+        [](int32_t n, const Value& v, T a) {
+            if (Valeur::is_gab(v)) return C::union_g(C::mult_g(n, C::of(v.as_coll())), a);
+            return C::addn_g(v, n, a);
+        },
+        t, T());
+    return typed_as(g, acc);
+}
+
+// ---- queries ----
+
+Value size_gab(CollRecord* g) { return Value::of_int(C::cardinal_g(C::of(g))); }
+Value empty_gab(CollRecord* g) { return Valeur::of_bool(!C::of(g)); }
+Value val2bool_gab(CollRecord* g) { return Valeur::of_bool(static_cast<bool>(C::of(g))); }
+Value take_gab_any(CollRecord* g, const Value& x) { return Value::of_int(C::num_g(x, C::of(g))); }
+Value count_any_gab(const Value& x, CollRecord* g) { return Value::of_int(C::num_g(x, C::of(g))); }
+Value member_any_gab(const Value& x, CollRecord* g) { return Valeur::of_bool(C::mem_g(x, C::of(g))); }
+
+Value hd_gab(CollRecord* g) {
+    const T& t = C::of(g);
+    if (!t) return Value::undef("hd on empty gab");
+    return C::min_elt_g(t);
+}
+
+Value tl_gab(CollRecord* g) {
+    T t = tree(g);
+    if (!t) return Value::undef("tl on empty gab");
+    return typed_as(g, C::sub_g(C::min_elt_g(t), t));
+}
+
+Value random_gab(CollRecord* g) {
+    T t = tree(g);
+    if (!t) return Value::undef("random: bad argument: empty gab");
+    int32_t k = Random::int_(C::set_cardinal_g(t));
+    Tree::Cursor walk(t);
+    for (const N* n = walk.next(); n; n = walk.next())
+        if (k-- == 0) return n->k;
+    throw Global::Failure("internal error: Gab._random_gab: the walk ended before the drawn index");
+}
+
+Value neighbors_gab_any(CollRecord* g, const Value& x) {
+    T t = tree(g);
+    const N* at = Tree::find(x, t);
+    if (!at) return Value::undef("neighbors (gab): undefined neighbor");
+    std::vector<Value> out;
+    Tree::iter(t, [&](const N& n) {
+        if (&n != at) out.push_back(n.k);
+    });
+    return Seq::make(std::move(out));
+}
+
+Value shape_gab(CollRecord* g) {
+    int32_t s0 = C::cardinal_g(C::of(g));
+    Type::TypeDescriptor* t = g->coll_type;
+    return Valeur::fun_1([s0, t](const Value& v) {
+        if (!Valeur::is_seq(v)) return Valeur::raise_error("shape (gab) : a sequence as argument is required");
+        const std::vector<Value>& e = Seq::elements(v.as_coll());
+        if (static_cast<int64_t>(e.size()) != s0)
+            return Valeur::raise_error("shape (gab) : argument is not of the same size of the original");
+        T acc;
+        for (size_t i = e.size(); i-- > 0;) acc = C::add_g(e[i], acc);
+        return make(acc, t);
+    });
+}
+
+// ---- conversions ----
+
+Value gabify_gab(CollRecord* g) {
+    if (g->coll_type == t_gab()) return itself(g);
+    return make(tree(g));
+}
+
+Value gabify_seq(CollRecord* q) {
+    T acc;
+    for (const Value& e : Seq::elements(q)) acc = C::add_g(e, acc);
+    return make(acc);
+}
+
+Value gabify_set(CollRecord* s) { return make(C::of_set(Core_set::of(s))); }
+Value gabify_bag(CollRecord* b) { return make(C::of_bag(Core_bag::of(b))); }
+Value gabify_undef(const std::string&) { return empty(); }
+
+Value gabify_any(const Value& x) {
+    if (!Valeur::true_coll(x)) return make(C::singleton_g(x));
+    // The collection's own fold offers its elements.
+    Value add = Valeur::fun_2([](const Value& e, const Value& acc) {
+        if (!Valeur::is_gab(acc)) throw Global::Failure("internal error: gabify_any");
+        CollRecord* r = acc.as_coll();
+        return typed_as(r, C::add_g(e, tree(r)));
+    });
+    return Dispatch_sig::fold(add, empty(), x);
+}
+
+Value sequify_gab(CollRecord* g) { return Seq::make(C::elements_g(C::of(g))); }
+Value setify_gab(CollRecord* g) { return Mset::make(C::to_set(C::of(g))); }
+Value bagify_gab(CollRecord* g) { return Bag::make(C::to_bag(C::of(g))); }
+
+// ---- functions over a combination ----
+
+Value map_funct_gab(Funct* f, CollRecord* g) {
+    T t = tree(g);
+    // One occurrence of each value's image, from the greatest value down.
+    T acc = C::fold_g([&](const Value& v, T a) { return C::add_g(f->call(v), a); }, t, T());
+    return typed_as(g, acc);
+}
+
+Value mapindexed_funct_gab(Funct* f, CollRecord* g) {
+    T t = tree(g);
+    T acc = C::fold_occurences_g(
+        [&](int32_t n, const Value& v, T a) { return C::add_g(Valeur::app_2(f, v, Value::of_int(n)), a); }, t, T());
+    return typed_as(g, acc);
+}
+
+Value iter_funct_gab(Funct* f, CollRecord* g) {
+    T t = tree(g);
+    C::iter_g([&](const Value& v) { f->call(v); }, t);
+    return Value::undef("iter gab");
+}
+
+Value iterindexed_funct_gab(Funct* f, CollRecord* g) {
+    T t = tree(g);
+    C::iter_occurences_g([&](int32_t n, const Value& v) { Valeur::app_2(f, v, Value::of_int(n)); }, t);
+    return Value::undef("iter gab");
+}
+
+Value fold_funct_any_gab(Funct* f, const Value& z, CollRecord* g) {
+    T t = tree(g);
+    return C::fold_g([&](const Value& v, Value acc) { return Valeur::app_2(f, v, acc); }, t, z);
+}
+
+Value foldindexed_funct_any_gab(Funct* f, const Value& z, CollRecord* g) {
+    T t = tree(g);
+    return C::fold_occurences_g(
+        [&](int32_t n, const Value& v, Value acc) { return Valeur::app_3(f, v, Value::of_int(n), acc); }, t, z);
+}
+
+Value forall_funct_gab(Funct* f, CollRecord* g) {
+    T t = tree(g);
+    return Valeur::of_bool(C::for_all_g([&](const Value& x) { return holds(f, x); }, t));
+}
+
+Value exists_funct_gab(Funct* f, CollRecord* g) {
+    T t = tree(g);
+    return Valeur::of_bool(C::exists_g([&](const Value& x) { return holds(f, x); }, t));
+}
+
+Value filter_funct_gab(Funct* f, CollRecord* g) {
+    T t = tree(g);
+    return typed_as(g, C::filter_g([&](const Value& x) { return holds(f, x); }, t));
+}
+
+Value partition_funct_gab(Funct* f, CollRecord* g) {
+    T t = tree(g);
+    auto [in, out] = C::partition_g([&](const Value& x) { return holds(f, x); }, t);
+    // Two empty parts are one entry of count 2.
+    return typed_as(g, C::add_g(typed_as(g, out), C::add_g(typed_as(g, in), T())));
+}
+
+Value partitioneq_funct_gab(Funct* f, CollRecord* g) {
+    T t = tree(g);
+    Auxfct::EquivClasses classes;
+    auto eq = [f](const Value& r) { return f->call(r); };
+    C::iter_g([&](const Value& v) { Auxfct::update_equivalence(eq, v, classes); }, t);
+    T parts;
+    for (const Auxfct::EquivClass& c : classes) {
+        T members;
+        for (const Value& m : c.members) members = C::add_g(m, members);
+        parts = C::add_g(typed_as(g, members), parts);
+    }
+    return typed_as(g, parts);
+}
+
+// ---- start-up ----
+
+namespace {
+
+void register_implementations() {
+    namespace P = Dispatch::P;
+    // arithmetic and construction
+    VYR_REGISTER("Gab._add_gab_gab", add_gab_gab, P::Gab, P::Gab);
+    VYR_REGISTER("Gab._add_gab_any", add_gab_any, P::Gab, P::Any);
+    VYR_REGISTER("Gab._add_any_gab", add_any_gab, P::Any, P::Gab);
+    VYR_REGISTER("Gab._sub_gab_gab", sub_gab_gab, P::Gab, P::Gab);
+    VYR_REGISTER("Gab._sub_gab_any", sub_gab_any, P::Gab, P::Any);
+    VYR_REGISTER("Gab._mult_int_gab", mult_int_gab, P::Int, P::Gab);
+    VYR_REGISTER("Gab._modulo_gab_int", modulo_gab_int, P::Gab, P::Int);
+    VYR_REGISTER("Gab._append_gab_gab", append_gab_gab, P::Gab, P::Gab);
+    VYR_REGISTER("Gab._join_gab_gab", join_gab_gab, P::Gab, P::Gab);
+    VYR_REGISTER("Gab._join_gab_undef", join_gab_undef, P::Gab, P::Undef);
+    VYR_REGISTER("Gab._join_undef_gab", join_undef_gab, P::Undef, P::Gab);
+    VYR_REGISTER("Gab._join_gab_any", join_gab_any, P::Gab, P::Any);
+    VYR_REGISTER("Gab._join_any_gab", join_any_gab, P::Any, P::Gab);
+    VYR_REGISTER("Gab._cons_undef_gab", cons_undef_gab, P::Undef, P::Gab);
+    VYR_REGISTER("Gab._cons_any_gab", cons_any_gab, P::Any, P::Gab);
+    VYR_REGISTER("Gab._iota_int_gab", iota_int_gab, P::Int, P::Gab);
+    VYR_REGISTER("Gab._inter_gab_gab", inter_gab_gab, P::Gab, P::Gab);
+    VYR_REGISTER("Gab._diff_gab_gab", diff_gab_gab, P::Gab, P::Gab);
+    VYR_REGISTER("Gab._flatten_gab", flatten_gab, P::Gab);
+    // queries
+    VYR_REGISTER("Gab._size_gab", size_gab, P::Gab);
+    VYR_REGISTER("Gab._empty_gab", empty_gab, P::Gab);
+    VYR_REGISTER("Gab._val2bool_gab", val2bool_gab, P::Gab);
+    VYR_REGISTER("Gab._take_gab_any", take_gab_any, P::Gab, P::Any);
+    VYR_REGISTER("Gab._count_any_gab", count_any_gab, P::Any, P::Gab);
+    VYR_REGISTER("Gab._member_any_gab", member_any_gab, P::Any, P::Gab);
+    VYR_REGISTER("Gab._hd_gab", hd_gab, P::Gab);
+    VYR_REGISTER("Gab._tl_gab", tl_gab, P::Gab);
+    VYR_REGISTER("Gab._random_gab", random_gab, P::Gab);
+    VYR_REGISTER("Gab._neighbors_gab_any", neighbors_gab_any, P::Gab, P::Any);
+    VYR_REGISTER("Core_gab._compareVyrVal_gab_gab", C::compareVyrVal_gab_gab, P::Gab, P::Gab);
+    VYR_REGISTER("Gab._shape_gab", shape_gab, P::Gab);
+    // conversions
+    VYR_REGISTER("Gab._gabify_gab", gabify_gab, P::Gab);
+    VYR_REGISTER("Gab._gabify_seq", gabify_seq, P::Seq);
+    VYR_REGISTER("Gab._gabify_set", gabify_set, P::Set);
+    VYR_REGISTER("Gab._gabify_bag", gabify_bag, P::Bag);
+    VYR_REGISTER("Gab._gabify_undef", gabify_undef, P::Undef);
+    VYR_REGISTER("Gab._gabify_any", gabify_any, P::Any);
+    VYR_REGISTER("Gab._sequify_gab", sequify_gab, P::Gab);
+    VYR_REGISTER("Gab._setify_gab", setify_gab, P::Gab);
+    VYR_REGISTER("Gab._bagify_gab", bagify_gab, P::Gab);
+    // functions over a combination
+    VYR_REGISTER("Gab._map_funct_gab", map_funct_gab, P::Funct, P::Gab);
+    VYR_REGISTER("Gab._mapindexed_funct_gab", mapindexed_funct_gab, P::Funct, P::Gab);
+    VYR_REGISTER("Gab._iter_funct_gab", iter_funct_gab, P::Funct, P::Gab);
+    VYR_REGISTER("Gab._iterindexed_funct_gab", iterindexed_funct_gab, P::Funct, P::Gab);
+    VYR_REGISTER("Gab._fold_funct_any_gab", fold_funct_any_gab, P::Funct, P::Any, P::Gab);
+    VYR_REGISTER("Gab._foldindexed_funct_any_gab", foldindexed_funct_any_gab, P::Funct, P::Any, P::Gab);
+    VYR_REGISTER("Gab._forall_funct_gab", forall_funct_gab, P::Funct, P::Gab);
+    VYR_REGISTER("Gab._exists_funct_gab", exists_funct_gab, P::Funct, P::Gab);
+    VYR_REGISTER("Gab._filter_funct_gab", filter_funct_gab, P::Funct, P::Gab);
+    VYR_REGISTER("Gab._partition_funct_gab", partition_funct_gab, P::Funct, P::Gab);
+    VYR_REGISTER("Gab._partitioneq_funct_gab", partitioneq_funct_gab, P::Funct, P::Gab);
+}
+
+}  // namespace
+
+void init() {
+    Global::register_version("$RCSfile: gab.cpp,v $", "$Revision: 1.1 $", "$Date: 2026-12-26 16:00:00 $");
+    // A fresh start of the type registry (tests) brings a new 'gab.
+    if (!empty_value) empty_value = new Value();
+    *empty_value = make(T());
+    empty_value->as_coll()->make_immortal();
+    Type::TypeDescriptor* t = t_gab();
+    t->empty = [] { return empty(); };
+    t->make = extension_gab;
+    t->xxxify = Valeur::fun_1([](const Value& v) { return Dispatch_sig::gabify(v); });
+    register_implementations();
+}
+
+}  // namespace Gab
