@@ -4,6 +4,7 @@
 // the case order below is what decides those answers.
 #include "coll/bi_cases.h"
 #include "coll/coll_families.h"
+#include "coll/type_seq.h"
 #include "core/scalar.h"
 
 namespace Coll_families {
@@ -17,13 +18,6 @@ namespace {
 template <int Code>
 Value size_code(const Value* const*, void*) {
     return Value::of_int(Code);
-}
-
-// The empty seq of the default seq type, made once.
-const Value& shared_empty_seq() {
-    static const Value* v =
-        new Value(Valeur::make_seqarr(Kind::Seq, {}, Valeur::find_type_from_name("'seq")));
-    return *v;
 }
 
 // join never fails: its rules, tried in order, end with the pair of its
@@ -184,7 +178,7 @@ std::vector<Def> access_defs() {
     then(neighbors, {Qmf}, {Ncell});
     // No record position has a neighbour.
     neighbors.cases.push_back(
-        computed("neighbors", {Rec, Any}, [](const Value* const*, void*) { return shared_empty_seq(); }));
+        computed("neighbors", {Rec, Any}, [](const Value* const*, void*) { return Type_seq::seq()->empty(); }));
     d.push_back(std::move(neighbors));
     Def neighborspos{"neighborspos", 2, {}};
     then(neighborspos, {Gbf}, {Posgbf});
