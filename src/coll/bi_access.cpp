@@ -100,7 +100,8 @@ std::vector<Def> access_defs() {
     d.push_back(join_def());
 
     // The ring's emptiness is its length.
-    d.push_back(unary("empty", {Rec, Seq, Array, Set, Bag, Gab, Gbf, Grf, Del, Prox, Geoprox, Achain, Dchain, Qmf, Ring}));
+    d.push_back(
+        unary("empty", {Rec, Seq, Array, Set, Bag, Gab, Gbf, Grf, Del, Prox, Geoprox, Achain, Dchain, Qmf, Ring}));
     d.back().cases.push_back(VYR_CASE(Scalar::empty_any, Any));
 
     const Pattern heads = {Rec, Seq, Array, Ring, Set, Bag, Gab, Del, Prox, Achain, Dchain, Qmf};
@@ -126,13 +127,15 @@ std::vector<Def> access_defs() {
     take.cases.push_back(rule_in("Seq", "take", {Any, Int}));
     d.push_back(std::move(take));
 
-    d.push_back({"setpos", 3, {
-        rule("setpos", {Array, Int, Any}, 0),
-        rule("setpos", {Gbf, Posgbf, Undef}, 0),
-        rule("setpos", {Gbf, Posgbf, Any}, 0),
-        rule("setpos", {Achain, Acell, Any}, 0),
-        rule_in("Mstream", "setpos", {Stream, Symbol, Any}),
-    }});
+    d.push_back({"setpos",
+                 3,
+                 {
+                     rule("setpos", {Array, Int, Any}, 0),
+                     rule("setpos", {Gbf, Posgbf, Undef}, 0),
+                     rule("setpos", {Gbf, Posgbf, Any}, 0),
+                     rule("setpos", {Achain, Acell, Any}, 0),
+                     rule_in("Mstream", "setpos", {Stream, Symbol, Any}),
+                 }});
 
     // The trees of sets, bags and gabs answer membership and counts
     // directly, and so do the uid table of an achain and the cell table of
@@ -150,22 +153,18 @@ std::vector<Def> access_defs() {
     // The length of a ring and the number of fields of a record are read
     // directly; a value that is not a collection has a negative code, and a
     // posgbf none.
-    d.push_back(unary("size", {Seq, Array, Set, Bag, Gab, Gbf, Grf, Del, Prox, Geoprox, Achain, Dchain, Qmf, Ring, Rec}));
-    add(d.back().cases, {
-        computed("size", {Undef}, size_code<-1>),
-        computed("size", {Int}, size_code<-2>),
-        computed("size", {Bool}, size_code<-3>),
-        computed("size", {Float}, size_code<-4>),
-        computed("size", {String}, size_code<-5>),
-        computed("size", {P::Funct}, size_code<-6>),
-        computed("size", {Acell}, size_code<-8>),
-        computed("size", {Gmap}, size_code<-9>),
-        computed("size", {Ncell}, size_code<-10>),
-        computed("size", {Bint}, size_code<-11>),
-        computed("size", {Symbol}, size_code<-11>),
-        computed("size", {Dcell}, size_code<-13>),
+    d.push_back(
+        unary("size", {Seq, Array, Set, Bag, Gab, Gbf, Grf, Del, Prox, Geoprox, Achain, Dchain, Qmf, Ring, Rec}));
+    const std::vector<Dispatch::Case> codes = {
+        computed("size", {Undef}, size_code<-1>),   computed("size", {Int}, size_code<-2>),
+        computed("size", {Bool}, size_code<-3>),    computed("size", {Float}, size_code<-4>),
+        computed("size", {String}, size_code<-5>),  computed("size", {P::Funct}, size_code<-6>),
+        computed("size", {Acell}, size_code<-8>),   computed("size", {Gmap}, size_code<-9>),
+        computed("size", {Ncell}, size_code<-10>),  computed("size", {Bint}, size_code<-11>),
+        computed("size", {Symbol}, size_code<-11>), computed("size", {Dcell}, size_code<-13>),
         computed("size", {Stream}, size_code<-15>),
-    });
+    };
+    add(d.back().cases, codes);
 
     d.push_back(unary("shape", {Rec, Seq, Array, Ring, Set, Bag, Gab, Qmf}));
 

@@ -12,10 +12,8 @@ using Dispatch::Def;
 std::vector<Def> bag_defs() {
     using namespace P;
     return {
-        {"bfold", 3, {rule("bfold", {P::Funct, Any, Bag}, 2)}},
-        {"biter", 2, {rule("biter", {P::Funct, Bag}, 1)}},
-        {"bmap", 2, {rule("bmap", {P::Funct, Bag}, 1)}},
-        {"lowerElts", 2, {rule("lowerElts", {Any, Bag}, 1)}},
+        {"bfold", 3, {rule("bfold", {P::Funct, Any, Bag}, 2)}}, {"biter", 2, {rule("biter", {P::Funct, Bag}, 1)}},
+        {"bmap", 2, {rule("bmap", {P::Funct, Bag}, 1)}},        {"lowerElts", 2, {rule("lowerElts", {Any, Bag}, 1)}},
         {"removeall", 2, {rule("removeall", {Any, Bag}, 1)}},
     };
 }

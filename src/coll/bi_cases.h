@@ -26,7 +26,7 @@ using Pattern = std::vector<int>;
 inline constexpr int Each = -1;
 
 // The fifteen collection kinds, in kind order.
-inline const Pattern kCollections = {P::Rec, P::Seq,  P::Array, P::Ring,    P::Set,    P::Bag,    P::Gab, P::Gbf,
+inline const Pattern kCollections = {P::Rec, P::Seq, P::Array, P::Ring,    P::Set,    P::Bag,    P::Gab, P::Gbf,
                                      P::Grf, P::Del, P::Prox,  P::Geoprox, P::Achain, P::Dchain, P::Qmf};
 
 // The module that serves a collection kind: Rec, Seq, Marray, Ring, Mset,

@@ -71,8 +71,10 @@ std::vector<Def> conversion_defs() {
         fallback(d.back(), "Seq");
     }
     d.push_back(per_kind("maxRank", {Seq}, {Seq}));
-    d.push_back({"matrixify2", 2, {named("Seq._matrixify2_'intlist_seq", {Any, Seq}),
-                                   named("Seq._matrixify2_'intlist_any", {Any, Any})}});
+    d.push_back(
+        {"matrixify2",
+         2,
+         {named("Seq._matrixify2_'intlist_seq", {Any, Seq}), named("Seq._matrixify2_'intlist_any", {Any, Any})}});
     return d;
 }
 

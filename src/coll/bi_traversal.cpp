@@ -15,7 +15,9 @@ std::vector<Def> traversal_defs() {
     using namespace P;
     // (funct, k) for each k of the list, and (funct, any, k) for the folds,
     // whose accumulator is not looked at.
-    auto over = [](const char* name, const Pattern& kinds) { return Def{name, 2, rules(name, {P::Funct, Each}, kinds)}; };
+    auto over = [](const char* name, const Pattern& kinds) {
+        return Def{name, 2, rules(name, {P::Funct, Each}, kinds)};
+    };
     auto folding = [](const char* name) { return Def{name, 3, rules(name, {P::Funct, Any, Each}, kCollections)}; };
     std::vector<Def> d;
 

@@ -9,6 +9,18 @@
 using Registration::Binding;
 using Registration::fn;
 
+namespace {
+
+// A module's start: its version record, then its table between its
+// progress texts.
+void start(const char* file, const char* revision, const char* date, const char* kind,
+           const std::vector<Binding>& table) {
+    Global::register_version(file, revision, date);
+    Registration::run_block(kind, table);
+}
+
+}  // namespace
+
 namespace Kernel_seq {
 
 std::vector<Binding> bindings() {
@@ -39,8 +51,7 @@ std::vector<Binding> bindings() {
 }
 
 void init() {
-    Global::register_version("$RCSfile: kernel_seq.cpp,v $", "$Revision: 1.7 $", "$Date: 2013-07-26 15:03:58 $");
-    Registration::run_block("SEQ", bindings());
+    start("$RCSfile: kernel_seq.cpp,v $", "$Revision: 1.7 $", "$Date: 2013-07-26 15:03:58 $", "SEQ", bindings());
 }
 
 }  // namespace Kernel_seq
@@ -58,8 +69,7 @@ std::vector<Binding> bindings() {
 }
 
 void init() {
-    Global::register_version("$RCSfile: kernel_array.cpp,v $", "$Revision: 1.2 $", "$Date: 2014-02-24 06:39:32 $");
-    Registration::run_block("ARRAY", bindings());
+    start("$RCSfile: kernel_array.cpp,v $", "$Revision: 1.2 $", "$Date: 2014-02-24 06:39:32 $", "ARRAY", bindings());
 }
 
 }  // namespace Kernel_array
@@ -69,8 +79,7 @@ namespace Kernel_ring {
 std::vector<Binding> bindings() { return {fn("'ringify", false, &Dispatch::bi_ringify)}; }
 
 void init() {
-    Global::register_version("$RCSfile: kernel_ring.cpp,v $", "$Revision: 1.6 $", "$Date: 2013-07-26 15:31:17 $");
-    Registration::run_block("RING", bindings());
+    start("$RCSfile: kernel_ring.cpp,v $", "$Revision: 1.6 $", "$Date: 2013-07-26 15:31:17 $", "RING", bindings());
 }
 
 }  // namespace Kernel_ring
@@ -80,18 +89,14 @@ namespace Kernel_bag {
 std::vector<Binding> bindings() {
     using namespace Dispatch;
     return {
-        fn("'bagify", false, &bi_bagify),
-        fn("'bfold", false, &bi_bfold),
-        fn("'biter", false, &bi_biter),
-        fn("'bmap", false, &bi_bmap),
-        fn("'remove_all", false, &bi_removeall),
-        fn("'lower_elts", false, &bi_lowerElts),
+        fn("'bagify", false, &bi_bagify),        fn("'bfold", false, &bi_bfold),
+        fn("'biter", false, &bi_biter),          fn("'bmap", false, &bi_bmap),
+        fn("'remove_all", false, &bi_removeall), fn("'lower_elts", false, &bi_lowerElts),
     };
 }
 
 void init() {
-    Global::register_version("$RCSfile: kernel_bag.cpp,v $", "$Revision: 1.4 $", "$Date: 2012-07-30 09:21:41 $");
-    Registration::run_block("BAG", bindings());
+    start("$RCSfile: kernel_bag.cpp,v $", "$Revision: 1.4 $", "$Date: 2012-07-30 09:21:41 $", "BAG", bindings());
 }
 
 }  // namespace Kernel_bag
@@ -101,8 +106,7 @@ namespace Kernel_gab {
 std::vector<Binding> bindings() { return {fn("'gabify", false, &Dispatch::bi_gabify)}; }
 
 void init() {
-    Global::register_version("$RCSfile: kernel_gab.cpp,v $", "$Revision: 1.1 $", "$Date: 2006-04-23 05:22:18 $");
-    Registration::run_block("GAB", bindings());
+    start("$RCSfile: kernel_gab.cpp,v $", "$Revision: 1.1 $", "$Date: 2006-04-23 05:22:18 $", "GAB", bindings());
 }
 
 }  // namespace Kernel_gab
@@ -112,8 +116,7 @@ namespace Kernel_set {
 std::vector<Binding> bindings() { return {fn("'setify", false, &Dispatch::bi_setify)}; }
 
 void init() {
-    Global::register_version("$RCSfile: kernel_set.cpp,v $", "$Revision: 1.2 $", "$Date: 2004-10-08 13:55:12 $");
-    Registration::run_block("SET", bindings());
+    start("$RCSfile: kernel_set.cpp,v $", "$Revision: 1.2 $", "$Date: 2004-10-08 13:55:12 $", "SET", bindings());
 }
 
 }  // namespace Kernel_set

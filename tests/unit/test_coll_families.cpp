@@ -39,8 +39,8 @@ protected:
 bool coll(K k) { return is_collection_kind(k); }
 std::string kn(K k) { return Valeur::kind_name(k); }
 std::string mod(K k) {
-    static const char* const m[] = {"Rec", "Seq", "Marray", "Ring", "Mset", "Bag", "Gab", "Gbf",
-                                    "Grf", "Del", "Prox", "Geoprox", "Achain", "Dchain", "Qmf"};
+    static const char* const m[] = {"Rec", "Seq", "Marray", "Ring",    "Mset",   "Bag",    "Gab", "Gbf",
+                                    "Grf", "Del", "Prox",   "Geoprox", "Achain", "Dchain", "Qmf"};
     return m[kind_index(k) - kind_index(K::Rec)];
 }
 bool in(K k, std::initializer_list<K> l) {
@@ -190,9 +190,7 @@ std::map<std::string, Rule> access_rules() {
         if (x == K::Undef && in(c, {K::Gab, K::Ring})) return impl(mod(c), "cons", {"undef", kn(c)});
         return impl(mod(c), "cons", {"any", kn(c)});
     };
-    r["endcons"] = [](const Kinds& a) -> std::string {
-        return a[0] == K::Array ? "Marray._endcons_array_any" : "";
-    };
+    r["endcons"] = [](const Kinds& a) -> std::string { return a[0] == K::Array ? "Marray._endcons_array_any" : ""; };
     r["append"] = by("append", 0, [](const Kinds& a) {
         return a[0] == a[1] && in(a[0], {K::Seq, K::Array, K::Ring, K::Set, K::Bag, K::Gab, K::Geoprox});
     });
@@ -202,9 +200,7 @@ std::map<std::string, Rule> access_rules() {
         return impl(mod(a[0]), "empty", {kn(a[0])});  // the ring's, computed in the builtin
     };
     for (const char* name : {"hd", "tl"})
-        r[name] = by(name, 0, [](const Kinds& a) {
-            return coll(a[0]) && !in(a[0], {K::Gbf, K::Grf, K::Geoprox});
-        });
+        r[name] = by(name, 0, [](const Kinds& a) { return coll(a[0]) && !in(a[0], {K::Gbf, K::Grf, K::Geoprox}); });
     r["last"] = by("last", 0, [](const Kinds& a) {
         return in(a[0], {K::Seq, K::Array, K::Ring, K::Del, K::Prox, K::Achain, K::Dchain, K::Qmf});
     });
@@ -222,8 +218,7 @@ std::map<std::string, Rule> access_rules() {
         if (c == K::Stream && i == K::Symbol) return "Mstream._take_stream_symbol";
         // Any other first value with an int: a non-collection kind, a
         // stream, a set, a bag, a gbf, an achain or a qmf.
-        if (i == K::Int && (!coll(c) || in(c, {K::Set, K::Bag, K::Gbf, K::Achain, K::Qmf})))
-            return "Seq._take_any_int";
+        if (i == K::Int && (!coll(c) || in(c, {K::Set, K::Bag, K::Gbf, K::Achain, K::Qmf}))) return "Seq._take_any_int";
         return "";
     };
     r["setpos"] = [](const Kinds& a) -> std::string {
