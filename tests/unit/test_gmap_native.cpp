@@ -160,7 +160,7 @@ TEST_F(GmapNative, DeletedDartsAreRefused) {
     EXPECT_EQ(refusal([&] { ml_normal_form(face); }), "Stub_gmap_ml: ml_normal_form: " + deleted);
     EXPECT_EQ(refusal([&] { ml_insert_vertex(edge); }), "Stub_gmap_ml: ml_insert_vertex: " + deleted);
     EXPECT_EQ(refusal([&] { ml_compare_ncells(face, face); }), "Stub_gmap_ml: ml_compare_ncells: " + deleted);
-    EXPECT_EQ(refusal([&] { ml_get_coord_from_vertex(cell(g, face.dart.p, 0)); }),
+    EXPECT_EQ(refusal([&] { ml_get_coord_from_vertex(Ncell{g, face.dart, 0}); }),
               "Stub_gmap_ml: ml_get_coord_from_vertex: " + deleted);
     // A dart of another map is no dart of this one.
     SGMapVertex* h = ml_create_gmap();

@@ -47,12 +47,21 @@ void check_new_darts(const char* prim, std::int64_t n) {
     if (n > kMaxNewDarts) refuse(prim, "unable to create more than " + std::to_string(kMaxNewDarts) + " darts at once");
 }
 
-// In debug builds, every edit is followed by the integrity check of the
-// whole map: a broken map is a fault of this layer.
+// In debug builds, every edit is followed by an integrity check of the whole
+// map: a broken map is a fault of this layer. (The kernel's checkTopology
+// clears its mark by inverting the mark's sense, which a saved file shows;
+// this check takes no mark, so that debug builds write the same files.)
 void check_after_edit(SGMapVertex* g, const char* prim) {
 #ifndef NDEBUG
-    if (!g->map().checkTopology())
-        throw Global::Failure(std::string("internal error: Stub_gmap_ml: ") + prim + " left a broken gmap");
+    static const int pairs[3][2] = {{0, 2}, {0, 3}, {1, 3}};
+    for (CDart* d = g->map().getFirstDart(); d; d = d->getNext()) {
+        bool ok = true;
+        for (int i = 0; i < 4; ++i) ok = ok && d->getAlpha(i)->getAlpha(i) == d;
+        for (const auto& p : pairs)
+            if (!d->isFree(p[0]) && !d->isFree(p[1]))
+                ok = ok && d->getAlpha(p[0])->getAlpha(p[1]) == d->getAlpha(p[1])->getAlpha(p[0]);
+        if (!ok) throw Global::Failure(std::string("internal error: Stub_gmap_ml: ") + prim + " left a broken gmap");
+    }
 #else
     (void)g;
     (void)prim;
