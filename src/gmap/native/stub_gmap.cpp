@@ -30,18 +30,7 @@ std::uint64_t last_map_serial = 0;
 // A mark of the map for one function, freed on every path. The function
 // leaves it clear on every dart before it returns normally; a refusal is
 // raised before anything is marked.
-class Mark {
-public:
-    explicit Mark(CGMapVertex& m) : map_(m), mark_(m.getNewMark()) {}
-    Mark(const Mark&) = delete;
-    Mark& operator=(const Mark&) = delete;
-    ~Mark() { map_.freeMark(mark_); }
-    operator int() const { return mark_; }
-
-private:
-    CGMapVertex& map_;
-    int mark_;
-};
+using Mark = CMarkGuard;
 
 template <class F>
 void for_each_dart(CGMapVertex& m, CDart* d, TOrbit orbit, F&& f) {
