@@ -26,6 +26,8 @@ EXPECTED = {
     "seq_fold": "-364189984",
     "seq_map": "1000000",
     "seq_sort": "true",
+    "set_member": "100000",
+    "bag_draws": "true",
 }
 
 

@@ -126,6 +126,7 @@ std::vector<std::pair<int32_t, Value>> elements_occ_b(const T& t) {
 }
 
 Value compareVyrVal_bag_bag(CollRecord* a, CollRecord* b) {
+    Global::check_stack();
     if (int c = Valeur::compare_type(a->coll_type, b->coll_type)) return Value::of_int(c);
     return Value::of_int(compare_b(of(a), of(b)));
 }

@@ -131,6 +131,7 @@ T of_set(const Core_set::SetContents& s) {
 }
 
 Value compareVyrVal_gab_gab(CollRecord* a, CollRecord* b) {
+    Global::check_stack();
     if (int c = Valeur::compare_type(a->coll_type, b->coll_type)) return Value::of_int(c);
     return Value::of_int(compare_g(of(a), of(b)));
 }

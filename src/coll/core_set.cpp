@@ -177,6 +177,8 @@ int32_t cardinal(const SetContents& s) {
 }
 
 Value compareVyrVal_set_set(CollRecord* a, CollRecord* b) {
+    // Sets of sets of sets ...: the comparison recurses once per level.
+    Global::check_stack();
     if (int c = Valeur::compare_type(a->coll_type, b->coll_type)) return Value::of_int(c);
     const SetContents& x = of(a);
     const SetContents& y = of(b);

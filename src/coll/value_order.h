@@ -19,45 +19,22 @@
 // Only the sign of a non-zero result is meaningful.
 #pragma once
 
-#include <cmath>
-
 #include "core/dispatch_sig.h"
 #include "core/valeur.h"
 
 namespace Value_order {
 
 namespace detail {
-
-inline int sign(int c) { return (c > 0) - (c < 0); }
-
-// The order of two floats: NaN equals NaN and comes before every other float.
-inline int floats(double x, double y) {
-    bool nx = std::isnan(x), ny = std::isnan(y);
-    if (nx || ny) return nx && ny ? 0 : nx ? -1 : 1;
-    return (x > y) - (x < y);
-}
-
+// Every pair but two ints.
+int compare_other(const Value& a, const Value& b);
 }  // namespace detail
 
+// Two ints, the commonest keys by far, are compared inline; the other
+// cases out of line.
 inline int compare(const Value& a, const Value& b) {
-    Kind ka = a.kind(), kb = b.kind();
-    if (ka != kb) {
-        if (ka != Kind::Bint && kb != Kind::Bint) return kind_index(ka) < kind_index(kb) ? -1 : 1;
-    } else {
-        switch (ka) {
-            case Kind::Int: return (a.as_int() > b.as_int()) - (a.as_int() < b.as_int());
-            case Kind::Undef: return 0;
-            case Kind::Bool: return static_cast<int>(a.as_bool()) - static_cast<int>(b.as_bool());
-            case Kind::Float: return detail::floats(a.as_float(), b.as_float());
-            case Kind::String:
-            case Kind::Symbol:
-                if (a.identical(b)) return 0;
-                return detail::sign(a.as_bytes().compare(b.as_bytes()));
-            case Kind::Funct: return a.identical(b) ? 0 : 1;
-            default: break;
-        }
-    }
-    return Dispatch_sig::compare_vyr_value(a, b);
+    if (a.is_int() && b.is_int()) [[likely]]
+        return (a.as_int() > b.as_int()) - (a.as_int() < b.as_int());
+    return detail::compare_other(a, b);
 }
 
 inline bool equal(const Value& a, const Value& b) { return compare(a, b) == 0; }
