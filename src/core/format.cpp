@@ -19,10 +19,14 @@ struct Formatter::Token {
     BoxKind kind = BoxKind::B;
 };
 
+// An element is held by the queue until it is output and by each entry of
+// the scan stack that names it; it is freed when the last of them lets it
+// go, so a long print keeps only the pending part of its text.
 struct Formatter::QueueElem {
     long size;  // negative while unknown
     Token token;
     int length;
+    int holders = 0;
 };
 
 struct Formatter::ScanElem {
@@ -39,8 +43,18 @@ Formatter::Formatter(FILE* out) : sink_([out](const char* p, size_t n) { std::fw
 
 Formatter::Formatter(Sink sink) : sink_(std::move(sink)) { reinit(); }
 
-Formatter::~Formatter() {
-    for (QueueElem* e : owned_) delete e;
+Formatter::~Formatter() { release_all(); }
+
+void Formatter::release(QueueElem* e) {
+    if (--e->holders == 0) delete e;
+}
+
+void Formatter::release_all() {
+    for (size_t i = queue_head_; i < queue_.size(); ++i) release(queue_[i]);
+    queue_.clear();
+    queue_head_ = 0;
+    for (ScanElem& s : scan_stack_) release(s.elem);
+    scan_stack_.clear();
 }
 
 void Formatter::set_margin(int n) {
@@ -67,18 +81,15 @@ void Formatter::out_blanks(int n) {
 }
 
 void Formatter::init_scan_stack() {
+    for (ScanElem& s : scan_stack_) release(s.elem);
     scan_stack_.clear();
     // The sentinel: an element that is never output.
-    QueueElem* sentinel = new QueueElem{-1, Token{Token::Text, "", 0, 0, BoxKind::B}, 0};
-    owned_.push_back(sentinel);
+    QueueElem* sentinel = new QueueElem{-1, Token{Token::Text, "", 0, 0, BoxKind::B}, 0, 1};
     scan_stack_.push_back(ScanElem{-1, sentinel});
 }
 
 void Formatter::reinit() {
-    for (QueueElem* e : owned_) delete e;
-    owned_.clear();
-    queue_.clear();
-    queue_head_ = 0;
+    release_all();
     init_scan_stack();
     current_indent_ = 0;
     curr_depth_ = 0;
@@ -170,15 +181,16 @@ void Formatter::advance_left() {
         ++queue_head_;
         format_token(e->size < 0 ? kInfinity : e->size, *e);
         left_total_ += e->length;
+        release(e);
     }
-    // Everything queued is out: the storage of the queue can be reused, but
-    // elements still referred to by the scan stack stay alive until reinit.
+    // Everything queued is out: the storage of the queue can be reused.
     queue_.clear();
     queue_head_ = 0;
 }
 
 void Formatter::enqueue(QueueElem* e) {
     right_total_ += e->length;
+    ++e->holders;
     queue_.push_back(e);
 }
 
@@ -200,11 +212,13 @@ void Formatter::set_size(bool is_break) {
         if (is_break) {
             e->size = right_total_ + e->size;
             scan_stack_.pop_back();
+            release(e);
         }
     } else if (e->token.tag == Token::Begin) {
         if (!is_break) {
             e->size = right_total_ + e->size;
             scan_stack_.pop_back();
+            release(e);
         }
     }
 }
@@ -212,20 +226,19 @@ void Formatter::set_size(bool is_break) {
 void Formatter::scan_push(bool set, QueueElem* e) {
     enqueue(e);
     if (set) set_size(true);
+    ++e->holders;
     scan_stack_.push_back(ScanElem{right_total_, e});
 }
 
 void Formatter::open_box(BoxKind kind, int indent) {
     ++curr_depth_;
     QueueElem* e = new QueueElem{-right_total_, Token{Token::Begin, "", 0, indent, kind}, 0};
-    owned_.push_back(e);
     scan_push(false, e);
 }
 
 void Formatter::close_box() {
     if (curr_depth_ > 1) {
         QueueElem* e = new QueueElem{0, Token{Token::End, "", 0, 0, BoxKind::B}, 0};
-        owned_.push_back(e);
         enqueue(e);
         set_size(true);
         set_size(false);
@@ -235,7 +248,6 @@ void Formatter::close_box() {
 
 void Formatter::print_as(int size, std::string_view s) {
     QueueElem* e = new QueueElem{size, Token{Token::Text, std::string(s), 0, 0, BoxKind::B}, size};
-    owned_.push_back(e);
     enqueue_advance(e);
 }
 
@@ -245,13 +257,11 @@ void Formatter::print_int(long n) { print_string(std::to_string(n)); }
 
 void Formatter::print_break(int width, int offset) {
     QueueElem* e = new QueueElem{-right_total_, Token{Token::Break, "", width, offset, BoxKind::B}, width};
-    owned_.push_back(e);
     scan_push(true, e);
 }
 
 void Formatter::force_newline() {
     QueueElem* e = new QueueElem{0, Token{Token::Newline, "", 0, 0, BoxKind::B}, 0};
-    owned_.push_back(e);
     enqueue_advance(e);
 }
 

@@ -86,6 +86,8 @@ private:
 
     void reinit();
     void enqueue(QueueElem* e);
+    void release(QueueElem* e);
+    void release_all();
     void enqueue_advance(QueueElem* e);
     void advance_left();
     void format_token(long size, const QueueElem& e);
@@ -112,10 +114,9 @@ private:
     int curr_depth_ = 0;
     std::vector<FormatElem> format_stack_;
     std::vector<ScanElem> scan_stack_;
-    // The queue owns its elements; the scan stack points into it.
+    // The queue and the scan stack hold their elements (QueueElem::holders).
     std::vector<QueueElem*> queue_;
     size_t queue_head_ = 0;
-    std::vector<QueueElem*> owned_;
 
 public:
     ~Formatter();
