@@ -17,8 +17,9 @@ namespace {
 // lock at the holder's next safe point.
 constexpr auto kSwitchInterval = std::chrono::milliseconds(5);
 
-std::mutex m;
-std::condition_variable turn;
+// Never destroyed: a thread may still wait on them while the process exits.
+std::mutex& m = *new std::mutex;
+std::condition_variable& turn = *new std::condition_variable;
 // Tickets handed out and the ticket being served, under m: the lock is free
 // when serving == next_ticket.
 uint64_t next_ticket = 0;
@@ -54,8 +55,8 @@ void acquire() {
     const uint64_t ticket = next_ticket++;
     while (serving != ticket)
         if (turn.wait_for(l, kSwitchInterval) == std::cv_status::timeout && serving != ticket)
-            detail::drop_request.store(true, std::memory_order_relaxed);
-    detail::drop_request.store(false, std::memory_order_relaxed);
+            detail::attention.fetch_or(1u, std::memory_order_relaxed);
+    detail::attention.fetch_and(~1u, std::memory_order_relaxed);
     detail::held = true;
 }
 
@@ -75,7 +76,7 @@ void yield() {
         std::lock_guard<std::mutex> l(m);
         // Nobody waits: keep running.
         if (next_ticket == serving + 1) {
-            detail::drop_request.store(false, std::memory_order_relaxed);
+            detail::attention.fetch_and(~1u, std::memory_order_relaxed);
             return;
         }
     }
@@ -83,7 +84,20 @@ void yield() {
     acquire();
 }
 
-void detail::yield_slow() { yield(); }
+void detail::yield_slow() {
+    if (stop_requested()) throw Stopped{};
+    if (attention.load(std::memory_order_relaxed) & 1u) yield();
+}
+
+void watch_stop_flag(std::atomic<bool>* flag) { detail::stop_flag = flag; }
+
+void request_stop(std::atomic<bool>& flag) {
+    if (!flag.exchange(true)) detail::attention.fetch_add(2u);
+}
+
+void stop_honoured(std::atomic<bool>& flag) {
+    if (flag.exchange(false)) detail::attention.fetch_sub(2u);
+}
 
 void enter_loop_thread() {
     detail::loop_thread = true;

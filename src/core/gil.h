@@ -10,9 +10,10 @@
 //  - around every call that can block: reading input, sleeping, waiting
 //    for a child process, waiting on a channel (Unlocked, below).  A thread
 //    must not touch any value while it does not hold the lock;
-//  - at the evaluator's safe points (safe_point, called from the guard on
-//    every call path of the evaluator), when another thread has been
-//    waiting for longer than one switch interval.  A playing stream thus
+//  - at the evaluator's safe points (safe_point, called by every poll of
+//    the interrupt flag: the guard on every call path of the evaluator and
+//    the loops that answer Ctrl-C), when another thread has been waiting
+//    for longer than one switch interval.  A playing stream thus
 //    never freezes the prompt, and a long evaluation at the prompt never
 //    starves a stream.  The test costs one relaxed atomic load.
 //
@@ -26,7 +27,10 @@
 // (on_loop_thread).
 //
 // Threads started with spawn hold the lock while their body runs and have
-// their stack bounds recorded for the recursion guard.
+// their stack bounds recorded for the recursion guard.  Such a thread can
+// be asked to stop: at its next safe point it raises Gil::Stopped, which
+// unwinds whatever interpreter code it runs (its blocking waits look at the
+// same flag).
 #pragma once
 
 #include <atomic>
@@ -36,9 +40,17 @@
 
 namespace Gil {
 
+// Raised at a safe point of a thread that was asked to stop.
+struct Stopped {
+    const char* describe() const { return "Gil.Stopped"; }
+};
+
 namespace detail {
-inline std::atomic<bool> drop_request{false};
+// Bit 0: a thread has waited for the lock longer than the switch interval;
+// the bits above count the stop requests not yet honoured.
+inline std::atomic<unsigned> attention{0};
 inline thread_local bool held = false;
+inline thread_local std::atomic<bool>* stop_flag = nullptr;
 inline thread_local bool loop_thread = false;
 inline std::atomic<bool> loop_marked{false};
 void yield_slow();
@@ -57,9 +69,19 @@ void yield();
 // The safe point of the evaluator: yields when another thread has waited
 // for longer than the switch interval.
 inline void safe_point() {
-    if (detail::drop_request.load(std::memory_order_relaxed)) [[unlikely]]
+    if (detail::attention.load(std::memory_order_relaxed)) [[unlikely]]
         detail::yield_slow();
 }
+
+// Stop requests.  A thread names the flag that asks it to stop (null: it
+// cannot be asked); request_stop raises the flag of a thread that has not
+// ended, and the thread calls stop_honoured once it has seen the request,
+// so that safe points go back to their fast path.
+void watch_stop_flag(std::atomic<bool>* flag);
+void request_stop(std::atomic<bool>& flag);
+void stop_honoured(std::atomic<bool>& flag);
+// Whether the calling thread has been asked to stop.
+inline bool stop_requested() { return detail::stop_flag && detail::stop_flag->load(std::memory_order_relaxed); }
 
 // Marks the calling thread as the loop's thread and takes the lock for it.
 void enter_loop_thread();

@@ -1,6 +1,6 @@
 // Ctrl-C during an evaluation.  The front end's signal handler only sets the
-// flag; the evaluator polls it on its function-call paths and turns it into
-// the Interrupt exception, which unwinds to the loop.
+// flag; the evaluator polls it on its function-call paths (Kombinator::guard)
+// and turns it into the Interrupt exception, which unwinds to the loop.
 #pragma once
 
 #include <csignal>
@@ -19,9 +19,12 @@ struct Interrupt {
 [[noreturn]] void raise_interrupt();
 
 // Only the loop's thread takes the interrupt (a stream's thread does not
-// even read the flag, which the signal handler writes).
+// even read the flag, which the signal handler writes).  Every loop that
+// answers Ctrl-C is also a safe point of the interpreter lock, where a
+// waiting thread gets its turn.
 inline void poll_interrupt() {
     if (Gil::on_loop_thread() && interrupt_requested) raise_interrupt();
+    Gil::safe_point();
 }
 
 }  // namespace Global

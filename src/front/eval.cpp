@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "builtins/channels.h"
+#include "coll/core_stream.h"
 #include "coll/seq.h"
 #include "core/auxfct.h"
 #include "core/environnement.h"
@@ -49,6 +50,8 @@ void shut_down() {
     static bool done = false;
     if (done) return;
     done = true;
+    // Stream threads share the interpreter: none may run while it ends.
+    Core_stream::stop_all();
     Global::flush_all();
     Input_output::iter_channel_names();
     Ledit::unset_edit();

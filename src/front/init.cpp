@@ -12,16 +12,19 @@
 #include "coll/core_gab.h"
 #include "coll/core_ring.h"
 #include "coll/core_set.h"
+#include "coll/kernel_stream.h"
 #include "coll/gab.h"
 #include "coll/kernels.h"
 #include "coll/marray.h"
 #include "coll/mset.h"
+#include "coll/mstream.h"
 #include "coll/printer_array.h"
 #include "coll/printer_bag.h"
 #include "coll/printer_gab.h"
 #include "coll/printer_ring.h"
 #include "coll/printer_seq.h"
 #include "coll/printer_set.h"
+#include "coll/printer_stream.h"
 #include "coll/ring.h"
 #include "coll/seq.h"
 #include "coll/type_array.h"
@@ -30,6 +33,7 @@
 #include "coll/type_ring.h"
 #include "coll/type_seq.h"
 #include "coll/type_set.h"
+#include "coll/type_stream.h"
 #include "core/auxfct.h"
 #include "core/def_dchain.h"
 #include "core/def_geoprox.h"
@@ -91,6 +95,7 @@ const Module kModules[] = {
     {"Printer", Printer::init, E},
     {"Scalar", Scalar::init, E},
     {"Type_scalar", Type_scalar::init, E},
+    {"Type_stream", Type_stream::init, E},
     // The collection kinds: types, structures, implementations, printers.
     {"Type_seq", Type_seq::init, E},
     {"Seq", Seq::init, E},
@@ -117,6 +122,8 @@ const Module kModules[] = {
     {"Printer_ring", Printer_ring::init, E},
     // The native G-map layer and its builtins.
     {"Qmf_gmap", Qmf::init, E},
+    {"Mstream", Mstream::init, E},
+    {"Printer_stream", Printer_stream::init, E},
     {"Terme", Terme::init, E},
     {"Input_output", Input_output::init, E},
     // Modules that give family case lists or register implementations
@@ -145,6 +152,7 @@ const Module kModules[] = {
     {"Kernel_set", Kernel_set::init, E},
     // (Kernel_rec comes here)
     {"Kernel_qmf", Kernel_qmf::init, E},
+    {"Kernel_stream", Kernel_stream::init, E},
     // Every implementation registered by name is used by some case.
     {"Dispatch.check_registrations", Dispatch::check_registrations, E},
     // The front end, last: the parser, keywords, the line editor, the lexer,

@@ -9,7 +9,6 @@
 // applications.
 #pragma once
 
-#include "core/gil.h"
 #include "core/global.h"
 #include "core/interrupt.h"
 #include "core/valeur.h"
@@ -82,7 +81,6 @@ inline Value call2(Funct* f, const Value& x, const Value& y) { return f->call_th
 inline void guard() {
     Global::check_stack();
     Global::poll_interrupt();
-    Gil::safe_point();
 }
 
 void init();

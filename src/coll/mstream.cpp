@@ -1,0 +1,95 @@
+#include "coll/mstream.h"
+
+#include "coll/register.h"
+#include "core/global.h"
+
+namespace Mstream {
+
+namespace {
+
+Core_stream::StreamRecord& rec(Payload* s) { return *static_cast<Core_stream::StreamRecord*>(s); }
+
+enum class Member { Data, Delay, Unknown };
+
+Member member_of(const std::string& m) {
+    if (m == "DATA" || m == "Data" || m == "data") return Member::Data;
+    if (m == "DELAY" || m == "Delay" || m == "delay") return Member::Delay;
+    return Member::Unknown;
+}
+
+Value shared_reason(const char* r) {
+    Bytes* b = new Bytes(r);
+    b->make_immortal();
+    return Value::undef(b);
+}
+
+const Value& u_stop() {
+    static const Value v = shared_reason("stop");
+    return v;
+}
+const Value& u_play() {
+    static const Value v = shared_reason("play");
+    return v;
+}
+const Value& u_pause() {
+    static const Value v = shared_reason("pause");
+    return v;
+}
+
+}  // namespace
+
+Value setpos_stream_symbol_any(Payload* s, const std::string& member, const Value& v) {
+    switch (member_of(member)) {
+        case Member::Data: Core_stream::set_data(rec(s), v); return v;
+        case Member::Delay: Core_stream::set_delay(rec(s), Valeur::to_float(v)); return v;
+        case Member::Unknown: break;
+    }
+    throw Global::Erreur("Stream: setpos: unknown member \"" + member + "\"");
+}
+
+Value take_stream_symbol(Payload* s, const std::string& member) {
+    switch (member_of(member)) {
+        case Member::Data: return Core_stream::get_data(rec(s));
+        case Member::Delay: return Value::of_float(Core_stream::get_delay(rec(s)));
+        case Member::Unknown: break;
+    }
+    throw Global::Erreur("Stream: take: unknown member \"" + member + "\"");
+}
+
+Value size_stream(Payload*) { return Value::of_int(-15); }
+Value val2bool_stream(Payload* s) { return Valeur::of_bool(Core_stream::is_running(rec(s))); }
+Value streamPredicate_stream(Payload*) { return Valeur::vtrue; }
+Value streamPredicate_any(const Value& v) { return Valeur::of_bool(Valeur::is_stream(v)); }
+Value stream_funct_any(Funct* f, const Value& x) { return Core_stream::stream(f, x); }
+Value run_funct_any(Funct* f, const Value& x) { return Core_stream::run(f, x); }
+
+Value stop_stream(Payload* s) {
+    Core_stream::stop(rec(s));
+    return u_stop();
+}
+Value play_stream(Payload* s) {
+    Core_stream::play(rec(s));
+    return u_play();
+}
+Value pause_stream(Payload* s) {
+    Core_stream::pause(rec(s));
+    return u_pause();
+}
+
+void init() {
+    namespace P = Dispatch::P;
+    VYR_REGISTER("Mstream._setpos_stream_symbol_any", setpos_stream_symbol_any, P::Stream, P::Symbol, P::Any);
+    VYR_REGISTER("Mstream._take_stream_symbol", take_stream_symbol, P::Stream, P::Symbol);
+    VYR_REGISTER("Mstream._size_stream", size_stream, P::Stream);
+    VYR_REGISTER("Mstream._streamPredicate_stream", streamPredicate_stream, P::Stream);
+    VYR_REGISTER("Mstream._streamPredicate_any", streamPredicate_any, P::Any);
+    // The dispatcher's own cases of the stream builtins.
+    VYR_REGISTER("Core_stream._val2bool_stream", val2bool_stream, P::Stream);
+    VYR_REGISTER("Core_stream._stream_funct_any", stream_funct_any, P::Funct, P::Any);
+    VYR_REGISTER("Core_stream._run_funct_any", run_funct_any, P::Funct, P::Any);
+    VYR_REGISTER("Core_stream._stop_stream", stop_stream, P::Stream);
+    VYR_REGISTER("Core_stream._play_stream", play_stream, P::Stream);
+    VYR_REGISTER("Core_stream._pause_stream", pause_stream, P::Stream);
+}
+
+}  // namespace Mstream
