@@ -9,7 +9,7 @@
 
 #include "core/failure.h"
 #include "core/gil.h"
-#include "vm/interrupt.h"
+#include "core/interrupt.h"
 
 namespace Core_stream {
 

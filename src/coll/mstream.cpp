@@ -56,10 +56,7 @@ Value take_stream_symbol(Payload* s, const std::string& member) {
     throw Global::Erreur("Stream: take: unknown member \"" + member + "\"");
 }
 
-Value size_stream(Payload*) { return Value::of_int(-15); }
 Value val2bool_stream(Payload* s) { return Valeur::of_bool(Core_stream::is_running(rec(s))); }
-Value streamPredicate_stream(Payload*) { return Valeur::vtrue; }
-Value streamPredicate_any(const Value& v) { return Valeur::of_bool(Valeur::is_stream(v)); }
 Value stream_funct_any(Funct* f, const Value& x) { return Core_stream::stream(f, x); }
 Value run_funct_any(Funct* f, const Value& x) { return Core_stream::run(f, x); }
 
@@ -80,10 +77,8 @@ void init() {
     namespace P = Dispatch::P;
     VYR_REGISTER("Mstream._setpos_stream_symbol_any", setpos_stream_symbol_any, P::Stream, P::Symbol, P::Any);
     VYR_REGISTER("Mstream._take_stream_symbol", take_stream_symbol, P::Stream, P::Symbol);
-    VYR_REGISTER("Mstream._size_stream", size_stream, P::Stream);
-    VYR_REGISTER("Mstream._streamPredicate_stream", streamPredicate_stream, P::Stream);
-    VYR_REGISTER("Mstream._streamPredicate_any", streamPredicate_any, P::Any);
-    // The dispatcher's own cases of the stream builtins.
+    // The dispatcher's own cases of the stream builtins (size and the stream
+    // predicate are answered by their builtins themselves).
     VYR_REGISTER("Core_stream._val2bool_stream", val2bool_stream, P::Stream);
     VYR_REGISTER("Core_stream._stream_funct_any", stream_funct_any, P::Funct, P::Any);
     VYR_REGISTER("Core_stream._run_funct_any", run_funct_any, P::Funct, P::Any);

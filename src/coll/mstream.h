@@ -1,6 +1,7 @@
 // The stream builtins: the members data and delay (take, set_pos), and the
-// cases of run, stream, play, pause, stop, size, val2bool and the stream
-// predicate, registered under the names the builtins' case lists give them.
+// cases of run, stream, play, pause, stop and val2bool, registered under the
+// names the builtins' case lists give them (size and the stream predicate
+// are answered by their builtins).
 //
 // The members are named by the text of a symbol, exactly one of "DATA",
 // "Data", "data" (the data) and "DELAY", "Delay", "delay" (the delay).  The
@@ -17,10 +18,7 @@ namespace Mstream {
 
 Value setpos_stream_symbol_any(Payload* s, const std::string& member, const Value& v);
 Value take_stream_symbol(Payload* s, const std::string& member);
-Value size_stream(Payload* s);
 Value val2bool_stream(Payload* s);
-Value streamPredicate_stream(Payload* s);
-Value streamPredicate_any(const Value& v);
 Value stream_funct_any(Funct* f, const Value& x);
 Value run_funct_any(Funct* f, const Value& x);
 Value stop_stream(Payload* s);

@@ -195,7 +195,6 @@ TEST_F(StreamTest, MembersByName) {
     // A delay that is not a float leaves the delay as it was.
     EXPECT_NE(error([&] { Mstream::setpos_stream_symbol_any(p, "delay", Value::of_int(1)); }), "");
     EXPECT_EQ(Mstream::take_stream_symbol(p, "delay").as_float(), 0.5);
-    EXPECT_EQ(Mstream::size_stream(p).as_int(), -15);
 }
 
 }  // namespace
