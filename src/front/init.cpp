@@ -12,8 +12,9 @@
 #include "coll/core_gab.h"
 #include "coll/core_ring.h"
 #include "coll/core_set.h"
-#include "coll/kernel_stream.h"
 #include "coll/gab.h"
+#include "coll/kernel_rec.h"
+#include "coll/kernel_stream.h"
 #include "coll/kernels.h"
 #include "coll/marray.h"
 #include "coll/mset.h"
@@ -21,15 +22,19 @@
 #include "coll/printer_array.h"
 #include "coll/printer_bag.h"
 #include "coll/printer_gab.h"
+#include "coll/printer_rec.h"
 #include "coll/printer_ring.h"
 #include "coll/printer_seq.h"
 #include "coll/printer_set.h"
 #include "coll/printer_stream.h"
+#include "coll/rec.h"
+#include "coll/record_family.h"
 #include "coll/ring.h"
 #include "coll/seq.h"
 #include "coll/type_array.h"
 #include "coll/type_bag.h"
 #include "coll/type_gab.h"
+#include "coll/type_rec.h"
 #include "coll/type_ring.h"
 #include "coll/type_seq.h"
 #include "coll/type_set.h"
@@ -97,6 +102,8 @@ const Module kModules[] = {
     {"Type_scalar", Type_scalar::init, E},
     {"Type_stream", Type_stream::init, E},
     // The collection kinds: types, structures, implementations, printers.
+    // 'record comes before the other collection types.
+    {"Type_rec", Type_rec::init, E},
     {"Type_seq", Type_seq::init, E},
     {"Seq", Seq::init, E},
     {"Collection", Collection::init, E},
@@ -124,11 +131,14 @@ const Module kModules[] = {
     {"Qmf_gmap", Qmf::init, E},
     {"Mstream", Mstream::init, E},
     {"Printer_stream", Printer_stream::init, E},
+    {"Rec", Rec::init, E},
+    {"Printer_rec", Printer_rec::init, E},
     {"Terme", Terme::init, E},
     {"Input_output", Input_output::init, E},
     // Modules that give family case lists or register implementations
     // come here, before the dispatch compiles the case lists.
     {"Coll_families", Coll_families::init, E},
+    {"Record_family", Record_family::init, E},
     {"Dispatch", Dispatch::init, E},
     // The combinator code, the evaluator and the application options.
     {"Byte_code", Byte_code::init, E},
@@ -150,7 +160,7 @@ const Module kModules[] = {
     {"Kernel_bag", Kernel_bag::init, E},
     {"Kernel_gab", Kernel_gab::init, E},
     {"Kernel_set", Kernel_set::init, E},
-    // (Kernel_rec comes here)
+    {"Kernel_rec", Kernel_rec::init, E},
     {"Kernel_qmf", Kernel_qmf::init, E},
     {"Kernel_stream", Kernel_stream::init, E},
     // Every implementation registered by name is used by some case.
