@@ -12,6 +12,7 @@
 #include "core/global.h"
 #include "core/gsl_random.h"
 #include "core/gsl_wrap.h"
+#include "core/interrupt.h"
 #include "core/number.h"
 #include "core/random.h"
 #include "core/type.h"
@@ -820,7 +821,11 @@ Value empty_any(const Value&) { return u_empty; }
 
 Value fold_funct_any_int(Funct* f, const Value& acc, int32_t n) {
     Value a = acc;
-    for (int32_t i = 1; i <= n; ++i) a = Valeur::app_2(f, Value::of_int(i), a);
+    for (int32_t i = 1; i <= n; ++i) {
+        // A builtin as f never reaches the evaluator's own polls.
+        Global::poll_interrupt();
+        a = Valeur::app_2(f, Value::of_int(i), a);
+    }
     return a;
 }
 
@@ -830,7 +835,10 @@ Value fold_funct_any_float(Funct* f, const Value& acc, double x) {
 
 Value iter_funct_int(Funct* f, int32_t n) {
     Rc<Funct> hold(f);
-    for (int32_t i = 0; i < n; ++i) f->call(Value::of_int(i));
+    for (int32_t i = 0; i < n; ++i) {
+        Global::poll_interrupt();
+        f->call(Value::of_int(i));
+    }
     return u_iter;
 }
 

@@ -1,0 +1,46 @@
+#!/usr/bin/env python3
+"""Ctrl-C stops a long loop of a builtin over a count.
+
+The builtin iter and fold call a builtin function value, which never goes
+through the evaluator's own polls; the loops poll themselves, so the
+interrupt ends the sentence with "Restart." and the next one runs.
+"""
+import os
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+CASES = ["iter(rng_uniform, max_int);;", "fold(add, 0, max_int);;"]
+
+
+def run(binary, sentence):
+    with tempfile.TemporaryDirectory(prefix="vyr-int-") as d:
+        p = subprocess.Popen(["vyr", "-gui"], executable=binary, cwd=d, env=dict(os.environ, VYR_SEED="1"),
+                             stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        p.stdin.write(sentence.encode() + b"\n")
+        p.stdin.flush()
+        time.sleep(1.0)
+        p.send_signal(signal.SIGINT)
+        try:
+            out, err = p.communicate(b"`after;;\n", timeout=30)
+        except subprocess.TimeoutExpired:
+            p.kill()
+            out, err = p.communicate()
+            print("%s: still running after Ctrl-C" % sentence)
+            return False
+    if b"\n\nRestart.\n" not in err or b"`after" not in out:
+        print("%s: status %d, stderr ends %r, stdout ends %r" % (sentence, p.returncode, err[-200:], out[-200:]))
+        return False
+    return True
+
+
+def main():
+    binary = os.path.abspath(sys.argv[1])
+    results = [run(binary, s) for s in CASES]
+    sys.exit(0 if all(results) else 1)
+
+
+if __name__ == "__main__":
+    main()
