@@ -1,6 +1,6 @@
 """Generators of hostile VYR programs.
 
-Three kinds of input, each a function of a random.Random and the builtin
+Four kinds of input, each a function of a random.Random and the builtin
 names of the interpreter under test:
   - token soup: random runs of every lexeme the language has, literals of
     every kind with their extreme and malformed forms, NUL and Latin-1
@@ -8,12 +8,14 @@ names of the interpreter under test:
     "!" commands;
   - programs drawn from the grammar (src/front/parser.yy), well formed but
     of random shape, with literals from the same tables;
+  - every builtin called with values of every kind (VALUES), whole, partly
+    applied and passed to the higher-order builtins;
   - mutations of the script tests (tests/vyr), spans deleted, repeated,
     swapped or spliced, literals replaced, bytes flipped.
 
 Teaching the fuzzer a new kind is adding rows to the tables below: a literal
-form to LITERALS (or to COLLECTION_FORMS when it holds expressions), its
-keywords to KEYWORDS.  Builtin names are read from the binary itself
+form to LITERALS (or to COLLECTION_FORMS when it holds expressions), a
+value of it to VALUES, its keywords to KEYWORDS.  Builtin names are read from the binary itself
 (builtin_names in fuzz.py); names that would leave the sandbox or wait
 for ever are in UNSAFE_NAMES and never generated.
 """
@@ -104,6 +106,15 @@ COLLECTION_FORMS = [
     "array:({})", "():array", "set:()", "nothing:()", "{| {} = {}, {} @ {} |}:seq", "array:{| {} = {} |}",
     "{| |}:nothing", "[| {} == {}, {} |]",
 ]
+
+# One value of each kind a builtin may meet, as source text: every builtin
+# is called with these, one to three at a time.  A new kind adds its rows.
+VALUES = ["0", "1", "-7", "max_int", "min_int", "0x7FFFFFFF", "2.5", "-0.0", "1e308", "infinity", "nan",
+          "true", "false", '""', '"abc"', '"\\xE8\\0"', "`s", "'x", "<undef>", "<undef:why>", "bintof(3)",
+          "bintof(max_int) * bintof(max_int)", "(1, 2, 3)", "(1, `a, \"b\")", "seq:()", "():seq", "#3 0",
+          "[| |]", "[| 1, 2 |]", "[| (1, 2), (3, 4) |]", "set:(1, 2)", "bag:(1, 1)", "ring:(1, 2)",
+          "{| 1 @ 0 |}", "(\\x. x)", "(\\x. \\y. y)", "(fun x -> (x, x))", "add", "map", "/0/", "/1/",
+          "((1, 2), (3, 4))", "(((((1)))))"]
 
 KEYWORDS = ["abstract", "additive", "and", "arrow", "as", "case", "collection", "default", "constraint",
             "delaunay", "do", "elif", "else", "endif", "eval", "endswitch", "false", "fi", "flat", "following",
@@ -348,11 +359,31 @@ def mutate(r, corpus, names):
     return text
 
 
+# ---- builtins called with values of every kind ---------------------------------------
+
+def calls(r, names):
+    out = []
+    for _ in range(r.randrange(1, 12)):
+        f = r.choice(names) if names else r.choice(WORDS)
+        args = ", ".join(r.choice(VALUES) for _ in range(r.randrange(1, 4)))
+        form = r.random()
+        if form < 0.7:
+            out.append(f + "(" + args + ");;")
+        elif form < 0.85:  # partial application, then the rest
+            out.append("(" + f + "(" + r.choice(VALUES) + "))(" + args + ");;")
+        else:  # as an argument
+            out.append(r.choice(["map", "fold", "iter", "filter", "exists", "forall", "apply"]) + "(" + f + ", " +
+                       args + ");;")
+    return "\n".join(out) + "\n"
+
+
 def make_input(r, corpus, names):
     """One input: its kind and its text."""
     c = r.random()
-    if c < 0.35:
+    if c < 0.28:
         return "soup", soup(r, names)
-    if c < 0.70 or not corpus:
+    if c < 0.55:
         return "grammar", program(r, names)
+    if c < 0.78 or not corpus:
+        return "calls", calls(r, names)
     return "mutation", mutate(r, corpus, names)
