@@ -244,6 +244,11 @@ def main():
             i = futures[fut]
             verdict, detail, _, _ = fut.result()
             counts[verdict] = counts.get(verdict, 0) + 1
+            if verdict == "slow" and a.out and counts[verdict] <= 20:
+                # Not findings, but worth a look: a slow translation is a fault too.
+                os.makedirs(a.out, exist_ok=True)
+                with open(os.path.join(a.out, "slow-%d.vyr" % counts[verdict]), "wb") as f:
+                    f.write(inputs[i][1].encode("latin-1"))
             if verdict in FINDINGS:
                 sig = signature(verdict, detail)
                 if sig not in found:
