@@ -1,3 +1,4 @@
+#include "coll/gbf.h"
 #include "coll/rec.h"
 #include "coll/record_family.h"
 
@@ -31,6 +32,26 @@ std::vector<Def> record_defs() {
         VYR_CASE(Rec::multColor_rec_rec, P::Rec, P::Rec),
         VYR_CASE(Rec::multColor_float_rec, P::Float, P::Rec),
         VYR_CASE(multColor_rec_float, P::Rec, P::Float),
+    }});
+    // Group positions and fields; neighbor and merge also serve
+    // quasi-manifolds and graphs, in their modules.
+    d.push_back({"following", 2, {VYR_CASE(Gbf::following_any_any, P::Any, P::Any)}});
+    d.push_back({"order", 1, {VYR_CASE(Gbf::order_posgbf, P::Posgbf)}});
+    d.push_back({"smith", 1, {
+        VYR_CASE(Gbf::smith_gbf, P::Gbf),
+        VYR_CASE(Gbf::smith_posgbf, P::Posgbf),
+        VYR_CASE(Gbf::smith_rec, P::Rec),
+        VYR_CASE(Gbf::smith_string, P::String),
+    }});
+    d.push_back({"unsmith", 1, {VYR_CASE(Gbf::unsmith_posgbf, P::Posgbf)}});
+    d.push_back({"neighbor", 3, {
+        VYR_CASE(Gbf::neighbor_gbf_posgbf_posgbf, P::Gbf, P::Posgbf, P::Posgbf),
+        VYR_EXT("Qmf._neighbor_qmf_ncell_bool", P::Qmf, P::Ncell, P::Bool),
+        VYR_EXT("Qmf._neighbor_qmf_ncell_int", P::Qmf, P::Ncell, P::Int),
+    }});
+    d.push_back({"merge", 3, {
+        VYR_CASE(Gbf::merge_funct_gbf_gbf, P::Funct, P::Gbf, P::Gbf),
+        VYR_EXT("Grf._merge_funct_grf_grf", P::Funct, P::Grf, P::Grf),
     }});
     // The graph builtins of the family, served by the graph modules.
     d.push_back({"isomorphism", 2, {

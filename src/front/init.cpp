@@ -13,6 +13,8 @@
 #include "coll/core_ring.h"
 #include "coll/core_set.h"
 #include "coll/gab.h"
+#include "coll/gbf.h"
+#include "coll/kernel_gbf.h"
 #include "coll/kernel_rec.h"
 #include "coll/kernel_stream.h"
 #include "coll/kernels.h"
@@ -22,6 +24,7 @@
 #include "coll/printer_array.h"
 #include "coll/printer_bag.h"
 #include "coll/printer_gab.h"
+#include "coll/printer_gbf.h"
 #include "coll/printer_rec.h"
 #include "coll/printer_ring.h"
 #include "coll/printer_seq.h"
@@ -34,6 +37,7 @@
 #include "coll/type_array.h"
 #include "coll/type_bag.h"
 #include "coll/type_gab.h"
+#include "coll/type_gbf.h"
 #include "coll/type_rec.h"
 #include "coll/type_ring.h"
 #include "coll/type_seq.h"
@@ -133,6 +137,9 @@ const Module kModules[] = {
     {"Printer_stream", Printer_stream::init, E},
     {"Rec", Rec::init, E},
     {"Printer_rec", Printer_rec::init, E},
+    {"Type_gbf", Type_gbf::init, E},
+    {"Gbf", Gbf::init, E},
+    {"Printer_gbf", Printer_gbf::init, E},
     {"Terme", Terme::init, E},
     {"Input_output", Input_output::init, E},
     // Modules that give family case lists or register implementations
@@ -162,6 +169,7 @@ const Module kModules[] = {
     {"Kernel_set", Kernel_set::init, E},
     {"Kernel_rec", Kernel_rec::init, E},
     {"Kernel_qmf", Kernel_qmf::init, E},
+    {"Kernel_gbf", Kernel_gbf::init, E},
     {"Kernel_stream", Kernel_stream::init, E},
     // Every implementation registered by name is used by some case.
     {"Dispatch.check_registrations", Dispatch::check_registrations, E},

@@ -115,14 +115,17 @@ TEST_F(CollKernelsTest, CollectionNames) {
                           {"'subset", false, 2},
                       });
     // The type names, in the registry's own order, right after 'try: each a
-    // constant holding the type's own predicate.
+    // constant holding the type's own predicate.  The types declared after
+    // the start of the module (NEWS and Moore, whose names have no
+    // apostrophe) bound their names when they were declared.
     int after = Environnement::find_exact("'try")->slot;
+    int built_in = 0;
     for (size_t i = 0; i < types.size(); ++i) {
         const std::string& n = types[i]->name;
         EXPECT_EQ(std::string(all[2 + i].name), n);
         auto found = Environnement::find_exact(n);
         ASSERT_TRUE(found.has_value()) << n;
-        EXPECT_EQ(found->slot, after + 1 + static_cast<int>(i)) << n;
+        if (n[0] == '\'') EXPECT_EQ(found->slot, after + 1 + built_in++) << n;
         EXPECT_FALSE(found->impure) << n;
         EXPECT_TRUE(Environnement::get_var(n).identical(types[i]->pred)) << n;
     }

@@ -1,0 +1,380 @@
+#include "coll/gbf.h"
+
+#include "coll/bag.h"
+#include "coll/mset.h"
+#include "coll/rec.h"
+#include "coll/register.h"
+#include "coll/seq.h"
+#include "coll/type_gbf.h"
+#include "coll/value_order.h"
+#include "core/auxfct.h"
+#include "core/dispatch_sig.h"
+#include "core/global.h"
+#include "core/printer.h"
+
+namespace Gbf {
+
+namespace {
+
+using Core_gbf::Field;
+using Core_gbf::Position;
+using Core_gbf::Presentation;
+using Core_gbf::Table;
+using Core_gbf::Vec;
+
+const Position& pos(Payload* p) { return *static_cast<const Position*>(p); }
+Field& field(CollRecord* g) { return Core_gbf::field_of(g); }
+
+Value shared_undef(const char* reason) {
+    Bytes* b = new Bytes(reason);
+    b->make_immortal();
+    return Value::undef(b);
+}
+
+const Value& no_value() {
+    static const Value v = shared_undef("Gbf: take");
+    return v;
+}
+
+bool truth(const Value& v) { return Auxfct::bool_from_val(v); }
+
+Value position(const Vec& v, const Presentation* p) { return Core_gbf::position_value(v, p); }
+
+void same_group(const Position& a, const Position& b, const char* what) {
+    if (a.p->uid != b.p->uid) throw Global::Erreur(std::string("Gbf: ") + what + ": incompatible GBF types");
+}
+
+// A field of g's type (and group) over the table.
+Value like(CollRecord* g, Table t) { return Type_gbf::field_value(std::move(t), field(g).p, g->coll_type); }
+
+// The stored values in the table's order (a copy of the table is held:
+// the functions called may change the field in place).
+template <class F>
+void each_binding(CollRecord* g, F&& f) {
+    Table t = field(g).table.copy();
+    t.iter(f);
+}
+
+std::vector<Value> values(CollRecord* g) {
+    std::vector<Value> out;
+    field(g).table.iter([&](const Vec&, const Value& v) { out.push_back(v); });
+    return out;
+}
+
+// The merge of two fields of one group, typed by their common concrete
+// type (its error first).
+template <class F>
+Value merged(CollRecord* a, CollRecord* b, F&& f) {
+    Type::TypeDescriptor* t = Type::commonconcretetype(a->coll_type, b->coll_type);
+    Rc<Field> m = Core_gbf::merge(f, field(a), field(b));
+    return Type_gbf::field_value(std::move(m->table), m->p, t);
+}
+
+// The mapping of the bindings: an undefined result leaves the binding out.
+template <class F>
+Value mapped(CollRecord* g, F&& f) {
+    Table out = Core_gbf::empty_field();
+    const Presentation* p = field(g).p;
+    each_binding(g, [&](const Vec& k, const Value& v) {
+        Value r = f(k, v, p);
+        if (!r.is_undef()) out.replace(k, std::move(r));
+    });
+    return like(g, std::move(out));
+}
+
+Value invariants(const Presentation& p) {
+    std::vector<Value> out;
+    int free_rank = p.rank - static_cast<int>(p.torsions.size()) - 1;
+    for (int i = 0; i < free_rank; ++i) out.push_back(Value::of_int(1));
+    for (int32_t t : p.torsions) out.push_back(Value::of_int(t));
+    return Seq::make(std::move(out));
+}
+
+}  // namespace
+
+Value val2bool_posgbf(Payload* p) {
+    for (int32_t x : pos(p).v)
+        if (x != 0) return Valeur::vtrue;
+    return Valeur::vfalse;
+}
+
+Value add_posgbf_posgbf(Payload* a, Payload* b) {
+    same_group(pos(a), pos(b), "_add_posgbf_posgbf");
+    return position(Core_gbf::normalized(*pos(a).p, Core_gbf::add(pos(a).v, pos(b).v)), pos(a).p);
+}
+
+Value sub_posgbf_posgbf(Payload* a, Payload* b) {
+    same_group(pos(a), pos(b), "_sub_posgbf_posgbf");
+    return position(Core_gbf::normalized(*pos(a).p, Core_gbf::sub(pos(a).v, pos(b).v)), pos(a).p);
+}
+
+Value mult_int_posgbf(int32_t n, Payload* p) {
+    return position(Core_gbf::normalized(*pos(p).p, Core_gbf::mul(n, pos(p).v)), pos(p).p);
+}
+
+Value mult_posgbf_int(Payload* p, int32_t n) { return mult_int_posgbf(n, p); }
+
+Value order_posgbf(Payload* p) { return Value::of_int(Core_gbf::order(*pos(p).p, pos(p).v)); }
+
+// The generator coefficients of the position (to_graph v, weight dropped),
+// each reduced modulo its generator's order, as a record.
+Value unsmith_posgbf(Payload* p) {
+    const Presentation& pr = *pos(p).p;
+    std::vector<int32_t> c = Linear::Int::mul_matvec(pr.to_graph, pos(p).v);
+    Core_rec::T t;
+    Type_gbf::gendico_from_presentation(pr).iter([&](const std::string& g, const int& i) {
+        int32_t x = c[static_cast<size_t>(i)];
+        int32_t o = pr.orders[static_cast<size_t>(i)];
+        if (o != 0) {
+            x %= o;
+            if (x < 0) x += o;
+        }
+        t = Core_rec::add(Value::symbol(g), Value::of_int(x), t);
+    });
+    return Rec::make(std::move(t));
+}
+
+Value smith_string(const std::string& name) {
+    const Presentation* p = Type_gbf::presentation_from_name(name);
+    if (!p) throw Global::Erreur("Gbf: smith: " + name + " is not a GBF type");
+    return invariants(*p);
+}
+
+Value smith_posgbf(Payload* p) { return invariants(*pos(p).p); }
+Value smith_gbf(CollRecord* g) { return invariants(*field(g).p); }
+
+// The vector of the combination that the record's string and symbol keys
+// give with their int values.
+Value smith_rec(CollRecord* r) {
+    Type_gbf::Combination terms;
+    Core_rec::Tree::iter(Core_rec::of(r), [&](const Core_rec::N& n) {
+        if (!Valeur::is_string(n.k) && !Valeur::is_symbol(n.k)) return;
+        terms.emplace_back(n.k.as_bytes(), Valeur::to_int(n.p));
+    });
+    return Type_gbf::posgbf_from_expr(std::nullopt, false, terms);
+}
+
+Value sequify_posgbf(Payload* p) {
+    std::vector<Value> out;
+    for (int32_t x : pos(p).v) out.push_back(Value::of_int(x));
+    return Seq::make(std::move(out));
+}
+
+// The values in the reverse of the table's order.
+Value sequify_gbf(CollRecord* g) {
+    std::vector<Value> v = values(g);
+    return Seq::make(std::vector<Value>(v.rbegin(), v.rend()));
+}
+
+Value following_any_any(const Value& x, const Value& dirs) {
+    std::vector<Vec> ds;
+    const Presentation* p = nullptr;
+    if (Valeur::is_posgbf(dirs)) {
+        ds.push_back(Core_gbf::position_of(dirs).v);
+        p = Core_gbf::position_of(dirs).p;
+    } else if (Valeur::is_seq(dirs) || Valeur::is_array(dirs)) {
+        const std::vector<Value>& e = Valeur::to_seqarr(dirs);
+        if (e.empty()) throw Global::Erreur("Gbf: following: cannot create a GBF without any directions");
+        for (const Value& d : e) {
+            if (!Valeur::is_posgbf(d)) throw Global::Erreur("Gbf: following: type mismatch in the list of directions");
+            const Position& dp = Core_gbf::position_of(d);
+            if (!p) p = dp.p;
+            if (dp.p->uid != p->uid) throw Global::Erreur("Gbf: following: heterogeneous GBF directions");
+            ds.push_back(dp.v);
+        }
+    } else {
+        throw Global::Erreur("Gbf: following: the directions must be a posgbf, or a seq or an array of posgbf");
+    }
+    Type::TypeDescriptor* t = Valeur::find_type_from_name(Type_gbf::name_from_presentation(*p));
+    auto extract = [](const Value& e) -> std::vector<Value> {
+        if (Valeur::is_seq(e) || Valeur::is_array(e)) return Valeur::to_seqarr(e);
+        return {e};
+    };
+    auto skip = [](const Value& e) { return e.is_undef(); };
+    return Type_gbf::field_value(Core_gbf::following(*p, extract, skip, x, ds), p, t);
+}
+
+Value compareVyrVal_gbf_gbf(CollRecord* a, CollRecord* b) {
+    if (int c = Valeur::compare_type(a->coll_type, b->coll_type)) return Value::of_int(c);
+    return Value::of_int(Core_gbf::compare(Value_order::compare, field(a), field(b)));
+}
+
+Value add_gbf_gbf(CollRecord* a, CollRecord* b) {
+    return merged(a, b, [](const Value& x, const Value& y) { return y.is_undef() ? x : y; });
+}
+
+Value join_gbf_gbf(CollRecord* a, CollRecord* b) {
+    return merged(a, b, [](const Value& x, const Value& y) -> Value {
+        if (x.is_undef()) return y;
+        if (y.is_undef()) return x;
+        if (Dispatch_sig::equal_vyr_value(x, y)) return x;
+        throw Global::Erreur("Gbf: join: collision of differents values ('" + Printer::plain_text(x) + "' and '" +
+                             Printer::plain_text(y) + "') on the same cell");
+    });
+}
+
+Value merge_funct_gbf_gbf(Funct* f, CollRecord* a, CollRecord* b) {
+    Rc<Funct> keep(f);
+    return merged(a, b, [f](const Value& x, const Value& y) { return Valeur::app_2(f, x, y); });
+}
+
+Value setify_gbf(CollRecord* g) {
+    Value s = Seq::make(values(g));
+    return Mset::setify_seq(s.as_coll());
+}
+
+Value bagify_gbf(CollRecord* g) {
+    Value s = Seq::make(values(g));
+    return Bag::bagify_seq(s.as_coll());
+}
+
+Value forall_funct_gbf(Funct* f, CollRecord* g) {
+    Rc<Funct> keep(f);
+    Table t = field(g).table.copy();
+    return Valeur::of_bool(t.forall([&](const Vec&, const Value& v) { return truth(f->call(v)); }));
+}
+
+Value exists_funct_gbf(Funct* f, CollRecord* g) {
+    Rc<Funct> keep(f);
+    Table t = field(g).table.copy();
+    return Valeur::of_bool(t.exists([&](const Vec&, const Value& v) { return truth(f->call(v)); }));
+}
+
+Value fold_funct_any_gbf(Funct* f, const Value& z, CollRecord* g) {
+    Rc<Funct> keep(f);
+    Value acc = z;
+    each_binding(g, [&](const Vec&, const Value& v) { acc = Valeur::app_2(f, v, acc); });
+    return acc;
+}
+
+Value foldindexed_funct_any_gbf(Funct* f, const Value& z, CollRecord* g) {
+    Rc<Funct> keep(f);
+    const Presentation* p = field(g).p;
+    Value acc = z;
+    each_binding(g, [&](const Vec& k, const Value& v) { acc = Valeur::app_3(f, position(k, p), v, acc); });
+    return acc;
+}
+
+Value iter_funct_gbf(Funct* f, CollRecord* g) {
+    static const Value done = shared_undef("iter: gbf");
+    Rc<Funct> keep(f);
+    each_binding(g, [&](const Vec&, const Value& v) { f->call(v); });
+    return done;
+}
+
+Value iterindexed_funct_gbf(Funct* f, CollRecord* g) {
+    static const Value done = shared_undef("iter_indexed: gbf");
+    Rc<Funct> keep(f);
+    const Presentation* p = field(g).p;
+    each_binding(g, [&](const Vec& k, const Value& v) { Valeur::app_2(f, position(k, p), v); });
+    return done;
+}
+
+Value map_funct_gbf(Funct* f, CollRecord* g) {
+    Rc<Funct> keep(f);
+    return mapped(g, [f](const Vec&, const Value& v, const Presentation*) { return f->call(v); });
+}
+
+Value mapindexed_funct_gbf(Funct* f, CollRecord* g) {
+    Rc<Funct> keep(f);
+    return mapped(g, [f](const Vec& k, const Value& v, const Presentation* p) {
+        return Valeur::app_2(f, position(k, p), v);
+    });
+}
+
+Value neighbor_gbf_posgbf_posgbf(CollRecord* g, Payload* p, Payload* d) {
+    same_group(pos(p), pos(d), "_add_posgbf_posgbf");
+    Position q(Core_gbf::normalized(*pos(p).p, Core_gbf::add(pos(p).v, pos(d).v)), pos(p).p);
+    const Value* v = Core_gbf::get(field(g), q);
+    return v ? *v : no_value();
+}
+
+Value neighbors_gbf_posgbf(CollRecord* g, Payload* p) {
+    const Field& f = field(g);
+    if (f.p->uid != pos(p).p->uid) throw Global::Erreur("Gbf: _neighbors_gbf_posgbf: incompatible GBF types");
+    std::vector<Value> out;
+    for (const Vec& n : Core_gbf::neighbors(*f.p, pos(p).v))
+        if (const Value* v = f.table.find_opt(n)) out.push_back(*v);
+    return Seq::make(std::move(out));
+}
+
+Value neighborspos_gbf_posgbf(CollRecord* g, Payload* p) {
+    const Field& f = field(g);
+    if (f.p->uid != pos(p).p->uid) throw Global::Erreur("Gbf: _neighborspos_gbf_posgbf: incompatible GBF types");
+    std::vector<Value> out;
+    for (Vec& n : Core_gbf::neighbors(*f.p, pos(p).v)) out.push_back(position(std::move(n), f.p));
+    return Seq::make(std::move(out));
+}
+
+Value setpos_gbf_posgbf_any(CollRecord* g, Payload* p, const Value& v) {
+    Core_gbf::set(field(g), pos(p), v);
+    return v;
+}
+
+// The binding removed where set_pos and take store it (a vector's point).
+Value setpos_gbf_posgbf_undef(CollRecord* g, Payload* p, const std::string& reason) {
+    Field& f = field(g);
+    if (f.p->uid == pos(p).p->uid) {
+        Vec scratch;
+        f.table.remove(Core_gbf::key_of(pos(p), scratch));
+    }
+    return Value::undef(reason);
+}
+
+Value take_gbf_posgbf(CollRecord* g, Payload* p) {
+    const Value* v = Core_gbf::get(field(g), pos(p));
+    return v ? *v : no_value();
+}
+
+Value empty_gbf(CollRecord* g) { return Valeur::of_bool(field(g).table.stored_size() == 0); }
+
+Value member_any_gbf(const Value& x, CollRecord* g) {
+    Table t = field(g).table.copy();
+    return Valeur::of_bool(t.exists([&](const Vec&, const Value& v) { return Dispatch_sig::equal_vyr_value(v, x); }));
+}
+
+Value count_any_gbf(const Value& x, CollRecord* g) {
+    int n = 0;
+    each_binding(g, [&](const Vec&, const Value& v) {
+        if (Dispatch_sig::equal_vyr_value(v, x)) ++n;
+    });
+    return Value::of_int(n);
+}
+
+Value size_gbf(CollRecord* g) { return Value::of_int(Core_gbf::size(field(g))); }
+
+void init() {
+    Global::register_version("$RCSfile: gbf.cpp,v $", "$Revision: 1.1 $", "$Date: 2026-12-26 17:00:00 $");
+    namespace P = Dispatch::P;
+    VYR_REGISTER("Gbf._val2bool_posgbf", val2bool_posgbf, P::Posgbf);
+    VYR_REGISTER("Gbf._add_posgbf_posgbf", add_posgbf_posgbf, P::Posgbf, P::Posgbf);
+    VYR_REGISTER("Gbf._sub_posgbf_posgbf", sub_posgbf_posgbf, P::Posgbf, P::Posgbf);
+    VYR_REGISTER("Gbf._mult_int_posgbf", mult_int_posgbf, P::Int, P::Posgbf);
+    VYR_REGISTER("Gbf._mult_posgbf_int", mult_posgbf_int, P::Posgbf, P::Int);
+    VYR_REGISTER("Gbf._sequify_posgbf", sequify_posgbf, P::Posgbf);
+    VYR_REGISTER("Gbf._sequify_gbf", sequify_gbf, P::Gbf);
+    VYR_REGISTER("Gbf._compareVyrVal_gbf_gbf", compareVyrVal_gbf_gbf, P::Gbf, P::Gbf);
+    VYR_REGISTER("Gbf._add_gbf_gbf", add_gbf_gbf, P::Gbf, P::Gbf);
+    VYR_REGISTER("Gbf._join_gbf_gbf", join_gbf_gbf, P::Gbf, P::Gbf);
+    VYR_REGISTER("Gbf._setify_gbf", setify_gbf, P::Gbf);
+    VYR_REGISTER("Gbf._bagify_gbf", bagify_gbf, P::Gbf);
+    VYR_REGISTER("Gbf._forall_funct_gbf", forall_funct_gbf, P::Funct, P::Gbf);
+    VYR_REGISTER("Gbf._exists_funct_gbf", exists_funct_gbf, P::Funct, P::Gbf);
+    VYR_REGISTER("Gbf._fold_funct_any_gbf", fold_funct_any_gbf, P::Funct, P::Any, P::Gbf);
+    VYR_REGISTER("Gbf._foldindexed_funct_any_gbf", foldindexed_funct_any_gbf, P::Funct, P::Any, P::Gbf);
+    VYR_REGISTER("Gbf._iter_funct_gbf", iter_funct_gbf, P::Funct, P::Gbf);
+    VYR_REGISTER("Gbf._iterindexed_funct_gbf", iterindexed_funct_gbf, P::Funct, P::Gbf);
+    VYR_REGISTER("Gbf._map_funct_gbf", map_funct_gbf, P::Funct, P::Gbf);
+    VYR_REGISTER("Gbf._mapindexed_funct_gbf", mapindexed_funct_gbf, P::Funct, P::Gbf);
+    VYR_REGISTER("Gbf._neighbors_gbf_posgbf", neighbors_gbf_posgbf, P::Gbf, P::Posgbf);
+    VYR_REGISTER("Gbf._neighborspos_gbf_posgbf", neighborspos_gbf_posgbf, P::Gbf, P::Posgbf);
+    VYR_REGISTER("Gbf._setpos_gbf_posgbf_any", setpos_gbf_posgbf_any, P::Gbf, P::Posgbf, P::Any);
+    VYR_REGISTER("Gbf._setpos_gbf_posgbf_undef", setpos_gbf_posgbf_undef, P::Gbf, P::Posgbf, P::Undef);
+    VYR_REGISTER("Gbf._take_gbf_posgbf", take_gbf_posgbf, P::Gbf, P::Posgbf);
+    VYR_REGISTER("Gbf._empty_gbf", empty_gbf, P::Gbf);
+    VYR_REGISTER("Gbf._member_any_gbf", member_any_gbf, P::Any, P::Gbf);
+    VYR_REGISTER("Gbf._count_any_gbf", count_any_gbf, P::Any, P::Gbf);
+    VYR_REGISTER("Gbf._size_gbf", size_gbf, P::Gbf);
+}
+
+}  // namespace Gbf
