@@ -1,6 +1,5 @@
 #include "coll/elem_array.h"
 
-#include <cmath>
 #include <cstdio>
 #include <new>
 #include <stdexcept>
@@ -9,7 +8,6 @@
 #include "coll/sort.h"
 #include "core/auxfct.h"
 #include "core/global.h"
-#include "core/interrupt.h"
 #include "core/type.h"
 
 namespace Elem_array {

@@ -5,7 +5,6 @@
 #include "coll/run_ops.h"
 #include "coll/seq.h"
 #include "coll/type_array.h"
-#include "coll/type_seq.h"
 #include "core/dispatch_sig.h"
 #include "core/global.h"
 
