@@ -154,7 +154,8 @@ TEST_F(GabTest, Conversions) {
     // The conversions keep the tree's shape.
     Value g = gab({{1, I(1)}, {1, I(2)}, {-1, I(3)}});
     const auto& gt = Core_gab::of(R(g));
-    const auto& bt = Core_bag::of(R(Gab::bagify_gab(R(g))));
+    const Value as_bag = Gab::bagify_gab(R(g));
+    const auto& bt = Core_bag::of(R(as_bag));
     EXPECT_EQ(gt->k.as_int(), bt->k.as_int());
     EXPECT_EQ(gt->h, bt->h);
     Value sh = Gab::shape_gab(R(gab({{2, a}, {1, b}})));

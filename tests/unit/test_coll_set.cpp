@@ -127,16 +127,18 @@ TEST_F(SetTest, ThePrinters) {
 
 TEST_F(SetTest, ShapesOfTheTrees) {
     // 1 .. 10 in ascending order: root 4, height 5.
-    const Core_set::T& t = contents(range(1, 10)).tree;
+    const Value ten = range(1, 10);
+    const Core_set::T& t = contents(ten).tree;
     EXPECT_EQ(t->k.as_int(), 4);
     EXPECT_EQ(t->h, 5);
     // setify of (1, 2, 3) is a right chain, of (3, 2, 1) a left chain.
-    const Core_set::T& up = contents(set_of({1, 2, 3})).tree;
+    const Value up_set = set_of({1, 2, 3}), down_set = set_of({3, 2, 1});
+    const Core_set::T& up = contents(up_set).tree;
     EXPECT_EQ(up->k.as_int(), 1);
     EXPECT_FALSE(up->l);
     EXPECT_EQ(up->r->k.as_int(), 2);
     EXPECT_EQ(up->r->r->k.as_int(), 3);
-    const Core_set::T& down = contents(set_of({3, 2, 1})).tree;
+    const Core_set::T& down = contents(down_set).tree;
     EXPECT_EQ(down->k.as_int(), 3);
     EXPECT_EQ(down->l->l->k.as_int(), 1);
     // Equal sets, different shapes: equal in the value order, not in the
