@@ -66,6 +66,7 @@
 #include "front/macro.h"
 #include "front/parser.h"
 #include "gmap/native/qmf_gmap.h"
+#include "topo/transformation.h"
 #include "vm/byte_code.h"
 #include "vm/combinatorise.h"
 #include "vm/compile.h"
@@ -156,6 +157,8 @@ const Module kModules[] = {
     {"Printer_term", Printer_term::init, E},
     {"Printer_code", Printer_code::init, E},
     {"Options", Options::init, E},
+    // The transformation engine.
+    {"Transformation", Transformation::init, E},
     {"Macro", Macro::init, E},
     // The registration of the builtins under their user names.
     {"Kernel_system", Kernel_system::init, E},
