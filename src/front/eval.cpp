@@ -15,6 +15,7 @@
 #include "builtins/channels.h"
 #include "coll/core_stream.h"
 #include "coll/seq.h"
+#include "coll/type_rec.h"
 #include "core/auxfct.h"
 #include "core/environnement.h"
 #include "core/failure.h"
@@ -514,7 +515,12 @@ void affiche_from_parse(const Sentence& s) {
                     },
                     false);
             } else if (s.number == 3) {
-                throw Global::Erreur("internal error: the listing of record types comes with the records");
+                page(
+                    [](FILE* f) {
+                        std::fprintf(f, "\n(** --- %d Record Types --- *)\n\n", Type_rec::number_declared());
+                        Type_rec::listing(f);
+                    },
+                    false);
             } else {
                 throw Global::Erreur("Error: internal eroor: eval: 'Ctype " + std::to_string(s.number) +
                                      "' not defined");

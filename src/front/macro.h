@@ -19,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+#include "coll/type_gbf.h"
+#include "coll/type_rec.h"
 #include "core/type.h"
 #include "core/valeur.h"
 #include "vm/options.h"
@@ -123,6 +125,55 @@ using TermPair = std::pair<TermP, TermP>;
 // The term of the sequence, typed 'seq, of the two-element arrays [a, b] of
 // the couples, in list order: the form the builtin extension takes.
 TermP make_valposlist(const std::vector<TermPair>& couples);
+
+// ---- records, generator combinations and type declarations ----
+// (macro_decl.cpp)
+
+// A record literal: the fields newest first (the last field of the source
+// first), keys as symbols.  Empty: a constant record; otherwise the
+// application of a fresh builder global "$mkrecord_N" to the field terms,
+// which inserts the fields in list order, so that a key written twice keeps
+// its first value of the source.
+using RecordFields = std::vector<std::pair<Value, TermP>>;
+TermP make_record(const RecordFields& fields, Type::TypeDescriptor* d);
+
+// Generator combinations: (name, coefficient) pairs in ascending order of
+// the names, no zero coefficient.
+using Combination = Type_gbf::Combination;
+inline Combination gbf_gen(const std::string& g) { return Type_gbf::gen(g); }
+inline Combination gbf_mgen(const std::string& g) { return Type_gbf::mgen(g); }
+inline Combination gbf_mul(int32_t k, const Combination& w) { return Type_gbf::mul(k, w); }
+inline Combination gbf_neg(const Combination& w) { return Type_gbf::neg(w); }
+inline Combination gbf_add(const Combination& a, const Combination& b) { return Type_gbf::add(a, b); }
+inline Combination gbf_sub(const Combination& a, const Combination& b) { return Type_gbf::sub(a, b); }
+// The relations with the local generator names replaced by their
+// definitions (the last definition of the source first).
+using GbfLocals = std::vector<std::pair<std::string, Combination>>;
+std::vector<Combination> make_gbflet(const std::vector<Combination>& relations, const GbfLocals& locals);
+
+// One type declaration of a sentence.
+struct RecTypeDef {
+    enum class Kind : uint8_t { Collection, Gbf, Qmf, Record, Delaunay, Proximal, Geoprox, Constraint };
+    Kind kind = Kind::Collection;
+    std::string name;
+    std::string father;                       // Collection
+    std::vector<std::string> gens;            // Gbf, in source order
+    std::vector<Combination> rels;            // Gbf
+    Type_rec::Spec body;                      // Record
+    std::vector<std::string> deps;            // Record: the record types its body names
+    Value value;                              // Qmf (the gmap), Delaunay, Proximal, Geoprox
+    int32_t dim = 0;                          // Delaunay
+    bool flag = false;                        // Delaunay
+    std::vector<int32_t> dims;                // Geoprox: a count, or the integers given
+    bool dims_listed = false;                 // Geoprox: dims is a list
+    double radius = 0.0;                      // Geoprox
+    Value second = Value::of_int(2);          // Geoprox
+    Type::CstrtList constraint;               // Constraint
+};
+// Registers a group of declarations (the last of the source first), in an
+// order where each follows those it depends on; the new descriptors in
+// that order.
+std::vector<Type::TypeDescriptor*> make_rec_type_declarations(const std::vector<RecTypeDef>& defs);
 
 // ---- options ----
 

@@ -273,15 +273,36 @@ TEST_F(ParserSentences, CommandsAndSentenceForms) {
     }
 }
 
-TEST_F(ParserSentences, TypeDeclarationsAreRecognisedButRefused) {
-    const char* refused = "internal error: type declarations are not available yet";
-    for (const char* s : {"collection myseq = seq ;;", "constraint small = | 1 | 2 | 3 ;;",
-                          "type num = int | | float ;;", "gbf G = < a, b ; 2 a = 0, b = a > ;;",
-                          "gbf H = < a, b, c ; let d = a + b in d = c > ;;", "record point = { x, y } ;;",
-                          "record p3 = point + { z = 0, ~w, v : int, u != 0 } ;;", "record a = b and record b = { x } ;;",
-                          "qmf Q ;;", "delaunay(2, true) DV = f ;;", "proximal P = \\a, b. a == b ;;",
-                          "geoprox GQ ((1, 2), 1.5, 2) = f ;;"})
-        EXPECT_EQ(parse_error_of(s), refused) << s;
+TEST_F(ParserSentences, TypeDeclarationsRegisterTheirTypes) {
+    struct Case {
+        const char* sentence;
+        std::vector<std::string> types;  // in the order they were created
+    };
+    const std::vector<Case> cases = {
+        {"collection myseq = seq ;;", {"myseq"}},
+        {"constraint small = | 1 | 2 | 3 ;;", {"small"}},
+        {"type num = int | | float ;;", {"num"}},
+        {"gbf G = < a, b ; 2 a = 0, b = a > ;;", {"G"}},
+        {"gbf H = < a, b, c ; let d = a + b in d = c > ;;", {"H"}},
+        {"record point = { x, y } ;;", {"point"}},
+        {"record p3 = point + { z = 0, ~w, v : int, u != 0 } ;;", {"p3"}},
+        // b first: a is made of it.
+        {"record a = b and record b = { x } ;;", {"b", "a"}},
+    };
+    for (const Case& c : cases) {
+        Reader r(c.sentence);
+        Eval::Sentence s = r.next();
+        EXPECT_EQ(s.kind, SentenceKind::Ctypedecls) << c.sentence;
+        std::vector<std::string> names;
+        for (const Type::TypeDescriptor* t : s.types) names.push_back(t->name);
+        EXPECT_EQ(names, c.types) << c.sentence;
+    }
+    // The kinds whose types come with later collections.
+    EXPECT_EQ(parse_error_of("qmf Q ;;"), "internal error: quasi-manifold types are not available yet");
+    EXPECT_EQ(parse_error_of("delaunay(2, true) DV = 1 ;;"), "internal error: Delaunay types are not available yet");
+    EXPECT_EQ(parse_error_of("proximal P = \\a, b. a == b ;;"), "internal error: proximity types are not available yet");
+    EXPECT_EQ(parse_error_of("geoprox GQ ((1, 2), 1.5, 2) = 1 ;;"),
+              "internal error: geometric proximity types are not available yet");
     EXPECT_EQ(parse_error_of("gbf g = <| a |> ;;"), "Non abelian GBF not yet implemented");
     // A syntax error in a declaration is reported as such.
     EXPECT_EQ(parse_error_of("constraint c = int || float ;;"), "Parser: parse_error: parsing failure: syntax error\n");
@@ -438,6 +459,45 @@ TEST_F(ParserDriver, NestedParsesLeaveTheOuterOneIntact) {
     EXPECT_EQ(s.text, "inner.vyr");
     EXPECT_EQ(term_text(r.next().term), "5");
     Environnement::set_varidx(slot, saved);
+}
+
+}  // namespace
+
+namespace {
+
+// Records: an application of a fresh builder to the field terms, the last
+// field first; the empty record is a constant.
+TEST_F(ParserTerms, RecordLiterals) {
+    check_terms({
+        {"{ x = 1, y } ;;", "($mkrecord_1 <undef> 1)"},
+        {"{} ;;", "{  }"},
+    });
+}
+
+// Group positions: constants made while the sentence is read, vectors for
+// the bar forms and points for the angle forms.
+TEST_F(ParserTerms, GroupPositions) {
+    check_terms({
+        {"|East> ;;", "NEWS:|1,0,0>"},
+        {"<East| ;;", "NEWS:|-1,0,0>"},
+        {"<East> ;;", "NEWS:<1,0,1>"},
+        {"< East > ;;", "NEWS:<1,0,1>"},
+        {"| 2 East + North > ;;", "NEWS:|2,1,0>"},
+        {"< 2 * East + North > ;;", "NEWS:<2,1,1>"},
+        {"< West > ;;", "NEWS:<-1,0,1>"},
+        {"NEWS: < North - North > ;;", "NEWS:<0,0,1>"},
+        {"< NEWS: North + South > ;;", "NEWS:<0,0,1>"},
+        {"NEWS:|East> ;;", "NEWS:|1,0,0>"},
+        {"| NEWS: East > ;;", "NEWS:|1,0,0>"},
+        {"Moore:<NE> ;;", "Moore:<1,1,1>"},
+        {"< N + E - NE > ;;", "Moore:<0,0,1>"},
+        {"< North + E > ;;",
+         "error: Type_gbf: posgbf_from_expr: ambiguities detected for building a GBF position"},
+        {"< Up > ;;", "error: Type_gbf: gbf_from_expr: not defined generator 'Up'"},
+        {"< > ;;", "error: Parser: parse_error: parsing failure: syntax error\n"},
+        {"Moore:<East> ;;", "error: Type_gbf: posgbf_from_expr: not appropriate or not defined GBF name 'Moore'"},
+        {"Other:<East> ;;", "error: Type_gbf: posgbf_from_expr: not appropriate or not defined GBF name 'Other'"},
+    });
 }
 
 }  // namespace
