@@ -93,7 +93,10 @@ std::string kind_word(const Builtin& b, int pos, const Value* const* args) {
 void cache_int_int(Builtin& b) {
     b.case_int_int = -1;
     b.int_int = nullptr;
+    b.str_str = nullptr;
     if (b.arity != 2 || b.host[0] != HostWord::None || b.host[1] != HostWord::None) return;
+    const Kind strings[2] = {Kind::String, Kind::String};
+    if (int c = select_case(b, strings); c >= 0) b.str_str = b.cases[static_cast<size_t>(c)].str_str;
     const Kind ints[2] = {Kind::Int, Kind::Int};
     int c = select_case(b, ints);
     if (c < 0 || !b.cases[static_cast<size_t>(c)].act) return;

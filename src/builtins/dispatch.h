@@ -95,9 +95,10 @@ struct Case {
     // registers it later, and for messages.
     const char* impl = nullptr;
     bool external = false;
-    // For an (int, int) case whose implementation takes the two payloads:
-    // that implementation, as act calls it.
+    // For an (int, int) or a (string, string) case whose implementation
+    // takes the two payloads: that implementation, as act calls it.
     IntInt int_int = nullptr;
+    StrBinary str_str = nullptr;
 };
 
 // ---- Payload adapters ----------------------------------------------------------
@@ -157,6 +158,9 @@ Case make_case(const char* impl) {
     if constexpr (sizeof...(Ks) == 2 && std::is_convertible_v<decltype(F), IntInt>) {
         if (ks[0] == P::Int && ks[1] == P::Int) c.int_int = F;
     }
+    if constexpr (sizeof...(Ks) == 2 && std::is_convertible_v<decltype(F), StrBinary>) {
+        if (ks[0] == P::String && ks[1] == P::String) c.str_str = F;
+    }
     return c;
 }
 // A case computed here by F taking the whole values (the kinds of the
@@ -208,6 +212,9 @@ struct Builtin {
     // take that case directly, so the same case runs.
     int16_t case_int_int = -1;
     IntInt int_int = nullptr;
+    // The payload implementation of the case that two strings select, when
+    // it has one (for the evaluator's nodes, through Funct::on_two_strings).
+    StrBinary str_str = nullptr;
 };
 inline constexpr uint16_t kLeaf = 0x8000;
 inline constexpr uint16_t kFail = 0x7FFF;

@@ -97,6 +97,7 @@ struct BuiltinFunct final : Funct {
         return run(args);
     }
     IntBinary on_two_ints() const override { return have == 0 ? b.int_int : nullptr; }
+    StrBinary on_two_strings() const override { return have == 0 ? b.str_str : nullptr; }
     bool inert_on(const Value&) const override { return have + 1 < b.arity; }
 };
 

@@ -90,6 +90,7 @@ Value whilevyr_funct_funct(Funct* cond, Funct* body) {
     // A loop whose parts call nothing else must still answer Ctrl-C.
     while (bool_from_val(c->call(while_arg))) {
         Global::poll_interrupt();
+        r = Value();  // holds no reference to what the body may update in place
         r = b->call(while_arg);
     }
     return r;

@@ -83,8 +83,9 @@ struct Payload : RcObj {
 // are curried.  arity() is how many arguments the function still takes
 // before its host code runs, and call_full() applies it to exactly that
 // many at once, so that saturated calls allocate no partial application.
-// A host function of two machine integers.
+// Host functions of two machine integers and of two byte strings.
 using IntBinary = Value (*)(int32_t, int32_t);
+using StrBinary = Value (*)(const std::string&, const std::string&);
 
 struct Funct : RcObj {
     virtual Value call(const Value& x) = 0;
@@ -100,6 +101,8 @@ struct Funct : RcObj {
     // builtin's case for two ints): that function, which gives exactly what
     // applying this one to the two ints gives.  Null otherwise.
     virtual IntBinary on_two_ints() const { return nullptr; }
+    // The same for two strings.
+    virtual StrBinary on_two_strings() const { return nullptr; }
     // Whether applying this function to x alone is unobservable: nothing is
     // written, printed or read from the environment, no error can follow,
     // and the result is a function.  A caller that has x may then compute
@@ -170,6 +173,7 @@ public:
     const std::string& as_bytes() const noexcept;  // string, symbol, undef reason
     const mpz_class& as_bint() const noexcept { return static_cast<BigInt*>(p_)->z; }
     BigInt* bint_obj() const noexcept { return static_cast<BigInt*>(p_); }
+    Bytes* bytes_obj() const noexcept { return static_cast<Bytes*>(p_); }  // string, symbol
     Funct* as_funct() const noexcept { return static_cast<Funct*>(p_); }
     Payload* as_payload() const noexcept { return static_cast<Payload*>(p_); }
     CollRecord* as_coll() const noexcept { return static_cast<CollRecord*>(p_); }

@@ -4,8 +4,11 @@
 
 #include <cstdio>
 
+#include <typeinfo>
+
 #include "core/environnement.h"
 #include "core/printer.h"
+#include "core/scalar.h"
 #include "vm/byte_code.h"
 #include "vm/kombinator.h"
 #include "vm/optimise_combinateur.h"
@@ -289,9 +292,45 @@ struct AssignN final : Funct {
     }
 };
 
+// s := s + t at level 1, with + a builtin whose case for two strings is the
+// concatenation and t a string: when the slot holds the only reference to
+// its string, appending t in place is all that building s + t, storing it
+// and dropping the old string amounts to.  Anything else takes the node's
+// own path.
+struct AppendAssign1 final : Funct {
+    int slot;
+    Value f, text;
+    AppendAssign1(int s, Value g, Value t) : slot(s), f(std::move(g)), text(std::move(t)) {}
+    Value call(const Value& x) override {
+        guard();
+        Value& cur = Environnement::var_env[static_cast<size_t>(slot)];
+        if (cur.is_string() && cur.bytes_obj()->rc == 1) {
+            cur.bytes_obj()->s += text.as_bytes();
+            return cur;
+        }
+        Value r = f.as_funct()->call(x);
+        write_slot(slot, r);
+        return r;
+    }
+};
+
+bool appends_to_slot(int slot, Funct* f, Value& text) {
+    Value op, g;
+    if (!Kombinator::c_of_b(f, op, g, text) || !text.is_string()) return false;
+    if (op.as_funct()->on_two_strings() != &Scalar::add_string_string) return false;
+    Funct* r = g.as_funct();
+    return typeid(*r) == typeid(VarRead) && static_cast<VarRead*>(r)->slot == slot &&
+           static_cast<VarRead*>(r)->remaining == 1;
+}
+
 Value make_assign(int slot, int level, const Value& v) {
     Value f = to_fn(v, "gcode:set: ");
-    if (level == 1) return Value::funct(new Assign1(slot, std::move(f)));
+    if (level == 1) {
+        Value text;
+        if (appends_to_slot(slot, f.as_funct(), text))
+            return Value::funct(new AppendAssign1(slot, std::move(f), std::move(text)));
+        return Value::funct(new Assign1(slot, std::move(f)));
+    }
     return Value::funct(new AssignN(slot, level, std::move(f)));
 }
 

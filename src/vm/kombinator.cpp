@@ -420,6 +420,24 @@ struct B_K0 final : Funct {
     bool inert_on(const Value& f) const override { return f.is_funct(); }
 };
 
+}  // namespace
+
+bool c_of_b(Funct* f, Value& op, Value& g, Value& a) {
+    if (typeid(*f) == typeid(CBInt)) {
+        auto* n = static_cast<CBInt*>(f);
+        op = n->f, g = n->g, a = n->a;
+        return true;
+    }
+    if (typeid(*f) != typeid(C2)) return false;
+    auto* n = static_cast<C2*>(f);
+    Funct* b = n->f.as_funct();
+    if (typeid(*b) != typeid(B2)) return false;
+    op = static_cast<B2*>(b)->f, g = static_cast<B2*>(b)->g, a = n->a;
+    return true;
+}
+
+namespace {
+
 Value permanent(Funct* f) {
     f->make_immortal();
     return Value::funct(f);

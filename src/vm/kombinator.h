@@ -73,6 +73,10 @@ inline Value apply_at(const Value& f, const Value& x, const char* label) {
     return g.as_funct()->call(x);
 }
 
+// Whether f was built by the combinators as C (B op g) a, and its parts:
+// the evaluator fuses such nodes with what surrounds them.
+bool c_of_b(Funct* f, Value& op, Value& g, Value& a);
+
 // f x y for a function f whose partial result must itself be a function.
 inline Value call2(Funct* f, const Value& x, const Value& y) { return f->call_then(x, y); }
 
