@@ -53,7 +53,8 @@ struct Compiler {
         if (pos >= b.arity) return static_cast<uint16_t>(kLeaf | first);
         auto key = std::make_pair(pos, cands);
         if (auto it = memo.find(key); it != memo.end()) return it->second;
-        if (b.nodes.size() >= kFail) throw Global::Failure("internal error: Dispatch: decision tree too large for " + b.name);
+        if (b.nodes.size() >= kFail)
+            throw Global::Failure(Global::internal_error("Dispatch", "decision tree too large for " + b.name));
         uint16_t id = static_cast<uint16_t>(b.nodes.size());
         b.nodes.push_back(Builtin::Node{static_cast<uint8_t>(pos), {}});
         memo.emplace(key, id);
@@ -109,7 +110,8 @@ void cache_int_int(Builtin& b) {
 std::string (*render_argument)(const Value& v) = Printer::prsvalue2;
 
 void compile(Builtin& b) {
-    if (b.cases.size() >= kFail) throw Global::Failure("internal error: Dispatch: too many cases for " + b.name);
+    if (b.cases.size() >= kFail)
+        throw Global::Failure(Global::internal_error("Dispatch", "too many cases for " + b.name));
     b.nodes.clear();
     Bits all((b.cases.size() + 63) / 64 + 1, 0);
     for (size_t c = 0; c < b.cases.size(); ++c) set(all, c);
@@ -150,8 +152,9 @@ void missing_impl(const Builtin& b, const Case& c, const Value* const* args) {
         kinds += kind_word(b, p, args);
     }
     // An error of the sentence, not of the interpreter: the loop goes on.
-    throw Global::Erreur("internal error: dispatch function " + b.name + ", case: " + kinds +
-                         ": the implementation " + (c.impl ? c.impl : "?") + " is not available");
+    throw Global::Erreur(Global::internal_error("dispatch function " + b.name + ", case: " + kinds +
+                                                ": the implementation " + (c.impl ? c.impl : "?") +
+                                                " is not available"));
 }
 
 std::string failure_message(const Builtin& b, const Value* const* args) {
@@ -232,7 +235,8 @@ bool misspelt(const std::string& impl, bool used) {
 void register_impl(const std::string& impl, Action act) {
     bool used = attach(impl, act);
     if (registrations_checked && misspelt(impl, used))
-        throw Global::Failure("internal error: Dispatch.register_impl: no case uses the implementation " + impl);
+        throw Global::Failure(
+            Global::internal_error("Dispatch.register_impl", "no case uses the implementation " + impl));
     impl_registry()[impl] = act;
 }
 
@@ -248,8 +252,8 @@ void check_registrations() {
     for (const auto& [impl, act] : impl_registry())
         if (misspelt(impl, attach(impl, act))) unused += (unused.empty() ? "" : ", ") + impl;
     if (!unused.empty())
-        throw Global::Failure("internal error: Dispatch.check_registrations: no case uses the implementation " +
-                              unused);
+        throw Global::Failure(
+            Global::internal_error("Dispatch.check_registrations", "no case uses the implementation " + unused));
     registrations_checked = true;
 }
 

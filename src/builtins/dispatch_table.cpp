@@ -24,8 +24,9 @@ HostWord host_word_of(Dispatch_sig::PosKind k) {
 }
 
 [[noreturn]] void not_initialised(int id) {
-    throw Global::Failure(std::string("internal error: dispatch function ") + Dispatch_sig::builtin_index[id].name +
-                          " called before the builtins are initialised");
+    throw Global::Failure(Global::internal_error(std::string("dispatch function ") +
+                                                 Dispatch_sig::builtin_index[id].name +
+                                                 " called before the builtins are initialised"));
 }
 
 // Points the argument array at the value arguments and the host pointer
@@ -137,12 +138,13 @@ Value bi_dummyDispatchFct(const Value& v) { return v; }
 
 void missing_cases(const Builtin& b) {
     // An error of the sentence, not of the interpreter: the loop goes on.
-    throw Global::Erreur("internal error: dispatch function " + b.name + ": its cases are not available");
+    throw Global::Erreur(Global::internal_error("dispatch function " + b.name + ": its cases are not available"));
 }
 
 const Builtin& builtin(int id) {
     if (!table || id < 0 || id >= Dispatch_sig::kBuiltinCount)
-        throw Global::Failure("internal error: Dispatch.builtin: no builtin " + std::to_string(id));
+        throw Global::Failure(
+            Global::internal_error("Dispatch.builtin", std::string("no builtin ") + std::to_string(id)));
     return table[id];
 }
 
@@ -178,13 +180,14 @@ void install(Family family, Def& d) {
     Builtin* b = nullptr;
     for (int i = 0; i < Dispatch_sig::kBuiltinCount && !b; ++i)
         if (table[i].name == name) b = &table[i];
-    if (!b) throw Global::Failure("internal error: Dispatch: no builtin " + name + " in the index");
+    if (!b) throw Global::Failure(Global::internal_error("Dispatch", "no builtin " + name + " in the index"));
     const Dispatch_sig::BuiltinInfo& info = Dispatch_sig::builtin_index[b->id];
     if (info.family != family)
-        throw Global::Failure("internal error: Dispatch: " + name + " is not of the family that gives it");
-    if (b->arity != d.arity) throw Global::Failure("internal error: Dispatch: arity of " + name + " differs from the index");
+        throw Global::Failure(Global::internal_error("Dispatch", name + " is not of the family that gives it"));
+    if (b->arity != d.arity)
+        throw Global::Failure(Global::internal_error("Dispatch", "arity of " + name + " differs from the index"));
     if (b->root != (kLeaf | kNoCases))
-        throw Global::Failure("internal error: Dispatch: the cases of " + name + " are given twice");
+        throw Global::Failure(Global::internal_error("Dispatch", "the cases of " + name + " are given twice"));
     b->cases = std::move(d.cases);
     compile(*b);
 }

@@ -75,7 +75,7 @@ namespace {
 std::vector<Dispatch::Case> each(const char* module, const char* builtin, Pattern p, const Pattern& kinds) {
     auto at = std::find(p.begin(), p.end(), Each);
     if (at == p.end())
-        throw Global::Failure(std::string("internal error: Coll_cases: no Each in a pattern of ") + builtin);
+        throw Global::Failure(Global::internal_error("Coll_cases", std::string("no Each in a pattern of ") + builtin));
     std::vector<Dispatch::Case> cs;
     for (int k : kinds) {
         *at = k;

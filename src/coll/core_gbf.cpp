@@ -17,7 +17,9 @@ const char* const kTooLarge =
     "Core_gbf: create_presentation: too large intergers are involved in the presentation (32 bits integers are "
     "used instead of numbers with arbitrary precision for efficiency)";
 
-[[noreturn]] void broken(const char* what) { throw Global::Failure(std::string("internal error: Core_gbf.") + what); }
+[[noreturn]] void broken(const char* what) {
+    throw Global::Failure(Global::internal_error(std::string("Core_gbf.") + what));
+}
 
 inline int32_t w31(int64_t x) { return Scalar::wrap31(x); }
 

@@ -136,7 +136,7 @@ Array<T> of_array(Storage<T> a) {
 // The storage of a one-column matrix, shared.
 template <class T>
 const Storage<T>& to_array(const Array<T>& m) {
-    if (m.col != 1) throw Global::Failure("internal error: Array2D: to_array: not a one-column matrix");
+    if (m.col != 1) throw Global::Failure(Global::internal_error("Array2D", "to_array: not a one-column matrix"));
     return m.data;
 }
 

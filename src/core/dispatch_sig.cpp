@@ -7,7 +7,7 @@ namespace Dispatch_sig {
 namespace {
 
 [[noreturn]] void stub_failure(const char* name) {
-    throw Global::Failure(std::string("internal error: forward dispatch stub ") + name);
+    throw Global::Failure(Global::internal_error(std::string("forward dispatch stub ") + name));
 }
 
 // One stub per builtin, each naming its own builtin.
@@ -27,8 +27,8 @@ constexpr Cells stub_cells = {
 Cells cells = stub_cells;
 
 void not_an_integer(const char* function) {
-    throw Global::Failure(std::string("internal error: ") + function +
-                          ": compareVyrVal does not return an integer !");
+    throw Global::Failure(
+        Global::internal_error(std::string(function) + ": compareVyrVal does not return an integer !"));
 }
 
 void init() { cells = stub_cells; }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace Global {
@@ -45,5 +46,17 @@ struct NotFound {
 struct DivisionByZero {
     const char* describe() const { return "Division_by_zero"; }
 };
+
+// The text of an internal error, which every module builds here:
+// "internal error: WHERE: WHAT", WHERE naming the module (or Module.function),
+// or "internal error: WHAT".  Global::Failure carries it for a broken
+// invariant; Global::Erreur for what a sentence can reach (a case whose
+// module is not there yet), so that the loop goes on.
+inline std::string internal_error(std::string_view where, std::string_view what) {
+    std::string t = "internal error: ";
+    t.append(where).append(": ").append(what);
+    return t;
+}
+inline std::string internal_error(std::string_view what) { return std::string("internal error: ").append(what); }
 
 }  // namespace Global

@@ -284,7 +284,7 @@ namespace detail {
 namespace {
 
 [[noreturn]] void bad_format(std::string_view fmt) {
-    throw Global::Failure("internal error: Format.fprintf: bad format \"" + std::string(fmt) + "\"");
+    throw Global::Failure(Global::internal_error("Format.fprintf", "bad format \"" + std::string(fmt) + "\""));
 }
 
 bool read_int(std::string_view fmt, size_t& i, int& out) {

@@ -50,7 +50,8 @@ void* thread_main(void* p) {
 }  // namespace
 
 void acquire() {
-    if (detail::held) throw Global::Failure("internal error: Gil.acquire: the lock is already held by this thread");
+    if (detail::held)
+        throw Global::Failure(Global::internal_error("Gil.acquire", "the lock is already held by this thread"));
     std::unique_lock<std::mutex> l(m);
     const uint64_t ticket = next_ticket++;
     while (serving != ticket)
@@ -61,7 +62,8 @@ void acquire() {
 }
 
 void release() {
-    if (!detail::held) throw Global::Failure("internal error: Gil.release: the lock is not held by this thread");
+    if (!detail::held)
+        throw Global::Failure(Global::internal_error("Gil.release", "the lock is not held by this thread"));
     {
         std::lock_guard<std::mutex> l(m);
         detail::held = false;

@@ -31,7 +31,7 @@ void register_version(const std::string& rcsfile, const std::string& revision, c
     // The revision-control markers are removed by position; a text shorter
     // than its markers is a malformed header in our own sources.
     if (rcsfile.size() < 14 || revision.size() < 13 || date.size() < 9)
-        throw Failure("internal error: register_version: malformed revision header");
+        throw Failure(Global::internal_error("register_version", "malformed revision header"));
     std::string file = rcsfile.substr(10, rcsfile.size() - 10 - 4);
     std::string rev = revision.substr(11, revision.size() - 11 - 2);
     std::string d = date.substr(7, date.size() - 7 - 2);

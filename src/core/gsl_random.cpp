@@ -28,7 +28,7 @@ struct Qrng {
 std::vector<Qrng>* qrngs = nullptr;
 
 gsl_rng* global_rng() {
-    if (!generator) throw Global::Failure("internal error: Gsl_random: the generator is not created");
+    if (!generator) throw Global::Failure(Global::internal_error("Gsl_random", "the generator is not created"));
     return generator;
 }
 
@@ -54,7 +54,7 @@ void init() {
     }
     if (generator) gsl_rng_free(generator);
     generator = Gsl::call([] { return gsl_rng_alloc(gsl_rng_default); });
-    if (!generator) throw Global::Failure("internal error: Gsl_random: cannot create the generator");
+    if (!generator) throw Global::Failure(Global::internal_error("Gsl_random", "cannot create the generator"));
     if (!qrngs) qrngs = new std::vector<Qrng>();
     qrngs->reserve(9);
     std::fputs("done *)\n", stdout);
@@ -102,7 +102,7 @@ int make(const std::string& name, int d) {
     else if (up == "SOBOL" && d >= 1 && d <= 40) type = gsl_qrng_sobol;
     else throw Global::NotFound();
     gsl_qrng* q = Gsl::call([type, d] { return gsl_qrng_alloc(type, static_cast<unsigned int>(d)); });
-    if (!q) throw Global::Failure("internal error: Gsl_random: cannot create a quasi-random generator");
+    if (!q) throw Global::Failure(Global::internal_error("Gsl_random", "cannot create a quasi-random generator"));
     if (!qrngs) qrngs = new std::vector<Qrng>();
     qrngs->push_back(Qrng{q, std::vector<double>(static_cast<size_t>(d), 0.0)});
     return static_cast<int>(qrngs->size() - 1);

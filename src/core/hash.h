@@ -213,7 +213,7 @@ public:
     int size() const {
         int n = 0;
         iter([&](const K&, const D&) { ++n; });
-        if (n != size_) throw Global::Failure("internal error: Hash.size: inconsistent table size");
+        if (n != size_) throw Global::Failure(Global::internal_error("Hash.size", "inconsistent table size"));
         return n;
     }
 
@@ -230,7 +230,7 @@ public:
     void iter_from(int i, F&& f) const {
         std::shared_ptr<Buckets> arr = data_;
         int n = static_cast<int>(arr->size());
-        if (i < 0 || i >= n) throw Global::Failure("internal error: Hash.iter_from: bad bucket index");
+        if (i < 0 || i >= n) throw Global::Failure(Global::internal_error("Hash.iter_from", "bad bucket index"));
         for (int k = 0; k < n; ++k) {
             int j = (i + k) % n;
             set_last_iter_index(j);

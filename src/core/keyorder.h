@@ -75,7 +75,7 @@ struct Tree {
     static T singleton(const K& v, const V& d) { return T(new Node(T(), v, d, T(), 1)); }
 
     [[noreturn]] static void broken(const char* where) {
-        throw Global::Failure(std::string("internal error: KeyOrder: ") + where);
+        throw Global::Failure(Global::internal_error("KeyOrder", where));
     }
 
     static T bal(const T& l, const K& v, const V& d, const T& r) {

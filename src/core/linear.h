@@ -40,7 +40,7 @@ namespace Linear {
 namespace detail {
 
 [[noreturn]] inline void assertion(const char* what) {
-    throw Global::Failure(std::string("internal error: Linear: assertion failed in ") + what);
+    throw Global::Failure(Global::internal_error("Linear", std::string("assertion failed in ") + what));
 }
 
 template <class C>
@@ -338,7 +338,8 @@ struct IntCoef {
     }
     static t exact(int64_t x) {
         if (x < kMin || x > kMax)
-            throw Global::Failure("internal error: Linear.Int.smith: integer overflow, use the rational matrices");
+            throw Global::Failure(
+                Global::internal_error("Linear.Int.smith", "integer overflow, use the rational matrices"));
         return static_cast<t>(x);
     }
 

@@ -233,7 +233,7 @@ namespace {
 
 template <class F>
 num fold_array(const std::vector<num>& a, const char* name, F&& f) {
-    if (a.empty()) throw Global::Failure(std::string("internal error: Number.") + name + ": empty array");
+    if (a.empty()) throw Global::Failure(Global::internal_error(std::string("Number.") + name, "empty array"));
     num acc = a[0];
     for (std::size_t i = 1; i < a.size(); ++i) acc = f(acc, a[i]);
     return acc;
@@ -255,12 +255,12 @@ int64_t gcd_int(int64_t a, int64_t b) { return int_of_num(gcd_num(num_of_int(a),
 int64_t lcm_int(int64_t a, int64_t b) { return int_of_num(lcm_num(num_of_int(a), num_of_int(b))); }
 
 int64_t gcd_int_array(const std::vector<int64_t>& a) {
-    if (a.empty()) throw Global::Failure("internal error: Number.gcd_int_array: empty array");
+    if (a.empty()) throw Global::Failure(Global::internal_error("Number.gcd_int_array", "empty array"));
     return int_of_num(gcd_num_array(nums_of_ints(a)));
 }
 
 int64_t lcm_int_array(const std::vector<int64_t>& a) {
-    if (a.empty()) throw Global::Failure("internal error: Number.lcm_int_array: empty array");
+    if (a.empty()) throw Global::Failure(Global::internal_error("Number.lcm_int_array", "empty array"));
     return int_of_num(lcm_num_array(nums_of_ints(a)));
 }
 

@@ -36,7 +36,7 @@ namespace Eval {
 
 namespace {
 
-Sentence no_parser(Lexer::Buffer&) { throw Global::Failure("internal error: the parser is not installed"); }
+Sentence no_parser(Lexer::Buffer&) { throw Global::Failure(Global::internal_error("the parser is not installed")); }
 
 // ---- output helpers ----
 

@@ -51,10 +51,11 @@ const int* find_slot(const SlotTable& table, const std::string& x) {
 // any other returns the setter of the opposite slot.
 Value accessor(const std::shared_ptr<std::vector<Value>>& slots) {
     return Valeur::fun_1([slots](const Value& i) -> Value {
-        if (!i.is_int()) throw Global::Failure("internal error: mkenv");
+        if (!i.is_int()) throw Global::Failure(Global::internal_error("mkenv"));
         int32_t k = i.as_int();
         int64_t mag = k < 0 ? -int64_t(k) : int64_t(k);
-        if (mag >= static_cast<int64_t>(slots->size())) throw Global::Failure("internal error: mkenv: slot out of range");
+        if (mag >= static_cast<int64_t>(slots->size()))
+            throw Global::Failure(Global::internal_error("mkenv", "slot out of range"));
         if (k > 0) return (*slots)[static_cast<size_t>(k)];
         size_t slot = static_cast<size_t>(-k);
         return Valeur::fun_1([slots, slot](const Value& v) -> Value {
@@ -68,7 +69,8 @@ Value accessor(const std::shared_ptr<std::vector<Value>>& slots) {
 Value setter_chain(const SlotTable& table, size_t idx, const std::shared_ptr<std::vector<Value>>& slots) {
     if (idx == table.size()) return accessor(slots);
     int k = table[idx].second;
-    if (k < 0 || static_cast<size_t>(k) >= slots->size()) throw Global::Failure("internal error: mkenv: slot out of range");
+    if (k < 0 || static_cast<size_t>(k) >= slots->size())
+        throw Global::Failure(Global::internal_error("mkenv", "slot out of range"));
     auto shared = std::make_shared<SlotTable>(table);
     return Valeur::fun_1([shared, idx, slots, k](const Value& v) -> Value {
         (*slots)[static_cast<size_t>(k)] = v;
@@ -81,7 +83,7 @@ Value setter_chain(const SlotTable& table, size_t idx, const std::shared_ptr<std
 // ---- functions ----
 
 TermP make_abs_tmp(const TermP& body, const std::vector<std::string>& names_rev) {
-    if (names_rev.empty()) throw Global::Erreur("internal error: make_abs: 0 args");
+    if (names_rev.empty()) throw Global::Erreur(Global::internal_error("make_abs", "0 args"));
     return nest_abs(body, names_rev);
 }
 

@@ -117,7 +117,7 @@ parser::symbol_type yylex(Parser::Context& ctx) {
         case Lexer::Tok::UNDEF: return parser::make_UNDEF(std::move(t.sval), l);
         case Lexer::Tok::REAL: return parser::make_REAL(t.fval, l);
     }
-    throw Global::Failure("internal error: the parser got a token of no kind");
+    throw Global::Failure(Global::internal_error("the parser got a token of no kind"));
 }
 
 }  // namespace Grammar

@@ -175,7 +175,7 @@ bool abs_free(const CodeP& c) {
 }
 
 CodeP make_app(CodeP head, const std::vector<CodeP>& args) {
-    if (args.empty()) throw Global::Erreur("internal error: make_abs: 0 args");
+    if (args.empty()) throw Global::Erreur(Global::internal_error("make_abs", "0 args"));
     for (const CodeP& a : args) head = capp(std::move(head), a);
     return head;
 }

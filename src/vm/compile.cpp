@@ -456,7 +456,7 @@ CodeP traduit(const Terme::TermP& t) {
     CodeP c = Combinatorise::term2bytecode(t);
     if (!Byte_code::check_byte_code(c)) {
         Printer_code::error_c(c);
-        throw Global::Erreur("internal error: bad byte-code");
+        throw Global::Erreur(Global::internal_error("bad byte-code"));
     }
     return Optimise_combinateur::optimise(c);
 }
