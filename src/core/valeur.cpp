@@ -328,7 +328,7 @@ Type::TypeDescriptor* find_type_from_name(const std::string& name) { return type
 
 Type::TypeDescriptor* required_type(const std::string& name, const char* who) {
     if (Type::TypeDescriptor* const* t = type_registry().find_opt(name)) return *t;
-    throw Global::Erreur(std::string("internal error: ") + who + ": the type " + name + " is not registered");
+    throw Global::Erreur(Global::internal_error(who, "the type " + name + " is not registered"));
 }
 
 void init() {
