@@ -111,13 +111,15 @@ Value partition_funct_array(Funct* f, CollRecord* a) { return Seq::make(R::split
 
 Value sort_funct_array(Funct* cmp, CollRecord* a) { return R::sort(cmp, a); }
 
-// A collection of another kind is first made an array by arrayify, which
-// holds it as its one element: the result is that array, and the
-// comparison is never applied.
+// A collection of another kind gives its elements, in its own order, to an
+// array that is then sorted: sorting a set or a bag sorts what it holds.
+// (Converting with arrayify would hold the collection as one element and
+// never apply the comparison.)
 Value sort_funct_any(Funct* cmp, const Value& x) {
     if (!x.is_collection()) throw Global::Erreur("sort: second argument must be a collection");
-    Value arr = Dispatch_sig::arrayify(x);
-    if (!Valeur::is_array(arr)) Valeur::error_bad_type("array", arr);
+    Value s = Dispatch_sig::sequify(x);
+    if (!Valeur::is_seq(s)) Valeur::error_bad_type("seq", s);
+    Value arr = make(E::of(s.as_coll()));
     return sort_funct_array(cmp, arr.as_coll());
 }
 
