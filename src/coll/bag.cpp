@@ -137,7 +137,7 @@ Value bagify_any(const Value& x) {
     if (!Valeur::true_coll(x)) return make(C::singleton_b(x));
     // The collection's own fold offers its elements.
     Value add = Valeur::fun_2([](const Value& e, const Value& acc) {
-        if (!Valeur::is_bag(acc)) throw Global::Failure("internal error: bagify_any");
+        if (!Valeur::is_bag(acc)) throw Global::Failure(Global::internal_error("bagify_any"));
         CollRecord* r = acc.as_coll();
         return typed_as(r, C::add_b(e, tree(r)));
     });
@@ -194,7 +194,7 @@ Value random_bag(CollRecord* b) {
     int32_t n = C::cardinal_b(t);
     if (n == 0) return Value::undef("random: bad argument: empty bag");
     const Value* v = occurrence(t, Random::int_(n));
-    if (!v) throw Global::Failure("internal error: Bag._random_bag: the walk ended before the drawn index");
+    if (!v) throw Global::Failure(Global::internal_error("Bag._random_bag", "the walk ended before the drawn index"));
     return *v;
 }
 

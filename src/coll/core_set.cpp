@@ -45,8 +45,9 @@ void check(const SetContents& s, const char* where) {
 #ifndef NDEBUG
     int n = Tree::cardinal(s.tree);
     if (n != s.cardinal)
-        throw Global::Failure(std::string("internal error: Core_set.") + where + ": cardinal " +
-                              std::to_string(s.cardinal) + " for " + std::to_string(n) + " elements");
+        throw Global::Failure(Global::internal_error(
+            std::string("Core_set.") + where,
+            "cardinal " + std::to_string(s.cardinal) + " for " + std::to_string(n) + " elements"));
 #else
     (void)s;
     (void)where;

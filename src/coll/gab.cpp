@@ -150,7 +150,7 @@ Value random_gab(CollRecord* g) {
     Tree::Cursor walk(t);
     for (const N* n = walk.next(); n; n = walk.next())
         if (k-- == 0) return n->k;
-    throw Global::Failure("internal error: Gab._random_gab: the walk ended before the drawn index");
+    throw Global::Failure(Global::internal_error("Gab._random_gab", "the walk ended before the drawn index"));
 }
 
 Value neighbors_gab_any(CollRecord* g, const Value& x) {
@@ -199,7 +199,7 @@ Value gabify_any(const Value& x) {
     if (!Valeur::true_coll(x)) return make(C::singleton_g(x));
     // The collection's own fold offers its elements.
     Value add = Valeur::fun_2([](const Value& e, const Value& acc) {
-        if (!Valeur::is_gab(acc)) throw Global::Failure("internal error: gabify_any");
+        if (!Valeur::is_gab(acc)) throw Global::Failure(Global::internal_error("gabify_any"));
         CollRecord* r = acc.as_coll();
         return typed_as(r, C::add_g(e, tree(r)));
     });

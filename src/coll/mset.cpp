@@ -113,7 +113,7 @@ Value setify_any(const Value& x) {
     if (!Valeur::true_coll(x)) return make(C::singleton(x));
     // The collection's own fold offers its elements.
     Value add = Valeur::fun_2([](const Value& e, const Value& acc) {
-        if (!Valeur::is_set(acc)) throw Global::Failure("internal error: setify_any");
+        if (!Valeur::is_set(acc)) throw Global::Failure(Global::internal_error("setify_any"));
         CollRecord* r = acc.as_coll();
         return same_or_new(r, C::add(e, contents(r)));
     });
@@ -179,7 +179,7 @@ Value random_set(CollRecord* s) {
     Tree::Cursor walk(c->tree);
     for (const N* e = walk.next(); e; e = walk.next())
         if (i-- == 0) return e->k;
-    throw Global::Failure("internal error: Mset._random_set: the walk ended before the drawn index");
+    throw Global::Failure(Global::internal_error("Mset._random_set", "the walk ended before the drawn index"));
 }
 
 Value neighbors_set_int(CollRecord* s, int32_t i) {

@@ -57,7 +57,7 @@ void error_line(const std::string& s) {
 }
 
 [[noreturn]] void not_available(const char* what) {
-    throw Global::Erreur(std::string("internal error: ") + what + " types are not available yet");
+    throw Global::Erreur(Global::internal_error(std::string(what) + " types are not available yet"));
 }
 
 bool known(const std::string& n, const std::vector<std::string>& ids) {
@@ -88,7 +88,7 @@ Type::TypeDescriptor* create(const RecTypeDef& d) {
         case RecTypeDef::Kind::Proximal: not_available("proximity");
         case RecTypeDef::Kind::Geoprox: not_available("geometric proximity");
     }
-    throw Global::Failure("internal error: Macro.make_rec_type_declarations: a declaration of no kind");
+    throw Global::Failure(Global::internal_error("Macro.make_rec_type_declarations", "a declaration of no kind"));
 }
 
 }  // namespace

@@ -8,8 +8,8 @@ namespace Transformation {
 namespace {
 
 [[noreturn]] void not_built(const char* where) {
-    throw Global::Erreur(std::string("internal error: Transformation.") + where +
-                         ": the transformation engine is not built yet");
+    throw Global::Erreur(
+        Global::internal_error(std::string("Transformation.") + where, "the transformation engine is not built yet"));
 }
 
 }  // namespace

@@ -761,8 +761,8 @@ std::vector<CDart*> loadMoka(SGMapVertex& g, const std::string& file) {
 
 namespace {
 [[noreturn]] void kernel_assertion(const char* expression, const char* file, int line, const char*) {
-    throw Global::Erreur(std::string("internal error: G-map kernel: assertion `") + expression + "' failed (" + file +
-                         ":" + std::to_string(line) + ")");
+    throw Global::Erreur(Global::internal_error("G-map kernel", std::string("assertion `") + expression + "' failed (" +
+                                                                    file + ":" + std::to_string(line) + ")"));
 }
 }  // namespace
 

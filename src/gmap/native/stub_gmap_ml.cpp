@@ -60,7 +60,8 @@ void check_after_edit(SGMapVertex* g, const char* prim) {
         for (const auto& p : pairs)
             if (!d->isFree(p[0]) && !d->isFree(p[1]))
                 ok = ok && d->getAlpha(p[0])->getAlpha(p[1]) == d->getAlpha(p[1])->getAlpha(p[0]);
-        if (!ok) throw Global::Failure(std::string("internal error: Stub_gmap_ml: ") + prim + " left a broken gmap");
+        if (!ok)
+            throw Global::Failure(Global::internal_error("Stub_gmap_ml", std::string(prim) + " left a broken gmap"));
     }
 #else
     (void)g;
@@ -405,7 +406,8 @@ std::vector<Ncell> ml_insert_face(const Ncell& vol, const std::vector<Ncell>& ed
     if (vol.dim != 3) refuse(prim, "this function is to be applied on a volume");
     if (n < 1) refuse(prim, "array size must be greater than 0");
     if (static_cast<std::size_t>(n) != edges.size())
-        throw Global::Failure("internal error: Stub_gmap_ml: ml_insert_face: the count differs from the array");
+        throw Global::Failure(
+            Global::internal_error("Stub_gmap_ml", "ml_insert_face: the count differs from the array"));
     for (const Ncell& e : edges) {
         if (e.g != vol.g) refuse(prim, "all ncells must belong to the same gmap");
         if (e.dim != 1) refuse(prim, "all ncells must be edges");
@@ -436,7 +438,8 @@ std::vector<Ncell> ml_create_face(const std::vector<std::pair<Ncell, Ncell>>& pa
     const char* prim = "ml_create_face";
     if (n < 1) refuse(prim, "array size must be greater than 0");
     if (static_cast<std::size_t>(n) != pairs.size())
-        throw Global::Failure("internal error: Stub_gmap_ml: ml_create_face: the count differs from the array");
+        throw Global::Failure(
+            Global::internal_error("Stub_gmap_ml", "ml_create_face: the count differs from the array"));
     SGMapVertex* g = pairs[0].first.g;
     for (const auto& p : pairs)
         for (const Ncell* c : {&p.first, &p.second}) {
