@@ -516,6 +516,8 @@ TEST_F(SeqTest, ArrayRules) {
     Value a = A({1, 2, 3});
     Value k;
     Funct* odd = F1(k, [](const Value& x) { return Valeur::of_bool(x.as_int() % 2 != 0); });
+    Value ki;
+    Funct* by_int = F2(ki, [](const Value& x, const Value& y) { return I(x.as_int() - y.as_int()); });
     struct Case { Value got; const char* want; };
     const Case cases[] = {
         {Marray::empty(), "[| |]:'array"},
@@ -537,7 +539,7 @@ TEST_F(SeqTest, ArrayRules) {
         {Marray::iter_funct_array(odd, R(a)), "<undef: iter array>"},
         {Marray::iota_int_array(2, R(A({7}))), "[| 0, 1, 7 |]:'array"},
         {Marray::extension_array({A({1, 5})}), "[| <undef: default value in array extension>, 5 |]:'array"},
-        {Marray::sort_funct_any(odd, Ri({3, 1})), "[| (3, 1):'ring |]:'array"},
+        {Marray::sort_funct_any(by_int, Ri({3, 1, 2})), "[| 1, 2, 3 |]:'array"},
     };
     for (const Case& c : cases) EXPECT_EQ(plain(c.got), c.want);
     EXPECT_EQ(error_of([&] { Marray::sort_funct_any(odd, I(3)); }), "sort: second argument must be a collection");
