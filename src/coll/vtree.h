@@ -240,6 +240,9 @@ struct Tree {
     }
 
 private:
+    static void prefetch(const N* n) {
+        if (n) __builtin_prefetch(n, 1);
+    }
     [[noreturn]] static void invalid(const char* what) { throw Global::InvalidArgument(what); }
     // The node t over new subtrees l and r: t itself when they are its own
     // and it is within tolerance (bal would rebuild it identically).

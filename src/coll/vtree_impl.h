@@ -133,7 +133,13 @@ auto Tree<Tag>::add(const Value& x, const P& fresh, const T& t, Hit& hit) -> T {
     if (!t) return singleton(x, fresh);
     int c = cmp(x, t->k);
     if (c == 0) return hit(t);
-    if (c < 0) return rebuild(add(x, fresh, t->l, hit), t, t->r);
+    // The sibling is read (its height) and written (its count) on the way
+    // back up: fetching it now overlaps that miss with the descent's.
+    if (c < 0) {
+        prefetch(t->r.get());
+        return rebuild(add(x, fresh, t->l, hit), t, t->r);
+    }
+    prefetch(t->l.get());
     return rebuild(t->l, t, add(x, fresh, t->r, hit));
 }
 
