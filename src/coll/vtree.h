@@ -70,11 +70,8 @@ struct BagTag {
     static constexpr const char* bal_failure = "Set.bal";
     static constexpr const char* join_failure = "Set.join";
 };
-struct GabTag {
-    using Payload = int32_t;
-    static constexpr const char* bal_failure = "Set.bal";
-    static constexpr const char* join_failure = "Set.join";
-};
+// The payload and texts of bags, in trees of their own.
+struct GabTag : BagTag {};
 struct RecTag {
     using Payload = Value;
     static constexpr const char* bal_failure = "Map.bal";

@@ -15,27 +15,14 @@
 #include "core/global.h"
 #include "core/printer.h"
 #include "core/type.h"
-#include "front/init.h"
+
+#include "coll_tree_test_support.h"
 
 namespace {
 
-void setup() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    std::fflush(stdout);
-    testing::internal::CaptureStdout();  // the start-up's progress comments
-    Init::init_core();
-    testing::internal::GetCapturedStdout();
-}
+using BagTest = Coll_tree_test::Test;
+using namespace Coll_tree_test;
 
-class BagTest : public ::testing::Test {
-protected:
-    void SetUp() override { setup(); }
-};
-
-Value I(int n) { return Value::of_int(n); }
-CollRecord* R(const Value& v) { return v.as_coll(); }
 Value seq_of(std::initializer_list<int> l) {
     std::vector<Value> v;
     for (int x : l) v.push_back(I(x));
@@ -43,19 +30,6 @@ Value seq_of(std::initializer_list<int> l) {
 }
 // The bag of the ints, one occurrence each, inserted in order.
 Value bag(std::initializer_list<int> l) { return Bag::bagify_seq(R(seq_of(l))); }
-std::string plain(const Value& v) { return Printer::plain_text(v); }
-std::string formatted(const Value& v) { return Printer::prsvalue2(v); }
-std::string reason(const Value& v) { return v.is_undef() ? v.as_bytes() : "(not undef: " + plain(v) + ")"; }
-
-template <class F>
-std::string error_of(F&& f) {
-    try {
-        f();
-    } catch (const Global::Erreur& e) {
-        return e.msg;
-    }
-    return "(no error)";
-}
 
 TEST_F(BagTest, TheDescriptorAndPrinters) {
     Type::TypeDescriptor* t = Type_bag::bag();

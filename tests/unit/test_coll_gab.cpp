@@ -15,27 +15,14 @@
 #include "core/global.h"
 #include "core/printer.h"
 #include "core/type.h"
-#include "front/init.h"
+
+#include "coll_tree_test_support.h"
 
 namespace {
 
-void setup() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    std::fflush(stdout);
-    testing::internal::CaptureStdout();  // the start-up's progress comments
-    Init::init_core();
-    testing::internal::GetCapturedStdout();
-}
+using GabTest = Coll_tree_test::Test;
+using namespace Coll_tree_test;
 
-class GabTest : public ::testing::Test {
-protected:
-    void SetUp() override { setup(); }
-};
-
-Value I(int n) { return Value::of_int(n); }
-CollRecord* R(const Value& v) { return v.as_coll(); }
 const Value a = Value::symbol("a"), b = Value::symbol("b"), c = Value::symbol("c");
 
 // The combination of the (count, value) terms.
@@ -43,18 +30,6 @@ Value gab(std::initializer_list<std::pair<int, Value>> terms) {
     Value g = Gab::empty();
     for (const auto& [n, v] : terms) g = Gab::add_gab_gab(R(g), R(Gab::mult_int_gab(n, R(Gab::gabify_any(v)))));
     return g;
-}
-std::string plain(const Value& v) { return Printer::plain_text(v); }
-std::string reason(const Value& v) { return v.is_undef() ? v.as_bytes() : "(not undef: " + plain(v) + ")"; }
-
-template <class F>
-std::string error_of(F&& f) {
-    try {
-        f();
-    } catch (const Global::Erreur& e) {
-        return e.msg;
-    }
-    return "(no error)";
 }
 
 TEST_F(GabTest, TheDescriptorAndPrinters) {

@@ -13,35 +13,22 @@
 #include "coll/type_set.h"
 #include "core/dispatch_sig.h"
 #include "core/global.h"
-#include "front/init.h"
 #include "core/printer.h"
 #include "core/type.h"
 
+#include "coll_tree_test_support.h"
+
 namespace {
 
-void setup() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    std::fflush(stdout);
-    testing::internal::CaptureStdout();  // the start-up's progress comments
-    Init::init_core();
-    testing::internal::GetCapturedStdout();
-}
+using SetTest = Coll_tree_test::Test;
+using namespace Coll_tree_test;
 
-class SetTest : public ::testing::Test {
-protected:
-    void SetUp() override { setup(); }
-};
-
-Value I(int n) { return Value::of_int(n); }
 std::vector<Value> ints(std::initializer_list<int> l) {
     std::vector<Value> v;
     for (int x : l) v.push_back(I(x));
     return v;
 }
 Value Si(std::initializer_list<int> l) { return Seq::make(ints(l)); }
-CollRecord* R(const Value& v) { return v.as_coll(); }
 // The set of the ints, inserted in order.
 Value set_of(std::initializer_list<int> l) { return Mset::setify_seq(R(Si(l))); }
 Value range(int lo, int hi) {
@@ -49,20 +36,7 @@ Value range(int lo, int hi) {
     for (int x = lo; x <= hi; ++x) v.push_back(I(x));
     return Mset::setify_seq(R(Seq::make(std::move(v))));
 }
-std::string plain(const Value& v) { return Printer::plain_text(v); }
-std::string formatted(const Value& v) { return Printer::prsvalue2(v); }
-std::string reason(const Value& v) { return v.is_undef() ? v.as_bytes() : "(not undef: " + plain(v) + ")"; }
 const Core_set::SetContents& contents(const Value& s) { return Core_set::of(s.as_coll()); }
-
-template <class F>
-std::string error_of(F&& f) {
-    try {
-        f();
-    } catch (const Global::Erreur& e) {
-        return e.msg;
-    }
-    return "(no error)";
-}
 
 // A function value that records the ints it is applied to.
 Value recorder(std::vector<int>& seen, bool answer_for_all = true) {

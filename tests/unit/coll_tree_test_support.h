@@ -1,0 +1,50 @@
+// What the unit tests of sets, bags and gabs share: the start-up once per
+// process, and the texts and errors they compare.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "core/failure.h"
+#include "core/printer.h"
+#include "core/valeur.h"
+#include "front/init.h"
+
+namespace Coll_tree_test {
+
+// The fixture of every test: the modules without the front end, their
+// progress comments kept off the test's output.
+class Test : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static bool done = false;
+        if (done) return;
+        done = true;
+        std::fflush(stdout);
+        testing::internal::CaptureStdout();
+        Init::init_core();
+        testing::internal::GetCapturedStdout();
+    }
+};
+
+inline Value I(int n) { return Value::of_int(n); }
+inline CollRecord* R(const Value& v) { return v.as_coll(); }
+inline std::string plain(const Value& v) { return Printer::plain_text(v); }
+inline std::string formatted(const Value& v) { return Printer::prsvalue2(v); }
+// The reason of an undefined value; anything else shows itself.
+inline std::string reason(const Value& v) { return v.is_undef() ? v.as_bytes() : "(not undef: " + plain(v) + ")"; }
+
+// The message of the Global::Erreur that f raises.
+template <class F>
+std::string error_of(F&& f) {
+    try {
+        f();
+    } catch (const Global::Erreur& e) {
+        return e.msg;
+    }
+    return "(no error)";
+}
+
+}  // namespace Coll_tree_test
