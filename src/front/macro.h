@@ -175,6 +175,26 @@ struct RecTypeDef {
 // that order.
 std::vector<Type::TypeDescriptor*> make_rec_type_declarations(const std::vector<RecTypeDef>& defs);
 
+// ---- transformations ----
+// (macro_trans.cpp)
+
+using TransRules = std::vector<Terme::TransRule>;
+
+// The compiler of transformations: the engine's, unless a test has put a
+// recorder in its place.
+struct TransformationEngine {
+    Terme::HostFn (*transform)(const TransRules& rules);
+    Terme::HostFn (*transform2)(int a, int b, const TransRules& rules);
+};
+TransformationEngine& transformation_engine();
+
+// The constant function value of a transformation, its rules (in source
+// order) compiled now: a rule the engine refuses fails the definition.
+TermP make_transformation(const TransRules& rules);
+// The same for the two-parameter form "trans <a, b>" ((n, 0) when one
+// integer was written).
+TermP make_transformation2(int a, int b, const TransRules& rules);
+
 // ---- options ----
 
 // Each option's term evaluated, in list order.

@@ -114,7 +114,7 @@ VALUES = ["0", "1", "-7", "max_int", "min_int", "0x7FFFFFFF", "2.5", "-0.0", "1e
           "bintof(max_int) * bintof(max_int)", "(1, 2, 3)", "(1, `a, \"b\")", "seq:()", "():seq", "#3 0",
           "[| |]", "[| 1, 2 |]", "[| (1, 2), (3, 4) |]", "set:(1, 2)", "bag:(1, 1)", "ring:(1, 2)",
           "{| 1 @ 0 |}", "(\\x. x)", "(\\x. \\y. y)", "(fun x -> (x, x))", "add", "map", "/0/", "/1/",
-          "((1, 2), (3, 4))", "(((((1)))))"]
+          "((1, 2), (3, 4))", "(((((1)))))", "(trans { x, y => y, x })", "(trans ( x => x + 1 ))"]
 
 KEYWORDS = ["abstract", "additive", "and", "arrow", "as", "case", "collection", "default", "constraint",
             "delaunay", "do", "elif", "else", "endif", "eval", "endswitch", "false", "fi", "flat", "following",
@@ -277,7 +277,72 @@ class Grammar:
         if c == 23:
             return self.binder(lambda x: "let " + x + " = " + self.expr(d) + " and _ = " + self.expr(d) + " in " +
                                self.expr(d))
+        if c == 24:
+            return self.transformation(d)
+        if c == 25:
+            return "(" + self.transformation(d) + ")(" + self.expr(d) + ")"
         return "(" + self.expr(d) + ")"
+
+    # Transformations: rule blocks of patterns, arrows and right-hand sides.
+    def pattern(self, d):
+        r = self.r
+        if d <= 0 or r.random() < 0.25:
+            return r.choice(["_", self.fresh(), self.fresh(), literal(r), "2 " + literal(r), "#3 " + literal(r),
+                             "0 1", "{}", "{ a, ~b }", "{ a == 1, b = x, c : int as y }", "{ a = 1 }"])
+        d -= 1
+        c = r.randrange(0, 11)
+        step = r.choice([", ", ", ", ",as d ", " |a> ", " <a| ", " (,) ", " <|a|> "])
+        if c == 0:
+            return self.pattern(d) + step + self.pattern(d)
+        if c == 1:
+            return self.pattern(d) + step + r.choice(["<undef>", "(<undef> as u)", "nil", "<undef:why>"])
+        if c == 2:
+            return self.pattern(d) + " as " + self.fresh()
+        if c == 3:
+            return "(" + self.pattern(d) + ")"
+        if c == 4:
+            return self.pattern(d) + " / " + self.expr(d)
+        if c == 5:
+            return self.pattern(d) + " with " + self.fresh() + " = " + self.expr(d) + \
+                r.choice(["", " and b = " + literal(r)])
+        if c == 6:
+            return self.pattern(d) + r.choice(["+", "*", " +", "++", "**", " <|a|>+", " <|a, b|>*"])
+        if c == 7:
+            return self.pattern(d) + " | " + self.pattern(d)
+        if c == 8:
+            return self.pattern(d) + " : " + r.choice(["int", "'seq", "~ float", "~'set", "nothing"])
+        if c == 9:
+            return self.pattern(d) + " \\/ " + self.pattern(d)
+        return self.pattern(d) + step + self.pattern(d)
+
+    def arrow(self):
+        return self.r.choice(["=>", "=>", "->", "+=>", "+->", "-{ flat }>", "-{ noflat, A = 1.0 }>", "{ flat }",
+                              "-{ Ci = 2 }>", "{ P = 0.5 }", "-{ p = 0.1, D = 1.0 }>", "-{ on = 1 }>",
+                              "-{ priority = 1 }>", "-{ !trace }>", "-{ additive }>", "-{ a = 1 }>", "-name->"])
+
+    def rule(self, d):
+        r = self.r
+        name = r.choice(["", "", "", "r1 = "])
+        self.bound.extend(["x", "y", "z"])
+        try:
+            return name + self.pattern(d) + " " + self.arrow() + " " + self.expr(d)
+        finally:
+            del self.bound[-3:]
+
+    def rule_block(self, d):
+        r = self.r
+        if r.random() < 0.3:
+            return "(" + self.rule(d) + ")"
+        rules = [self.rule(d) for _ in range(r.randrange(1, 4))]
+        if r.random() < 0.1:
+            rules.insert(r.randrange(len(rules)), "trans { x => 1 }")
+        return "{ " + " ; ".join(rules) + r.choice(["", " ;"]) + " }"
+
+    def transformation(self, d):
+        r = self.r
+        head = r.choice(["trans ", "trans ", "trans T = ", "trans T[a = 1, b] = ", "trans <1> ", "trans <0, 1> ",
+                         "trans <2> U = "])
+        return head + self.rule_block(d)
 
     def else_part(self, d):
         c = self.r.random()
@@ -301,6 +366,9 @@ class Grammar:
             return "fun " + f + "(" + params + ") = " + body + ";;"
         if c < 0.93:
             return "!" + r.choice(COMMANDS) + ";;"
+        if c < 0.96:
+            return r.choice(["arrow -a-> = -{ flat }>;;", "arrow -a-> = { A = 1.0, noflat };;",
+                             "arrow -a-> = -{ abstract }>;;", "T[a = 2](" + self.expr(d) + ");;"])
         return r.choice(["record r = { a, b = 1 };;", "constraint c = int | float;;", "gbf G = < a, b ; 2 a >;;",
                          "gbf H = < a >;;", "!set check_arg_type := " + r.choice(["true", "false"]) + ";;"])
 
