@@ -28,6 +28,7 @@ EXPECTED = {
     "seq_sort": "true",
     "set_member": "100000",
     "bag_draws": "true",
+    "gbf_news": "253384800",
 }
 
 

@@ -32,17 +32,117 @@
 // precondition.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <initializer_list>
 #include <vector>
 
+#include "coll/node_pool.h"
 #include "core/hash.h"
 #include "core/linear.h"
 #include "core/valeur.h"
 
 namespace Core_gbf {
 
-using Vec = std::vector<int32_t>;
+// A position vector: a few ints (rank 3 for the square grids), held inline
+// up to kInline slots so that positions and the keys of fields need no
+// allocation of their own.
+class Vec {
+public:
+    using value_type = int32_t;
+    using iterator = int32_t*;
+    using const_iterator = const int32_t*;
+    static constexpr size_t kInline = 6;
+
+    Vec() = default;
+    explicit Vec(size_t n, int32_t x = 0) { resize_fill(n, x); }
+    Vec(std::initializer_list<int32_t> l) {
+        resize_fill(l.size(), 0);
+        copy_ints(l.begin(), l.size(), data());
+    }
+    Vec(const Vec& o) : n_(o.n_) {
+        if (o.heap_) {
+            heap_ = new int32_t[n_];
+            copy_ints(o.heap_, n_, heap_);
+        } else {
+            std::memcpy(inline_, o.inline_, sizeof inline_);
+        }
+    }
+    Vec(Vec&& o) noexcept { take(std::move(o)); }
+    Vec& operator=(const Vec& o) {
+        if (this != &o) {
+            Vec t(o);
+            *this = std::move(t);
+        }
+        return *this;
+    }
+    Vec& operator=(Vec&& o) noexcept {
+        if (this != &o) {
+            release();
+            take(std::move(o));
+        }
+        return *this;
+    }
+    ~Vec() { release(); }
+
+    size_t size() const { return n_; }
+    bool empty() const { return n_ == 0; }
+    int32_t* data() { return heap_ ? heap_ : inline_; }
+    const int32_t* data() const { return heap_ ? heap_ : inline_; }
+    int32_t& operator[](size_t i) { return data()[i]; }
+    const int32_t& operator[](size_t i) const { return data()[i]; }
+    int32_t& back() { return data()[n_ - 1]; }
+    const int32_t& back() const { return data()[n_ - 1]; }
+    int32_t* begin() { return data(); }
+    int32_t* end() { return data() + n_; }
+    const int32_t* begin() const { return data(); }
+    const int32_t* end() const { return data() + n_; }
+    // Slot by slot: vectors are short, a library call would cost more.
+    bool operator==(const Vec& o) const {
+        if (n_ != o.n_) return false;
+        const int32_t *a = data(), *b = o.data();
+        for (size_t i = 0; i < n_; ++i)
+            if (a[i] != b[i]) return false;
+        return true;
+    }
+    bool operator!=(const Vec& o) const { return !(*this == o); }
+    std::vector<int32_t> to_vector() const { return {begin(), end()}; }
+
+private:
+    // Fixed-size copies of the inline slots compile to a few moves; a loop
+    // over n would become a call to the library's memmove.
+    static void copy_ints(const int32_t* from, size_t n, int32_t* to) {
+        for (size_t i = 0; i < n; ++i) to[i] = from[i];
+    }
+    void resize_fill(size_t n, int32_t x) {
+        n_ = n;
+        if (n > kInline) {
+            heap_ = new int32_t[n];
+            for (size_t i = 0; i < n; ++i) heap_[i] = x;
+        } else {
+            for (size_t i = 0; i < kInline; ++i) inline_[i] = x;
+        }
+    }
+    void take(Vec&& o) {
+        n_ = o.n_;
+        if (o.heap_) {
+            heap_ = o.heap_;
+            o.heap_ = nullptr;
+        } else {
+            std::memcpy(inline_, o.inline_, sizeof inline_);
+        }
+        o.n_ = 0;
+    }
+    void release() {
+        delete[] heap_;
+        heap_ = nullptr;
+    }
+    size_t n_ = 0;
+    int32_t* heap_ = nullptr;
+    int32_t inline_[kInline] = {};
+};
 
 struct Presentation {
     // The relation matrix and the Smith data, as Linear::Rational::smith
@@ -130,12 +230,17 @@ struct VecTraits {
 using Table = Hash::Table<Vec, Value, VecTraits>;
 
 // The payload of a posgbf value: a vector and its group.  Never modified.
+// Position arithmetic makes one per operation: they come from a pool.
 struct Position final : Payload {
     Vec v;
     const Presentation* p;
     Position(Vec w, const Presentation* q) : v(std::move(w)), p(q) {}
     int structural_compare(const Payload& other) const override;
     void structural_hash(Hash::StructuralHasher& h) const override;
+    static void* operator new(size_t) { return Node_pool::Pool<sizeof(Position), alignof(Position)>::alloc(); }
+    static void operator delete(void* q) noexcept {
+        Node_pool::Pool<sizeof(Position), alignof(Position)>::release(q);
+    }
 };
 
 // The contents of a gbf value: the table and the group.  set and remove

@@ -120,7 +120,7 @@ Value order_posgbf(Payload* p) { return Value::of_int(Core_gbf::order(*pos(p).p,
 // each reduced modulo its generator's order, as a record.
 Value unsmith_posgbf(Payload* p) {
     const Presentation& pr = *pos(p).p;
-    std::vector<int32_t> c = Linear::Int::mul_matvec(pr.to_graph, pos(p).v);
+    std::vector<int32_t> c = Linear::Int::mul_matvec(pr.to_graph, pos(p).v.to_vector());
     Core_rec::T t;
     Type_gbf::gendico_from_presentation(pr).iter([&](const std::string& g, const int& i) {
         int32_t x = c[static_cast<size_t>(i)];

@@ -37,7 +37,7 @@ TEST(CoreGbf, News) {
         EXPECT_EQ(Array2D::get(p.relators.p, 3, j), mpq_class(std::vector<int>{0, -1, 0, 1}[j]));
     }
     // to_graph maps (x, y, w) back to West 0, South 0, East x, North y, weight w.
-    std::vector<int32_t> back = Linear::Int::mul_matvec(p.to_graph, {2, 1, 1});
+    std::vector<int32_t> back = Linear::Int::mul_matvec(p.to_graph, std::vector<int32_t>{2, 1, 1});
     EXPECT_EQ(back, (std::vector<int32_t>{0, 0, 2, 1, 1}));
 }
 
