@@ -364,6 +364,8 @@ void cancel(StreamRecord& s) {
     ccv.notify_all();
 }
 
+int running_count() { return static_cast<int>(live.size()); }
+
 void stop_all() {
     const bool was_held = Gil::held();
     if (!was_held) Gil::acquire();

@@ -92,5 +92,7 @@ void cancel(StreamRecord& s);
 // Stops every stream thread and waits for them (the calling thread, if it
 // is one, excepted).  Called before the interpreter shuts down.
 void stop_all();
+// The number of stream threads that have not ended.
+int running_count();
 
 }  // namespace Core_stream

@@ -173,3 +173,26 @@ TEST(CoreGbf, FieldKeysAndHashOrder) {
 }
 
 }  // namespace
+
+#include "coll/type_gbf.h"
+
+namespace {
+
+// The arithmetic of generator combinations: merged by name, zero
+// coefficients left out.
+TEST(GbfCombination, AdditionSubtractionAndProducts) {
+    using Type_gbf::Combination;
+    using namespace Type_gbf;
+    EXPECT_EQ(add(gen("a"), mgen("a")), Combination{});
+    EXPECT_EQ(add({{"b", 2}}, gen("a")), (Combination{{"a", 1}, {"b", 2}}));
+    EXPECT_EQ(sub({}, {{"a", 2}}), (Combination{{"a", -2}}));
+    EXPECT_EQ(sub(gen("a"), gen("b")), (Combination{{"a", 1}, {"b", -1}}));
+    EXPECT_EQ(sub(gen("a"), {}), gen("a"));
+    EXPECT_EQ(mul(0, gen("a")), Combination{});
+    EXPECT_EQ(mul(3, {{"a", 1}, {"c", -2}}), (Combination{{"a", 3}, {"c", -6}}));
+    EXPECT_EQ(neg(gen("x")), mgen("x"));
+    // Names in byte order: upper case before lower case.
+    EXPECT_EQ(add(gen("b"), gen("B")), (Combination{{"B", 1}, {"b", 1}}));
+}
+
+}  // namespace

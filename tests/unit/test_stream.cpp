@@ -198,3 +198,28 @@ TEST_F(StreamTest, MembersByName) {
 }
 
 }  // namespace
+
+#include "coll/type_rec.h"
+#include "core/type.h"
+
+namespace {
+
+// The default search calls the empty function of every registered type,
+// 'stream's among them, which starts a playing stream: the probes that are
+// not kept must not go on playing.
+TEST_F(StreamTest, TheDefaultSearchStopsItsProbeStreams) {
+    ASSERT_EQ(Core_stream::running_count(), 0);
+    Value is_int = Type::wrap_pred([](const Value& v) { return v.is_int(); });
+    EXPECT_EQ(Type_rec::make_default_value_from_pred(is_int).as_int(), 0);
+    for (int i = 0; i < 400 && Core_stream::running_count() > 0; ++i) wait_ms(5);
+    EXPECT_EQ(Core_stream::running_count(), 0);
+    // A stream that is the default is kept, playing.
+    Value is_stream = Type::wrap_pred([](const Value& v) { return Valeur::is_stream(v); });
+    Value kept = Type_rec::make_default_value_from_pred(is_stream);
+    ASSERT_TRUE(Valeur::is_stream(kept));
+    wait_ms(50);
+    EXPECT_TRUE(Core_stream::is_running(Core_stream::record_of(kept)));
+    EXPECT_EQ(Core_stream::running_count(), 1);
+}
+
+}  // namespace
