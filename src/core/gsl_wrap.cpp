@@ -48,6 +48,7 @@ std::string failure_text(int code, const std::string& reason) {
 
 void invalid_argument(const std::string& reason) { throw Global::Erreur(failure_text(GSL_EINVAL, reason)); }
 void out_of_range(const std::string& reason) { throw Global::Erreur(failure_text(GSL_ERANGE, reason)); }
+void overflow(const std::string& reason) { throw Global::Erreur(failure_text(GSL_EOVRFLW, reason)); }
 
 void check() {
     if (!has_error) return;

@@ -27,11 +27,12 @@ std::string failure_text(int code, const std::string& reason);
 // Raises Global::Erreur with the recorded failure, when there is one.
 void check();
 // Raise Global::Erreur with the text GSL itself gives an invalid argument
-// ("GSL error (invalid argument supplied by user): " + reason) or a result
-// outside the range of the caller's type: for the checks made before a
-// call, where the library would not report the fault itself.
+// ("GSL error (invalid argument supplied by user): " + reason), a result
+// outside the range of the caller's type, or an overflow: for the checks
+// made before a call, where the library would not report the fault itself.
 [[noreturn]] void invalid_argument(const std::string& reason);
 [[noreturn]] void out_of_range(const std::string& reason);
+[[noreturn]] void overflow(const std::string& reason);
 
 template <class F>
 auto call(F&& f) -> decltype(f()) {

@@ -453,6 +453,15 @@ Value sfgamma_int(int32_t x) { return sfgamma_float(double(x)); }
 Value sfgammainv_float(double x) { return Value::of_float(Gsl::call([x] { return gsl_sf_gammainv(x); })); }
 Value sfgammainv_int(int32_t x) { return sfgammainv_float(double(x)); }
 Value sfgammainc_float_float(double a, double x) {
+    // For a < 0 and x <= 0.25 (or not a number) GSL recurs from a up to 0,
+    // one step per unit of a: minutes, and no Ctrl-C, for a near min_int.
+    // Below -2^20 the steps are not taken: with such an x the value
+    // overflows a float, which GSL's recurrence would answer with nan.
+    constexpr double kMaxRecurrence = 1048576.0;
+    if (a < -kMaxRecurrence && !(x > 0.25)) {
+        if (std::isnan(x)) return Value::of_float(x);
+        if (x > 0.0) Gsl::overflow("overflow");
+    }
     return Value::of_float(Gsl::call([a, x] { return gsl_sf_gamma_inc(a, x); }));
 }
 Value sfgammainc_int_int(int32_t a, int32_t x) { return sfgammainc_float_float(double(a), double(x)); }
