@@ -15,7 +15,8 @@ ends with the file and cannot swallow that sentence.  A run is a finding
 when the process dies of a signal, a sanitizer reports, it ends with status
 2 (an exception no handler took), the final sentence does not print, or it
 is still running after the time limit and Ctrl-C (SIGINT, sent a few times)
-does not bring it back to the final sentence.  A run that only needed Ctrl-C
+does not bring it back to the final sentence (it may finish later, having
+ignored the interrupt: a hang as well).  A run that only needed Ctrl-C
 is counted as slow, not as a finding: the interrupt is the remedy the
 language gives a long computation.
 
@@ -116,6 +117,10 @@ def run_one(binary, text, timeout, env, grace=2.0):
         line = [ln for ln in err.split(b"\n") if ln.startswith(b"Uncaught exception")]
         return "uncaught", (line[-1] if line else b"status 2").decode("latin-1"), out, err
     if END_MARK not in out:
+        if slow and b"\nRestart.\n" not in err:
+            # The evaluation went on through Ctrl-C and ended later; the
+            # interrupt, still pending, then ended the input.
+            return "hang", "finished after %ss, Ctrl-C did not stop it" % timeout, out, err
         if rc == 1 and CHOSEN_END.search(err):
             return "chosen", "", out, err
         last = [ln for ln in err.split(b"\n") if ln.strip()]

@@ -25,6 +25,8 @@ STAND_INS = {
     "assertion": ('printf "\\nAssertion failed.\\nAbort.\\n" >&2; exit 1', "chosen"),
     "interruptible": ('trap \'echo "\\`VYR_FUZZ_END"; exit 0\' INT; while :; do sleep 0.05; done', "slow"),
     "deaf": ('trap "" INT; while :; do sleep 0.05; done', "hang"),
+    # Ignores Ctrl-C until its work is done, then the input is gone.
+    "late": ('trap "" INT; sleep 1.5; exit 0', "hang"),
 }
 
 
