@@ -1,31 +1,212 @@
 #include "topo/transformation.h"
 
-#include "core/failure.h"
+#include <cstdio>
+
 #include "core/global.h"
+#include "core/printer.h"
+#include "topo/pattern.h"
+#include "topo/topo_scalar.h"
+#include "topo/topo_seq.h"
+#include "topo/trace.h"
+#include "vm/compile.h"
 
 namespace Transformation {
 
+using Topology::MatcherP;
+using Topology::topology;
+
 namespace {
 
-[[noreturn]] void not_built(const char* where) {
-    throw Global::Erreur(
-        Global::internal_error(std::string("Transformation.") + where, "the transformation engine is not built yet"));
+KindTopology registry[kKindCount];
+
+// ---- compilation ----
+
+Terme::HostFn compiled_fn(Value f) {
+    return [f](const Value& x) { return f.as_funct()->call(x); };
+}
+
+Value eval_function(const Terme::TermP& t) {
+    Value v = Compile::eval(t);
+    if (!v.is_funct()) Valeur::error_bad_type("funct", v);
+    return v;
+}
+
+// A private copy of a rule's properties (the record is counted, so it is
+// copied field by field).
+Terme::RulePropertyP copy_props(const Terme::RuleProperty& a) {
+    Terme::RulePropertyP p(new Terme::RuleProperty);
+    p->noflat = a.noflat;
+    p->extra_1 = a.extra_1;
+    p->extra_2 = a.extra_2;
+    p->on_value = a.on_value;
+    p->extra_4 = a.extra_4;
+    p->extra_5 = a.extra_5;
+    p->hook_6 = a.hook_6;
+    p->rate_kind = a.rate_kind;
+    p->extra_8 = a.extra_8;
+    p->hook_9 = a.hook_9;
+    p->rate_term = a.rate_term;
+    p->rate_function = a.rate_function;
+    p->required_species = a.required_species;
+    p->a_gillespie_H = a.a_gillespie_H;
+    p->probability = a.probability;
+    p->date_term = a.date_term;
+    p->date_function = a.date_function;
+    return p;
 }
 
 }  // namespace
 
+Terme::RulePropertyP instancie_rtype(const Neighbourhood& opt, const Instancie_pat::VarIndex& index,
+                                     const Terme::RulePropertyP& props) {
+    Terme::RulePropertyP p = copy_props(*props);
+    if (p->rate_kind == 1 || p->rate_kind == 2) p->rate_function = compiled_fn(eval_function(p->rate_term));
+    if (p->probability && p->probability->kind == Terme::Probability::PExp) {
+        Terme::Probability c;
+        c.kind = Terme::Probability::ProbCompiled;
+        c.f = compiled_fn(eval_function(p->probability->t));
+        p->probability = c;
+    }
+    if (p->date_term)
+        p->date_function = Instancie_pat::compile_rhs_rule(Instancie_pat::prepare_rhs(opt, index, *p->date_term));
+    return p;
+}
+
+std::vector<MatcherP> instancie_pattern(int nvars, const Instancie_pat::VarIndex& index, const MatcherP& end,
+                                        const Terme::NamedPatternP& named, int mode) {
+    // The associative-commutative compilers of sets and bags come with their
+    // topologies; until then their lists are compiled as paths, which they
+    // also are when a pattern is not eligible.
+    (void)mode;
+    return {Instancie_pat::instancie_pattern_gen(std::nullopt, nvars, index, end, named)};
+}
+
+RuleList instancie_one_rule(const Neighbourhood& opt, int mode, const Terme::TransRule& rule) {
+    Terme::NamedPatternP named = Instancie_pat::namepattern(rule.pattern);
+    Instancie_pat::Names vars = Instancie_pat::pattern_var(named);
+    Instancie_pat::VarIndex index = Instancie_pat::indexation(vars);
+    int nvars = static_cast<int>(vars.size());
+    if (Instancie_pat::minimal_taken(named) == 0)
+        throw Global::Erreur("Error: a rule's pattern must take at least one element (this one can match an empty path)");
+    if (Global::trace_opt) [[unlikely]] {
+        std::printf("____ indexations des variables:\n");
+        for (const auto& [name, slot] : index) std::printf("\t%s -> %d\n", name.c_str(), slot);
+    }
+    MatcherP end = std::make_shared<Pattern::end_pattern>();
+    RuleList out;
+    for (const MatcherP& head : instancie_pattern(nvars, index, end, named, mode)) {
+        Topology::compiled_rule r;
+        r.name = rule.name;
+        r.pattern = head;
+        r.props = instancie_rtype(opt, index, rule.props ? rule.props : Terme::emtpy_rule_property());
+        r.rhs = Instancie_pat::compile_rhs_rule(Instancie_pat::prepare_rhs(opt, index, rule.rhs));
+        r.rhs_fn = Printer::pf_apply(r.rhs);
+        r.nvars = nvars;
+        r.gillespie = std::make_shared<Topology::GillespieCache>();
+        out.push_back(std::move(r));
+    }
+    return out;
+}
+
+RuleList instancie_rules(const Neighbourhood& opt, const Rules& rules, int mode) {
+    RuleList out;
+    for (const Terme::TransRule& r : rules) {
+        RuleList one = instancie_one_rule(opt, mode, r);
+        for (auto& c : one) out.push_back(std::move(c));
+    }
+    return out;
+}
+
+// ---- application ----
+
+void register_topology(Kind k, const KindTopology& t) { registry[kind_index(k)] = t; }
+
+Value apply_lists(const std::vector<RuleList>& lists, const Value& c) {
+    Global::check_stack();
+    const KindTopology& k = registry[kind_index(c.kind())];
+    if (!k.make)
+        throw Global::Erreur(Topology::internal_error(
+            "Transformation.transform",
+            std::string("transformations of a ") + Valeur::constructor_string(c) + " are not available yet"));
+    std::shared_ptr<topology> t = k.make(c, 0, 1);
+    return t->transform(lists[static_cast<size_t>(k.list(c) - 1)]);
+}
+
 Terme::HostFn transform(const Rules& rules) {
-    (void)rules;
-    return [](const Value&) -> Value { not_built("transform"); };
+    struct Family {
+        Neighbourhood opt;
+        int mode;
+    };
+    // Sequences, arrays, rings, graphs (and sets and bags without AC
+    // matching); fields; records; sets; bags; quasi-manifolds; abstract
+    // chains; directed chains; scalars.
+    static const Family families[9] = {
+        {std::nullopt, ModePath}, {std::nullopt, ModePath}, {std::nullopt, ModePath},
+        {std::nullopt, ModeSet},  {std::nullopt, ModeBag},  {std::pair{0, 1}, ModePath},
+        {std::pair{0, 1}, ModePath}, {std::pair{0, 1}, ModePath}, {std::nullopt, ModePath},
+    };
+    auto lists = std::make_shared<std::vector<RuleList>>();
+    for (const Family& f : families) lists->push_back(instancie_rules(f.opt, rules, f.mode));
+    return [lists](const Value& c) { return apply_lists(*lists, c); };
 }
 
 Terme::HostFn transform2(int a, int b, const Rules& rules) {
-    (void)a;
-    (void)b;
-    (void)rules;
-    return [](const Value&) -> Value { not_built("transform2"); };
+    auto lists = std::make_shared<std::vector<RuleList>>();
+    for (int i = 0; i < 3; ++i) lists->push_back(instancie_rules(std::pair{a, b}, rules, ModePath));
+    return [lists, a, b](const Value& c) -> Value {
+        Global::check_stack();
+        const KindTopology& k = registry[kind_index(c.kind())];
+        if (!k.make || k.list2 < 1) {
+            std::string head = std::string("Error: transformation2: bad argument type ") + Valeur::constructor_string(c);
+            Global::flush_all();
+            std::fprintf(stderr, "%s\t", head.c_str());
+            Printer::pffvalue(stderr, c);
+            std::fputs("\nis not yet handled in a transformation2 (only aggregate types)\n", stderr);
+            std::fflush(stderr);
+            throw Global::Erreur(head);
+        }
+        std::shared_ptr<topology> t = k.make(c, a, b);
+        return t->transform((*lists)[static_cast<size_t>(k.list2 - 1)]);
+    };
 }
 
-void init() {}
+// ---- the kinds of this layer ----
+
+namespace {
+
+template <class T>
+std::shared_ptr<topology> make(const Value& c, int, int) {
+    return std::make_shared<T>(c);
+}
+
+template <class T>
+std::shared_ptr<topology> make_down(const Value& c) {
+    return std::make_shared<T>(c);
+}
+
+template <int N>
+int list(const Value&) {
+    return N;
+}
+
+}  // namespace
+
+void init() {
+    Global::register_version("$RCSfile: topo_seq.cpp,v $", "$Revision: 1.5 $", "$Date: 2014-01-06 06:24:31 $");
+    Global::register_version("$RCSfile: topo_array.cpp,v $", "$Revision: 1.5 $", "$Date: 2014-01-20 15:26:43 $");
+    Global::register_version("$RCSfile: topo_ring.cpp,v $", "$Revision: 1.8 $", "$Date: 2014-01-06 06:24:31 $");
+    for (int k = 0; k < kKindCount; ++k)
+        if (!is_collection_kind(static_cast<Kind>(k)))
+            registry[k] = {list<9>, 0, make<Topo_scalar::topo_scalar>};
+    // A formal integer combination is one element to a transformation.
+    register_topology(Kind::Gab, {list<9>, 0, make<Topo_scalar::topo_scalar>});
+    register_topology(Kind::Rec, {list<3>, 0, make<Topo_rec::topo_record>});
+    register_topology(Kind::Seq, {list<1>, 0, make<Topo_seq::topo_sequence>});
+    register_topology(Kind::Array, {list<1>, 0, make<Topo_array::topo_array>});
+    register_topology(Kind::Ring, {list<1>, 0, make<Topo_ring::topo_ring>});
+    Instancie_pat::register_down_topology(Kind::Rec, make_down<Topo_rec::topo_record>);
+    Instancie_pat::register_down_topology(Kind::Seq, make_down<Topo_seq::topo_sequence>);
+    Instancie_pat::init();
+}
 
 }  // namespace Transformation

@@ -7,13 +7,18 @@
 // and wraps the answer as a constant function value.  Everything that can
 // be compiled is compiled then: every rule's pattern becomes chains of
 // matchers and its right-hand side, guards, local definitions and delay
-// become function values, once per family of kinds, so that an error in a
-// rule (a pattern form nothing compiles, a rate that is not a function, an
-// unbound name in a right-hand side) is reported when the transformation is
-// defined.  Each application of the answered function to a value picks the
-// topology of the value's kind, builds one topology object over it and runs
-// the rules under the strategy read from 'strategy at that moment; the
-// parameters opt_ac and opt_bag_matching are also read per application.
+// become function values, once per family of kinds (nine lists), so that an
+// error in a rule (a pattern form nothing compiles, a rate that is not a
+// function, an unbound name in a right-hand side) is reported when the
+// transformation is defined.  Each application of the answered function to
+// a value picks the topology of the value's kind, builds one topology
+// object over it and runs the rules under the strategy read from 'strategy
+// at that moment; the parameters opt_ac and opt_bag_matching are also read
+// per application.
+//
+// The kinds of the layers above (graphs, cells) and of sets, bags and fields
+// register their topologies here (register_topology); a kind without one
+// is refused with an internal error that names it.
 //
 // Throws, at definition: Global::Erreur for a rule that does not compile.
 // At application: Global::Erreur for every failure of the rules, the
@@ -21,24 +26,62 @@
 // (Valeur::BreakTransformation) becomes the answer.
 #pragma once
 
+#include <memory>
 #include <vector>
 
+#include "topo/instancie_pat.h"
+#include "topo/topology.h"
 #include "vm/terme.h"
 
 namespace Transformation {
 
 using Rules = std::vector<Terme::TransRule>;
+using Instancie_pat::Neighbourhood;
+using Topology::RuleList;
 
 // The function of the transformation whose rules are given in their order
 // of writing (the first rule first).  The rules' properties are copied: the
 // parser's records are never changed.
 Terme::HostFn transform(const Rules& rules);
 
-// The two-parameter form trans2 (a, b): the neighbourhood of the cellular
+// The two-parameter form trans <a, b>: the neighbourhood of the cellular
 // kinds is (a, b); the answered function accepts only cellular collections.
 Terme::HostFn transform2(int a, int b, const Rules& rules);
 
-// Start-up: the module's constants; after the evaluator and the options.
+// ---- the compilation of rules ----
+
+// Compilation modes: associative-commutative matching for sets (0) and for
+// bags (1), ordinary path matching (2).
+enum Mode : int { ModeSet = 0, ModeBag = 1, ModePath = 2 };
+
+RuleList instancie_rules(const Neighbourhood& opt, const Rules& rules, int mode);
+RuleList instancie_one_rule(const Neighbourhood& opt, int mode, const Terme::TransRule& rule);
+std::vector<Topology::MatcherP> instancie_pattern(int nvars, const Instancie_pat::VarIndex& index,
+                                                  const Topology::MatcherP& end, const Terme::NamedPatternP& named,
+                                                  int mode);
+// A copy of the properties with the rate, the probability and the delay
+// compiled.
+Terme::RulePropertyP instancie_rtype(const Neighbourhood& opt, const Instancie_pat::VarIndex& index,
+                                     const Terme::RulePropertyP& props);
+
+// ---- the topologies of the kinds ----
+
+struct KindTopology {
+    // The rule list used under transform, 1 to 9 (read at each application).
+    int (*list)(const Value& c) = nullptr;
+    // The rule list used under transform2, 1 to 3; 0 when the kind is refused.
+    int list2 = 0;
+    // A new topology object over c, with the neighbourhood (a, b) of the
+    // cellular kinds.
+    std::shared_ptr<Topology::topology> (*make)(const Value& c, int a, int b) = nullptr;
+};
+void register_topology(Kind k, const KindTopology& t);
+
+// The application of compiled lists to a value (the function's body).
+Value apply_lists(const std::vector<RuleList>& lists, const Value& c);
+
+// Start-up: the topologies of scalars, sequences, arrays, rings and
+// records, and the nested-pattern topologies of sequences and records.
 void init();
 
 }  // namespace Transformation

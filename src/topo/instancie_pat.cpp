@@ -1,0 +1,544 @@
+#include "topo/instancie_pat.h"
+
+#include <algorithm>
+
+#include "core/global.h"
+#include "core/global_aux.h"
+#include "core/printer.h"
+#include "vm/compile.h"
+
+namespace Instancie_pat {
+
+using Terme::NamedPattern;
+using Terme::NamedPatternP;
+using Terme::NPatKind;
+using Terme::PatKind;
+using Terme::PatternP;
+using Terme::TermKind;
+using Terme::TermP;
+
+namespace {
+
+NamedPatternP node(NPatKind k, Names names) {
+    NamedPatternP n(new NamedPattern(k));
+    n->names = std::move(names);
+    return n;
+}
+
+NamedPatternP negation(NamedPatternP p) {
+    NamedPatternP n = node(NPatKind::NNot, {});
+    n->p = std::move(p);
+    return n;
+}
+
+// v, (v, (v, ...)): count single constants joined by plain steps.
+PatternP expand_step(const Value& v, int count) {
+    PatternP chain = Terme::ctepat(v, 1);
+    for (int i = 1; i < count; ++i) chain = Terme::commapat(std::nullopt, std::nullopt, Terme::ctepat(v, 1), chain);
+    return chain;
+}
+
+Names cat(Names a, const Names& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+}  // namespace
+
+// ---- naming ----
+
+NamedPatternP namepattern(const PatternP& p) { return namepat(false, false, {}, p); }
+
+NamedPatternP namepat(bool negated, bool need, const Names& given, const PatternP& p) {
+    Global::check_stack();
+    // The given names, or a generated one when the enclosing construct
+    // reads this match and nobody named it; each call draws anew.
+    auto newname = [&]() -> Names {
+        if (need && given.empty()) return {Global::fresh_name("$patvar")};
+        return given;
+    };
+    switch (p->kind) {
+        case PatKind::NyiPat: throw Global::Erreur("Error: Sorry: pattern not yet implemented");
+        case PatKind::Wildcard: {
+            NamedPatternP b = node(NPatKind::NBlank, newname());
+            return negated ? negation(b) : b;
+        }
+        case PatKind::NamedPat: return namepat(negated, need, given, p->left);
+        case PatKind::CtePat: {
+            if (p->count < 1)
+                throw Global::Erreur("Error: a repeated constant needs a count of at least 1 (the count is " +
+                                     std::to_string(p->count) + ")");
+            if (p->count == 1) {
+                Names n1 = newname();
+                Names n2 = newname();
+                NamedPatternP c = node(NPatKind::NCte, n2);
+                c->value = p->value;
+                c->count = 1;
+                c->expansion = node(NPatKind::NBlank, n1);
+                return negated ? negation(c) : c;
+            }
+            Names n = newname();
+            NamedPatternP e = namepat(negated, need, n, expand_step(p->value, p->count));
+            if (negated) return e;
+            NamedPatternP c = node(NPatKind::NCte, n);
+            c->value = p->value;
+            c->count = p->count;
+            c->expansion = e;
+            return c;
+        }
+        case PatKind::AsPat: return namepat(negated, true, cat({p->name}, given), p->left);
+        case PatKind::CommaPat: {
+            NamedPatternP q = namepat(negated, need, {}, p->right);
+            NamedPatternP l = namepat(negated, need, {}, p->left);
+            NamedPatternP c = node(NPatKind::NComma, newname());
+            c->relation = p->relation;
+            c->dirname = p->as_name;
+            c->p = l;
+            c->q = q;
+            return c;
+        }
+        case PatKind::UndefPat: {
+            Names u = (need && p->names.empty()) ? Names{Global::fresh_name("$patvar")} : p->names;
+            NamedPatternP l = namepat(negated, need, {}, p->left);
+            NamedPatternP c = node(NPatKind::NUndef, newname());
+            c->relation = p->relation;
+            c->dirname = p->as_name;
+            c->p = l;
+            c->undef_names = std::move(u);
+            return c;
+        }
+        case PatKind::DownPat: {
+            NamedPatternP in = namepat(false, need, {}, p->right);
+            NamedPatternP out = namepat(negated, true, {}, p->left);
+            NamedPatternP c = node(NPatKind::NDown, newname());
+            c->p = out;
+            c->q = in;
+            return c;
+        }
+        case PatKind::GuardedPat: {
+            NamedPatternP c = node(NPatKind::NGuarded, {});
+            c->p = namepat(negated, need, given, p->left);
+            c->guard = p->guard;
+            return c;
+        }
+        case PatKind::BindingPat: {
+            NamedPatternP c = node(NPatKind::NBinding, {});
+            c->p = namepat(negated, need, given, p->left);
+            c->bindings = p->bindings;
+            return c;
+        }
+        case PatKind::OrPat: {
+            NamedPatternP r = namepat(negated, need, {}, p->right);
+            NamedPatternP l = namepat(negated, need, {}, p->left);
+            NamedPatternP c = node(NPatKind::NOr, newname());
+            c->p = l;
+            c->q = r;
+            return c;
+        }
+        case PatKind::RecordPat: {
+            NamedPatternP c = node(NPatKind::NRecord, newname());
+            c->spec = p->filters;
+            return negated ? negation(c) : c;
+        }
+        case PatKind::IterPat: {
+            NamedPatternP body = namepat(negated, need, {}, p->left);
+            NamedPatternP c = node(NPatKind::NIter, newname());
+            c->iter = p->iter;
+            c->p = body;
+            return c;
+        }
+        case PatKind::NotPat: return namepat(true, true, given, p->left);
+    }
+    throw Global::Erreur("Error: Sorry: pattern not yet implemented");
+}
+
+Names pattern_var(const NamedPatternP& np) {
+    Global::check_stack();
+    const NamedPattern& n = *np;
+    switch (n.kind) {
+        case NPatKind::NBlank: return n.names;
+        case NPatKind::NCte: {
+            Names all = cat(n.names, pattern_var(n.expansion));
+            Names once;
+            for (const std::string& x : all)
+                if (std::find(once.begin(), once.end(), x) == once.end()) once.push_back(x);
+            return once;
+        }
+        case NPatKind::NComma: {
+            Names out;
+            if (n.dirname) out.push_back(*n.dirname);
+            return cat(cat(cat(std::move(out), n.names), pattern_var(n.p)), pattern_var(n.q));
+        }
+        case NPatKind::NUndef: {
+            Names out;
+            if (n.dirname) out.push_back(*n.dirname);
+            return cat(cat(cat(std::move(out), n.names), pattern_var(n.p)), n.undef_names);
+        }
+        case NPatKind::NDown:
+        case NPatKind::NOr: return cat(cat(n.names, pattern_var(n.p)), pattern_var(n.q));
+        case NPatKind::NGuarded:
+        case NPatKind::NNot:
+        case NPatKind::NIter: return cat(n.names, pattern_var(n.p));
+        case NPatKind::NBinding: {
+            Names out = n.names;
+            for (const auto& b : n.bindings) out.push_back(b.first);
+            return cat(std::move(out), pattern_var(n.p));
+        }
+        case NPatKind::NRecord: {
+            Names out;
+            for (auto it = n.spec.rbegin(); it != n.spec.rend(); ++it)
+                if (it->as_name) out.push_back(*it->as_name);
+            return cat(std::move(out), n.names);
+        }
+    }
+    return {};
+}
+
+std::string one_pat_var(const NamedPatternP& p) {
+    switch (p->kind) {
+        case NPatKind::NGuarded:
+        case NPatKind::NBinding:
+        case NPatKind::NNot: return one_pat_var(p->p);
+        default: break;
+    }
+    if (p->names.empty())
+        throw Global::Erreur(Topology::internal_error("Instancie_pat.one_pat_var", "a sub-pattern without a name"));
+    return p->names.front();
+}
+
+VarIndex indexation(const Names& vars) {
+    VarIndex index;
+    index.reserve(vars.size() + 2);
+    for (size_t i = vars.size(); i-- > 0;) index.emplace_back(vars[i], static_cast<int>(i + 1));
+    index.emplace_back("'self", 0);
+    index.emplace_back("self", 0);
+    return index;
+}
+
+int slot_of(const VarIndex& index, const std::string& name) {
+    for (const auto& [n, s] : index)
+        if (n == name) return s;
+    throw Global::Erreur(Topology::internal_error("Instancie_pat.indexvar", "the name " + name + " has no slot"));
+}
+
+Slots indexvar(const VarIndex& index, const Names& names) {
+    Slots out;
+    out.reserve(names.size());
+    for (const std::string& n : names) out.push_back(slot_of(index, n));
+    return out;
+}
+
+std::string print_string_list(const Names& l) {
+    std::string s;
+    for (const std::string& x : l) s += x + " ";
+    return s;
+}
+
+std::string string_of_named_pattern(const NamedPatternP& np) {
+    const NamedPattern& n = *np;
+    std::string as = " as [ " + print_string_list(n.names) + "]";
+    switch (n.kind) {
+        case NPatKind::NBlank: return "_" + as;
+        case NPatKind::NCte:
+            if (n.count == 1) return "cte" + as;
+            return "cteP (== " + string_of_named_pattern(n.expansion) + ")" + as;
+        case NPatKind::NComma: return "(" + string_of_named_pattern(n.p) + ", " + string_of_named_pattern(n.q) + ")" + as;
+        case NPatKind::NUndef:
+            return "(" + string_of_named_pattern(n.p) + ", <undef> as [ " + print_string_list(n.undef_names) + "])" +
+                   as;
+        case NPatKind::NDown: return "(" + string_of_named_pattern(n.p) + "\\/ " + string_of_named_pattern(n.q) + ")" + as;
+        case NPatKind::NGuarded: return "(" + string_of_named_pattern(n.p) + ") / guard" + as;
+        case NPatKind::NBinding: return "(" + string_of_named_pattern(n.p) + ") with some_local_definitions" + as;
+        case NPatKind::NOr:
+            return "((" + string_of_named_pattern(n.p) + ") | (" + string_of_named_pattern(n.q) + "))" + as;
+        case NPatKind::NRecord: return "record" + as;
+        case NPatKind::NIter: return "(" + string_of_named_pattern(n.p) + ")*" + as;
+        case NPatKind::NNot: return "~ (" + string_of_named_pattern(n.p) + ")" + as;
+    }
+    return as;
+}
+
+int minimal_taken(const NamedPatternP& np) {
+    const NamedPattern& n = *np;
+    switch (n.kind) {
+        case NPatKind::NBlank:
+        case NPatKind::NRecord: return 1;
+        case NPatKind::NCte: return n.count;
+        case NPatKind::NComma: return minimal_taken(n.p) + minimal_taken(n.q);
+        case NPatKind::NUndef: return minimal_taken(n.p) + 1;
+        case NPatKind::NDown: return minimal_taken(n.p);
+        case NPatKind::NGuarded:
+        case NPatKind::NBinding: return minimal_taken(n.p);
+        case NPatKind::NOr: return std::min(minimal_taken(n.p), minimal_taken(n.q));
+        case NPatKind::NIter: return n.iter.op == Terme::IterKind::Plus ? minimal_taken(n.p) : 0;
+        case NPatKind::NNot: return 0;
+    }
+    return 0;
+}
+
+// ---- matcher chains ----
+
+namespace {
+
+struct Gen {
+    const Neighbourhood& opt;
+    int nvars;
+    const VarIndex& index;
+
+    Slots ix(const Names& n) const { return indexvar(index, n); }
+    int slot(const std::string& x) const { return slot_of(index, x); }
+
+    MatcherP gen(const MatcherP& k, const NamedPatternP& np) const {
+        Global::check_stack();
+        const NamedPattern& n = *np;
+        switch (n.kind) {
+            case NPatKind::NBlank: return std::make_shared<Pattern::blank_pattern>(ix(n.names), k);
+            case NPatKind::NCte:
+                if (n.count == 1) return std::make_shared<Pattern::cte_pattern1>(ix(n.names), n.value, k);
+                return std::make_shared<Pattern::cte_patternN>(ix(n.names), n.value, n.count, gen(k, n.expansion), k);
+            case NPatKind::NComma: {
+                MatcherP c = n.names.empty() ? k
+                                             : std::make_shared<Pattern::update_pattern>(
+                                                   ix(n.names), slot(one_pat_var(n.p)), slot(one_pat_var(n.q)), k);
+                int dv = n.dirname ? slot(*n.dirname) : -1;
+                MatcherP s = std::make_shared<Pattern::comma_pattern>(ix(n.names), n.relation, n.dirname, dv, gen(c, n.q));
+                return gen(s, n.p);
+            }
+            case NPatKind::NUndef: {
+                MatcherP c = k;
+                if (!n.names.empty()) {
+                    if (n.undef_names.empty())
+                        throw Global::Erreur(Topology::internal_error("Instancie_pat.instancie_pattern_gen",
+                                                                      "an undefined neighbour without a name"));
+                    c = std::make_shared<Pattern::update_pattern>(ix(n.names), slot(one_pat_var(n.p)),
+                                                                  slot(n.undef_names.front()), k);
+                }
+                int dv = n.dirname ? slot(*n.dirname) : -1;
+                MatcherP s = std::make_shared<Pattern::undef_pattern>(ix(n.names), n.relation, n.dirname, dv,
+                                                                      ix(n.undef_names), c);
+                return gen(s, n.p);
+            }
+            case NPatKind::NDown: {
+                Slots iv = ix(pattern_var(n.q));
+                MatcherP om = gen(std::make_shared<Pattern::end_pattern>(), n.p);
+                MatcherP im = gen(std::make_shared<Pattern::end_pattern>(), n.q);
+                Slots pv = om->get_patvar();
+                return std::make_shared<Pattern::down_pattern>(ix(n.names), pv, Pattern::is_single_element(n.p), om, im,
+                                                               nvars, iv, make_down_topology, k);
+            }
+            case NPatKind::NGuarded: {
+                Value cg = compile_rhs_rule(prepare_rhs(opt, index, n.guard));
+                Names names;
+                for (const auto& [name, s] : index) names.push_back(name);
+                Slots used = ix(Terme::appear_list(names, n.guard));
+                MatcherP s = std::make_shared<Pattern::guarded_pattern>(ix(n.names), used, n.guard, cg, k);
+                return gen(s, n.p);
+            }
+            case NPatKind::NBinding: {
+                Pattern::binding_pattern::Definitions defs;
+                for (const auto& [name, t] : n.bindings) defs.push_back(compile_binding(opt, index, name, t));
+                MatcherP s = std::make_shared<Pattern::binding_pattern>(ix(n.names), std::move(defs), k);
+                return gen(s, n.p);
+            }
+            case NPatKind::NOr: {
+                MatcherP qm = gen(std::make_shared<Pattern::end_pattern>(), n.q);
+                MatcherP pm = gen(std::make_shared<Pattern::end_pattern>(), n.p);
+                return std::make_shared<Pattern::or_pattern>(ix(n.names), Pattern::is_single_element(np), pm, qm, k);
+            }
+            case NPatKind::NRecord: return std::make_shared<Pattern::record_pattern>(ix(n.names), n.spec, index, k);
+            case NPatKind::NIter: {
+                MatcherP pm = gen(std::make_shared<Pattern::end_pattern>(), n.p);
+                return std::make_shared<Pattern::iter_pattern>(ix(n.names), n.iter, pm, k);
+            }
+            case NPatKind::NNot: return std::make_shared<Pattern::not_pattern>(ix(n.names), gen(k, n.p));
+        }
+        throw Global::Erreur("Error: Sorry: pattern not yet implemented");
+    }
+};
+
+Pattern::TopologyMaker down_makers[kKindCount] = {};
+
+}  // namespace
+
+MatcherP instancie_pattern_gen(const Neighbourhood& opt, int nvars, const VarIndex& index, const MatcherP& k,
+                               const NamedPatternP& p) {
+    return Gen{opt, nvars, index}.gen(k, p);
+}
+
+void register_down_topology(Kind k, Pattern::TopologyMaker maker) { down_makers[kind_index(k)] = maker; }
+
+std::shared_ptr<Topology::topology> make_down_topology(const Value& v) {
+    Pattern::TopologyMaker m = down_makers[kind_index(v.kind())];
+    if (m) return m(v);
+    switch (v.kind()) {
+        case Kind::Set:
+        case Kind::Bag:
+        case Kind::Gbf:
+            throw Global::Erreur(Topology::internal_error(
+                "Instancie_pat.make_down_topology",
+                std::string("a nested pattern over a ") + Valeur::constructor_string(v) + " is not available yet"));
+        default: break;
+    }
+    throw Global::Erreur(
+        "Instancie_pat: instancie_pattern_gen: not yet implemented downpat on other collection than aggregate types ");
+}
+
+std::pair<int, Value> compile_binding(const Neighbourhood& opt, const VarIndex& index, const std::string& name,
+                                      const TermP& t) {
+    return {slot_of(index, name), compile_rhs_rule(prepare_rhs(opt, index, t))};
+}
+
+// ---- right-hand sides ----
+
+namespace {
+
+TermP R(int i) { return Terme::app(Terme::id(kRuleEnv), {Terme::cte(Value::of_int(i))}); }
+
+TermP op(const char* name, std::vector<TermP> args) { return Terme::app(Terme::id(name), std::move(args)); }
+
+std::optional<int> lookup(const VarIndex& index, const std::string& name) {
+    for (const auto& [n, s] : index)
+        if (n == name) return s;
+    return std::nullopt;
+}
+
+// The snapshot of the accessor that a closure made by a right-hand side
+// keeps (src/topo/topology.h).
+const Value& snapshot_fn() {
+    static Value f = [] {
+        Value g = Valeur::fun_1([](const Value& acc) { return Topology::snapshot_accessor(acc); });
+        g.as_funct()->make_immortal();
+        return g;
+    }();
+    return f;
+}
+
+struct Rewriter {
+    const Neighbourhood& opt;
+
+    // The slot of an identifier argument that is a pattern variable.
+    static std::optional<int> var_slot(const VarIndex& index, const TermP& x) {
+        if (x->kind != TermKind::Id) return std::nullopt;
+        return lookup(index, x->name);
+    }
+
+    // applied: how many arguments this term is applied to at once, so that
+    // the abstractions of a redex (a let) are not taken for closures.
+    TermP rw(const VarIndex& index, const TermP& t, size_t applied = 0) const {
+        Global::check_stack();
+        switch (t->kind) {
+            case TermKind::Nyi:
+            case TermKind::CNil:
+            case TermKind::Cte: return t;
+            case TermKind::Id: {
+                std::optional<int> s = lookup(index, t->name);
+                return s ? R(*s) : t;
+            }
+            case TermKind::Abs: {
+                VarIndex inner;
+                for (const auto& e : index)
+                    if (e.first != t->name) inner.push_back(e);
+                TermP a = Terme::abs(t->name, rw(inner, t->body(), applied > 0 ? applied - 1 : 0));
+                if (applied == 0 && Terme::free_vars(a).count(kRuleEnv)) {
+                    // A closure: it reads the bindings of this match, however
+                    // late it is called.
+                    TermP snap = Terme::app(Terme::cte(snapshot_fn()), {Terme::id(kRuleEnv)});
+                    return Terme::app(Terme::abs(kRuleEnv, a), {snap});
+                }
+                return a;
+            }
+            case TermKind::App: {
+                if (TermP s = special(index, t)) return s;
+                std::vector<TermP> args;
+                args.reserve(t->args.size());
+                for (const TermP& x : t->args) args.push_back(rw(index, x));
+                return Terme::app(rw(index, t->head(), t->args.size()), std::move(args));
+            }
+            case TermKind::Cond:
+                return Terme::cond(rw(index, t->cond()), rw(index, t->then_branch()), rw(index, t->else_branch()));
+            case TermKind::Fby: return Terme::fby(rw(index, t->first()), rw(index, t->second()));
+            case TermKind::Update: return Terme::update(t->name, rw(index, t->expr()));
+        }
+        return t;
+    }
+
+    // The neighbourhood functions applied to a pattern variable.
+    TermP special(const VarIndex& index, const TermP& t) const {
+        const TermP& h = t->head();
+        if (h->kind != TermKind::Id) return nullptr;
+        std::string f = h->name;
+        if (!f.empty() && f[0] == '\'') f.erase(0, 1);
+        const std::vector<TermP>& a = t->args;
+        size_t n = a.size();
+        // The argument x is at index xi; the form has exactly n arguments.
+        auto var = [&](size_t xi) -> std::optional<int> { return xi < n ? var_slot(index, a[xi]) : std::nullopt; };
+        auto arg = [&](size_t i) { return rw(index, a[i]); };
+        auto S = []() { return R(0); };
+        auto N = [&](int i) {
+            if (opt) return op("'ccells", {S(), R(-i), Terme::cte(Value::of_int(opt->second))});
+            return op("'neighbors", {S(), R(-i)});
+        };
+        auto NP = [&](int i) {
+            if (opt) return op("'ccells", {R(-i), Terme::cte(Value::of_int(opt->second))});
+            return op("'neighborspos", {S(), R(-i)});
+        };
+        auto is = [&](std::initializer_list<const char*> names, size_t arity) {
+            if (n != arity) return false;
+            for (const char* x : names)
+                if (f == x) return true;
+            return false;
+        };
+        std::optional<int> i;
+        if (is({"pos"}, 1) && (i = var(0))) return R(-*i);
+        if (is({"neighbors"}, 1) && (i = var(0))) return N(*i);
+        if (is({"neighborspos"}, 1) && (i = var(0))) return NP(*i);
+        if (!opt && is({"neighbor"}, 2) && (i = var(1))) return op("'neighbor", {S(), R(-*i), arg(0)});
+        if (is({"neighbors_exists", "neighborsexists"}, 2) && (i = var(1))) return op("'exists", {arg(0), N(*i)});
+        if (is({"neighbors_forall", "neighborsforall"}, 2) && (i = var(1))) return op("'forall", {arg(0), N(*i)});
+        if (is({"neighbors_fold", "neighborsfold"}, 3) && (i = var(2))) return op("'fold", {arg(0), arg(1), N(*i)});
+        if (is({"neighborspos_fold", "neighborsposfold"}, 3) && (i = var(2)))
+            return op("'fold", {arg(0), arg(1), NP(*i)});
+        if (is({"neighbors_fold_indexed", "neighborsfold_indexed"}, 3) && (i = var(2))) {
+            // f applied to the position, the element there and the accumulator.
+            TermP body = Terme::app(a[0], {Terme::id("@p@"), op("'take", {Terme::id("'self"), Terme::id("@p@")}),
+                                           Terme::id("@acc@")});
+            TermP L = rw(index, Terme::abs("@p@", Terme::abs("@acc@", body)));
+            return op("'fold", {L, arg(1), NP(*i)});
+        }
+        if (is({"ccells"}, 2) && (i = var(0))) return op("'ccells", {S(), R(-*i), arg(1)});
+        if (is({"icells"}, 2) && (i = var(0))) return op("'icells", {S(), R(-*i), arg(1)});
+        if (is({"faces"}, 1) && (i = var(0))) return op("'faces", {S(), R(-*i)});
+        if (is({"cofaces"}, 1) && (i = var(0))) return op("'cofaces", {S(), R(-*i)});
+        if (is({"ccells_fold", "ccellsfold"}, 4) && (i = var(2)))
+            return op("'fold", {arg(0), arg(1), op("'ccells", {S(), R(-*i), arg(3)})});
+        if (is({"icells_fold", "icellsfold"}, 4) && (i = var(2)))
+            return op("'fold", {arg(0), arg(1), op("'icells", {S(), R(-*i), arg(3)})});
+        if (is({"faces_fold", "facesfold"}, 3) && (i = var(2)))
+            return op("'fold", {arg(0), arg(1), op("'faces", {S(), R(-*i)})});
+        if (is({"cofaces_fold", "cofacesfold"}, 3) && (i = var(2)))
+            return op("'fold", {arg(0), arg(1), op("'cofaces", {S(), R(-*i)})});
+        if (is({"left"}, 1) && (i = var(0))) return op("'left", {S(), R(-*i)});
+        if (is({"right"}, 1) && (i = var(0))) return op("'right", {S(), R(-*i)});
+        if (is({"leftq", "qleft"}, 1) && (i = var(0))) return op("'leftq", {S(), R(-*i)});
+        if (is({"rightq", "qright"}, 1) && (i = var(0))) return op("'rightq", {S(), R(-*i)});
+        return nullptr;
+    }
+};
+
+}  // namespace
+
+TermP bind_pvar(const Neighbourhood& opt, const VarIndex& index, const TermP& t) { return Rewriter{opt}.rw(index, t); }
+
+TermP prepare_rhs(const Neighbourhood& opt, const VarIndex& index, const TermP& t) {
+    // The outer abstraction is the compiled function itself, applied to the
+    // accessor at once: it is no closure of the right-hand side.
+    return Terme::abs(kRuleEnv, Rewriter{opt}.rw(index, t));
+}
+
+Value compile_rhs_rule(const TermP& t) { return Global::trace_input ? Compile::traduit_evalue(t) : Compile::eval(t); }
+
+void init() {
+    Global::register_version("$RCSfile: instancie_pat.cpp,v $", "$Revision: 1.17 $", "$Date: 2014-09-08 23:37:37 $");
+}
+
+}  // namespace Instancie_pat

@@ -1,0 +1,304 @@
+// The path matchers (module Pattern): one class per element of a rule's
+// pattern, following the protocol of src/topo/pattern_root.h.
+//
+//   end_pattern      the end of a chain: the empty path
+//   blank_pattern    any one element                       x, _
+//   cte_pattern1     one element equal to a constant       5
+//   cte_patternN     a run of equal constants              3 5
+//   record_pattern   one record meeting a filter           {a, b = x}
+//   comma_pattern    a step to a neighbour                 p, q
+//   undef_pattern    a step to a neighbour holding nothing p, <undef>
+//   down_pattern     a match inside the element's value    p \/ q
+//   guarded_pattern  a guard on the bindings so far        p / g
+//   binding_pattern  local definitions                     p with a = e
+//   update_pattern   the path variable of a named step     (p, q) as n
+//   or_pattern       an alternative                        p | q
+//   iter_pattern     a repetition along the neighbourhood  (p)+, (p)*
+//   not_pattern      an element present but not taken      ~p
+//
+// The associative-commutative matchers of sets and bags derive from these
+// classes and reuse their data and helpers, hence the protected members.
+// A matcher recurses into its continuation, so the depth of a match is the
+// length of its pattern; a repetition keeps its levels on a stack of its
+// own, so a long repetition does not deepen the C++ stack.  Every loop over
+// candidates polls the interrupt flag.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "coll/type_rec.h"
+#include "topo/pattern_root.h"
+
+namespace Pattern {
+
+using Topology::MatcherP;
+using Topology::Path;
+using Topology::PathView;
+using Topology::Pos;
+using Topology::Species;
+using Topology::topology;
+using Callback = Topology::topology::Callback;
+using Slots = Topology::pattern_root::Slots;
+
+// The variable index of a rule: name to slot, the first pair of a name wins.
+using VarIndex = std::vector<std::pair<std::string, int>>;
+
+// A function value of the rule-variable accessor (a compiled guard,
+// definition or delay), and its evaluation on a topology's bindings.
+Value evaluate_compiled(topology& t, const Value& f);
+
+// Whether a named pattern takes exactly one element.  Raises Global::Erreur
+// for an alternative whose branches disagree.
+bool is_single_element(const Terme::NamedPatternP& p);
+
+// The element step of the matchers that take the element under the cursor
+// (blank, constant, record): use the cursor's position p, bind the element's
+// slots to p, try the rest; on failure release p.  The cursor is not moved.
+bool element_step(const Topology::pattern_element& self, topology& t, Path& path);
+// Its enumeration form: p used and bound while the rest enumerates.
+void element_step_all(const Topology::pattern_element& self, topology& t, const Callback& k, Path& acc);
+
+// ---- simple matchers ----
+
+class end_pattern final : public Topology::pattern_root {
+public:
+    end_pattern() : pattern_root({}, true) {}
+    bool filtre(topology&, Path&) const override { return true; }
+    void filtre_and_process(topology& t, const Callback& k, Path& acc) const override;
+    std::string to_string() const override { return "<end pattern>"; }
+    std::string to_full_string() const override { return "<end pattern>"; }
+    int minimal_path_length() const override { return 0; }
+    Species required_species() const override { return {}; }
+    bool is_end_pattern() const override { return true; }
+};
+
+class blank_pattern : public Topology::pattern_element {
+public:
+    blank_pattern(Slots slots, MatcherP next) : pattern_element(std::move(slots), true, std::move(next)) {}
+    bool filtre(topology& t, Path& path) const override;
+    void filtre_and_process(topology& t, const Callback& k, Path& acc) const override;
+    std::string to_string() const override;
+    std::string to_full_string() const override;
+    int minimal_path_length() const override;
+};
+
+class cte_pattern1 : public Topology::pattern_element {
+public:
+    cte_pattern1(Slots slots, Value v, MatcherP next)
+        : pattern_element(std::move(slots), true, std::move(next)), value_(std::move(v)) {}
+    bool filtre(topology& t, Path& path) const override;
+    void filtre_and_process(topology& t, const Callback& k, Path& acc) const override;
+    std::string to_string() const override;
+    std::string to_full_string() const override;
+    int minimal_path_length() const override;
+    Species required_species() const override;
+    const Value& value() const { return value_; }
+
+protected:
+    Value value_;
+};
+
+class cte_patternN : public Topology::pattern_element {
+public:
+    // count >= 2; fallback is the chain of count single constants against next.
+    cte_patternN(Slots slots, Value v, int count, MatcherP fallback, MatcherP next);
+    bool filtre(topology& t, Path& path) const override;
+    void filtre_and_process(topology& t, const Callback& k, Path& acc) const override;
+    std::string to_string() const override;
+    std::string to_full_string() const override;
+    int minimal_path_length() const override;
+    Species required_species() const override;
+
+protected:
+    Value value_;
+    int count_;
+    MatcherP fallback_;
+};
+
+// One record field of a filter, its variable replaced by its slot.
+struct SpecField {
+    int slot = -1;  // -1: no variable
+    std::string field;
+    Value key;  // the field's symbol, without a leading backquote
+    Type_rec::FieldSpec spec;
+};
+
+class record_pattern : public Topology::pattern_element {
+public:
+    record_pattern(Slots slots, const Terme::Filter& spec, const VarIndex& index, MatcherP next);
+    bool filtre(topology& t, Path& path) const override;
+    void filtre_and_process(topology& t, const Callback& k, Path& acc) const override;
+    std::string to_string() const override;
+    std::string to_full_string() const override;
+    int minimal_path_length() const override;
+    bool check_and_bind_record(topology& t, Pos p) const;
+
+protected:
+    Terme::Filter spec_;
+    std::vector<SpecField> specfield_;
+    std::string text_;  // the filter as a record pattern prints
+};
+
+// ---- neighbour steps ----
+
+class comma_pattern : public Topology::pattern_element {
+public:
+    comma_pattern(Slots slots, Terme::Relation relation, std::optional<std::string> dirname, int dirslot,
+                  MatcherP next);
+    bool filtre(topology& t, Path& path) const override;
+    void filtre_and_process(topology& t, const Callback& k, Path& acc) const override;
+    std::string to_string() const override;
+    std::string to_full_string() const override;
+    int minimal_path_length() const override;
+    Species required_species() const override;
+
+protected:
+    Terme::Relation relation_;
+    std::optional<std::string> dirname_;
+    int dirslot_;
+};
+
+class undef_pattern : public Topology::pattern_element {
+public:
+    undef_pattern(Slots slots, Terme::Relation relation, std::optional<std::string> dirname, int dirslot,
+                  Slots element_slots, MatcherP next);
+    bool filtre(topology& t, Path& path) const override;
+    void filtre_and_process(topology& t, const Callback& k, Path& acc) const override;
+    std::string to_string() const override;
+    std::string to_full_string() const override;
+    int minimal_path_length() const override;
+    Species required_species() const override;
+
+protected:
+    Terme::Relation relation_;
+    std::optional<std::string> dirname_;
+    int dirslot_;
+    Slots element_slots_;
+};
+
+// The topology over the collection an outer pattern matched.
+using TopologyMaker = std::shared_ptr<topology> (*)(const Value& v);
+
+class down_pattern : public Topology::pattern_element {
+public:
+    down_pattern(Slots slots, Slots outer_slots, bool single, MatcherP outer, MatcherP inner, int nvars,
+                 Slots inner_slots, TopologyMaker maker, MatcherP next);
+    bool filtre(topology& t, Path& path) const override;
+    std::string to_string() const override;
+    std::string to_full_string() const override;
+    int minimal_path_length() const override;
+
+protected:
+    Slots outer_slots_;
+    int first_outer_slot_;
+    MatcherP outer_;
+    MatcherP inner_;
+    int nvars_;
+    Slots inner_slots_;
+    TopologyMaker maker_;
+};
+
+// ---- compound matchers ----
+
+class guarded_pattern : public Topology::pattern_element {
+public:
+    guarded_pattern(Slots slots, Slots used, Terme::TermP guard, Value compiled, MatcherP next);
+    bool filtre(topology& t, Path& path) const override;
+    void filtre_and_process(topology& t, const Callback& k, Path& acc) const override;
+    std::string to_string() const override;
+    std::string to_full_string() const override;
+    int minimal_path_length() const override;
+    const Slots& dependencies() const { return used_; }
+
+protected:
+    bool holds(topology& t) const;
+    Slots used_;
+    Terme::TermP guard_;
+    Value compiled_;
+    std::string text_;  // the guard as a term prints
+};
+
+class binding_pattern : public Topology::pattern_element {
+public:
+    using Definitions = std::vector<std::pair<int, Value>>;  // slot, compiled term
+    binding_pattern(Slots slots, Definitions defs, MatcherP next);
+    bool filtre(topology& t, Path& path) const override;
+    void filtre_and_process(topology& t, const Callback& k, Path& acc) const override;
+    std::string to_string() const override;
+    std::string to_full_string() const override;
+    int minimal_path_length() const override;
+
+protected:
+    void bind(topology& t) const;
+    Definitions defs_;
+};
+
+class update_pattern : public Topology::pattern_element {
+public:
+    update_pattern(Slots slots, int left, int right, MatcherP next);
+    bool filtre(topology& t, Path& path) const override;
+    void filtre_and_process(topology& t, const Callback& k, Path& acc) const override;
+    std::string to_string() const override;
+    std::string to_full_string() const override;
+    int minimal_path_length() const override;
+    Species required_species() const override;
+
+protected:
+    // The step's path from the entries of the left and right slots.
+    void step_path(topology& t, Path& out) const;
+    int left_;
+    int right_;
+};
+
+class or_pattern : public Topology::pattern_element {
+public:
+    or_pattern(Slots slots, bool single, MatcherP left, MatcherP right, MatcherP next);
+    bool filtre(topology& t, Path& path) const override;
+    std::string to_string() const override;
+    std::string to_full_string() const override;
+    int minimal_path_length() const override;
+
+protected:
+    bool essai_pat(topology& t, const Topology::pattern_root& x, Path& path) const;
+    MatcherP left_;
+    MatcherP right_;
+};
+
+class iter_pattern : public Topology::pattern_element {
+public:
+    iter_pattern(Slots slots, Terme::IterKind kind, MatcherP body, MatcherP next);
+    bool filtre(topology& t, Path& path) const override;
+    std::string to_string() const override;
+    std::string to_full_string() const override;
+    int minimal_path_length() const override;
+
+    const Terme::Relation& iter_direction() const { return kind_.relation; }
+    bool is_plus_iteration() const { return kind_.op == Terme::IterKind::Plus; }
+    void update_vars(PathView path, topology& t) const { update_path_variables(t, path); }
+    std::string general_to_string(const std::string& body, const std::string& rest) const;
+
+protected:
+    std::string string_of_current(topology& t) const;
+    // The rest after the repetitions path[start..], else one repetition more.
+    bool match_fin_et_augmente(topology& t, Path& path, size_t start) const;
+    bool augmente_iterpat(topology& t, Path& path, size_t start) const;
+    Terme::IterKind kind_;
+    MatcherP body_;
+};
+
+class not_pattern : public Topology::pattern_element {
+public:
+    // chain: the negated pattern followed by the rest.
+    not_pattern(Slots slots, MatcherP chain) : pattern_element(std::move(slots), true, std::move(chain)) {}
+    bool filtre(topology& t, Path& path) const override;
+    std::string to_string() const override;
+    std::string to_full_string() const override;
+    int minimal_path_length() const override;
+};
+
+// The texts of a relation as the steps and repetitions write them.
+std::string relation_text(const Terme::Relation& r, const char* open, const char* close);
+
+}  // namespace Pattern

@@ -1,0 +1,175 @@
+// Repetition along the neighbourhood: iter_pattern, (p)+ and (p)*.
+//
+// Every repetition of the body starts at a neighbour of the position where
+// the previous one ended (the first at the cursor), and the rest of the
+// chain is tried after each repetition: the repetition grows only while the
+// rest fails, so the shortest repetition that lets the whole pattern match
+// is found first.  The star form tries zero repetitions first, the rest of
+// the chain then starting at the cursor.  Neighbours are explored depth
+// first; the levels of the search are kept on an explicit stack, one frame
+// per repetition, so a repetition over a long run of elements never deepens
+// the C++ stack.  Nothing is memoised: that would change which match is
+// found.
+#include <cstdio>
+
+#include "core/global.h"
+#include "core/global_aux.h"
+#include "core/interrupt.h"
+#include "core/printer.h"
+#include "topo/pattern.h"
+#include "topo/trace.h"
+
+namespace Pattern {
+
+iter_pattern::iter_pattern(Slots slots, Terme::IterKind kind, MatcherP body, MatcherP next)
+    : pattern_element(std::move(slots), false, std::move(next)), kind_(std::move(kind)), body_(std::move(body)) {}
+
+std::string iter_pattern::string_of_current(topology& t) const {
+    return Printer::prsvalue2(t.get_value_from_pos(t.cpos()));
+}
+
+std::string iter_pattern::general_to_string(const std::string& body, const std::string& rest) const {
+    std::string sym = is_plus_iteration() ? "+" : "*";
+    if (kind_.doubled) sym += sym;
+    if (kind_.relation) sym = relation_text(kind_.relation, "<|", "|>") + sym;
+    return "(" + body + ")" + sym + rest;
+}
+
+std::string iter_pattern::to_string() const { return general_to_string(body_->to_string(), next_->to_string()); }
+std::string iter_pattern::to_full_string() const {
+    return general_to_string(body_->to_full_string(), string_var() + " " + next_->to_full_string());
+}
+int iter_pattern::minimal_path_length() const {
+    return (is_plus_iteration() ? body_->minimal_path_length() : 0) + next_->minimal_path_length();
+}
+
+bool iter_pattern::filtre(topology& t, Path& path) const {
+    if (Global::trace_opt) [[unlikely]] {
+        std::printf("%s\nL'iterpat est %s\nLe nextpat est %s\n", std::string(80, '*').c_str(),
+                    body_->to_string().c_str(), next_->to_string().c_str());
+        std::fflush(stdout);
+        std::printf("--- filtre: iter_pat %s: begins with empty path at pos=%s\n", is_plus_iteration() ? "+" : "*",
+                    t.prpos(t.cpos()).c_str());
+        std::printf("On va essayer de filtrer l'iterpat suivant %s a partir de la position %s\n",
+                    body_->to_string().c_str(), t.prpos(t.cpos()).c_str());
+        std::printf("On demarre en position %s de valeur %s\n", t.prpos(t.cpos()).c_str(), string_of_current(t).c_str());
+        std::fflush(stdout);
+    }
+    Pos p0 = t.cpos();
+    size_t start = path.size();
+    if (!is_plus_iteration()) {
+        // No repetition at all: the empty path, the rest at the cursor.
+        update_vars(PathView(), t);
+        if (next_->filtre(t, path)) {
+            TOPO_TRACE_NOFLUSH("FILTRE : OK     : FOUND\n");
+            return true;
+        }
+        t.goto_(p0);
+    }
+    if (!body_->filtre(t, path)) {
+        TOPO_TRACE_NOFLUSH("N'a pas filtre..\n");
+        t.move(p0);
+        return false;
+    }
+    TOPO_TRACE_NOFLUSH("A filtre ; on essaye la suite...\n");
+    if (match_fin_et_augmente(t, path, start)) {
+        TOPO_TRACE_NOFLUSH("FILTRE : OK     : FOUND\n");
+        t.goto_(path.back());
+        return true;
+    }
+    TOPO_TRACE_NOFLUSH("FILTRE : NON OK : NOT FOUND \n");
+    t.unuse_all(PathView(path.data() + start, path.size() - start));
+    path.resize(start);
+    return false;
+}
+
+bool iter_pattern::match_fin_et_augmente(topology& t, Path& path, size_t start) const {
+    Pos c = t.cpos();
+    update_vars(PathView(path.data() + start, path.size() - start), t);
+    if (next_->filtre(t, path)) {
+        TOPO_TRACE_NOFLUSH("La suite %s a matchee. On augmente l'iterpat.\n", next_->to_string().c_str());
+        return true;
+    }
+    if (Global::trace_opt) [[unlikely]] {
+        std::printf("La suite %s n'a pas matchee. On augmente l'iterpat (avant : %s).\n", next_->to_string().c_str(),
+                    t.prpos(c).c_str());
+        std::printf("Le statut est %s et on est sur la position de depart : %s \n",
+                    t.string_of_usage_position(c).c_str(), c == t.cpos() ? "oui" : "non");
+    }
+    t.goto_(c);
+    return augmente_iterpat(t, path, start);
+}
+
+// One frame per repetition level: the neighbours of the position where the
+// level's previous repetition ended, the next candidate to try, and the
+// length of the path before the candidate's repetition.
+bool iter_pattern::augmente_iterpat(topology& t, Path& path, size_t start) const {
+    struct Frame {
+        Topology::Neighbours a;
+        int i = 0;
+        size_t before = 0;
+    };
+    std::vector<Frame> stack;
+    auto open_level = [&]() {
+        Pos c = t.cpos();
+        stack.emplace_back();
+        Frame& f = stack.back();
+        t.some_neighbors(c, kind_.relation, f.a);
+        if (Global::trace_opt) [[unlikely]]
+            std::printf("On enumere sur %d voisins a partir de la position %s de valeur %s\n (", f.a.size(),
+                        t.prpos(c).c_str(), string_of_current(t).c_str());
+        std::fflush(stdout);
+    };
+    open_level();
+    bool found = false;
+    while (!stack.empty()) {
+        Frame& f = stack.back();
+        if (f.i >= f.a.size()) {
+            // This level found nothing: back to the candidate that opened it.
+            stack.pop_back();
+            if (stack.empty()) break;
+            Frame& up = stack.back();
+            TOPO_TRACE_NOFLUSH("<==== Retour (NONE) : NONE.\n");
+            t.unuse_all(PathView(path.data() + up.before, path.size() - up.before));
+            path.resize(up.before);
+            t.move(up.a[up.i - 1]);
+            continue;
+        }
+        Global::poll_interrupt();
+        int i = f.i++;
+        int n = f.a.size();
+        t.move(f.a[i]);
+        if (Global::trace_opt) [[unlikely]]
+            std::printf(") On se depace sur le voisins No %d de position %s et de valeur %s\n", i,
+                        t.prpos(f.a[i]).c_str(), string_of_current(t).c_str());
+        f.before = path.size();
+        if (!body_->filtre(t, path)) {
+            TOPO_TRACE_NOFLUSH(
+                "Le filtrage d'un iterpat de plus : ECHEC, alors que l'on est sur le %d voisin sur %d\n", i, n - 1);
+            continue;
+        }
+        TOPO_TRACE_NOFLUSH("Le filtrage d'un iterpat de plus : SUCCES\n");
+        update_vars(PathView(path.data() + start, path.size() - start), t);
+        if (Global::trace_opt) [[unlikely]] {
+            std::vector<Pos> l1(path.begin() + static_cast<std::ptrdiff_t>(f.before), path.end());
+            std::string text =
+                Global::clean_comma_string_of_general_list([&](Pos p) { return t.prpos(p); }, l1);
+            std::printf("##########On update les variables avec : %s\n", text.c_str());
+        }
+        Pos c2 = t.cpos();
+        if (next_->filtre(t, path)) {
+            TOPO_TRACE_NOFLUSH("Filtrage du next : SUCCES\n");
+            found = true;
+            break;
+        }
+        TOPO_TRACE_NOFLUSH("Filtrage du next : ECHEC ===> On essaye d'augmenter l'ITERPAT\n");
+        t.goto_(c2);
+        open_level();
+    }
+    if (!found) return false;
+    for (size_t k = stack.size(); k-- > 1;) TOPO_TRACE_NOFLUSH("<==== Retour (SOME) : SUCCES.\n");
+    t.goto_(path.back());
+    return true;
+}
+
+}  // namespace Pattern

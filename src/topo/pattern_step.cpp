@@ -1,0 +1,242 @@
+// The neighbour steps: comma_pattern, undef_pattern and down_pattern.
+#include <cstdio>
+
+#include "core/global.h"
+#include "core/interrupt.h"
+#include "core/printer.h"
+#include "topo/pattern.h"
+#include "topo/trace.h"
+
+namespace Pattern {
+
+namespace {
+
+std::string shown(const Value& v) { return Printer::prsvalue2(v); }
+
+std::string dir_text(const std::optional<std::string>& d) { return d ? " as " + *d : std::string(); }
+
+}  // namespace
+
+// ---- comma_pattern ----
+
+comma_pattern::comma_pattern(Slots slots, Terme::Relation relation, std::optional<std::string> dirname, int dirslot,
+                             MatcherP next)
+    : pattern_element(std::move(slots), false, std::move(next)),
+      relation_(std::move(relation)),
+      dirname_(std::move(dirname)),
+      dirslot_(dirslot) {}
+
+// Each neighbour of the position where the left side ended is tried in turn
+// as the start of the right side, in the order the kind gives; the first
+// that lets the rest match wins.  The step takes no position itself.
+bool comma_pattern::filtre(topology& t, Path& path) const {
+    Global::check_stack();
+    TOPO_TRACE("    ~~ comma_pattern: filtre\n");
+    Pos c = t.cpos();
+    Topology::Neighbours a;
+    t.some_neighbors(c, relation_, a);
+    TOPO_TRACE("    ~~ comma_pattern:  neighbors OK, itere sur %d voisins\n", a.size());
+    for (int i = 0; i < a.size(); ++i) {
+        Global::poll_interrupt();
+        t.move(a[i]);
+        TOPO_TRACE("    ~~ comma_pattern:  move ok to neighbor pos=%s\n", t.prpos(t.cpos()).c_str());
+        if (dirname_) t.set_immediate(dirslot_, t.direction_from_to(c, t.cpos()));
+        if (next_->filtre(t, path)) {
+            TOPO_TRACE("    ~~ comma_pattern:  pat2#filtre ok\n");
+            return true;
+        }
+    }
+    return false;
+}
+
+void comma_pattern::filtre_and_process(topology& t, const Callback& k, Path& acc) const {
+    Global::check_stack();
+    Pos c = t.cpos();
+    Topology::Neighbours a;
+    t.some_neighbors(c, relation_, a);
+    for (int i = 0; i < a.size(); ++i) {
+        Global::poll_interrupt();
+        t.move(a[i]);
+        if (dirname_) t.set_immediate(dirslot_, t.direction_from_to(c, t.cpos()));
+        next_->filtre_and_process(t, k, acc);
+    }
+}
+
+std::string comma_pattern::to_string() const {
+    std::string r = relation_ ? relation_text(relation_, "<|", "|>") : ", ";
+    return r + dir_text(dirname_) + next_->to_string();
+}
+std::string comma_pattern::to_full_string() const {
+    std::string r = relation_ ? relation_text(relation_, " <|", "|>") : " ,";
+    return r + dir_text(dirname_) + string_var() + " " + next_->to_full_string();
+}
+int comma_pattern::minimal_path_length() const { return next_->minimal_path_length(); }
+Species comma_pattern::required_species() const { return next_->required_species(); }
+
+// ---- undef_pattern ----
+
+undef_pattern::undef_pattern(Slots slots, Terme::Relation relation, std::optional<std::string> dirname, int dirslot,
+                             Slots element_slots, MatcherP next)
+    : pattern_element(std::move(slots), false, std::move(next)),
+      relation_(std::move(relation)),
+      dirname_(std::move(dirname)),
+      dirslot_(dirslot),
+      element_slots_(std::move(element_slots)) {}
+
+bool undef_pattern::filtre(topology& t, Path& path) const {
+    Global::check_stack();
+    TOPO_TRACE("    ~~ undef_pattern: filtre\n");
+    Pos c = t.cpos();
+    Topology::Neighbours a;
+    t.some_undef_neighbors(c, relation_, a);
+    TOPO_TRACE("    ~~ undef_pattern:  neighbors OK, itere sur %d voisins\n", a.size());
+    size_t n = path.size();
+    for (int i = 0; i < a.size(); ++i) {
+        Global::poll_interrupt();
+        t.move(a[i]);
+        TOPO_TRACE("    ~~ undef_pattern:  move ok to neighbor pos=%s\n", t.prpos(t.cpos()).c_str());
+        if (dirname_) t.set_immediate(dirslot_, t.direction_from_to(c, t.cpos()));
+        TOPO_TRACE("    ~~ undef_pattern: filtre pos: %s\n", t.prpos(t.cpos()).c_str());
+        Pos p = t.cpos();
+        TOPO_TRACE("    ~~ undef_pattern: use OK\n");
+        t.use(p);
+        update_elem_variables_from_list(element_slots_, t, PathView(&p, 1));
+        path.push_back(p);
+        if (next_->filtre(t, path)) {
+            TOPO_TRACE("    ~~ undef_pattern:  (undef next)#filtre ok\n");
+            return true;
+        }
+        t.unuse(p);
+        path.resize(n);
+    }
+    return false;
+}
+
+void undef_pattern::filtre_and_process(topology& t, const Callback& k, Path& acc) const {
+    Global::check_stack();
+    Pos c = t.cpos();
+    Topology::Neighbours a;
+    t.some_undef_neighbors(c, relation_, a);
+    for (int i = 0; i < a.size(); ++i) {
+        Global::poll_interrupt();
+        t.move(a[i]);
+        if (dirname_) t.set_immediate(dirslot_, t.direction_from_to(c, t.cpos()));
+        Pos p = t.cpos();
+        t.use(p);
+        update_elem_variables_from_list(element_slots_, t, PathView(&p, 1));
+        acc.push_back(p);
+        next_->filtre_and_process(t, k, acc);
+        acc.pop_back();
+        t.unuse(p);
+    }
+}
+
+std::string undef_pattern::to_string() const {
+    std::string r = relation_ ? relation_text(relation_, "<|", "|> ") : ", ";
+    return r + dir_text(dirname_) + "<undef>" + next_->to_string();
+}
+std::string undef_pattern::to_full_string() const {
+    std::string r = relation_ ? relation_text(relation_, " <|", "|> ") : ", ";
+    return r + dir_text(dirname_) + string_var() + " <undef>" + next_->to_full_string();
+}
+int undef_pattern::minimal_path_length() const { return 1 + next_->minimal_path_length(); }
+Species undef_pattern::required_species() const { return next_->required_species(); }
+
+// ---- down_pattern ----
+
+down_pattern::down_pattern(Slots slots, Slots outer_slots, bool single, MatcherP outer, MatcherP inner, int nvars,
+                           Slots inner_slots, TopologyMaker maker, MatcherP next)
+    : pattern_element(std::move(slots), single, std::move(next)),
+      outer_slots_(std::move(outer_slots)),
+      first_outer_slot_(outer_slots_.empty() ? -1 : outer_slots_.front()),
+      outer_(std::move(outer)),
+      inner_(std::move(inner)),
+      nvars_(nvars),
+      inner_slots_(std::move(inner_slots)),
+      maker_(maker) {
+    if (first_outer_slot_ < 0)
+        throw Global::Erreur(
+            "Error: the outer part of a nested pattern must begin with an element that can be named");
+}
+
+// The outer pattern takes one element; its value, a collection, gets a
+// topology of its own in which the inner pattern must match once.  The
+// down pattern's names then read the outer element as it was, the outer
+// pattern's variables the inner collection rewritten by that match, and the
+// inner variables the inner match itself.
+bool down_pattern::filtre(topology& t, Path& path) const {
+    TOPO_TRACE("    ~~ down_pattern: filtre\n");
+    TOPO_TRACE("    ~~ down_pattern: try pat1 %s\n", outer_->to_string().c_str());
+    size_t n = path.size();
+    if (!outer_->filtre(t, path)) return false;
+    if (path.size() != n + 1) {
+        TOPO_TRACE("    ~~ down_pattern: pat1 failed: can't dive in a path (Nyi)\n");
+        t.unuse_all(PathView(path.data() + n, path.size() - n));
+        path.resize(n);
+        return false;
+    }
+    Pos p = path[n];
+    auto fail = [&]() {
+        t.unuse(p);
+        path.resize(n);
+        return false;
+    };
+    Value v = t.get_value_from_pos(p);
+    if (!v.is_collection()) {
+        TOPO_TRACE("    ~~ down_pattern: pat1 failed: can't dive in the value %s (not a collection)\n", shown(v).c_str());
+        return fail();
+    }
+    TOPO_TRACE("    ~~ down_pattern: pat1 OK: let dive in %s using pat2 %s\n", shown(v).c_str(),
+               inner_->to_full_string().c_str());
+    std::shared_ptr<topology> inner = maker_(v);
+    if (!inner->apply_one_matching(*inner_, nvars_)) {
+        TOPO_TRACE("    ~~ down_pattern: pat2 failed\n");
+        return fail();
+    }
+    TOPO_TRACE("    ~~ down_pattern: pat2 OK\n");
+    Value w = inner->build_result();
+    Topology::EnvEntry e = t.get_env(first_outer_slot_);
+    if (Global::trace_opt) [[unlikely]] {
+        std::printf("    ~~ down_pattern: update environment: %s\n", shown(w).c_str());
+        std::printf("patvar: ");
+        for (int s : slots_) std::printf("%i ", s);
+        std::printf("\npatvar1: ");
+        for (int s : outer_slots_) std::printf("%i ", s);
+        std::printf("\none_patvar: %i\nTopo_env:\n", first_outer_slot_);
+        t.print_env();
+        std::printf("TopoD_env:\n");
+        inner->print_env();
+        std::fflush(stdout);
+    }
+    for (int s : slots_) t.set_env(s, e);
+    if (Global::trace_opt) [[unlikely]] {
+        std::printf("    ~~ down_pattern: update_down_variables\n");
+        t.print_env();
+        std::fflush(stdout);
+    }
+    for (int s : outer_slots_) t.set_immediate(s, w);
+    if (Global::trace_opt) [[unlikely]] {
+        std::printf("    ~~ down_pattern: update_immediates_variables\n");
+        t.print_env();
+        std::fflush(stdout);
+    }
+    for (int s : inner_slots_) t.set_downTopo(s, inner);
+    if (Global::trace_opt) [[unlikely]] {
+        std::printf("    ~~ down_pattern: environment updated\n");
+        t.print_env();
+        std::fflush(stdout);
+    }
+    if (next_->filtre(t, path)) return true;
+    return fail();
+}
+
+std::string down_pattern::to_string() const {
+    return outer_->to_string() + " \\/ " + inner_->to_string() + next_->to_string();
+}
+std::string down_pattern::to_full_string() const {
+    return "(" + outer_->to_full_string() + " \\/ " + inner_->to_full_string() + ")" + string_var() +
+           next_->to_full_string();
+}
+int down_pattern::minimal_path_length() const { return outer_->minimal_path_length() + next_->minimal_path_length(); }
+
+}  // namespace Pattern

@@ -1,0 +1,429 @@
+#include "topo/topology.h"
+
+#include <cstdio>
+
+#include "coll/seq.h"
+#include "core/global.h"
+#include "core/interrupt.h"
+#include "core/printer.h"
+#include "core/random.h"
+#include "topo/pattern_root.h"
+#include "topo/trace.h"
+
+namespace Topology {
+
+namespace {
+
+Bytes* uninitialized_pattern_variable() {
+    static Bytes* b = [] {
+        auto* r = new Bytes("uninitialized pattern variable");
+        r->make_immortal();
+        return r;
+    }();
+    return b;
+}
+
+std::string shown(const Value& v) { return Printer::prsvalue2(v); }
+
+const char* rule_name(const compiled_rule& r) { return r.name ? r.name->c_str() : "(anonymous)"; }
+
+}  // namespace
+
+// ---- usage states ----
+
+Usage pos_visit(Usage s) {
+    if (s != Usage::PosFree) throw Global::Erreur("Error: internal: cannot visit a non free position");
+    return Usage::PosVisited;
+}
+
+const char* usage_name(Usage s) {
+    switch (s) {
+        case Usage::PosFree: return "PosFree";
+        case Usage::PosVisited: return "PosVisited";
+        case Usage::PosUsed_1: return "PosUsed_1";
+        case Usage::PosUsed_2: return "PosUsed_2";
+    }
+    return "PosFree";
+}
+
+// ---- shuffles ----
+
+namespace {
+
+// Two distinct entries of [0, n), n >= 2, drawn until they differ.
+template <class A>
+void swap_two(int n, A& a) {
+    for (;;) {
+        int i = Random::crandom(n);
+        int j = Random::crandom(n);
+        if (i == j) continue;
+        std::swap(a[i], a[j]);
+        return;
+    }
+}
+
+}  // namespace
+
+void in_place_shuffle_array(int n, Neighbours& a) {
+    struct Ref {
+        Neighbours& a;
+        Pos& operator[](int i) { return a.at(i); }
+    } r{a};
+    int swaps = n <= 1 ? 0 : n == 2 ? Random::crandom(2) : n;
+    for (int k = 0; k < swaps; ++k) swap_two(n, r);
+}
+
+void in_place_shuffle_array(int n, std::vector<Pos>& a) {
+    int swaps = n <= 1 ? 0 : n == 2 ? Random::crandom(2) : n;
+    for (int k = 0; k < swaps; ++k) swap_two(n, a);
+}
+
+// ---- the accessor ----
+
+// The rule-variable accessor of a topology.  It refers to its topology
+// without owning it (the topology owns the accessor); a topology that dies
+// detaches it.  Only the closures that a right-hand side builds outlive a
+// match, and they read a snapshot, which owns its topology.
+class Accessor final : public Funct {
+public:
+    explicit Accessor(topology* t) : t_(t) {}
+    Value call(const Value& k) override {
+        if (!t_) [[unlikely]]
+            throw Global::Erreur("internal error: Topology.access_rule_variable: the transformation has ended");
+        return access_rule_variable(*t_, k);
+    }
+    topology* t_;
+};
+
+namespace {
+
+// The reads of the accessor over an environment (the topology's own, or a
+// snapshot's copy).
+Value value_of_entry(topology& t, const EnvEntry& e, int i);
+Value pos_of_entry(topology& t, const EnvEntry& e, int i);
+
+Value value_of_entry(topology& t, const EnvEntry& e, int i) {
+    switch (e.tag) {
+        case EnvEntry::Tag::Immediate: return e.v;
+        case EnvEntry::Tag::EltColl: return t.get_value_from_pos(e.pos);
+        case EnvEntry::Tag::PathColl: {
+            std::vector<Value> vs;
+            vs.reserve(e.path.size());
+            for (Pos p : e.path) vs.push_back(t.get_value_from_pos(p));
+            return Seq::make(std::move(vs));
+        }
+        case EnvEntry::Tag::DownTopo: return get_value_of_pattern_variable(*e.down, i);
+    }
+    return Value();
+}
+
+Value pos_of_entry(topology& t, const EnvEntry& e, int i) {
+    switch (e.tag) {
+        case EnvEntry::Tag::Immediate: throw Global::Erreur("immediate");
+        case EnvEntry::Tag::EltColl: return t.vyr_value_from_pos(e.pos);
+        case EnvEntry::Tag::PathColl: {
+            std::vector<Value> vs;
+            vs.reserve(e.path.size());
+            for (Pos p : e.path) vs.push_back(t.vyr_value_from_pos(p));
+            return Seq::make(std::move(vs));
+        }
+        case EnvEntry::Tag::DownTopo: return get_pos_of_pattern_variable(*e.down, i);
+    }
+    return Value();
+}
+
+[[noreturn]] void missing_variable(int i, int size) {
+    std::string msg = missing_variable_text(i, size);
+    Global::flush_all();
+    std::fputs(msg.c_str(), stdout);
+    std::fputs("\n", stdout);
+    std::fflush(stdout);
+    throw Global::Erreur(msg);
+}
+
+// Reads slot i of env with read, protected against the failures of the
+// reads (a slot outside the environment, a failing element read, a failure
+// in a nested topology): those end in the report.  Control flow that is not
+// a failure (an interrupt) passes.
+template <class Read>
+Value protected_read(topology& t, const std::vector<EnvEntry>& env, int i, Read read) {
+    int size = static_cast<int>(env.size());
+    if (i < 0 || i >= size) missing_variable(i, size);
+    try {
+        return read(t, env[static_cast<size_t>(i)], i);
+    } catch (const Global::Erreur&) {
+    } catch (const Global::Failure&) {
+    } catch (const Global::NotFound&) {
+    } catch (const Global::DivisionByZero&) {
+    }
+    missing_variable(i, size);
+}
+
+Value access(topology& t, const std::vector<EnvEntry>& env, const Value& k) {
+    if (!k.is_int()) Valeur::error_bad_type("int", k);
+    int32_t i = k.as_int();
+    if (i == 0) return t.collection();
+    if (i > 0) return protected_read(t, env, i, value_of_entry);
+    if (i == INT32_MIN) missing_variable(i, static_cast<int>(env.size()));
+    return protected_read(t, env, -i, pos_of_entry);
+}
+
+// The accessor of a closure made by a right-hand side: the bindings of the
+// match that made it, over a topology it keeps alive.
+class SnapshotAccessor final : public Funct {
+public:
+    SnapshotAccessor(std::shared_ptr<topology> t, std::vector<EnvEntry> env) : t_(std::move(t)), env_(std::move(env)) {}
+    Value call(const Value& k) override { return access(*t_, env_, k); }
+
+private:
+    std::shared_ptr<topology> t_;
+    std::vector<EnvEntry> env_;
+};
+
+}  // namespace
+
+std::string missing_variable_text(int i, int size) {
+    return "Error: internal: do not find pattern variable number " + std::to_string(i) +
+           " in current pattern environment (of size " + std::to_string(size) + ") (did you use an or-pattern ?)\n";
+}
+
+Value get_value_of_pattern_variable(topology& t, int i) {
+    if (i == 0) return t.collection();
+    return protected_read(t, t.environment(), i, value_of_entry);
+}
+
+Value get_pos_of_pattern_variable(topology& t, int i) {
+    if (i == 0) throw Global::Erreur("Error: internal: pos of self");
+    return protected_read(t, t.environment(), i, pos_of_entry);
+}
+
+Value access_rule_variable(topology& t, const Value& k) { return access(t, t.environment(), k); }
+
+Value snapshot_accessor(const Value& accessor) {
+    if (!accessor.is_funct()) return accessor;
+    auto* a = dynamic_cast<Accessor*>(accessor.as_funct());
+    if (!a || !a->t_) return accessor;  // already a snapshot: it does not change
+    std::shared_ptr<topology> t = a->t_->shared_from_this();
+    return Value::funct(new SnapshotAccessor(std::move(t), a->t_->environment()));
+}
+
+// ---- the root ----
+
+topology::topology(Value collection, size_t npositions, Pos init_pos)
+    : used_(npositions, Usage::PosFree), collection_(std::move(collection)), cpos_(init_pos), init_pos_(init_pos) {}
+
+topology::~topology() {
+    if (accessor_.is_funct()) static_cast<Accessor*>(accessor_.as_funct())->t_ = nullptr;
+}
+
+void topology::update_state(Usage (*f)(Usage), Pos p) {
+    Usage& s = used_[static_cast<size_t>(p)];
+    s = f(s);
+}
+
+void topology::unvisit_all() {
+    for (Usage& s : used_)
+        if (s == Usage::PosVisited) s = Usage::PosFree;
+}
+
+void topology::some_undef_neighbors(Pos, const Terme::Relation&, Neighbours& out) { out.clear(); }
+
+void topology::add_match(const Terme::RulePropertyP& props, PathView path, Value v) {
+    Match m;
+    m.props = props;
+    m.first = static_cast<uint32_t>(batch_positions_.size());
+    m.length = static_cast<uint32_t>(path.size());
+    m.value = std::move(v);
+    batch_positions_.insert(batch_positions_.end(), path.begin(), path.end());
+    batch_.push_back(std::move(m));
+}
+
+void topology::remove_all_match() {
+    batch_.clear();
+    batch_positions_.clear();
+}
+
+// The use and unuse errors name the cursor's position and element, as the
+// design's messages do, not the argument's.
+void topology::use(Pos p) {
+    Usage& s = used_[static_cast<size_t>(p)];
+    if (pos_used(s)) [[unlikely]] {
+        throw Global::Erreur("Cannot use an already used position : " + prpos(cpos_) + " with value " +
+                             shown(get_value_from_pos(cpos_)) + " ");
+    }
+    s = s == Usage::PosFree ? Usage::PosUsed_1 : Usage::PosUsed_2;
+}
+
+void topology::unuse(Pos p) {
+    Usage& s = used_[static_cast<size_t>(p)];
+    if (!pos_used(s)) [[unlikely]] {
+        throw Global::Erreur(std::string("Cannot unuse an already ") + (s == Usage::PosFree ? "free" : "visited") +
+                             " position : " + prpos(cpos_) + " with value " + shown(get_value_from_pos(cpos_)) + " ");
+    }
+    s = s == Usage::PosUsed_1 ? Usage::PosFree : Usage::PosVisited;
+}
+
+void topology::visit(Pos p) {
+    Usage& s = used_[static_cast<size_t>(p)];
+    s = pos_visit(s);
+}
+
+void topology::unvisit(Pos p) {
+    Usage& s = used_[static_cast<size_t>(p)];
+    s = pos_unvisit(s);
+}
+
+bool topology::move_next_usable() {
+    Pos p;
+    if (!next_usable(cpos_, p)) return false;
+    cpos_ = p;
+    return true;
+}
+
+void topology::resize_env(int n) {
+    if (static_cast<int>(env_.size()) >= n + 1) return;
+    std::vector<EnvEntry> fresh(static_cast<size_t>(n + 1));
+    for (EnvEntry& e : fresh) e.v = Value::undef(uninitialized_pattern_variable());
+    env_ = std::move(fresh);
+}
+
+void topology::print_env() {
+    for (size_t i = 0; i < env_.size(); ++i) {
+        const EnvEntry& e = env_[i];
+        int k = static_cast<int>(i);
+        switch (e.tag) {
+            case EnvEntry::Tag::Immediate: std::printf("%i -> Immediate: %s\n", k, shown(e.v).c_str()); break;
+            case EnvEntry::Tag::EltColl:
+                std::printf("%i -> EltColl  : %s @ %s\n", k, shown(get_value_from_pos(e.pos)).c_str(),
+                            prpos(e.pos).c_str());
+                break;
+            case EnvEntry::Tag::PathColl: std::printf("%i -> PathColl\n", k); break;
+            case EnvEntry::Tag::DownTopo:
+                std::printf("%i -> DownTopo :\n\n", k);
+                e.down->print_env();
+                std::printf("\n");
+                break;
+        }
+    }
+}
+
+const Terme::Relation& topology::no_directions() {
+    static const Terme::Relation none;
+    return none;
+}
+
+const Value& topology::get_val_of_rule_variable() {
+    if (!accessor_.is_funct()) [[unlikely]]
+        accessor_ = Value::funct(new Accessor(this));
+    return accessor_;
+}
+
+// ---- rule application ----
+
+Value topology::evaluate_rhs(const compiled_rule& rule) { return rule.rhs_fn->call(get_val_of_rule_variable()); }
+
+int topology::apply_one_rule(bool keep_going, const compiled_rule& rule) {
+    TOPO_TRACE_NOFLUSH("-- topo: apply_one_rule: %s motif: %s\n", rule_name(rule), rule.pattern->to_full_string().c_str());
+    std::fflush(stdout);
+    resize_env(rule.nvars);
+    int count = 0;
+    try {
+        while (move_next_usable()) {
+            Global::poll_interrupt();
+            Pos p = cpos_;
+            TOPO_TRACE_NOFLUSH("---- recherche d'une occurence du motif a partir de %s\n", prpos(p).c_str());
+            visit(p);
+            scratch_.clear();
+            if (!rule.pattern->filtre(*this, scratch_)) {
+                TOPO_TRACE("---- topo: apply_one_rule: failed motif %s\n", rule.pattern->to_full_string().c_str());
+                continue;
+            }
+            if (Global::trace_opt) [[unlikely]] {
+                std::printf("---- topo: apply_one_rule: accept motif %s and add to batch\n",
+                            rule.pattern->to_full_string().c_str());
+                print_env();
+                std::fflush(stdout);
+            }
+            ++count;
+            Value v = evaluate_rhs(rule);
+            add_match(rule.props, scratch_, std::move(v));
+            if (!keep_going) break;
+        }
+    } catch (const NoMoreFound&) {
+    }
+    unvisit_all();
+    return count;
+}
+
+void topology::find_all_matching(const Callback& k, const compiled_rule& rule) {
+    TOPO_TRACE_NOFLUSH("-- topo: find_all_matching: %s motif: %s\n", rule_name(rule),
+                       rule.pattern->to_full_string().c_str());
+    std::fflush(stdout);
+    resize_env(rule.nvars);
+    try {
+        while (move_next_usable()) {
+            Global::poll_interrupt();
+            Pos p = cpos_;
+            TOPO_TRACE_NOFLUSH("---- recherche d'une occurence du motif a partir de %s\n", prpos(p).c_str());
+            visit(p);
+            Path acc;
+            rule.pattern->filtre_and_process(*this, k, acc);
+        }
+    } catch (const NoMoreFound&) {
+    }
+    unvisit_all();
+}
+
+std::optional<Path> topology::apply_one_matching(const pattern_root& head, int nvars) {
+    TOPO_TRACE_NOFLUSH("-- topo: apply_one_matching motif: %s\n", head.to_full_string().c_str());
+    std::fflush(stdout);
+    resize_env(nvars);
+    std::optional<Path> found;
+    try {
+        while (!found && move_next_usable()) {
+            Global::poll_interrupt();
+            Pos p = cpos_;
+            TOPO_TRACE_NOFLUSH("---- recherche d'une occurence du motif a partir de %s\n", prpos(p).c_str());
+            visit(p);
+            scratch_.clear();
+            if (!head.filtre(*this, scratch_)) {
+                TOPO_TRACE("---- topo: apply_one_matching: failed motif %s\n", head.to_full_string().c_str());
+                continue;
+            }
+            TOPO_TRACE("---- topo: apply_one_matching: accept motif %s and add to batch\n",
+                       head.to_full_string().c_str());
+            std::vector<Value> undefs(scratch_.size());
+            add_match(Terme::emtpy_rule_property(), scratch_, Seq::make(std::move(undefs)));
+            found = scratch_;
+        }
+    } catch (const NoMoreFound&) {
+    }
+    if (found) TOPO_TRACE_NOFLUSH("-- topo: apply_one_matching motif: one path found\n");
+    else TOPO_TRACE_NOFLUSH("-- topo: apply_one_matching motif: no path found\n");
+    std::fflush(stdout);
+    return found;
+}
+
+// ---- queries: provided by the kinds that find elements by value ----
+
+std::optional<Pos> topology::find(const Value&) {
+    throw Global::Erreur("Error: internal: cannot use method find on a non-set topology (to be changed !) 1");
+}
+
+std::optional<topology::Found> topology::findN(int, const Value&) {
+    throw Global::Erreur("Error: internal: cannot use method findN on a non-set topology (to be changed !) 2");
+}
+
+std::optional<topology::Found> topology::get_NposS_from_pos(Pos, int, const Value&) {
+    throw Global::Erreur("TOPOLOGY: method wget_NposS_from_pos not implemented");
+}
+
+int topology::occurence(const Value&) { throw Global::Erreur("TOPOLOGY: method occurence not implemented"); }
+
+Species topology::all_occurences() { throw Global::Erreur("TOPOLOGY: method all_occurences not implemented"); }
+
+void topology::iter_batch(const std::function<void(const Match&)>&) {
+    throw Global::Erreur("Topologie: iter_batch: not implemented for this collection");
+}
+
+}  // namespace Topology

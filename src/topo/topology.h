@@ -1,0 +1,346 @@
+// The root of the transformation topologies (module Topology).
+//
+// Applying a transformation to a collection builds one object of a kind's
+// subclass of `topology` over it and sends it `transform`.  For the time of
+// that one application the object offers the matchers (src/topo/pattern.h)
+// what they need: a cursor over positions, a usage state per position, the
+// pattern-variable environment, the neighbourhood, and the batch of the
+// accepted matches from which the kind builds the result.  The collection
+// itself is never changed.
+//
+// Positions are dense integers that each kind maps to its own places: the
+// index of a sequence, array or ring, the rank of a record's field, 0 for a
+// scalar; the kinds of later layers intern theirs the same way (occurrences
+// of a set or bag, position vectors of a field).  The usage states live in
+// one byte per position, `used_`, which the root's defaults read and write;
+// a kind that counts its states differently (a bag with copy counts)
+// overrides the state operations as a group.
+//
+// Guarantees:
+//   - a position of an accepted match stays used until the application
+//     ends, so two accepted matches never share a position;
+//   - a right-hand side is evaluated right after its match, while the
+//     environment holds that match's bindings;
+//   - nothing is allocated per candidate on the matching path (paths are
+//     appended to one buffer, neighbours go to a caller's inline buffer),
+//     and no trace text is built while trace_opt is off.
+// Throws: Global::Erreur with the texts of the design for every user-visible
+// failure; NoMoreFound and DynamicPattern are the engine's own control flow
+// and never leave it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "coll/core_bag.h"
+#include "core/valeur.h"
+#include "vm/terme.h"
+
+namespace Topology {
+
+using Pos = int32_t;
+// The positions a pattern took, in matching order.
+using Path = std::vector<Pos>;
+using PathView = std::span<const Pos>;
+
+// ---- usage states ----
+
+enum class Usage : uint8_t { PosFree = 0, PosVisited = 1, PosUsed_1 = 2, PosUsed_2 = 3 };
+
+// PosFree becomes PosVisited; every other state is the error "cannot visit
+// a non free position".
+Usage pos_visit(Usage s);
+inline Usage pos_unvisit(Usage s) { return s == Usage::PosVisited ? Usage::PosFree : s; }
+inline bool pos_used(Usage s) { return s >= Usage::PosUsed_1; }
+inline bool pos_visited(Usage s) { return s == Usage::PosVisited; }
+inline bool pos_usable(Usage s) { return s <= Usage::PosVisited; }
+const char* usage_name(Usage s);
+
+// "internal error: WHERE: WHAT", the text of the engine's internal errors.
+inline std::string internal_error(const std::string& where, const std::string& what) {
+    return "internal error: " + where + ": " + what;
+}
+
+// ---- control flow ----
+
+// A matcher or a rule application abandons the search of further matches of
+// the current rule; the matches already accepted stay.
+struct NoMoreFound {};
+// A matcher cannot tell which values every match consumes.
+struct DynamicPattern {};
+
+// ---- tables over values ----
+
+// Value to count, under the value order (the species of the Gillespie
+// strategy, the multiplicities of a bag): a bag tree.
+using Species = Core_bag::T;
+
+// ---- neighbours ----
+
+// The candidate positions of one step, in the order to try them.  Small
+// neighbourhoods stay in the object, which lives in the caller's frame.
+class Neighbours {
+public:
+    void clear() {
+        n_ = 0;
+        more_.clear();
+    }
+    void push(Pos p) {
+        if (n_ < kInline) inline_[n_] = p;
+        else more_.push_back(p);
+        ++n_;
+    }
+    int size() const { return n_; }
+    Pos operator[](int i) const { return i < kInline ? inline_[i] : more_[static_cast<size_t>(i - kInline)]; }
+    Pos& at(int i) { return i < kInline ? inline_[i] : more_[static_cast<size_t>(i - kInline)]; }
+
+private:
+    static constexpr int kInline = 8;
+    Pos inline_[kInline];
+    std::vector<Pos> more_;
+    int n_ = 0;
+};
+
+// Permutes the first n entries in place: no swap for n <= 1, one draw of a
+// coin for n = 2, n swaps of two distinct uniformly drawn entries for n >= 3.
+void in_place_shuffle_array(int n, Neighbours& a);
+void in_place_shuffle_array(int n, std::vector<Pos>& a);
+
+// ---- the pattern environment ----
+
+class topology;
+
+// One slot of the environment: a value, an element, a path or a nested
+// topology in which the same slot is read again.
+struct EnvEntry {
+    enum class Tag : uint8_t { Immediate, EltColl, PathColl, DownTopo };
+    Tag tag = Tag::Immediate;
+    Pos pos = 0;                          // EltColl
+    Value v;                              // Immediate
+    Path path;                            // PathColl
+    std::shared_ptr<topology> down;       // DownTopo
+};
+
+// ---- compiled rules ----
+
+class pattern_root;
+using MatcherP = std::shared_ptr<const pattern_root>;
+
+// What the Gillespie strategy learns once per compiled rule: the values the
+// rule's pattern consumes.  Shared by every application of the rule list.
+struct GillespieCache {
+    bool has_factor = false;  // the combinatorial factor is set
+    bool factor_fails = false;  // a propensity rule: the factor must not be called
+    Species required;
+};
+
+struct compiled_rule {
+    std::optional<std::string> name;
+    MatcherP pattern;             // the head of the matcher chain
+    Terme::RulePropertyP props;   // a private copy, its rate, probability and delay compiled
+    Value rhs;                    // a function of the rule-variable accessor
+    int nvars = 0;                // the environment holds nvars + 1 slots
+    std::shared_ptr<GillespieCache> gillespie;
+    Rc<Funct> rhs_fn;             // rhs as a function, resolved once
+};
+using RuleList = std::vector<compiled_rule>;
+
+// ---- the root class ----
+
+class topology : public std::enable_shared_from_this<topology> {
+public:
+    // One accepted match: the rule's properties, its path (a range of
+    // batch_positions_) and the value of its right-hand side.
+    struct Match {
+        Terme::RulePropertyP props;
+        uint32_t first = 0;
+        uint32_t length = 0;
+        Value value;
+    };
+    // Positions found by value: the positions to use and where the cursor goes.
+    struct Found {
+        std::vector<Pos> positions;
+        Pos where = 0;
+    };
+    using Callback = std::function<void(PathView)>;
+
+    // The collection, its number of positions (all free), the initial cursor.
+    topology(Value collection, size_t npositions, Pos init_pos);
+    virtual ~topology();
+    topology(const topology&) = delete;
+    topology& operator=(const topology&) = delete;
+
+    // ---- the kind's operations ----
+
+    // The first free position (neither visited nor used) in the kind's scan
+    // order from `from` (itself a candidate), wrapping around; false when
+    // there is none.
+    virtual bool next_usable(Pos from, Pos& found) = 0;
+    virtual Usage state(Pos p) { return used_[static_cast<size_t>(p)]; }
+    // The state of p replaced by f of it; when f fails nothing changes.
+    virtual void update_state(Usage (*f)(Usage), Pos p);
+    virtual void unvisit_all();
+    // The positions a path may step to next from p (never used ones),
+    // along the directions when some are given.
+    virtual void some_neighbors(Pos p, const Terme::Relation& dirs, Neighbours& out) = 0;
+    // The unused neighbours that hold an undefined value.
+    virtual void some_undef_neighbors(Pos p, const Terme::Relation& dirs, Neighbours& out);
+    virtual Value direction_from_to(Pos from, Pos to) = 0;
+    virtual Value get_value_from_pos(Pos p) = 0;
+    virtual Value vyr_value_from_pos(Pos p) = 0;
+    virtual void add_match(const Terme::RulePropertyP& props, PathView path, Value v);
+    virtual void remove_all_match();
+    // The new collection: every matched path replaced by its value.
+    virtual Value build_result() = 0;
+    // The text of a position in traces and messages.
+    virtual std::string prpos(Pos p) = 0;
+
+    // ---- positions and states ----
+
+    const Value& collection() const { return collection_; }
+    virtual std::string string_of_usage_position(Pos p) { return usage_name(state(p)); }
+    virtual void use(Pos p);
+    virtual void unuse(Pos p);
+    virtual void visit(Pos p);
+    virtual void unvisit(Pos p);
+    virtual bool used(Pos p) { return pos_used(state(p)); }
+    virtual bool visited(Pos p) { return pos_visited(state(p)); }
+    virtual bool usable(Pos p) { return pos_usable(state(p)); }
+    void force_unuse(Pos p) {
+        if (used(p)) unuse(p);
+    }
+    void use_all(PathView ps) {
+        for (Pos p : ps) use(p);
+    }
+    void unuse_all(PathView ps) {
+        for (Pos p : ps) unuse(p);
+    }
+    void reuse_all(PathView ps) {
+        for (Pos p : ps)
+            if (usable(p)) use(p);
+    }
+    void unuse_and_move(PathView ps, Pos p) {
+        unuse_all(ps);
+        move(p);
+    }
+
+    // ---- the cursor ----
+
+    Pos cpos() const { return cpos_; }
+    // The cursor set; callers move only to positions that are not used.
+    virtual void move(Pos p) { cpos_ = p; }
+    void goto_(Pos p) { cpos_ = p; }
+    void visit_current() { visit(cpos_); }
+    void use_current() { use(cpos_); }
+    bool move_next_usable();
+    Pos init_pos() const { return init_pos_; }
+
+    // ---- the environment ----
+
+    const EnvEntry& get_env(int i) const { return env_[static_cast<size_t>(i)]; }
+    void set_env(int i, const EnvEntry& e) { env_[static_cast<size_t>(i)] = e; }
+    int length_env() const { return static_cast<int>(env_.size()); }
+    void set_elt(int i, Pos p) {
+        EnvEntry& e = env_[static_cast<size_t>(i)];
+        e.tag = EnvEntry::Tag::EltColl;
+        e.pos = p;
+    }
+    void set_path(int i, PathView ps) {
+        EnvEntry& e = env_[static_cast<size_t>(i)];
+        e.tag = EnvEntry::Tag::PathColl;
+        e.path.assign(ps.begin(), ps.end());
+    }
+    void set_immediate(int i, Value v) {
+        EnvEntry& e = env_[static_cast<size_t>(i)];
+        e.tag = EnvEntry::Tag::Immediate;
+        e.v = std::move(v);
+    }
+    void set_downTopo(int i, std::shared_ptr<topology> t) {
+        EnvEntry& e = env_[static_cast<size_t>(i)];
+        e.tag = EnvEntry::Tag::DownTopo;
+        e.down = std::move(t);
+    }
+    void print_env();
+    // Grows the environment to n + 1 fresh slots when it is smaller (the
+    // old entries are dropped); otherwise leaves it as it is.
+    void resize_env(int n);
+    const std::vector<EnvEntry>& environment() const { return env_; }
+    void restore_environment(std::vector<EnvEntry> env) { env_ = std::move(env); }
+
+    // ---- neighbourhood and the accessor ----
+
+    void neighbors(Pos p, Neighbours& out) { some_neighbors(p, no_directions(), out); }
+    static const Terme::Relation& no_directions();
+    // The rule-variable accessor bound to this object, a function value.
+    const Value& get_val_of_rule_variable();
+
+    // ---- rule application and queries (src/topo/topology.cpp) ----
+
+    int apply_one_rule(bool keep_going, const compiled_rule& rule);
+    void find_all_matching(const Callback& k, const compiled_rule& rule);
+    std::optional<Path> apply_one_matching(const pattern_root& head, int nvars);
+    virtual std::optional<Pos> find(const Value& v);
+    virtual std::optional<Found> findN(int count, const Value& v);
+    virtual std::optional<Found> get_NposS_from_pos(Pos p, int count, const Value& v);
+    virtual int occurence(const Value& v);
+    virtual Species all_occurences();
+    virtual bool dispose_get_NvalueS_from_pos() { return false; }
+    virtual void iter_batch(const std::function<void(const Match&)>& f);
+
+    // ---- strategies (src/topo/strategies.cpp) ----
+
+    Value transform(const RuleList& rules);
+    Value apply_default(const RuleList& rules);
+    Value apply_sooner(const RuleList& rules);
+    Value apply_relation(const RuleList& rules);
+    Value apply_singleStochastic(const RuleList& rules);
+    Value apply_multiStochastic(const RuleList& rules);
+    Value apply_asynchronous(const RuleList& rules);
+    Value apply_true_stochastic(const RuleList& rules);
+    Value apply_gillespie(const RuleList& rules);
+
+    // ---- the batch, for the kinds' results ----
+
+    const std::vector<Match>& batch() const { return batch_; }
+    PathView path_of(const Match& m) const {
+        return PathView(batch_positions_.data() + m.first, m.length);
+    }
+
+    // The scratch path of the rule applications, one per object.
+    Path& scratch_path() { return scratch_; }
+
+protected:
+    std::vector<Usage> used_;
+
+private:
+    friend class Accessor;
+    Value evaluate_rhs(const compiled_rule& rule);
+
+    Value collection_;
+    Pos cpos_;
+    Pos init_pos_;
+    std::vector<EnvEntry> env_;
+    std::vector<Match> batch_;  // oldest first
+    std::vector<Pos> batch_positions_;
+    Path scratch_;
+    Value accessor_;  // created on first use; detached when the object dies
+};
+
+// The accessor's reads.  Variable 0 is the collection; a read that fails
+// prints the "do not find pattern variable" report and raises it.
+Value get_value_of_pattern_variable(topology& t, int i);
+Value get_pos_of_pattern_variable(topology& t, int i);
+Value access_rule_variable(topology& t, const Value& k);
+
+// An accessor over a copy of the current environment, that keeps the
+// topology alive: what a closure built by a right-hand side reads.
+Value snapshot_accessor(const Value& accessor);
+
+// The message of a failed variable read, and its report.
+std::string missing_variable_text(int i, int size);
+
+}  // namespace Topology
