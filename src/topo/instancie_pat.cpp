@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/failure.h"
 #include "core/global.h"
 #include "core/global_aux.h"
 #include "core/printer.h"
@@ -202,7 +203,7 @@ std::string one_pat_var(const NamedPatternP& p) {
         default: break;
     }
     if (p->names.empty())
-        throw Global::Erreur(Topology::internal_error("Instancie_pat.one_pat_var", "a sub-pattern without a name"));
+        throw Global::Erreur(Global::internal_error("Instancie_pat.one_pat_var", "a sub-pattern without a name"));
     return p->names.front();
 }
 
@@ -218,7 +219,7 @@ VarIndex indexation(const Names& vars) {
 int slot_of(const VarIndex& index, const std::string& name) {
     for (const auto& [n, s] : index)
         if (n == name) return s;
-    throw Global::Erreur(Topology::internal_error("Instancie_pat.indexvar", "the name " + name + " has no slot"));
+    throw Global::Erreur(Global::internal_error("Instancie_pat.indexvar", "the name " + name + " has no slot"));
 }
 
 Slots indexvar(const VarIndex& index, const Names& names) {
@@ -308,7 +309,7 @@ struct Gen {
                 MatcherP c = k;
                 if (!n.names.empty()) {
                     if (n.undef_names.empty())
-                        throw Global::Erreur(Topology::internal_error("Instancie_pat.instancie_pattern_gen",
+                        throw Global::Erreur(Global::internal_error("Instancie_pat.instancie_pattern_gen",
                                                                       "an undefined neighbour without a name"));
                     c = std::make_shared<Pattern::update_pattern>(ix(n.names), slot(one_pat_var(n.p)),
                                                                   slot(n.undef_names.front()), k);
@@ -374,7 +375,7 @@ std::shared_ptr<Topology::topology> make_down_topology(const Value& v) {
         case Kind::Set:
         case Kind::Bag:
         case Kind::Gbf:
-            throw Global::Erreur(Topology::internal_error(
+            throw Global::Erreur(Global::internal_error(
                 "Instancie_pat.make_down_topology",
                 std::string("a nested pattern over a ") + Valeur::constructor_string(v) + " is not available yet"));
         default: break;

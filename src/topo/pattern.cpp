@@ -5,6 +5,7 @@
 #include "coll/core_rec.h"
 #include "core/auxfct.h"
 #include "core/dispatch_sig.h"
+#include "core/failure.h"
 #include "core/global.h"
 #include "core/global_aux.h"
 #include "core/interrupt.h"
@@ -41,7 +42,7 @@ void pattern_root::print() const {
 void pattern_root::update_elem_variables_from_list(const Slots& slots, topology& t, PathView path) {
     if (slots.empty()) return;
     if (path.empty())
-        throw Global::Erreur(Topology::internal_error("Pattern.update_elem_variables", "an element variable of an empty path"));
+        throw Global::Erreur(Global::internal_error("Pattern.update_elem_variables", "an element variable of an empty path"));
     for (int s : slots) t.set_elt(s, path.front());
 }
 
@@ -146,7 +147,7 @@ cte_patternN::cte_patternN(Slots slots, Value v, int count, MatcherP fallback, M
       count_(count),
       fallback_(std::move(fallback)) {
     if (count_ < 2)
-        throw Global::Erreur(Topology::internal_error("Pattern.cte_patternN", "a run of constants needs a count of 2 or more"));
+        throw Global::Erreur(Global::internal_error("Pattern.cte_patternN", "a run of constants needs a count of 2 or more"));
 }
 
 bool cte_patternN::filtre(topology& t, Path& path) const {
@@ -200,7 +201,7 @@ Type_rec::FieldSpec field_spec_of(const Terme::FieldSpec& s) {
 int lookup(const VarIndex& index, const std::string& name) {
     for (const auto& [n, slot] : index)
         if (n == name) return slot;
-    throw Global::Erreur(Topology::internal_error("Pattern.record_pattern", "the variable " + name + " has no slot"));
+    throw Global::Erreur(Global::internal_error("Pattern.record_pattern", "the variable " + name + " has no slot"));
 }
 
 }  // namespace

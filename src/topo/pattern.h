@@ -284,6 +284,7 @@ protected:
     // The rest after the repetitions path[start..], else one repetition more.
     bool match_fin_et_augmente(topology& t, Path& path, size_t start) const;
     bool augmente_iterpat(topology& t, Path& path, size_t start) const;
+    bool zero_repetition(topology& t, Path& path, Pos p0) const;
     Terme::IterKind kind_;
     MatcherP body_;
 };

@@ -4,8 +4,9 @@
 // the previous one ended (the first at the cursor), and the rest of the
 // chain is tried after each repetition: the repetition grows only while the
 // rest fails, so the shortest repetition that lets the whole pattern match
-// is found first.  The star form tries zero repetitions first, the rest of
-// the chain then starting at the cursor.  Neighbours are explored depth
+// is found first.  The star form falls back on zero repetitions when no
+// repetition lets the rest match: the rest then starts at the cursor, so
+// every match of the plus form is also the star form's.  Neighbours are explored depth
 // first; the levels of the search are kept on an explicit stack, one frame
 // per repetition, so a repetition over a long run of elements never deepens
 // the C++ stack.  Nothing is memoised: that would change which match is
@@ -57,29 +58,31 @@ bool iter_pattern::filtre(topology& t, Path& path) const {
     }
     Pos p0 = t.cpos();
     size_t start = path.size();
-    if (!is_plus_iteration()) {
-        // No repetition at all: the empty path, the rest at the cursor.
-        update_vars(PathView(), t);
-        if (next_->filtre(t, path)) {
-            TOPO_TRACE_NOFLUSH("FILTRE : OK     : FOUND\n");
-            return true;
-        }
-        t.goto_(p0);
-    }
     if (!body_->filtre(t, path)) {
         TOPO_TRACE_NOFLUSH("N'a pas filtre..\n");
         t.move(p0);
-        return false;
+        return zero_repetition(t, path, p0);
     }
     TOPO_TRACE_NOFLUSH("A filtre ; on essaye la suite...\n");
     if (match_fin_et_augmente(t, path, start)) {
         TOPO_TRACE_NOFLUSH("FILTRE : OK     : FOUND\n");
-        t.goto_(path.back());
+        if (path.size() > start) t.goto_(path.back());
         return true;
     }
     TOPO_TRACE_NOFLUSH("FILTRE : NON OK : NOT FOUND \n");
     t.unuse_all(PathView(path.data() + start, path.size() - start));
     path.resize(start);
+    return zero_repetition(t, path, p0);
+}
+
+// The star form's last resort, once no repetition lets the rest match: no
+// repetition at all, the empty path bound, the rest starting at the cursor.
+bool iter_pattern::zero_repetition(topology& t, Path& path, Pos p0) const {
+    if (is_plus_iteration()) return false;
+    t.goto_(p0);
+    update_vars(PathView(), t);
+    if (next_->filtre(t, path)) return true;
+    t.goto_(p0);
     return false;
 }
 
@@ -168,7 +171,7 @@ bool iter_pattern::augmente_iterpat(topology& t, Path& path, size_t start) const
     }
     if (!found) return false;
     for (size_t k = stack.size(); k-- > 1;) TOPO_TRACE_NOFLUSH("<==== Retour (SOME) : SUCCES.\n");
-    t.goto_(path.back());
+    if (path.size() > start) t.goto_(path.back());
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "coll/seq.h"
+#include "core/failure.h"
 #include "core/global.h"
 #include "core/interrupt.h"
 #include "core/printer.h"
@@ -89,7 +90,8 @@ public:
     explicit Accessor(topology* t) : t_(t) {}
     Value call(const Value& k) override {
         if (!t_) [[unlikely]]
-            throw Global::Erreur("internal error: Topology.access_rule_variable: the transformation has ended");
+            throw Global::Erreur(
+                Global::internal_error("Topology.access_rule_variable", "the transformation has ended"));
         return access_rule_variable(*t_, k);
     }
     topology* t_;

@@ -60,11 +60,6 @@ inline bool pos_visited(Usage s) { return s == Usage::PosVisited; }
 inline bool pos_usable(Usage s) { return s <= Usage::PosVisited; }
 const char* usage_name(Usage s);
 
-// "internal error: WHERE: WHAT", the text of the engine's internal errors.
-inline std::string internal_error(const std::string& where, const std::string& what) {
-    return "internal error: " + where + ": " + what;
-}
-
 // ---- control flow ----
 
 // A matcher or a rule application abandons the search of further matches of

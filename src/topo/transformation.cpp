@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "core/failure.h"
 #include "core/global.h"
 #include "core/printer.h"
 #include "topo/pattern.h"
@@ -125,7 +126,7 @@ Value apply_lists(const std::vector<RuleList>& lists, const Value& c) {
     Global::check_stack();
     const KindTopology& k = registry[kind_index(c.kind())];
     if (!k.make)
-        throw Global::Erreur(Topology::internal_error(
+        throw Global::Erreur(Global::internal_error(
             "Transformation.transform",
             std::string("transformations of a ") + Valeur::constructor_string(c) + " are not available yet"));
     std::shared_ptr<topology> t = k.make(c, 0, 1);
