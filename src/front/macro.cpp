@@ -286,10 +286,13 @@ std::vector<std::pair<std::string, Value>> eval_option_list(const std::vector<Op
 void init() {
     Global::register_version("$RCSfile: macro.cpp,v $", "$Revision: 1.25 $", "$Date: 2014-06-19 22:08:42 $");
     Value f = Valeur::fun_1([](const Value& v) -> Value { raise_BreakTransformation(v); });
-    if (Environnement::find_exact(kRaiseBreak))
-        Environnement::addenv(kRaiseBreak, false, f);
+    // A variable, not a constant: the compiler evaluates an application of
+    // constants to constants once, when the enclosing function is built, and
+    // "return(0)" would then end the definition instead of the application.
+    if (auto b = Environnement::find_exact(kRaiseBreak))
+        Environnement::set_varidx(b->slot, f);
     else
-        Environnement::addenv_unique(kRaiseBreak, false, f);
+        Environnement::addenv_unique(kRaiseBreak, true, f);
 }
 
 }  // namespace Macro
