@@ -1,7 +1,9 @@
 #include "builtins/dispatch.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
+#include <unordered_map>
 
 #include "core/global.h"
 #include "core/printer.h"
@@ -74,9 +76,11 @@ std::map<std::string, Action>& impl_registry() {
     return *r;
 }
 
-std::vector<Builtin*>& compiled_builtins() {
-    static std::vector<Builtin*>* v = new std::vector<Builtin*>();
-    return *v;
+// The builtins that have an external case of each implementation name, so
+// that a registration visits only those.  Rows are permanent.
+std::unordered_map<std::string, std::vector<Builtin*>>& external_users() {
+    static auto* m = new std::unordered_map<std::string, std::vector<Builtin*>>();
+    return *m;
 }
 
 std::string kind_word(const Builtin& b, int pos, const Value* const* args) {
@@ -120,11 +124,14 @@ void compile(Builtin& b) {
     b.prefix = "Error: dispatch function " + b.name + ", case: ";
     b.failure_value = Value::string("dispatch function " + b.name + " failed");
     // Cases of later modules already registered take their implementation.
-    for (Case& c : b.cases)
-        if (c.external && !c.act)
+    for (Case& c : b.cases) {
+        if (!c.external) continue;
+        std::vector<Builtin*>& users = external_users()[c.impl];
+        if (std::find(users.begin(), users.end(), &b) == users.end()) users.push_back(&b);
+        if (!c.act)
             if (auto it = impl_registry().find(c.impl); it != impl_registry().end()) c.act = it->second;
+    }
     cache_int_int(b);
-    compiled_builtins().push_back(&b);
 }
 
 int select_case(const Builtin& b, const Kind* kinds) {
@@ -192,7 +199,9 @@ bool registrations_checked = false;
 // Gives act to the external cases named impl; whether there is one.
 bool attach(const std::string& impl, Action act) {
     bool used = false;
-    for (Builtin* b : compiled_builtins()) {
+    auto users = external_users().find(impl);
+    if (users == external_users().end()) return false;
+    for (Builtin* b : users->second) {
         bool here = false;
         for (Case& c : b->cases)
             if (c.external && impl == c.impl) {

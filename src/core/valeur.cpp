@@ -245,10 +245,8 @@ Value _compareVyrVal_funct_funct(Funct* f, Funct* g) { return f == g ? vzero : v
 Value _compareVyrVal_any_any(const Value& a, const Value& b) { return Value::of_int(structural_compare(a, b)); }
 
 Value app_2(Funct* h, const Value& a, const Value& b) {
-    if (h->arity() == 2) {
-        Value args[2] = {a, b};
-        return h->call_full(args);
-    }
+    // h a is a function that nothing can tell from its absence.
+    if (h->inert_on(a)) return h->call_then(a, b);
     Value r = h->call(a);
     if (!r.is_funct()) throw Global::Erreur("function of two arguments is required");
     return r.as_funct()->call(b);

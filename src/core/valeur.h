@@ -4,6 +4,44 @@
 // are immediate, and so is the plain undefined value (a null reason); every
 // other payload is a counted heap object.  The kind numbers fix the order of
 // kinds everywhere: cross-kind comparison, dispatch and type listings.
+//
+// Calling a function value: the protocol for host code.
+//
+// Collections, transformations, patches and builtins call the user's
+// functions (map and fold callbacks, guards and right-hand sides of rules,
+// comparison functions, stream steps) through these entries, and nothing
+// else:
+//   f->call(x)                 one argument.
+//   Valeur::app_2(f, x, y)     two: (f x) y.  When f x is not a function,
+//                              Global::Erreur "function of two arguments is
+//                              required", nothing printed.
+//   f->call_then(x, y)         the same, with the type error "funct"
+//                              (Valeur::error_bad_type) instead: for code
+//                              that reports like a combinator.
+//   Valeur::app_3(f, x, y, z)  three: ((f x) y) z, "function of three
+//                              arguments is required".
+// Arguments go by const reference: the callee copies what it keeps (a
+// partial application keeps its arguments), the caller keeps its values
+// alive for the call.  Hold the Value of f, not only its Funct*, across a
+// call that may drop the last other reference (a slot the call reassigns).
+//
+// Saturated calls build no partial application.  A function that takes
+// both arguments at once without anything observable in between says so
+// with inert_on(x): applying it to x alone prints, writes, reads and raises
+// nothing and gives a function.  Such functions (builtins of two or more
+// arguments, partial applications of combinators, compiled user functions
+// of two parameters whose first application only builds a function)
+// override call_then to compute (f x) y directly, and app_2 and app_3 use
+// it; any other function is applied one argument at a time, in order, as
+// the language defines.  The same predicate lets the evaluator compute a
+// second argument before applying a function to the first.  arity() and
+// call_full() give the count of arguments a function takes before its code
+// runs and the entry that takes them all: builtins and combinators of two
+// or three arguments, the evaluator's conditionals of level L.
+//
+// A value in function position that is not a funct (a string naming a
+// global, an error to report under a label) is the evaluator's business:
+// Kombinator::to_fn and Printer::pf.
 #pragma once
 
 #include <cstdint>
@@ -79,13 +117,14 @@ struct Payload : RcObj {
     virtual void structural_hash(Hash::StructuralHasher& h) const;
 };
 
-// A function from one value to one value; functions of several arguments
-// are curried.  arity() is how many arguments the function still takes
-// before its host code runs, and call_full() applies it to exactly that
-// many at once, so that saturated calls allocate no partial application.
 // Host functions of two machine integers and of two byte strings.
 using IntBinary = Value (*)(int32_t, int32_t);
 using StrBinary = Value (*)(const std::string&, const std::string&);
+
+// A function from one value to one value; functions of several arguments
+// are curried (the call protocol is at the top of this file).  arity() is
+// how many arguments the function still takes before its host code runs,
+// and call_full() applies it to exactly that many at once.
 
 struct Funct : RcObj {
     virtual Value call(const Value& x) = 0;

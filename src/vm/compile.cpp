@@ -119,6 +119,7 @@ struct IfNode final : Funct {
     Value call(const Value& x) override;
     int arity() const override { return level; }
     Value call_full(const Value* xs) override { return run(xs); }
+    bool inert_on(const Value&) const override { return level >= 2; }
 };
 
 struct IfPartial final : Funct {
@@ -132,6 +133,7 @@ struct IfPartial final : Funct {
         return Value::funct(new IfPartial(node, std::move(all)));
     }
     int arity() const override { return node->level - static_cast<int>(have.size()); }
+    bool inert_on(const Value&) const override { return arity() >= 2; }
     Value call_full(const Value* xs) override {
         Values all = have;
         for (int i = 0, n = arity(); i < n; ++i) all.push_back(xs[i]);
@@ -146,17 +148,7 @@ Value IfNode::call(const Value& x) {
 
 // ---------------------------------------------------------- variable reads
 
-// Level L: ignores its L arguments and reads the slot when the last arrives.
-struct VarRead final : Funct {
-    int slot, remaining;
-    VarRead(int s, int r) : slot(s), remaining(r) {}
-    Value call(const Value&) override {
-        if (remaining == 1) return read_slot(slot);
-        return Value::funct(new VarRead(slot, remaining - 1));
-    }
-    int arity() const override { return remaining; }
-    Value call_full(const Value*) override { return read_slot(slot); }
-};
+using VarRead = Kombinator::SlotRead;
 
 // ---------------------------------------------------- variable applications
 
@@ -304,7 +296,7 @@ struct AppendAssign1 final : Funct {
     Value call(const Value& x) override {
         guard();
         Value& cur = Environnement::var_env[static_cast<size_t>(slot)];
-        if (cur.is_string() && cur.bytes_obj()->rc == 1) {
+        if (cur.is_string() && cur.bytes_obj()->rc == 1) [[likely]] {
             cur.bytes_obj()->s += text.as_bytes();
             return cur;
         }
@@ -323,12 +315,37 @@ bool appends_to_slot(int slot, Funct* f, Value& text) {
            static_cast<VarRead*>(r)->remaining == 1;
 }
 
+// s := s op n at level 1, with op a builtin's case for two ints and n an
+// int: computed on the slot itself when it holds an int.
+struct SlotIntAssign1 final : Funct {
+    int slot;
+    Value f;
+    IntBinary op_ii;
+    int32_t n;
+    SlotIntAssign1(int s, Value g, IntBinary op, int32_t k) : slot(s), f(std::move(g)), op_ii(op), n(k) {}
+    Value call(const Value& x) override {
+        Value& cur = Environnement::var_env[static_cast<size_t>(slot)];
+        if (cur.is_int()) [[likely]] {
+            cur = op_ii(cur.as_int(), n);
+            return cur;
+        }
+        guard();
+        Value r = f.as_funct()->call(x);
+        write_slot(slot, r);
+        return r;
+    }
+};
+
 Value make_assign(int slot, int level, const Value& v) {
     Value f = to_fn(v, "gcode:set: ");
     if (level == 1) {
         Value text;
         if (appends_to_slot(slot, f.as_funct(), text))
             return Value::funct(new AppendAssign1(slot, std::move(f), std::move(text)));
+        IntBinary op_ii;
+        int32_t n;
+        if (Kombinator::slot_op_int(f.as_funct(), slot, op_ii, n))
+            return Value::funct(new SlotIntAssign1(slot, std::move(f), op_ii, n));
         return Value::funct(new Assign1(slot, std::move(f)));
     }
     return Value::funct(new AssignN(slot, level, std::move(f)));

@@ -132,6 +132,26 @@ struct CBInt final : Funct {
     }
 };
 
+// C (B op r) n, r the read of a variable by a function of one argument:
+// (content of the slot) op n.  The slot is read when x arrives, as r reads
+// it.
+struct CSlotInt final : Funct {
+    Value f, g, a;
+    IntBinary op_ii;
+    int slot;
+    CSlotInt(Value o, Value h, Value b, IntBinary op, int s)
+        : f(std::move(o)), g(std::move(h)), a(std::move(b)), op_ii(op), slot(s) {}
+    Value call(const Value& x) override {
+        const Value& v = Environnement::var_env[static_cast<size_t>(slot)];
+        if (v.is_int()) [[likely]]
+            return op_ii(v.as_int(), a.as_int());
+        guard();
+        Value gx = g.as_funct()->call(x);
+        Value args[2] = {gx, a};
+        return f.as_funct()->call_full(args);
+    }
+};
+
 // The value of C f a: a fused node for an operator on an int constant.
 Value make_c2(const Value& f, const Value& a) {
     if (a.is_int()) {
@@ -139,7 +159,12 @@ Value make_c2(const Value& f, const Value& a) {
         if (IntBinary op = fn->on_two_ints()) return Value::funct(new C2Int(f, a, op));
         if (typeid(*fn) == typeid(B2)) {
             auto* b = static_cast<B2*>(fn);
-            if (IntBinary op = b->f.as_funct()->on_two_ints()) return Value::funct(new CBInt(b->f, b->g, a, op));
+            if (IntBinary op = b->f.as_funct()->on_two_ints()) {
+                Funct* g = b->g.as_funct();
+                if (typeid(*g) == typeid(SlotRead) && static_cast<SlotRead*>(g)->remaining == 1)
+                    return Value::funct(new CSlotInt(b->f, b->g, a, op, static_cast<SlotRead*>(g)->slot));
+                return Value::funct(new CBInt(b->f, b->g, a, op));
+            }
         }
     }
     return Value::funct(new C2(f, a));
@@ -422,7 +447,21 @@ struct B_K0 final : Funct {
 
 }  // namespace
 
+bool slot_op_int(Funct* f, int slot, IntBinary& op, int32_t& n) {
+    if (typeid(*f) != typeid(CSlotInt)) return false;
+    auto* c = static_cast<CSlotInt*>(f);
+    if (c->slot != slot) return false;
+    op = c->op_ii;
+    n = c->a.as_int();
+    return true;
+}
+
 bool c_of_b(Funct* f, Value& op, Value& g, Value& a) {
+    if (typeid(*f) == typeid(CSlotInt)) {
+        auto* n = static_cast<CSlotInt*>(f);
+        op = n->f, g = n->g, a = n->a;
+        return true;
+    }
     if (typeid(*f) == typeid(CBInt)) {
         auto* n = static_cast<CBInt*>(f);
         op = n->f, g = n->g, a = n->a;

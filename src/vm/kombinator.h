@@ -9,6 +9,7 @@
 // applications.
 #pragma once
 
+#include "core/environnement.h"
 #include "core/global.h"
 #include "core/interrupt.h"
 #include "core/valeur.h"
@@ -72,6 +73,27 @@ inline Value apply_at(const Value& f, const Value& x, const char* label) {
     Value g = to_fn_slow(f, label);
     return g.as_funct()->call(x);
 }
+
+// A read of a global variable by a function of `remaining` more arguments:
+// it ignores them and reads the slot when the last arrives.  The evaluator
+// builds it for a variable's node; the combinator nodes over it read the
+// slot themselves.
+struct SlotRead final : Funct {
+    int slot, remaining;
+    SlotRead(int s, int r) : slot(s), remaining(r) {}
+    Value call(const Value&) override {
+        if (remaining == 1) return Environnement::var_env[static_cast<size_t>(slot)];
+        return Value::funct(new SlotRead(slot, remaining - 1));
+    }
+    int arity() const override { return remaining; }
+    Value call_full(const Value*) override { return Environnement::var_env[static_cast<size_t>(slot)]; }
+    bool inert_on(const Value&) const override { return remaining >= 2; }
+};
+
+// Whether f computes (content of slot) op n on the slot it is given, built
+// as C (B op r) n with r a read of that slot by a function of one argument,
+// op a builtin with a case for two ints and n an int; gives that case and n.
+bool slot_op_int(Funct* f, int slot, IntBinary& op, int32_t& n);
 
 // Whether f was built by the combinators as C (B op g) a, and its parts:
 // the evaluator fuses such nodes with what surrounds them.
