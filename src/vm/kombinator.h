@@ -106,7 +106,11 @@ inline Value call2(Funct* f, const Value& x, const Value& y) { return f->call_th
 // through which a user program can loop.
 inline void guard() {
     Global::check_stack();
-    Global::poll_interrupt();
+    // poll_interrupt, the flag tested first: it is almost never set.
+    if (Global::interrupt_requested) [[unlikely]]
+        Global::poll_interrupt();
+    else
+        Gil::safe_point();
 }
 
 void init();
