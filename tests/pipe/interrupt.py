@@ -6,6 +6,7 @@ through the evaluator's own polls; the loops poll themselves, so the
 interrupt ends the sentence with "Restart." and the next one runs.
 """
 import os
+import select
 import signal
 import subprocess
 import sys
@@ -19,9 +20,16 @@ def run(binary, sentence):
     with tempfile.TemporaryDirectory(prefix="vyr-int-") as d:
         p = subprocess.Popen(["vyr", "-gui"], executable=binary, cwd=d, env=dict(os.environ, VYR_SEED="1"),
                              stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        p.stdin.write(sentence.encode() + b"\n")
+        # The marker prints just before the loop starts: Ctrl-C while the
+        # interpreter still waits for input would end the input instead.
+        p.stdin.write(b"`started;;\n" + sentence.encode() + b"\n")
         p.stdin.flush()
-        time.sleep(1.0)
+        seen = b""
+        deadline = time.time() + 60
+        while b"`started" not in seen and time.time() < deadline:
+            if select.select([p.stdout], [], [], 1.0)[0]:
+                seen += os.read(p.stdout.fileno(), 65536)
+        time.sleep(0.5)
         p.send_signal(signal.SIGINT)
         try:
             out, err = p.communicate(b"`after;;\n", timeout=30)
@@ -30,6 +38,7 @@ def run(binary, sentence):
             out, err = p.communicate()
             print("%s: still running after Ctrl-C" % sentence)
             return False
+    out = seen + out
     if b"\n\nRestart.\n" not in err or b"`after" not in out:
         print("%s: status %d, stderr ends %r, stdout ends %r" % (sentence, p.returncode, err[-200:], out[-200:]))
         return False
