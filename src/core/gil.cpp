@@ -33,14 +33,7 @@ struct Start {
 void* thread_main(void* p) {
     Start start = *static_cast<Start*>(p);
     delete static_cast<Start*>(p);
-    pthread_attr_t attr;
-    void* addr = nullptr;
-    size_t size = 0;
-    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
-        pthread_attr_getstack(&attr, &addr, &size);
-        pthread_attr_destroy(&attr);
-        Global::set_stack_limits(static_cast<char*>(addr) + size, size);
-    }
+    Global::record_current_stack();
     acquire();
     start.body(start.arg);
     release();

@@ -73,6 +73,14 @@ struct StackJob {
 
 void* stack_job(void* p) {
     auto* job = static_cast<StackJob*>(p);
+    record_current_stack();
+    job->result = job->fn(job->arg);
+    return nullptr;
+}
+
+}  // namespace
+
+void record_current_stack() {
     pthread_attr_t attr;
     void* addr = nullptr;
     size_t size = 0;
@@ -81,11 +89,7 @@ void* stack_job(void* p) {
         pthread_attr_destroy(&attr);
         set_stack_limits(static_cast<char*>(addr) + size, size);
     }
-    job->result = job->fn(job->arg);
-    return nullptr;
 }
-
-}  // namespace
 
 int run_with_large_stack(int (*fn)(void*), void* arg) {
     StackJob job{fn, arg, 0};

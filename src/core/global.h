@@ -98,6 +98,8 @@ const VersionTable& versions();
 // The bounds are per thread: a thread (a playing stream) whose limits were
 // never recorded is unguarded rather than measured against another stack.
 void set_stack_limits(const void* base, size_t size);
+// The bounds of the calling thread's own stack.
+void record_current_stack();
 void stack_overflow();
 inline thread_local const char* stack_floor = nullptr;
 inline void check_stack() {
