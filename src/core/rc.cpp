@@ -12,10 +12,15 @@ thread_local bool draining = false;
 }  // namespace
 
 void destroy(RcObj* p) {
+    if (draining) {
+        pending->push_back(p);
+        return;
+    }
+    // The first release deletes at once; what its destructor releases waits
+    // on the list, so a long chain is freed by this loop, not by recursion.
     if (!pending) pending = new std::vector<RcObj*>;
-    pending->push_back(p);
-    if (draining) return;
     draining = true;
+    delete p;
     while (!pending->empty()) {
         RcObj* q = pending->back();
         pending->pop_back();
