@@ -3,13 +3,18 @@
 // and turns it into the Interrupt exception, which unwinds to the loop.
 #pragma once
 
+#include <atomic>
 #include <csignal>
 
 #include "core/gil.h"
 
 namespace Global {
 
-inline volatile std::sig_atomic_t interrupt_requested = 0;
+// An atomic, not a volatile: the signal handler and the loop write it while
+// stream threads read it at their safe points.  Lock-free, so the handler
+// may store to it.
+inline std::atomic<std::sig_atomic_t> interrupt_requested{0};
+static_assert(std::atomic<std::sig_atomic_t>::is_always_lock_free);
 
 // The interrupt: the loop prints "\n\nRestart.\n" and reads the next sentence.
 struct Interrupt {
