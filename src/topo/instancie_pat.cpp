@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/failure.h"
+#include "core/environnement.h"
 #include "core/global.h"
 #include "core/global_aux.h"
 #include "core/printer.h"
@@ -328,7 +329,7 @@ struct Gen {
                                                                nvars, iv, make_down_topology, k);
             }
             case NPatKind::NGuarded: {
-                Value cg = compile_rhs_rule(prepare_rhs(opt, index, n.guard));
+                Topology::CompiledTerm cg = compile_term(opt, index, n.guard);
                 Names names;
                 for (const auto& [name, s] : index) names.push_back(name);
                 Slots used = ix(Terme::appear_list(names, n.guard));
@@ -384,9 +385,9 @@ std::shared_ptr<Topology::topology> make_down_topology(const Value& v) {
         "Instancie_pat: instancie_pattern_gen: not yet implemented downpat on other collection than aggregate types ");
 }
 
-std::pair<int, Value> compile_binding(const Neighbourhood& opt, const VarIndex& index, const std::string& name,
-                                      const TermP& t) {
-    return {slot_of(index, name), compile_rhs_rule(prepare_rhs(opt, index, t))};
+std::pair<int, Topology::CompiledTerm> compile_binding(const Neighbourhood& opt, const VarIndex& index,
+                                                       const std::string& name, const TermP& t) {
+    return {slot_of(index, name), compile_term(opt, index, t)};
 }
 
 // ---- right-hand sides ----
@@ -537,6 +538,51 @@ TermP prepare_rhs(const Neighbourhood& opt, const VarIndex& index, const TermP& 
 }
 
 Value compile_rhs_rule(const TermP& t) { return Global::trace_input ? Compile::traduit_evalue(t) : Compile::eval(t); }
+
+namespace {
+
+// The direct form of an operator applied to pattern variables, self and
+// constants: the operator is a global of the system (its apostrophe name,
+// which no user can rebind), read now when it is pure, as the compiled code
+// reads it, and at each call when it is not.
+void direct_form(const VarIndex& index, const TermP& t, Topology::CompiledTerm& c) {
+    if (t->kind != TermKind::App || t->head()->kind != TermKind::Id) return;
+    const std::string& name = t->head()->name;
+    if (name.size() < 2 || name[0] != '\'' || t->args.empty()) return;
+    std::optional<Environnement::Binding> b = Environnement::find_exact(name);
+    if (!b) return;
+    std::vector<Topology::CompiledTerm::Arg> args;
+    for (const TermP& a : t->args) {
+        Topology::CompiledTerm::Arg x;
+        if (a->kind == TermKind::Cte) {
+            x.cte = a->value;
+        } else if (a->kind == TermKind::Id) {
+            std::optional<int> s = lookup(index, a->name);
+            if (!s) return;
+            x.slot = *s;
+        } else {
+            return;
+        }
+        args.push_back(std::move(x));
+    }
+    if (b->impure) {
+        c.head_slot = b->slot;
+    } else {
+        c.head = Environnement::get_varidx(b->slot);
+        if (!c.head.is_funct()) return;
+    }
+    c.args = std::move(args);
+}
+
+}  // namespace
+
+Topology::CompiledTerm compile_term(const Neighbourhood& opt, const VarIndex& index, const TermP& t) {
+    Topology::CompiledTerm c;
+    c.f = compile_rhs_rule(prepare_rhs(opt, index, t));
+    // Under trace_input the traced evaluation is the only one.
+    if (!Global::trace_input) direct_form(index, t, c);
+    return c;
+}
 
 void init() {
     Global::register_version("$RCSfile: instancie_pat.cpp,v $", "$Revision: 1.17 $", "$Date: 2014-09-08 23:37:37 $");

@@ -66,14 +66,17 @@ MatcherP instancie_pattern_gen(const Neighbourhood& opt, int nvars, const VarInd
 // The topology a down pattern enters: the kinds register theirs.
 std::shared_ptr<Topology::topology> make_down_topology(const Value& v);
 void register_down_topology(Kind k, Pattern::TopologyMaker maker);
-std::pair<int, Value> compile_binding(const Neighbourhood& opt, const VarIndex& index, const std::string& name,
-                                      const Terme::TermP& t);
+std::pair<int, Topology::CompiledTerm> compile_binding(const Neighbourhood& opt, const VarIndex& index,
+                                                       const std::string& name, const Terme::TermP& t);
 
 // ---- right-hand sides ----
 
 Terme::TermP prepare_rhs(const Neighbourhood& opt, const VarIndex& index, const Terme::TermP& t);
 Terme::TermP bind_pvar(const Neighbourhood& opt, const VarIndex& index, const Terme::TermP& t);
 Value compile_rhs_rule(const Terme::TermP& t);
+// compile_rhs_rule(prepare_rhs(opt, index, t)), with the direct form of an
+// operator applied to variables and constants (src/topo/topology.h).
+Topology::CompiledTerm compile_term(const Neighbourhood& opt, const VarIndex& index, const Terme::TermP& t);
 
 // The parameter of every compiled right-hand side.
 inline constexpr const char* kRuleEnv = "$rule_env";

@@ -64,12 +64,6 @@ void release_from(topology& t, Path& path, size_t n) {
 
 }  // namespace
 
-Value evaluate_compiled(topology& t, const Value& f) {
-    if (f.is_funct()) [[likely]]
-        return f.as_funct()->call(t.get_val_of_rule_variable());
-    return Printer::pf_apply(f)->call(t.get_val_of_rule_variable());
-}
-
 std::string relation_text(const Terme::Relation& r, const char* open, const char* close) {
     std::string s = open;
     for (const Value& d : *r) s += ", " + shown(d);
@@ -255,7 +249,7 @@ int record_pattern::minimal_path_length() const { return 1 + next_->minimal_path
 
 // ---- guards ----
 
-guarded_pattern::guarded_pattern(Slots slots, Slots used, Terme::TermP guard, Value compiled, MatcherP next)
+guarded_pattern::guarded_pattern(Slots slots, Slots used, Terme::TermP guard, CompiledTerm compiled, MatcherP next)
     : pattern_element(std::move(slots), true, std::move(next)),
       used_(std::move(used)),
       guard_(std::move(guard)),
@@ -263,7 +257,7 @@ guarded_pattern::guarded_pattern(Slots slots, Slots used, Terme::TermP guard, Va
       text_(Printer_term::term_to_string(guard_)) {}
 
 bool guarded_pattern::holds(topology& t) const {
-    Value g = evaluate_compiled(t, compiled_);
+    Value g = compiled_.call(t);
     if (Global::trace_opt) [[unlikely]] {
         std::fputs("    ~~ guarded_pattern: guard = ", stdout);
         Printer::pffvalue(stdout, g);
@@ -280,7 +274,7 @@ bool guarded_pattern::filtre(topology& t, Path& path) const {
 }
 
 void guarded_pattern::filtre_and_process(topology& t, const Callback& k, Path& acc) const {
-    Value g = evaluate_compiled(t, compiled_);
+    Value g = compiled_.call(t);
     if (g.is_bool() ? g.as_bool() : Auxfct::bool_from_val(g)) next_->filtre_and_process(t, k, acc);
 }
 
@@ -298,7 +292,7 @@ binding_pattern::binding_pattern(Slots slots, Definitions defs, MatcherP next)
 void binding_pattern::bind(topology& t) const {
     std::vector<Value> vs;
     vs.reserve(defs_.size());
-    for (const auto& d : defs_) vs.push_back(evaluate_compiled(t, d.second));
+    for (const auto& d : defs_) vs.push_back(d.second.call(t));
     for (size_t i = 0; i < defs_.size(); ++i) t.set_immediate(defs_[i].first, std::move(vs[i]));
 }
 

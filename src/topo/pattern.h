@@ -45,9 +45,7 @@ using Slots = Topology::pattern_root::Slots;
 // The variable index of a rule: name to slot, the first pair of a name wins.
 using VarIndex = std::vector<std::pair<std::string, int>>;
 
-// A function value of the rule-variable accessor (a compiled guard,
-// definition or delay), and its evaluation on a topology's bindings.
-Value evaluate_compiled(topology& t, const Value& f);
+using Topology::CompiledTerm;
 
 // Whether a named pattern takes exactly one element.  Raises Global::Erreur
 // for an alternative whose branches disagree.
@@ -204,7 +202,7 @@ protected:
 
 class guarded_pattern : public Topology::pattern_element {
 public:
-    guarded_pattern(Slots slots, Slots used, Terme::TermP guard, Value compiled, MatcherP next);
+    guarded_pattern(Slots slots, Slots used, Terme::TermP guard, CompiledTerm compiled, MatcherP next);
     bool filtre(topology& t, Path& path) const override;
     void filtre_and_process(topology& t, const Callback& k, Path& acc) const override;
     std::string to_string() const override;
@@ -216,13 +214,13 @@ protected:
     bool holds(topology& t) const;
     Slots used_;
     Terme::TermP guard_;
-    Value compiled_;
+    CompiledTerm compiled_;
     std::string text_;  // the guard as a term prints
 };
 
 class binding_pattern : public Topology::pattern_element {
 public:
-    using Definitions = std::vector<std::pair<int, Value>>;  // slot, compiled term
+    using Definitions = std::vector<std::pair<int, CompiledTerm>>;  // slot, compiled term
     binding_pattern(Slots slots, Definitions defs, MatcherP next);
     bool filtre(topology& t, Path& path) const override;
     void filtre_and_process(topology& t, const Callback& k, Path& acc) const override;

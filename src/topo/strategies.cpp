@@ -253,7 +253,7 @@ Value topology::apply_sooner(const RuleList& rules) {
         Path path;
         std::vector<EnvEntry> env;
         Terme::RulePropertyP props;
-        Rc<Funct> rhs;
+        const CompiledTerm* rhs;
     };
     double best = std::numeric_limits<double>::infinity();
     std::vector<Entry> found;
@@ -269,7 +269,7 @@ Value topology::apply_sooner(const RuleList& rules) {
                     best = x;
                     found.clear();
                 }
-                found.push_back(Entry{Path(path.begin(), path.end()), environment(), r.props, r.rhs_fn});
+                found.push_back(Entry{Path(path.begin(), path.end()), environment(), r.props, &r.rhs});
             },
             r);
     }
@@ -277,7 +277,7 @@ Value topology::apply_sooner(const RuleList& rules) {
         Entry& e = found.front();
         use_all(e.path);
         restore_environment(std::move(e.env));
-        Value v = e.rhs->call(get_val_of_rule_variable());
+        Value v = e.rhs->call(*this);
         add_match(e.props, e.path, std::move(v));
     }
     return build_result();
@@ -290,7 +290,7 @@ Value topology::apply_relation(const RuleList& rules) {
             [&](PathView path) {
                 Value v;
                 try {
-                    v = r.rhs_fn->call(get_val_of_rule_variable());
+                    v = r.rhs.call(*this);
                 } catch (Valeur::BreakTransformation& b) {
                     results.push_back(std::move(b.v));
                     return;

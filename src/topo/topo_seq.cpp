@@ -56,13 +56,14 @@ topo_sequence::topo_sequence(const Value& coll, const std::vector<Value>& elems,
       lg_(static_cast<int>(elems.size())),
       trace_word_(word) {}
 
+// The rule applications poll the interrupt at every start; the scan itself
+// is one state test per position.
 bool topo_sequence::next_usable(Pos from, Pos& found) {
-    Global::poll_interrupt();
     if (lg_ == 0) return false;
     int offset = Global::match_random >= 2 ? Global::crandom(lg_) : 0;
-    int64_t base = static_cast<int64_t>(from) + offset;
-    for (int k = 0; k < lg_; ++k) {
-        Pos p = static_cast<Pos>((base + k) % lg_);
+    Pos p = from + offset;
+    if (p >= lg_ || p < 0) p = static_cast<Pos>((static_cast<int64_t>(from) + offset) % lg_);
+    for (int k = 0; k < lg_; ++k, p = p + 1 == lg_ ? 0 : p + 1) {
         TOPO_TRACE("---- topo%s: next_usable: try %d\n", trace_word_, p);
         if (used_[static_cast<size_t>(p)] == Topology::Usage::PosFree) {
             TOPO_TRACE_NOFLUSH("---- topo%s: next_usable: found %d\n", trace_word_, p);
@@ -114,13 +115,12 @@ char topo_sequence::overlap_letter(Repl r) const {
     return 'a';
 }
 
-std::vector<std::pair<const Topology::topology::Match*, Topology::Path>> topo_sequence::sorted_batch() const {
+std::vector<std::pair<const Topology::topology::Match*, PathView>> topo_sequence::sorted_batch() const {
     // The batch newest first, sorted stably by first position.
-    std::vector<std::pair<const Match*, Topology::Path>> occ;
+    std::vector<std::pair<const Match*, PathView>> occ;
     occ.reserve(batch().size());
     for (auto it = batch().rbegin(); it != batch().rend(); ++it) {
-        PathView p = path_of(*it);
-        occ.emplace_back(&*it, Topology::Path(p.begin(), p.end()));
+        occ.emplace_back(&*it, path_of(*it));
     }
     if (occ.size() > 1) {
         try {
@@ -140,7 +140,7 @@ std::vector<std::pair<const Topology::topology::Match*, Topology::Path>> topo_se
     return occ;
 }
 
-std::vector<Value> topo_sequence::merge(const std::vector<std::pair<const Match*, Topology::Path>>& occurrences) const {
+std::vector<Value> topo_sequence::merge(const std::vector<std::pair<const Match*, PathView>>& occurrences) const {
     std::vector<Value> out;
     out.reserve(elems_.size());
     size_t c = 0;
@@ -285,14 +285,14 @@ char topo_ring::overlap_letter(Repl r) const {
 // of the tail, at the front of the array, which as a ring is the same place.
 Value topo_ring::build_result() {
     if (batch().empty()) return collection();
-    std::vector<std::pair<const Match*, Topology::Path>> occ = sorted_batch();
+    std::vector<std::pair<const Match*, PathView>> occ = sorted_batch();
     std::vector<Match> heads;  // the undefined values of the cut heads
     heads.reserve(occ.size());
-    std::vector<std::pair<const Match*, Topology::Path>> cut;
+    std::vector<std::pair<const Match*, PathView>> cut;
     cut.reserve(occ.size() + 1);
-    for (auto& [m, path] : occ) {
+    for (const auto& [m, path] : occ) {
         if (path.empty() || path.back() >= path.front()) {
-            cut.emplace_back(m, std::move(path));
+            cut.emplace_back(m, path);
             continue;
         }
         size_t d = 0;
@@ -302,8 +302,8 @@ Value topo_ring::build_result() {
         head.props = m->props;
         head.value = Value::undef("empty");
         heads.push_back(std::move(head));
-        cut.emplace_back(&heads.back(), Topology::Path(path.begin(), path.begin() + static_cast<std::ptrdiff_t>(d + 1)));
-        cut.emplace_back(m, Topology::Path(path.begin() + static_cast<std::ptrdiff_t>(d + 1), path.end()));
+        cut.emplace_back(&heads.back(), path.subspan(0, d + 1));
+        cut.emplace_back(m, path.subspan(d + 1));
     }
     // The cut pieces go back in first-position order, stably.
     std::stable_sort(cut.begin(), cut.end(), [](const auto& a, const auto& b) {

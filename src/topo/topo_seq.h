@@ -52,9 +52,9 @@ protected:
     // The directions refusal: "Error: cannot use directions in <kind>\n".
     [[noreturn]] void refuse_directions(const Terme::Relation& dirs) const;
     // The merged elements of the batch, in index order.
-    std::vector<Value> merge(const std::vector<std::pair<const Match*, Path>>& occurrences) const;
+    std::vector<Value> merge(const std::vector<std::pair<const Match*, PathView>>& occurrences) const;
     // The batch as (match, path) in merge order: sorted by first position.
-    std::vector<std::pair<const Match*, Path>> sorted_batch() const;
+    std::vector<std::pair<const Match*, PathView>> sorted_batch() const;
 
     const std::vector<Value>& elems_;
     int lg_;

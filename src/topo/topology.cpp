@@ -4,6 +4,7 @@
 
 #include "coll/seq.h"
 #include "core/failure.h"
+#include "core/environnement.h"
 #include "core/global.h"
 #include "core/interrupt.h"
 #include "core/printer.h"
@@ -92,6 +93,13 @@ public:
         if (!t_) [[unlikely]]
             throw Global::Erreur(
                 Global::internal_error("Topology.access_rule_variable", "the transformation has ended"));
+        // The read of a right-hand side's element variable, without the
+        // detour of the general case.
+        if (k.is_int() && k.as_int() > 0 && static_cast<size_t>(k.as_int()) < t_->env_.size()) [[likely]] {
+            const EnvEntry& e = t_->env_[static_cast<size_t>(k.as_int())];
+            if (e.tag == EnvEntry::Tag::EltColl) [[likely]]
+                return t_->element_read(e.pos, k.as_int());
+        }
         return access_rule_variable(*t_, k);
     }
     topology* t_;
@@ -309,6 +317,17 @@ void topology::print_env() {
     }
 }
 
+Value topology::element_read(Pos p, int i) {
+    try {
+        return get_value_from_pos(p);
+    } catch (const Global::Erreur&) {
+    } catch (const Global::Failure&) {
+    } catch (const Global::NotFound&) {
+    } catch (const Global::DivisionByZero&) {
+    }
+    missing_variable(i, length_env());
+}
+
 const Terme::Relation& topology::no_directions() {
     static const Terme::Relation none;
     return none;
@@ -322,7 +341,60 @@ const Value& topology::get_val_of_rule_variable() {
 
 // ---- rule application ----
 
-Value topology::evaluate_rhs(const compiled_rule& rule) { return rule.rhs_fn->call(get_val_of_rule_variable()); }
+Value topology::evaluate_rhs(const compiled_rule& rule) { return rule.rhs.call(*this); }
+
+namespace {
+
+// f applied to the n arguments, each function met taking at once as many
+// of them as it expects, so that no partial application is built.
+Value apply_args(Value f, const Value* a, size_t n) {
+    size_t i = 0;
+    while (i < n) {
+        if (!f.is_funct()) [[unlikely]]
+            f = Value::funct(Printer::pf_apply(f));
+        Funct* fn = f.as_funct();
+        int ar = fn->arity();
+        if (ar == 2 && n - i >= 2) {
+            f = fn->call_then(a[i], a[i + 1]);
+            i += 2;
+        } else if (ar >= 1 && static_cast<size_t>(ar) <= n - i) {
+            f = fn->call_full(a + i);
+            i += static_cast<size_t>(ar);
+        } else {
+            f = fn->call(a[i]);
+            ++i;
+        }
+    }
+    return f;
+}
+
+}  // namespace
+
+Value CompiledTerm::call(topology& t) const {
+    if (head_slot >= 0 || head.is_funct()) {
+        auto arg = [&](const Arg& x) -> Value {
+            return x.slot < 0 ? x.cte : x.slot == 0 ? t.collection() : t.read_variable(x.slot);
+        };
+        const Value& h = head_slot >= 0 ? Environnement::get_varidx(head_slot) : head;
+        if (h.is_funct()) [[likely]] {
+            Funct* fn = h.as_funct();
+            if (args.size() == 2 && fn->arity() == 2) {
+                Value a = arg(args[0]);
+                Value b = arg(args[1]);
+                return fn->call_then(a, b);
+            }
+            if (args.size() == 1) return fn->call(arg(args[0]));
+        }
+        std::vector<Value> a;
+        a.reserve(args.size());
+        for (const Arg& x : args) a.push_back(arg(x));
+        return apply_args(h, a.data(), a.size());
+    }
+    const Value& acc = t.get_val_of_rule_variable();
+    if (f.is_funct()) [[likely]]
+        return f.as_funct()->call(acc);
+    return Printer::pf_apply(f)->call(acc);
+}
 
 int topology::apply_one_rule(bool keep_going, const compiled_rule& rule) {
     TOPO_TRACE_NOFLUSH("-- topo: apply_one_rule: %s motif: %s\n", rule_name(rule), rule.pattern->to_full_string().c_str());

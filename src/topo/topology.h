@@ -108,6 +108,7 @@ void in_place_shuffle_array(int n, std::vector<Pos>& a);
 // ---- the pattern environment ----
 
 class topology;
+Value get_value_of_pattern_variable(topology& t, int i);
 
 // One slot of the environment: a value, an element, a path or a nested
 // topology in which the same slot is read again.
@@ -118,6 +119,30 @@ struct EnvEntry {
     Value v;                              // Immediate
     Path path;                            // PathColl
     std::shared_ptr<topology> down;       // DownTopo
+};
+
+// ---- compiled terms ----
+
+// A right-hand side, guard or local definition compiled into a function
+// value of the rule-variable accessor.  The commonest terms, an operator
+// applied to pattern variables, self and constants (x > y, x + 1, y, x),
+// also have a direct form that applies the operator to the values read from
+// the environment, without the detour of the compiled code through the
+// accessor; it computes exactly what f computes.
+struct CompiledTerm {
+    Value f;
+    struct Arg {
+        int slot = -1;  // a pattern variable (0: the collection), -1: the constant
+        Value cte;
+    };
+    // The direct form: the operator's value (a pure global read when the
+    // term was compiled) or its global slot (an impure one), and the
+    // arguments; absent when head_slot < 0 and head is not a function.
+    Value head;
+    int head_slot = -1;
+    std::vector<Arg> args;
+    // f applied to the accessor of t.
+    Value call(topology& t) const;
 };
 
 // ---- compiled rules ----
@@ -137,10 +162,9 @@ struct compiled_rule {
     std::optional<std::string> name;
     MatcherP pattern;             // the head of the matcher chain
     Terme::RulePropertyP props;   // a private copy, its rate, probability and delay compiled
-    Value rhs;                    // a function of the rule-variable accessor
+    CompiledTerm rhs;             // the right-hand side
     int nvars = 0;                // the environment holds nvars + 1 slots
     std::shared_ptr<GillespieCache> gillespie;
-    Rc<Funct> rhs_fn;             // rhs as a function, resolved once
 };
 using RuleList = std::vector<compiled_rule>;
 
@@ -314,6 +338,20 @@ protected:
 private:
     friend class Accessor;
     Value evaluate_rhs(const compiled_rule& rule);
+    // The element at p for variable i, or the report of a failed read.
+    Value element_read(Pos p, int i);
+
+public:
+    // The value of variable i, as the accessor reads it.
+    Value read_variable(int i) {
+        if (i > 0 && static_cast<size_t>(i) < env_.size()) [[likely]] {
+            const EnvEntry& e = env_[static_cast<size_t>(i)];
+            if (e.tag == EnvEntry::Tag::EltColl) [[likely]]
+                return element_read(e.pos, i);
+            if (e.tag == EnvEntry::Tag::Immediate) return e.v;
+        }
+        return get_value_of_pattern_variable(*this, i);
+    }
 
     Value collection_;
     Pos cpos_;

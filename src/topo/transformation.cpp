@@ -100,8 +100,7 @@ RuleList instancie_one_rule(const Neighbourhood& opt, int mode, const Terme::Tra
         r.name = rule.name;
         r.pattern = head;
         r.props = instancie_rtype(opt, index, rule.props ? rule.props : Terme::emtpy_rule_property());
-        r.rhs = Instancie_pat::compile_rhs_rule(Instancie_pat::prepare_rhs(opt, index, rule.rhs));
-        r.rhs_fn = Printer::pf_apply(r.rhs);
+        r.rhs = Instancie_pat::compile_term(opt, index, rule.rhs);
         r.nvars = nvars;
         r.gillespie = std::make_shared<Topology::GillespieCache>();
         out.push_back(std::move(r));
