@@ -5,6 +5,7 @@
 #include "builtins/channels.h"
 #include "builtins/dispatch.h"
 #include "builtins/registration.h"
+#include "cells/cell_families.h"
 #include "coll/bag.h"
 #include "coll/coll_families.h"
 #include "coll/collection.h"
@@ -147,6 +148,7 @@ const Module kModules[] = {
     // come here, before the dispatch compiles the case lists.
     {"Coll_families", Coll_families::init, E},
     {"Record_family", Record_family::init, E},
+    {"Cell_families", Cell_families::init, E},
     {"Dispatch", Dispatch::init, E},
     // The combinator code, the evaluator and the application options.
     {"Byte_code", Byte_code::init, E},

@@ -134,6 +134,13 @@ std::vector<Dispatch::Def> not_of_its_family() {
     return {{"dim", 1, {VYR_CASE(dim_of_int, Int)}}};
 }
 
+// The start-up of the evaluator without the row that gives the cell
+// families, so that their builtins are still to come.
+void init_core_but_cell_families() {
+    for (const Init::Module* m = Init::modules_begin(); m != Init::modules_end(); ++m)
+        if (m->stage == Init::Stage::Evaluator && std::string(m->name) != "Cell_families") m->init();
+}
+
 }  // namespace
 
 TEST(StartUpDeathTest, AHigherLayerGivesPartOfAFamily) {
@@ -142,7 +149,7 @@ TEST(StartUpDeathTest, AHigherLayerGivesPartOfAFamily) {
         {
             std::fflush(stdout);
             testing::internal::CaptureStdout();
-            Init::init_core();
+            init_core_but_cell_families();
             int bad = 0;
             // Given after the start-up, the builtin is compiled at once.
             Dispatch::add_family(Dispatch_sig::Family::Cells, cells_part);
@@ -160,7 +167,7 @@ TEST(StartUpDeathTest, AHigherLayerGivesPartOfAFamily) {
             if (!fails(Dispatch_sig::Family::Cells, not_of_its_family)) bad |= 2;
             if (!fails(Dispatch_sig::Family::Traversal, not_of_its_family)) bad |= 4;
             // The start-up, run again, compiles it with the others.
-            Init::init_core();
+            init_core_but_cell_families();
             if (Dispatch_sig::dim(Value::of_int(4)).as_int() != 5) bad |= 8;
             // Its external case is a name registrations may use.
             try {
