@@ -40,6 +40,8 @@ CVertex CGeometry::orthoProjectVertexOnLine(const CVertex& AVertex, const CVerte
 
 CVertex CGeometry::orthoProjectVertexOnPlane(const CVertex& AVertex, TCoordinate Aa,
                                              TCoordinate Ab, TCoordinate Ac, TCoordinate Ad) {
+  // A null normal would divide by zero.
+  GM_ASSERT(!CVertex(Aa, Ab, Ac).isNull());
   const TCoordinate t = -(Aa * AVertex.getX() + Ab * AVertex.getY() + Ac * AVertex.getZ() + Ad) /
                         (Aa * Aa + Ab * Ab + Ac * Ac);
   return CVertex(AVertex.getX() + t * Aa, AVertex.getY() + t * Ab, AVertex.getZ() + t * Ac);
@@ -126,6 +128,9 @@ CVertex CGeometry::getLinesIntersection(const CVertex& ALine1Vertex1,
   GM_ASSERT(ALine2Vertex1 != ALine2Vertex2);
   const CVertex dA = ALine1Vertex2 - ALine1Vertex1;
   const CVertex dB = ALine2Vertex2 - ALine2Vertex1;
+  // Parallel lines do not meet. The test is on the directions, so that short
+  // segments that cross still meet however small their cross product.
+  GM_ASSERT(!areColinear(dA / dA.norm(), dB / dB.norm()));
   const CVertex c = dA * dB;
   const TCoordinate t = det(ALine2Vertex1 - ALine1Vertex1, dB, c) / c.sqrNorm();
   return ALine1Vertex1 + t * dA;

@@ -98,24 +98,58 @@ public:
   virtual CDart* triangulateFace(CDart* ADart);
   virtual CDart* triangulateVolume(CDart* ADart);
   virtual CDart* quadrangulateFace(CDart* ADart, bool AInsertVertices);
-  virtual CDart* extrudeByNormal(CDart* ADart, int ADim, bool AExtrusionWithAdjacentSews,
-                                 TCoordinate AExtrusionCoef, int AMarkToExtrude,
-                                 int AMarkExtruded);
+  virtual CDart* extrudeByNormal(CDart* ADart, int ADim, bool AExtrudeWithAdjacentSews,
+                                 TCoordinate ACoef, int AMarkToExtrude, int AMarkExtruded);
   virtual CDart* extrudeByPath(CDart* ADart, int ADim, CDart* APath,
-                               bool AExtrusionWithAdjacentSews, int AMarkToExtrude,
-                               int AMarkExtruded);
+                               bool AExtrudeWithAdjacentSews, int AMarkExtruded,
+                               int ADirectInfoAlpha);
   virtual int extrudeByPathMarkedCells(int AMarkNumber, int ADim, CDart* APath,
-                                       bool AExtrusionWithAdjacentSews);
+                                       bool AExtrudeWithAdjacentSews);
   virtual CDart* createRevolutionPath(bool AClosed, int ANbEdges);
-  virtual CDart* extrudeByRevolution(CDart* ADart, int ADim, bool AExtrusionWithAdjacentSews,
-                                     int ANbEdges, bool AClosed, int AMarkToExtrude,
-                                     int AMarkExtruded);
-  virtual int extrudeByRevolutionMarkedCells(int AMarkNumber, int ADim,
-                                             bool AExtrusionWithAdjacentSews, int ANbEdges,
-                                             bool AClosed);
+  virtual CDart* extrudeByRevolution(CDart* ADart, int ADim, bool AClosed, int ANbEdges,
+                                     bool AExtrudeWithAdjacentSews, int AMarkExtruded,
+                                     int ADirectInfoAlpha);
+  virtual int extrudeByRevolutionMarkedCells(int AMarkNumber, int ADim, bool AClosed,
+                                             int ANbEdges, bool AExtrudeWithAdjacentSews);
   virtual void markCellsToBeExtrudedByNormal(int ADim, int AMarkNumberSrce,
                                              int AMarkNumberDest);
-  virtual int thickenMarkedDarts(int AMarkNumber, int AMarkTreated, int AMarkExtruded);
+  virtual int thickenMarkedDarts(int AMarkNumber, int ADirectInfo1, int ADirectInfo2);
+
+  // Topological extrusion. A half-cell of dimension ADim is ORBIT_INF[ADim]
+  // (the orbit of alpha3 for a vertex when it is copied); it can be extruded
+  // directly when it is free for alpha_ADim, or when its alpha_ADim images
+  // carry AMarkNumber (>= 0).
+  bool canExtrudeHalfCell(CDart* ADart, int ADim, int AMarkNumber = -1);
+  bool canExtrudeCell(CDart* ADart, int ADim);
+  // The smallest dimension that can be extruded at ADart, 3 for none.
+  int getExtrusionDimension(CDart* ADart);
+  // Extrudes the cell once and answers a dart of the new top cell. A cell
+  // whose half-cell cannot be extruded directly is first copied across
+  // alpha_(ADim+1). With AExtrudeWithAdjacentSews the new cell is sewn to
+  // the cells extruded before it (those carrying AMarkExtruded); slot
+  // ADirectInfoAlpha, when >= 0, holds the alpha_ADim images of before any
+  // extrusion.
+  CDart* topoExtrude(CDart* ADart, int ADim, bool AExtrudeWithAdjacentSews, int AMarkExtruded,
+                     int ADirectInfoAlpha);
+  int extrudeByNormalMarkedCells(int AMarkNumber, int ADim, bool AExtrudeWithAdjacentSews,
+                                 TCoordinate ACoef);
+  // The selection extrusion: AMarkTreatedCells (or -1) records the cells
+  // already extruded by the earlier dimensions of an intuitive extrusion.
+  int extrudeByNormalMarkedCells(int AMarkNumber, int ADim, int AMarkTreatedCells,
+                                 bool AExtrudeWithAdjacentSews, TCoordinate ACoef);
+  int intuitiveExtrudeByNormalMarkedCells(int AMarkNumber, bool AExtrudeWithAdjacentSews,
+                                          TCoordinate ACoef);
+  // Whether a polyline ends at APath (a walk from APath does not come back).
+  bool isPathOpenAt(CDart* APath) const;
+  bool canExtrudeByPath(CDart* ADart, int ADim, CDart* APath);
+  bool canExtrudeByRevolution(CDart* ADart, int ADim, bool AClosed);
+  void destroyRevolutionPath(CDart* ADart);
+
+  // Triangulation and quadrangulation.
+  CDart* triangulate(CDart* ADart, int ADim);
+  int triangulateMarkedCells(int AMarkNumber, int ADim);
+  bool canQuadrangulateFace(CDart* ADart, bool AInsertVertices);
+  int quadrangulateMarkedFaces(int AMarkNumber, bool AInsertVertices);
 
   // Marks, selections and orientation.
   void markOrbit(CDart* ADart, TOrbit AOrbit, int AMarkNumber);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "gmap/kernel/gmap_generic.h"
+#include "gmap/kernel/matrix.h"
 #include "gmap/kernel/mesh_diver.h"
 #include "gmap/kernel/streams.h"
 
@@ -74,17 +75,100 @@ public:
   CVertex& getBurstVertex(CDart* ADart) const;
   CVertex computeBurstExtremity(CDart* ADart) const;
 
-  // Slots 5 to 20 that the vertex map overrides.
+  // Slots 5 to 20 that the vertex map overrides: the new vertices get
+  // positions. The path and revolution slots are not overridden (called
+  // through the map they build the topology alone); the operations of the
+  // same names with more parameters below place the vertices.
   void stopUp(CDart* ADart, int ADim) override;
   CDart* insertVertex(CDart* ADart) override;
   CDart* triangulateEdge(CDart* ADart) override;
   CDart* triangulateFace(CDart* ADart) override;
   CDart* triangulateVolume(CDart* ADart) override;
   CDart* quadrangulateFace(CDart* ADart, bool AInsertVertices) override;
-  CDart* extrudeByNormal(CDart* ADart, int ADim, bool AExtrusionWithAdjacentSews,
-                         TCoordinate AExtrusionCoef, int AMarkToExtrude,
-                         int AMarkExtruded) override;
+  CDart* extrudeByNormal(CDart* ADart, int ADim, bool AExtrudeWithAdjacentSews,
+                         TCoordinate ACoef, int AMarkToExtrude, int AMarkExtruded) override;
   void markCellsToBeExtrudedByNormal(int ADim, int AMarkNumberSrce, int AMarkNumberDest) override;
+
+  // Geometric extrusion. Each layer of a path extrusion is the one below
+  // moved along its path edge, turned at the corners by half the corner
+  // angle (ARotateExtrudedCells), scaled to keep its width through the
+  // corners (AScaleExtrudedCells) and scaled by the ratio of consecutive
+  // weights, the y coordinates of the vertices of APonderationPath (an open
+  // polyline, or null). The marked-cells forms may first bring the cells to
+  // the start of the path, or the path to the cells (1 moves the cells, 2
+  // the path, 0 nothing): a translation, and a rotation that orients the
+  // cells' normal along the path.
+  using CGMapGeneric::extrudeByPath;
+  CDart* extrudeByPath(CDart* ADart, int ADim, CDart* APath, bool AExtrudeWithAdjacentSews,
+                       bool ARotateExtrudedCells, bool AScaleExtrudedCells,
+                       CDart* APonderationPath, int AMarkExtruded, int ADirectInfoAlpha);
+  using CGMapGeneric::extrudeByPathMarkedCells;
+  int extrudeByPathMarkedCells(int AMarkNumber, int ADim, CDart* APath,
+                               bool AExtrudeWithAdjacentSews, int AInitialTranslateExtrudedCells,
+                               int AInitialRotateExtrudedCells, bool ARotateExtrudedCells,
+                               bool AScaleExtrudedCells, CDart* APonderationPath);
+  // A path turning by AAngle degrees about the axis from AFirstVertex, in
+  // ANbEdges steps; closed when AAngle is a whole number of turns.
+  using CGMapGeneric::createRevolutionPath;
+  CDart* createRevolutionPath(const CVertex& AAxeVertex, const CVertex& AAxeDirection,
+                              const CVertex& AFirstVertex, TCoordinate AAngle, int ANbEdges);
+  using CGMapGeneric::extrudeByRevolution;
+  CDart* extrudeByRevolution(CDart* ADart, int ADim, const CVertex& AAxeVertex,
+                             const CVertex& AAxeDirection, const CVertex& AFirstVertex,
+                             TCoordinate AAngle, int ANbEdges, bool AExtrudeWithAdjacentSews,
+                             bool ARotateExtrudedCells, bool AScaleExtrudedCells,
+                             CDart* APonderationPath, int AMarkExtruded, int ADirectInfoAlpha);
+  using CGMapGeneric::extrudeByRevolutionMarkedCells;
+  int extrudeByRevolutionMarkedCells(int AMarkNumber, int ADim, const CVertex& AAxeVertex,
+                                     const CVertex& AAxeDirection, TCoordinate AAngle,
+                                     int ANbEdges, bool AExtrudeWithAdjacentSews,
+                                     int AInitialTranslateExtrudedCells,
+                                     int AInitialRotateExtrudedCells, bool ARotateExtrudedCells,
+                                     bool AScaleExtrudedCells, CDart* APonderationPath);
+
+  // Deformation of the selected vertices: those whose vertex orbit holds a
+  // dart marked AMarkNumber, each moved once. A transformation starts from
+  // the vertex itself, or from the CVertex that slot ADirectInfoVertex (>= 0)
+  // of its owner dart points to, so that it can be redone with other
+  // arguments; it is weighted by the parameter k, the TCoordinate that slot
+  // ADirectInfoParam (>= 0) points to: k times the vector, the angle or the
+  // factors.
+  enum TFunctionType {
+    FUNCTION_IDENTITY = 0,
+    FUNCTION_SQUARE = 1,
+    FUNCTION_EXP = 2,
+    FUNCTION_LOG = 3,
+    FUNCTION_SIN = 4,
+    FUNCTION_COS = 5
+  };
+  void applyMatrix(const CTransformationMatrix& AMatrix, CDart* ADart, TOrbit AOrbit,
+                   int ADirectInfoVertex = -1);
+  void applyMatrix(const CTransformationMatrix& AMatrix, int AMarkNumber,
+                   int ADirectInfoVertex = -1);
+  void computeDistanceToVertex(int AMarkNumber, int ADirectInfoParam, const CVertex& AVertex);
+  void computeDistanceToLine(int AMarkNumber, int ADirectInfoParam, const CVertex& ALineVertex,
+                             const CVertex& ALineDirection);
+  void computeDistanceToPlane(int AMarkNumber, int ADirectInfoParam, const CVertex& APlaneVertex,
+                              const CVertex& APlaneNormal);
+  void normalizeParameter(int AMarkNumber, int ADirectInfoParam, TCoordinate AMin,
+                          TCoordinate AMax);
+  void applyFunctionOnParameter(int AMarkNumber, int ADirectInfoParam, TFunctionType AFunction);
+  void translate(int AMarkNumber, const CVertex& AVector, int ADirectInfoVertex = -1,
+                 int ADirectInfoParam = -1);
+  void rotate(int AMarkNumber, const CVertex& AAxeVertex, const CVertex& AAxeDirection,
+              TCoordinate AAngle, int ADirectInfoVertex = -1, int ADirectInfoParam = -1);
+  void scale(int AMarkNumber, const CVertex& ACenter, const CVertex& ACoef,
+             int ADirectInfoVertex = -1, int ADirectInfoParam = -1);
+  void scale(int AMarkNumber, const CVertex& ACenter, TCoordinate ACoef,
+             int ADirectInfoVertex = -1, int ADirectInfoParam = -1);
+  void axialScale(int AMarkNumber, const CVertex& AAxeVertex, const CVertex& AAxeDirection,
+                  TCoordinate ACoef, int ADirectInfoVertex = -1, int ADirectInfoParam = -1);
+  void planarScale(int AMarkNumber, const CVertex& APlaneVertex, const CVertex& APlaneNormal,
+                   TCoordinate ACoef, int ADirectInfoVertex = -1, int ADirectInfoParam = -1);
+  // Projects on the plane a x + b y + c z + d = 0 the vertex of every marked
+  // dart (a vertex once per marked dart of its orbit).
+  void orthoProjectOnPlane(int AMarkNumber, TCoordinate Aa, TCoordinate Ab, TCoordinate Ac,
+                           TCoordinate Ad);
 
   // Slots 21 and 22: the Moka file format. save writes the whole map and
   // answers whether every record was written. load adds the darts of a
@@ -180,6 +264,36 @@ public:
 private:
   // The vertex of a dart, from a direct-information slot when one is given.
   const CVertex& vertexOf(CDart* ADart, int ADirectInfoVertex);
+
+  // Runs ASubdivide, which answers a dart of the new vertex it makes, and
+  // places that vertex at the barycentre that the orbit AOrbit of ADart had
+  // before.
+  template <class F>
+  CDart* placeNewVertex(CDart* ADart, TOrbit AOrbit, F&& ASubdivide) {
+    GM_ASSERT(ADart!=nullptr);
+    const CVertex center = barycenter(ADart, AOrbit);
+    CDart* result = ASubdivide();
+    setVertex(result, center);
+    return result;
+  }
+
+  // Extrusion along a path (gmv_extrusion.cpp). The matrix that takes a
+  // layer onto the next along the path edge ending at AEdgeEnd; AIndex walks
+  // the weights by AStep.
+  CTransformationMatrix pathLayerMatrix(CDart* AEdgeEnd, bool ARotateExtrudedCells,
+                                        bool AScaleExtrudedCells,
+                                        const std::vector<TCoordinate>& AWeights, int& AIndex,
+                                        int AStep);
+  // The weights of APonderationPath resampled to ANbVertices path vertices;
+  // AMark is free and left clear.
+  std::vector<TCoordinate> pathWeights(CDart* APonderationPath, int ANbVertices, int AMark);
+  // Marks AMarkCells on the half-cells of the darts marked AMarkNumber (one
+  // orientation class of each with AHalfCells) and drops the cells that
+  // cannot be extruded along APath, or by revolution when APath is null.
+  void selectCellsToExtrude(int AMarkNumber, int ADim, bool AHalfCells, int AMarkCells,
+                            CDart* APath, bool AClosed);
+  // The barycentre of the vertices of the cells holding a dart marked AMarkCells.
+  CVertex selectionBarycenter(int AMarkCells, int ADim);
 
   TCoordinate FBurstCoef[4];
   CDartPool<CDartVertex> FDartVertexPool;

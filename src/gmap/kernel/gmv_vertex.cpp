@@ -1,5 +1,5 @@
 // The vertex map: dart records, vertex embeddings, burst coefficients and the
-// vertex-aware overrides of the generic operations.
+// vertex-aware overrides of stopping up and vertex insertion.
 #include "gmap/kernel/gmap_vertex.h"
 
 namespace GMap3d {
@@ -104,38 +104,7 @@ void CGMapVertex::stopUp(CDart* ADart, int ADim) {
 }
 
 CDart* CGMapVertex::insertVertex(CDart* ADart) {
-  GM_ASSERT(ADart!=nullptr);
-  const CVertex middle = barycenter(ADart, ORBIT_EDGE);
-  CDart* d = CGMapGeneric::insertVertex(ADart);
-  setVertex(d, middle);
-  return d;
-}
-
-CDart* CGMapVertex::triangulateEdge(CDart* ADart) {
-  GM_ASSERT(ADart!=nullptr);
-  return CGMapGeneric::triangulateEdge(ADart);
-}
-
-CDart* CGMapVertex::triangulateFace(CDart* ADart) { return CGMapGeneric::triangulateFace(ADart); }
-
-CDart* CGMapVertex::triangulateVolume(CDart* ADart) {
-  return CGMapGeneric::triangulateVolume(ADart);
-}
-
-CDart* CGMapVertex::quadrangulateFace(CDart* ADart, bool AInsertVertices) {
-  return CGMapGeneric::quadrangulateFace(ADart, AInsertVertices);
-}
-
-CDart* CGMapVertex::extrudeByNormal(CDart* ADart, int ADim, bool AExtrusionWithAdjacentSews,
-                                    TCoordinate AExtrusionCoef, int AMarkToExtrude,
-                                    int AMarkExtruded) {
-  return CGMapGeneric::extrudeByNormal(ADart, ADim, AExtrusionWithAdjacentSews, AExtrusionCoef,
-                                       AMarkToExtrude, AMarkExtruded);
-}
-
-void CGMapVertex::markCellsToBeExtrudedByNormal(int ADim, int AMarkNumberSrce,
-                                                int AMarkNumberDest) {
-  CGMapGeneric::markCellsToBeExtrudedByNormal(ADim, AMarkNumberSrce, AMarkNumberDest);
+  return placeNewVertex(ADart, ORBIT_EDGE, [&] { return CGMapGeneric::insertVertex(ADart); });
 }
 
 } // namespace GMap3d

@@ -13,16 +13,6 @@ using namespace GMapTest;
 
 namespace {
 
-::testing::AssertionResult near(const CVertex& A, const CVertex& B, float ATol = 1e-4f) {
-  for (int i = 0; i < 3; ++i)
-    if (std::fabs(A.FCoord[i] - B.FCoord[i]) > ATol) {
-      std::ostringstream s;
-      s << A << " vs " << B;
-      return ::testing::AssertionFailure() << s.str();
-    }
-  return ::testing::AssertionSuccess();
-}
-
 CVertex mapped(const CTransformationMatrix& M, const CVertex& V) {
   CVertex r;
   M.applyOn(V, r);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -38,6 +39,10 @@ std::string failedAssertion(F&& AAction) {
   return "";
 }
 
+// Whether two vertices agree coordinate by coordinate within ATol.
+::testing::AssertionResult near(const GMap3d::CVertex& A, const GMap3d::CVertex& B,
+                                float ATol = 1e-4f);
+
 // The darts of an orbit in coverage order.
 std::vector<GMap3d::CDart*> orbitDarts(GMap3d::CGMap& AMap, GMap3d::CDart* ADart,
                                        GMap3d::TOrbit AOrbit);
@@ -49,5 +54,26 @@ std::vector<std::uint64_t> snapshot(GMap3d::CGMapBasic& AMap);
 
 // Checks that every free mark is clear on the whole map.
 ::testing::AssertionResult allFreeMarksClear(GMap3d::CGMapBasic& AMap);
+
+// The table of surfaces: grids of squares with their borders identified,
+// and the library's shapes, each with its counts and name.
+enum class Glue { None, Tube, Moebius, Torus, Klein, Projective };
+
+// A grid of ANx x ANy squares with vertices, 2-sewn with sew2 (so vertex
+// embeddings are grouped), its borders identified as AGlue says.
+GMap3d::CDart* makeGrid(GMap3d::CGMapVertex& AMap, int ANx, int ANy, Glue AGlue);
+
+struct ShapeCase {
+  const char* label;
+  std::function<GMap3d::CDart*(GMap3d::CGMapVertex&)> build;
+  int V, E, F, b2, euler, q, g;
+  const char* name;
+  bool orientable;
+};
+
+std::vector<ShapeCase> shapeCases();
+
+// A test name made of the label's letters and digits.
+std::string caseName(const char* ALabel);
 
 } // namespace GMapTest
