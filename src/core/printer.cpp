@@ -8,6 +8,7 @@
 #include "core/environnement.h"
 #include "core/global.h"
 #include "core/global_aux.h"
+#include "core/interrupt.h"
 #include "core/scalar.h"
 
 namespace Printer {
@@ -76,8 +77,13 @@ std::string float_text(double x) { return Scalar::string_of_float(x); }
 
 // ---- Plain style ----------------------------------------------------------
 
+// Every value laid out, element by element, passes here or through
+// pfbvalue2: a huge collection's print answers Ctrl-C.  The text is laid
+// out in a buffer before it is written, so an interrupted print writes
+// nothing of the value.
 void uprbval2(OutBuffer& b, const Value& v) {
     Global::check_stack();
+    Global::poll_interrupt();
     Dispatch_sig::uprbval(b, v);
 }
 
@@ -114,6 +120,7 @@ Value upofvalue(FILE* ch, const Value& open, const Value& sep, const Value& clos
 
 void pfbvalue2(Formatter& fmt, const Value& v) {
     Global::check_stack();
+    Global::poll_interrupt();
     Dispatch_sig::pfbval(fmt, v);
 }
 

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
-"""Ctrl-C stops a long loop of a builtin over a count.
+"""Ctrl-C stops work that never goes through the evaluator's own polls.
 
-The builtin iter and fold call a builtin function value, which never goes
-through the evaluator's own polls; the loops poll themselves, so the
-interrupt ends the sentence with "Restart." and the next one runs.
+The builtins iter and fold over a count call a builtin function value; the
+printers lay out a huge collection element by element.  Each polls the
+interrupt itself, so Ctrl-C ends the sentence with "Restart." and the next
+one runs.
 """
 import os
 import select
@@ -13,16 +14,24 @@ import sys
 import tempfile
 import time
 
-CASES = ["iter(rng_uniform, max_int);;", "fold(add, 0, max_int);;"]
+# (set-up run before the marker, the sentence interrupted, a text that only
+# the uninterrupted sentence would print)
+CASES = [
+    ("", "iter(rng_uniform, max_int);;", None),
+    ("", "fold(add, 0, max_int);;", None),
+    # A printed value is laid out whole before it is written: an interrupted
+    # print writes nothing of it.
+    ("s := iota(20000000, seq:()) ; 0;;", "s;;", b"19999999"),
+]
 
 
-def run(binary, sentence):
+def run(binary, setup, sentence, unseen):
     with tempfile.TemporaryDirectory(prefix="vyr-int-") as d:
         p = subprocess.Popen(["vyr", "-gui"], executable=binary, cwd=d, env=dict(os.environ, VYR_SEED="1"),
                              stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         # The marker prints just before the loop starts: Ctrl-C while the
         # interpreter still waits for input would end the input instead.
-        p.stdin.write(b"`started;;\n" + sentence.encode() + b"\n")
+        p.stdin.write(setup.encode() + b"\n`started;;\n" + sentence.encode() + b"\n")
         p.stdin.flush()
         seen = b""
         deadline = time.time() + 60
@@ -39,6 +48,9 @@ def run(binary, sentence):
             print("%s: still running after Ctrl-C" % sentence)
             return False
     out = seen + out
+    if unseen is not None and unseen in out:
+        print("%s: ran to its end through Ctrl-C" % sentence)
+        return False
     if b"\n\nRestart.\n" not in err or b"`after" not in out:
         print("%s: status %d, stderr ends %r, stdout ends %r" % (sentence, p.returncode, err[-200:], out[-200:]))
         return False
@@ -47,7 +59,7 @@ def run(binary, sentence):
 
 def main():
     binary = os.path.abspath(sys.argv[1])
-    results = [run(binary, s) for s in CASES]
+    results = [run(binary, *case) for case in CASES]
     sys.exit(0 if all(results) else 1)
 
 
