@@ -106,6 +106,21 @@ CDart* CGMap::getEmbeddingOwner(CDart* ADart, TOrbit AOrbit) {
   // Every walk produces its start dart first.
   if (ADart->isOrbitUsed(AOrbit)) return ADart;
   CDart* owner = nullptr;
+  if (AOrbit == ORBIT_VERTEX) {
+    // A vertex of a surface, free for alpha3, is the chain or cycle of alpha1
+    // and alpha2 from ADart, which a walk without a mark covers; the general
+    // walk is needed only once a dart sewn by alpha3 is met. An orbit has one
+    // owner, so the one found first is the answer either way.
+    bool surface = true;
+    for (CTemplateDynamicCoverage2b<1, 2> c(this, ADart); c.cont() && owner == nullptr; ++c) {
+      if (!(*c)->isFree3()) {
+        surface = false;
+        break;
+      }
+      if ((*c)->isOrbitUsed(AOrbit)) owner = *c;
+    }
+    if (surface) return owner;
+  }
   withDynamicCoverage(this, ADart, AOrbit, [&](auto& c) {
     for (; owner == nullptr && c.cont(); ++c)
       if ((*c)->isOrbitUsed(AOrbit)) owner = *c;

@@ -437,3 +437,26 @@ TEST(GeometricExtrusion, VirtualPathSlotsLeaveNewVerticesUnplaced) {
   EXPECT_EQ(map.findVertex(top), nullptr);
   EXPECT_NE(map.findVertex(e), nullptr);
 }
+
+TEST(GeometricExtrusion, GridAlongAPathIsOneBlock) {
+  // The faces of a 2 x 2 grid extruded together along two path edges,
+  // sewn face to face and layer to layer: a block of 2 x 2 x 2 cubes.
+  CGMapVertex map;
+  Resources resources(map);
+  CDart* grid = makeGrid(map, 2, 2, Glue::None);
+  CDart* path = map.createPolyline({CVertex(0, 0, 0), CVertex(0, 0, 1), CVertex(0, 0, 2)});
+  const int mark = map.getNewMark();
+  for (CDart* d : orbitDarts(map, grid, ORBIT_CC)) map.setMark(d, mark);
+  EXPECT_EQ(map.extrudeByPathMarkedCells(mark, 2, path, true, 0, 0, false, false, nullptr), 4);
+  map.unmarkAll(mark);
+  map.freeMark(mark);
+  // The grid itself stays a volume of its own, 3-sewn to the block.
+  EXPECT_EQ(componentOf(map, grid), (CellCounts{32 + 4 * 2 * 48, 27, 54, 36, 8 + 1}));
+  EXPECT_TRUE(map.checkTopology());
+  EXPECT_TRUE(map.checkEmbeddings(ORBIT_VERTEX, ATTRIBUTE_VERTEX, true));
+  for (CDart* d : orbitDarts(map, grid, ORBIT_CC)) {
+    const CVertex v = *map.findVertex(d);
+    EXPECT_TRUE(isZero(v.getZ()) || isZero(v.getZ() - 1) || isZero(v.getZ() - 2)) << v;
+  }
+  EXPECT_TRUE(resources.unchanged());
+}

@@ -371,3 +371,20 @@ TEST(CellGeometry, BorderNormalMatchesFaceNormal) {
   EXPECT_NEAR(map.border2Length(p), map.facePerimeter(p), 1e-5);
   EXPECT_NEAR(map.facePerimeter(p), 3.0f, 1e-4);  // six sides of 0.5
 }
+
+TEST(VertexMap, OwnerOfAVertexReachedOnlyAcrossAlpha3) {
+  // Two triangles 3-sewn without grouping their vertices: the vertex held on
+  // one side is the vertex of the other side's darts too.
+  CGMapVertex map;
+  CDart* a = map.createTopoTriangle();
+  CDart* b = map.createTopoTriangle();
+  map.topoSew3(a, b);
+  map.setVertex(a, CVertex(1, 2, 3));
+  EXPECT_EQ(map.getEmbeddingOwner(b, ORBIT_VERTEX), a);
+  EXPECT_EQ(map.getEmbeddingOwner(map.alpha1(b), ORBIT_VERTEX), a);
+  EXPECT_EQ(map.findVertex(map.alpha0(b)), nullptr);
+  // On a surface the walk of alpha1 and alpha2 alone finds it.
+  CDart* s = map.createSphere(4, 3);
+  for (CDart* d : orbitDarts(map, s, ORBIT_VERTEX))
+    EXPECT_EQ(map.getEmbeddingOwner(d, ORBIT_VERTEX), map.getEmbeddingOwner(s, ORBIT_VERTEX));
+}
