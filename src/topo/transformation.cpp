@@ -6,8 +6,11 @@
 #include "core/global.h"
 #include "core/printer.h"
 #include "topo/pattern.h"
+#include "topo/topo_bag.h"
+#include "topo/topo_gbf.h"
 #include "topo/topo_scalar.h"
 #include "topo/topo_seq.h"
+#include "topo/topo_set.h"
 #include "topo/trace.h"
 #include "vm/compile.h"
 
@@ -206,6 +209,9 @@ void init() {
     register_topology(Kind::Ring, {list<1>, 0, make<Topo_ring::topo_ring>});
     Instancie_pat::register_down_topology(Kind::Rec, make_down<Topo_rec::topo_record>);
     Instancie_pat::register_down_topology(Kind::Seq, make_down<Topo_seq::topo_sequence>);
+    Topo_set::init();
+    Topo_bag::init();
+    Topo_gbf::init();
     Instancie_pat::init();
 }
 

@@ -1,0 +1,172 @@
+// The topologies of the multisets (module Topo_ac): sets and bags.
+//
+// A set or a bag gives its elements no place of their own: every element is
+// the neighbour of every other one.  The positions number the elements in
+// increasing value order (a bag, in the plain topology, gives each
+// occurrence a position, so the copies of one value are adjacent), a path
+// may step from any position to any other that is not used yet, named
+// directions are refused, and an element can be found by value, which the
+// associative-commutative matchers (src/topo/pattern_ac.h) rely on.  The
+// result is the union of the elements no match consumed and the values the
+// accepted matches returned, with the transformed collection's type.
+//
+// multiset_topology is what the associative-commutative matchers see of a
+// set or a bag, whichever topology serves it: the search of candidates in
+// increasing position order without building the neighbour array (the
+// array is built only when match_random asks for a shuffled order).  The
+// usable positions are kept in a bit set, so that a candidate search skips
+// a long run of used positions a word at a time.
+//
+// topo_ac holds one position per element (sets, and bags under
+// opt_bag_matching false); the kind supplies the contents operations
+// through the traits of build_result_of (src/topo/topo_set.h,
+// src/topo/topo_bag.h).  The optimised bag topology, one position per
+// distinct value with copy counts, lives in src/topo/topo_bag.h.
+//
+// Throws: Global::Erreur "Error: cannot use direction in set/bag: ..." for a
+// step along a named direction (the text also goes to standard error), and
+// the errors of the kinds' conversions.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/type.h"
+#include "topo/topology.h"
+
+namespace Topo_ac {
+
+using Topology::Neighbours;
+using Topology::Path;
+using Topology::PathView;
+using Topology::Pos;
+
+// Permutes the first k entries of a in place: no exchange for k <= 1, one
+// for k = 2, k for k >= 3, each of two distinct entries drawn uniformly.
+// Two entries are therefore always exchanged.
+void in_place_shuffle_array(int k, Neighbours& a);
+
+// A set of positions 0 .. n-1, one bit each.
+class PositionBits {
+public:
+    void reset(size_t n, bool all);
+    void set(Pos p, bool on) {
+        uint64_t m = uint64_t(1) << (p & 63);
+        uint64_t& w = words_[static_cast<size_t>(p) >> 6];
+        w = on ? (w | m) : (w & ~m);
+    }
+    bool test(Pos p) const { return (words_[static_cast<size_t>(p) >> 6] >> (p & 63)) & 1; }
+    // The smallest position >= from in the set, or -1.
+    Pos next(Pos from) const;
+
+private:
+    std::vector<uint64_t> words_;
+    size_t n_ = 0;
+};
+
+class multiset_topology : public Topology::topology {
+public:
+    multiset_topology(Value collection, size_t npositions, Pos init_pos)
+        : topology(std::move(collection), npositions, init_pos) {}
+
+    // The candidates of a search from p, in the order neighbors(p) gives
+    // them when match_random is 0: the smallest one >= from, or -1.
+    virtual Pos next_candidate(Pos p, Pos from) const = 0;
+    // Whether p is free or visited, without a state read.
+    bool usable_now(Pos p) const { return usable_.test(p); }
+    // Elements have no directions between them: undefined, "direction".
+    Value direction_from_to(Pos, Pos) override;
+    // The accepted matches, newest first.
+    void iter_batch(const std::function<void(const Match&)>& f) override;
+
+protected:
+    // The text of the refusal, on standard error and in the Erreur.
+    [[noreturn]] static void refuse_directions(const Terme::Relation& dirs);
+    // The usable positions (free or visited); the kinds keep it exact.
+    PositionBits usable_;
+};
+
+class topo_ac : public multiset_topology {
+public:
+    // The elements in increasing value order, one per position.
+    topo_ac(Value collection, std::vector<Value> elements);
+
+    bool next_usable(Pos from, Pos& found) override;
+    void update_state(Topology::Usage (*f)(Topology::Usage), Pos p) override;
+    void use(Pos p) override;
+    void unuse(Pos p) override;
+    void some_neighbors(Pos p, const Terme::Relation& dirs, Neighbours& out) override;
+    Value get_value_from_pos(Pos p) override { return values_[static_cast<size_t>(p)]; }
+    Value vyr_value_from_pos(Pos p) override { return Value::of_int(p); }
+    std::string prpos(Pos p) override { return std::to_string(p); }
+    Pos next_candidate(Pos p, Pos from) const override;
+
+    // The first usable position from the cursor on, wrapping around, that
+    // holds a value equal to v.
+    std::optional<Pos> find(const Value& v) override;
+    // c usable positions holding v and where the cursor goes, by the
+    // kind's get_NposS_from_pos from the position find gives.
+    std::optional<Found> findN(int c, const Value& v) override;
+
+    int size() const { return static_cast<int>(values_.size()); }
+    const Value& element(Pos p) const { return values_[static_cast<size_t>(p)]; }
+
+protected:
+    bool holds(Pos p, const Value& v) const;
+
+private:
+    std::vector<Value> values_;
+};
+
+// ---- the result of a multiset ----
+//
+// K, the contents of the kind: K::C, K::empty(), K::add(v, c) (c unchanged
+// for an undefined v), K::union_(a, b), K::from_coll(v) (failing for a
+// value of another kind), K::to_coll(c, type), K::kind.
+
+// The value of one accepted match added to acc: a sequence element by
+// element from the last to the first (whole under noflat), a collection of
+// the kind whose type is t or one of t's fathers merged (unless noflat),
+// anything else as one element.
+template <class K>
+typename K::C ajoute_tous(typename K::C acc, Type::TypeDescriptor* t, const Terme::RuleProperty& props,
+                          const Value& v);
+
+// The union of the values of the batch, oldest first, and of the elements
+// of the usable positions, typed as the transformed collection.
+template <class K>
+Value build_result_of(const topo_ac& topo);
+
+// ---- templates ----
+
+Type::TypeDescriptor* type_of(const Topology::topology& t);
+const std::vector<Value>& sequence_elements(const Value& seq);
+
+template <class K>
+typename K::C ajoute_tous(typename K::C acc, Type::TypeDescriptor* t, const Terme::RuleProperty& props,
+                          const Value& v) {
+    if (v.is(Kind::Seq)) {
+        if (props.noflat) return K::add(v, std::move(acc));
+        const std::vector<Value>& e = sequence_elements(v);
+        for (auto it = e.rbegin(); it != e.rend(); ++it) acc = K::add(*it, std::move(acc));
+        return acc;
+    }
+    if (v.is(K::kind) && !props.noflat && Type::is_subtype(v.as_coll()->coll_type, t))
+        return K::union_(K::from_coll(v), acc);
+    return K::add(v, std::move(acc));
+}
+
+template <class K>
+Value build_result_of(const topo_ac& topo) {
+    Type::TypeDescriptor* t = type_of(topo);
+    typename K::C acc = K::empty();
+    for (const Topology::topology::Match& m : topo.batch()) acc = ajoute_tous<K>(std::move(acc), t, *m.props, m.value);
+    typename K::C r = K::empty();
+    for (Pos i = 0; i < topo.size(); ++i)
+        if (topo.usable_now(i)) r = K::add(topo.element(i), std::move(r));
+    return K::to_coll(K::union_(acc, r), t);
+}
+
+}  // namespace Topo_ac

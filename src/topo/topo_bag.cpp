@@ -1,0 +1,232 @@
+#include "topo/topo_bag.h"
+
+#include <cstdio>
+
+#include "coll/bag.h"
+#include "core/dispatch_sig.h"
+#include "core/global.h"
+#include "core/global_aux.h"
+#include "core/interrupt.h"
+#include "core/printer.h"
+#include "topo/trace.h"
+#include "topo/transformation.h"
+
+namespace Topo_bag {
+
+using Topology::Usage;
+
+namespace {
+
+const Core_bag::T& tree_of(const Value& bag) { return Core_bag::of(bag.as_coll()); }
+
+std::vector<Value> occurrences(const Value& bag) { return Core_bag::elements_b(tree_of(bag)); }
+
+}  // namespace
+
+BagKind::C BagKind::from_coll(const Value& v) {
+    if (!v.is(Kind::Bag)) throw Global::Erreur("bag awaited, received : " + Printer::prsvalue2(v));
+    return tree_of(v);
+}
+
+Value BagKind::to_coll(const C& c, Type::TypeDescriptor* t) { return Bag::make(c, t); }
+
+// ---- topo_bag ----
+
+topo_bag::topo_bag(const Value& bag) : topo_ac(bag, occurrences(bag)), tree_(tree_of(bag)) {}
+
+std::optional<Topology::topology::Found> topo_bag::get_NposS_from_pos(Pos p, int c, const Value& v) {
+    if (!holds(p, v)) return std::nullopt;
+    // p itself is the caller's: the position find gave, or the cursor.
+    std::vector<Pos> l{p};
+    int missing = c - 1;
+    for (Pos i = p + 1; missing > 0 && i < size() && holds(i, v); ++i)
+        if (usable_now(i)) {
+            l.insert(l.begin(), i);
+            --missing;
+        }
+    for (Pos i = p - 1; missing > 0 && i >= 0 && holds(i, v); --i)
+        if (usable_now(i)) {
+            l.insert(l.begin(), i);
+            --missing;
+        }
+    if (missing > 0) return std::nullopt;
+    return Found{std::move(l), p};
+}
+
+// ---- optimized_topo_bag ----
+
+optimized_topo_bag::optimized_topo_bag(const Value& bag)
+    : multiset_topology(bag, static_cast<size_t>(Core_bag::set_cardinal_b(tree_of(bag))),
+                        Global::crandom(Core_bag::set_cardinal_b(tree_of(bag)))),
+      tree_(tree_of(bag)) {
+    used_counts_.reserve(static_cast<size_t>(Core_bag::set_cardinal_b(tree_)));
+    Core_bag::iter_occurences_b(
+        [&](const Value& v, int32_t m) {
+            copy_counts k;
+            k.free_count = m;
+            k.value = v;
+            used_counts_.push_back(std::move(k));
+        },
+        tree_);
+    usable_.reset(used_counts_.size(), true);
+}
+
+Usage optimized_topo_bag::state(Pos) {
+    throw Global::Erreur("Topo_bag: state: function deprecated with this optimization");
+}
+
+void optimized_topo_bag::update_state(Usage (*)(Usage), Pos) {
+    throw Global::Erreur("Topo_bag: update_state: function deprecated with this optimization");
+}
+
+// A position has no single state here: its usage is its counts.
+std::string optimized_topo_bag::string_of_usage_position(Pos p) {
+    const copy_counts& k = c(p);
+    char buf[128];
+    std::snprintf(buf, sizeof buf, "free %d, visited %d, used_1 %d, used_2 %d", k.free_count, k.visited_count,
+                  k.used_1_count, k.used_2_count);
+    return buf;
+}
+
+void optimized_topo_bag::visit(Pos p) {
+    copy_counts& k = c(p);
+    if (k.free_count == 0) throw Global::Erreur("Topo_bag: use: lack of free element");
+    --k.free_count;
+    ++k.visited_count;
+}
+
+void optimized_topo_bag::unvisit(Pos p) {
+    copy_counts& k = c(p);
+    if (k.visited_count == 0) return;
+    --k.visited_count;
+    ++k.free_count;
+}
+
+void optimized_topo_bag::use(Pos p) {
+    copy_counts& k = c(p);
+    if (k.visited_count != 0) {
+        --k.visited_count;
+        ++k.used_2_count;
+    } else if (k.free_count != 0) {
+        --k.free_count;
+        ++k.used_1_count;
+    } else {
+        throw Global::Erreur("Topo_bag: use: lack of usable element");
+    }
+    track(p);
+}
+
+void optimized_topo_bag::unuse(Pos p) {
+    copy_counts& k = c(p);
+    if (k.used_1_count != 0) {
+        --k.used_1_count;
+        ++k.free_count;
+    } else if (k.used_2_count != 0) {
+        --k.used_2_count;
+        ++k.visited_count;
+    } else {
+        throw Global::Erreur("Topo_bag: unuse: lack of used element");
+    }
+    track(p);
+}
+
+void optimized_topo_bag::move(Pos p) {
+    if (!usable(p))
+        throw Global::Erreur(Global::internal_error("Topo_bag.move", "the cursor moved to a position without a usable copy"));
+    goto_(p);
+}
+
+void optimized_topo_bag::unvisit_all() {
+    for (copy_counts& k : used_counts_) {
+        k.free_count += k.visited_count;
+        k.visited_count = 0;
+    }
+}
+
+bool optimized_topo_bag::next_usable(Pos from, Pos& found) {
+    Global::poll_interrupt();
+    int n = size();
+    for (int i = 0; i < n; ++i) {
+        Pos k = static_cast<Pos>((static_cast<int64_t>(from) + i) % n);
+        if (c(k).free_count != 0) {
+            TOPO_TRACE("---- topoAC: next_usable: found %d\n", k);
+            found = k;
+            return true;
+        }
+    }
+    return false;
+}
+
+Pos optimized_topo_bag::next_candidate(Pos, Pos from) const { return usable_.next(from); }
+
+// Every usable position, p included: a value is its own neighbour while one
+// of its copies is free or visited.
+void optimized_topo_bag::some_neighbors(Pos p, const Terme::Relation& dirs, Topology::Neighbours& out) {
+    if (dirs) refuse_directions(dirs);
+    out.clear();
+    for (Pos q = next_candidate(p, 0); q >= 0; q = next_candidate(p, q + 1)) out.push(q);
+    if (Global::match_random >= 1) Topology::in_place_shuffle_array(out.size(), out);
+}
+
+// Every copy no match consumed stays, value by value: addn of its free and
+// visited copies.
+Value optimized_topo_bag::build_result() {
+    Type::TypeDescriptor* t = Topo_ac::type_of(*this);
+    Core_bag::T acc;
+    for (const Match& m : batch()) acc = Topo_ac::ajoute_tous<BagKind>(std::move(acc), t, *m.props, m.value);
+    Core_bag::T r;
+    for (const copy_counts& k : used_counts_) {
+        int32_t left = k.free_count + k.visited_count;
+        if (left != 0 && !k.value.is_undef()) r = Core_bag::addn_b(k.value, left, r);
+    }
+    return Bag::make(Core_bag::union_b(acc, r), t);
+}
+
+std::optional<Pos> optimized_topo_bag::find(const Value& v) {
+    int n = size();
+    for (int i = 0; i < n; ++i) {
+        Pos k = static_cast<Pos>((static_cast<int64_t>(cpos()) + i) % n);
+        if (usable(k) && Dispatch_sig::equal_vyr_value(c(k).value, v)) return k;
+    }
+    return std::nullopt;
+}
+
+std::optional<Topology::topology::Found> optimized_topo_bag::findN(int count, const Value& v) {
+    int n = size();
+    for (int i = 0; i < n; ++i) {
+        Pos k = static_cast<Pos>((static_cast<int64_t>(cpos()) + i) % n);
+        const copy_counts& x = c(k);
+        if (x.free_count + x.visited_count >= count && Dispatch_sig::equal_vyr_value(x.value, v))
+            return Found{std::vector<Pos>(static_cast<size_t>(count), k), k};
+    }
+    return std::nullopt;
+}
+
+std::optional<Topology::topology::Found> optimized_topo_bag::get_NposS_from_pos(Pos p, int count, const Value& v) {
+    const copy_counts& x = c(p);
+    if (!Dispatch_sig::equal_vyr_value(x.value, v) || x.free_count + x.visited_count < count) return std::nullopt;
+    return Found{std::vector<Pos>(static_cast<size_t>(count), p), p};
+}
+
+void optimized_topo_bag::affiche_used() {
+    for (Pos i = 0; i < size(); ++i) {
+        const copy_counts& k = c(i);
+        std::printf("%s(%d,%d,%d,%d)@%d\t", Printer::prsvalue2(k.value).c_str(), k.free_count, k.visited_count,
+                    k.used_1_count, k.used_2_count, i);
+    }
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+void init() {
+    Transformation::register_topology(
+        Kind::Bag, {[](const Value&) { return Global::opt_ac ? 5 : 1; }, 0,
+                    [](const Value& c, int, int) -> std::shared_ptr<Topology::topology> {
+                        if (Global::opt_bag_matching) return std::make_shared<optimized_topo_bag>(c);
+                        return std::make_shared<topo_bag>(c);
+                    }});
+    Instancie_pat::register_down_topology(
+        Kind::Bag, [](const Value& c) -> std::shared_ptr<Topology::topology> { return std::make_shared<topo_bag>(c); });
+}
+
+}  // namespace Topo_bag

@@ -1,0 +1,241 @@
+#include "topo/topo_gbf.h"
+
+#include <algorithm>
+
+#include "coll/type_gbf.h"
+#include "core/dispatch_sig.h"
+#include "core/global.h"
+#include "core/global_aux.h"
+#include "core/interrupt.h"
+#include "core/random.h"
+#include "topo/instancie_pat.h"
+#include "topo/trace.h"
+#include "topo/transformation.h"
+
+namespace Topo_gbf {
+
+using Core_gbf::Vec;
+using Topology::Usage;
+
+std::string string_of_cayley_cell(const Vec& v) {
+    std::string s = "< ";
+    for (int32_t x : v) s += std::to_string(x) + " ";
+    return s + ">";
+}
+
+void in_place_shuffle_array(int k, Neighbours& a) {
+    for (int i = k - 1; i >= 1; --i) std::swap(a.at(i), a.at(Random::crandom(i + 1)));
+}
+
+Value collision(const Value& old, const Value& v) {
+    if (old.is_undef()) return v;
+    if (v.is_undef()) return old;
+    const Value& f = Global::gbf_collision;
+    if (f.is_funct()) return Valeur::app_2(f.as_funct(), old, v);
+    if (Dispatch_sig::compare_vyr_value(old, v) == 0) return old;
+    throw Global::Erreur("Topo_gbf: add_all: collision detected");
+}
+
+namespace {
+
+const Core_gbf::Field& field_of(const Value& v) { return Core_gbf::field_of(v.as_coll()); }
+
+int size_of(const Value& v) { return Core_gbf::size(field_of(v)); }
+
+}  // namespace
+
+// The points holding a value are numbered in the table's iteration order,
+// which is bucket order: the bucket of each one is the hash of its key.
+topo_gbf::topo_gbf(const Value& field)
+    : topology(field, static_cast<size_t>(std::max(1, size_of(field))), Global::crandom(size_of(field))),
+      pres_(field_of(field).p),
+      nvalues_(size_of(field)),
+      nbuckets_(field_of(field).table.nbuckets()),
+      last_index_(Global::crandom(nvalues_) % nbuckets_) {
+    used_.clear();
+    const Core_gbf::Table& table = field_of(field).table;
+    bucket_.reserve(static_cast<size_t>(nvalues_));
+    table.iter([&](const Vec& k, const Value& v) {
+        Pos p = intern(k);
+        values_[static_cast<size_t>(p)] = v;
+        recorded_[static_cast<size_t>(p)] = 1;
+        bucket_.push_back(static_cast<int>(Core_gbf::VecTraits::hash(k) % static_cast<uint32_t>(nbuckets_)));
+    });
+    bucket_first_.assign(static_cast<size_t>(nbuckets_) + 1, nvalues_);
+    for (int i = nvalues_; i-- > 0;) bucket_first_[static_cast<size_t>(bucket_[static_cast<size_t>(i)])] = i;
+    for (int b = nbuckets_; b-- > 0;)
+        bucket_first_[static_cast<size_t>(b)] =
+            std::min(bucket_first_[static_cast<size_t>(b)], bucket_first_[static_cast<size_t>(b) + 1]);
+    // An empty field starts at the origin, which holds nothing.
+    if (nvalues_ == 0) intern(Core_gbf::imp_origin(*pres_));
+}
+
+Pos topo_gbf::intern(const Vec& v) {
+    auto [it, fresh] = ids_.try_emplace(v, static_cast<Pos>(keys_.size()));
+    if (fresh) {
+        keys_.push_back(v);
+        values_.emplace_back();
+        recorded_.push_back(0);
+        positions_.emplace_back();
+        cayley_done_.push_back(0);
+        used_.push_back(Usage::PosFree);
+    }
+    return it->second;
+}
+
+Usage topo_gbf::state(Pos p) {
+    recorded_[static_cast<size_t>(p)] = 1;
+    return used_[static_cast<size_t>(p)];
+}
+
+// The scan resumes at the head of the bucket where the previous one found
+// its start (at a random binding when match_random is 2 or more).
+bool topo_gbf::next_usable(Pos, Pos& found) {
+    Global::poll_interrupt();
+    if (nvalues_ == 0) return false;
+    int start;
+    bool random = Global::match_random >= 2;
+    if (random) {
+        int countdown = Hash::crandom_hook(nvalues_);
+        start = countdown <= 1 ? 0 : countdown - 1;
+    } else {
+        start = bucket_first_[static_cast<size_t>(last_index_)];
+    }
+    for (int i = 0; i < nvalues_; ++i) {
+        int k = (start + i) % nvalues_;
+        if (used_[static_cast<size_t>(k)] == Usage::PosFree) {
+            if (!random) last_index_ = bucket_[static_cast<size_t>(k)];
+            TOPO_TRACE("---- topoGBF: next_usable: found %s\n", string_of_cayley_cell(key(k)).c_str());
+            found = k;
+            return true;
+        }
+    }
+    return false;
+}
+
+const Pos* topo_gbf::cayley_neighbours(Pos p) {
+    size_t deg = pres_->directions.size();
+    size_t base = static_cast<size_t>(p) * deg;
+    if (!cayley_done_[static_cast<size_t>(p)]) {
+        // Interning may move keys_: the point is copied first, and the
+        // neighbours are stored once all of them are numbered.
+        Vec from = key(p);
+        Neighbours ids;
+        for (const Vec& d : pres_->directions) {
+            Vec q = Core_gbf::add(from, d);
+            ids.push(intern(Core_gbf::normalize(*pres_, q)));
+        }
+        if (cayley_.size() < base + deg) cayley_.resize(base + deg, -1);
+        for (size_t d = 0; d < deg; ++d) cayley_[base + d] = ids[static_cast<int>(d)];
+        cayley_done_[static_cast<size_t>(p)] = 1;
+    }
+    return cayley_.data() + base;
+}
+
+void topo_gbf::candidates(Pos p, const Terme::Relation& dirs, Neighbours& out) {
+    out.clear();
+    if (!dirs) {
+        const Pos* n = cayley_neighbours(p);
+        for (size_t d = 0; d < pres_->directions.size(); ++d) out.push(n[d]);
+        return;
+    }
+    // Directions of other kinds or other groups lead nowhere.
+    for (const Value& d : *dirs) {
+        if (!d.is(Kind::Posgbf)) continue;
+        const Core_gbf::Position& dp = Core_gbf::position_of(d);
+        if (dp.p->uid != pres_->uid) continue;
+        Vec q = Core_gbf::add(key(p), dp.v);
+        out.push(intern(Core_gbf::normalize(*pres_, q)));
+    }
+}
+
+void topo_gbf::some_neighbors(Pos p, const Terme::Relation& dirs, Neighbours& out) {
+    Neighbours c;
+    candidates(p, dirs, c);
+    out.clear();
+    for (int i = 0; i < c.size(); ++i) {
+        Pos q = c[i];
+        if (recorded_[static_cast<size_t>(q)] && Topology::pos_usable(used_[static_cast<size_t>(q)])) out.push(q);
+    }
+    if (Global::match_random >= 1) Topo_gbf::in_place_shuffle_array(out.size(), out);
+}
+
+void topo_gbf::some_undef_neighbors(Pos p, const Terme::Relation& dirs, Neighbours& out) {
+    Neighbours c;
+    candidates(p, dirs, c);
+    out.clear();
+    for (int i = 0; i < c.size(); ++i) {
+        Pos q = c[i];
+        if (Topology::pos_usable(state(q)) && values_[static_cast<size_t>(q)].is_undef()) out.push(q);
+    }
+    if (Global::match_random >= 1) Topo_gbf::in_place_shuffle_array(out.size(), out);
+}
+
+Value topo_gbf::vyr_value_from_pos(Pos p) {
+    Value& v = positions_[static_cast<size_t>(p)];
+    if (v.is_undef()) v = Core_gbf::position_value(key(p), pres_);
+    return v;
+}
+
+namespace {
+
+// t[q] := r, r defined.
+void store(Core_gbf::Table& t, const Vec& q, bool present, Value r) {
+    if (present) t.replace(q, std::move(r));
+    else t.add(q, std::move(r));
+}
+
+// t[q] := collision of t[q] and w, unless that is undefined.
+void write(Core_gbf::Table& t, const Vec& q, const Value& w) {
+    const Value* old = t.find_opt(q);
+    Value r = collision(old ? *old : Value(), w);
+    if (!r.is_undef()) store(t, q, old != nullptr, std::move(r));
+}
+
+bool is_plain_undefined(const Value& v) { return v.is_undef() && v.as_bytes().empty(); }
+
+}  // namespace
+
+void topo_gbf::add_all(Core_gbf::Table& t, const Match& m) const {
+    const Value& v = m.value;
+    Topology::PathView path = path_of(m);
+    Type::TypeDescriptor* type = collection().as_coll()->coll_type;
+    if (v.is(Kind::Gbf) && !m.props->noflat && Type::is_subtype(v.as_coll()->coll_type, type) &&
+        field_of(v).p->uid == pres_->uid) {
+        // A returned field: merged point by point, its path not read.
+        field_of(v).table.iter([&](const Vec& q, const Value& w) { write(t, q, w); });
+        return;
+    }
+    if ((v.is(Kind::Seq) || v.is(Kind::Array)) && !m.props->noflat) {
+        const std::vector<Value>& e = static_cast<const ValueArray&>(*v.as_coll()->contents).elems;
+        if (e.size() != path.size())
+            throw Global::Erreur("Topo_gbf: add_all: replacement must be of same arity in GBF (1)");
+        for (size_t i = 0; i < e.size(); ++i)
+            if (!e[i].is_undef()) write(t, key(path[i]), e[i]);
+        return;
+    }
+    if (is_plain_undefined(v)) return;
+    if (path.size() != 1) throw Global::Erreur("Topo_gbf: add_all: replacement must be of same arity in GBF (2)");
+    write(t, key(path[0]), v);
+}
+
+// The unconsumed values first, in the field's order, then the matches from
+// the newest to the oldest.
+Value topo_gbf::build_result() {
+    Core_gbf::Table t = Core_gbf::empty_field();
+    for (Pos q = 0; q < nvalues_; ++q)
+        if (Topology::pos_usable(used_[static_cast<size_t>(q)])) t.add(key(q), values_[static_cast<size_t>(q)]);
+    for (auto it = batch().rbegin(); it != batch().rend(); ++it) add_all(t, *it);
+    return Type_gbf::field_value(std::move(t), pres_, collection().as_coll()->coll_type);
+}
+
+void init() {
+    Transformation::register_topology(Kind::Gbf, {[](const Value&) { return 2; }, 0,
+                                                  [](const Value& c, int, int) -> std::shared_ptr<Topology::topology> {
+                                                      return std::make_shared<topo_gbf>(c);
+                                                  }});
+    Instancie_pat::register_down_topology(
+        Kind::Gbf, [](const Value& c) -> std::shared_ptr<Topology::topology> { return std::make_shared<topo_gbf>(c); });
+}
+
+}  // namespace Topo_gbf

@@ -1,0 +1,103 @@
+// The topology of group-based fields (module Topo_gbf).
+//
+// The positions are the points of the field's group (src/coll/core_gbf.h),
+// interned as dense numbers: the points holding a value first, in the
+// iteration order of the field's table, then every other point as the
+// matchers meet it.  The neighbours of p are p plus each direction of the
+// presentation, in the order of its direction list, reduced to normal form:
+// the Cayley graph of the group.  A step may name directions (positions of
+// the same group), and the undefined-neighbour step may land on a point
+// that holds nothing yet, which is how a transformation grows a field.
+//
+// A point enters the usage table when it holds a value or when its state
+// is first read, and never leaves it; a step sees only the points already
+// in the table (so a point that an undefined-neighbour step examined is a
+// neighbour from then on, holding the undefined value).  The scan for a
+// start resumes in the bucket of the table where the previous scan stopped,
+// so the starts of one rule cost O(1) each in total.
+//
+// The field is read as it was when the application began (a right-hand
+// side that changes it in place does not change what the matchers see).
+// The result is a new field: the values no match consumed stay where they
+// were, and each match writes its value on its path; where two values land
+// on one point, the parameter gbf_collision decides (the earlier value
+// first), and an undefined value is never stored.
+//
+// Throws: "Topo_gbf: add_all: replacement must be of same arity in GBF (1)"
+// and "(2)" for a value whose arity is not the path's, "Topo_gbf: add_all:
+// collision detected" under the default gbf_collision, and what a user's
+// gbf_collision raises.
+#pragma once
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "coll/core_gbf.h"
+#include "topo/topology.h"
+
+namespace Topo_gbf {
+
+using Topology::Neighbours;
+using Topology::Pos;
+
+// "< " then every slot of the vector followed by a blank, then ">".
+std::string string_of_cayley_cell(const Core_gbf::Vec& v);
+
+// Fisher-Yates on the first k entries.
+void in_place_shuffle_array(int k, Neighbours& a);
+
+// The value kept where old and new meet: new when old is undefined, old
+// when new is, otherwise gbf_collision's answer (by default old when the
+// two are equal in the value order, else the collision error).
+Value collision(const Value& old, const Value& v);
+
+class topo_gbf final : public Topology::topology {
+public:
+    explicit topo_gbf(const Value& field);
+
+    bool next_usable(Pos from, Pos& found) override;
+    // Records p, free, when it is met for the first time.
+    Topology::Usage state(Pos p) override;
+    void some_neighbors(Pos p, const Terme::Relation& dirs, Neighbours& out) override;
+    void some_undef_neighbors(Pos p, const Terme::Relation& dirs, Neighbours& out) override;
+    Value direction_from_to(Pos, Pos) override { return Value(); }
+    Value get_value_from_pos(Pos p) override { return values_[static_cast<size_t>(p)]; }
+    Value vyr_value_from_pos(Pos p) override;
+    Value build_result() override;
+    std::string prpos(Pos p) override { return string_of_cayley_cell(key(p)); }
+
+    const Core_gbf::Vec& key(Pos p) const { return keys_[static_cast<size_t>(p)]; }
+    // The number of the point, interned when it is new.
+    Pos intern(const Core_gbf::Vec& v);
+
+private:
+    struct VecHash {
+        size_t operator()(const Core_gbf::Vec& v) const { return Core_gbf::VecTraits::hash(v); }
+    };
+    // The candidates of a step from p, before the states are read.
+    void candidates(Pos p, const Terme::Relation& dirs, Neighbours& out);
+    // The neighbours of p along the presentation's directions, computed once.
+    const Pos* cayley_neighbours(Pos p);
+    void add_all(Core_gbf::Table& t, const Match& m) const;
+
+    const Core_gbf::Presentation* pres_;
+    int nvalues_;   // the points holding a value: 0 .. nvalues_-1
+    int nbuckets_;  // of the field's table
+    std::vector<int> bucket_;        // the table's bucket of each point holding a value
+    std::vector<int> bucket_first_;  // the first point of each bucket, nbuckets_ + 1 entries
+    int last_index_;                 // the bucket where the next scan starts
+    std::vector<Core_gbf::Vec> keys_;
+    std::vector<Value> values_;      // undefined beyond the points holding a value
+    std::vector<uint8_t> recorded_;
+    std::vector<Value> positions_;   // posgbf values, made on demand
+    std::vector<Pos> cayley_;        // the neighbours, degree entries a point, valid when cayley_done_
+    std::vector<uint8_t> cayley_done_;
+    std::unordered_map<Core_gbf::Vec, Pos, VecHash> ids_;
+};
+
+// Start-up: the topology of fields in the transformation front (rule list
+// 2) and in nested patterns.
+void init();
+
+}  // namespace Topo_gbf
