@@ -5,7 +5,9 @@
 #include "core/failure.h"
 #include "core/global.h"
 #include "core/printer.h"
+#include "topo/instancie_pat_ac.h"
 #include "topo/pattern.h"
+#include "topo/pattern_ac.h"
 #include "topo/topo_bag.h"
 #include "topo/topo_gbf.h"
 #include "topo/topo_scalar.h"
@@ -78,11 +80,12 @@ Terme::RulePropertyP instancie_rtype(const Neighbourhood& opt, const Instancie_p
 
 std::vector<MatcherP> instancie_pattern(int nvars, const Instancie_pat::VarIndex& index, const MatcherP& end,
                                         const Terme::NamedPatternP& named, int mode) {
-    // The associative-commutative compilers of sets and bags come with their
-    // topologies; until then their lists are compiled as paths, which they
-    // also are when a pattern is not eligible.
-    (void)mode;
-    return {Instancie_pat::instancie_pattern_gen(std::nullopt, nvars, index, end, named)};
+    if (mode == ModePath) return {Instancie_pat::instancie_pattern_gen(std::nullopt, nvars, index, end, named)};
+    // Sets and bags: one head per or-free alternative.
+    std::vector<MatcherP> heads;
+    for (const Terme::NamedPatternP& alt : Instancie_pat_ac::remove_OrPat({}, named))
+        heads.push_back(Instancie_pat_ac::instancie_pattern_ac(nvars, index, end, alt));
+    return heads;
 }
 
 RuleList instancie_one_rule(const Neighbourhood& opt, int mode, const Terme::TransRule& rule) {
@@ -213,6 +216,8 @@ void init() {
     Topo_bag::init();
     Topo_gbf::init();
     Instancie_pat::init();
+    Instancie_pat_ac::init();
+    Pattern_ac::init();
 }
 
 }  // namespace Transformation
