@@ -67,6 +67,10 @@
 #include "front/macro.h"
 #include "front/parser.h"
 #include "gmap/native/qmf_gmap.h"
+#include "graph/grf.h"
+#include "graph/kernel_grf.h"
+#include "graph/printer_grf.h"
+#include "graph/type_grf.h"
 #include "topo/transformation.h"
 #include "vm/byte_code.h"
 #include "vm/combinatorise.h"
@@ -142,6 +146,10 @@ const Module kModules[] = {
     {"Type_gbf", Type_gbf::init, E},
     {"Gbf", Gbf::init, E},
     {"Printer_gbf", Printer_gbf::init, E},
+    // Labelled graphs.
+    {"Type_grf", Type_grf::init, E},
+    {"Grf", Grf::init, E},
+    {"Printer_grf", Printer_grf::init, E},
     {"Terme", Terme::init, E},
     {"Input_output", Input_output::init, E},
     // Modules that give family case lists or register implementations
@@ -175,6 +183,7 @@ const Module kModules[] = {
     {"Kernel_rec", Kernel_rec::init, E},
     {"Kernel_qmf", Kernel_qmf::init, E},
     {"Kernel_gbf", Kernel_gbf::init, E},
+    {"Kernel_grf", Kernel_grf::init, E},
     {"Kernel_stream", Kernel_stream::init, E},
     // Every implementation registered by name is used by some case.
     {"Dispatch.check_registrations", Dispatch::check_registrations, E},
