@@ -70,6 +70,7 @@
 #include "graph/grf.h"
 #include "graph/kernel_grf.h"
 #include "graph/printer_grf.h"
+#include "graph/topo_grf.h"
 #include "graph/type_grf.h"
 #include "topo/transformation.h"
 #include "vm/byte_code.h"
@@ -169,6 +170,7 @@ const Module kModules[] = {
     {"Options", Options::init, E},
     // The transformation engine.
     {"Transformation", Transformation::init, E},
+    {"Topo_grf", Topo_grf::init, E},
     {"Macro", Macro::init, E},
     // The registration of the builtins under their user names.
     {"Kernel_system", Kernel_system::init, E},

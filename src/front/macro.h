@@ -126,6 +126,17 @@ using TermPair = std::pair<TermP, TermP>;
 // the couples, in list order: the form the builtin extension takes.
 TermP make_valposlist(const std::vector<TermPair>& couples);
 
+// Graph literals, "[ a := 1 :> b, c ; b := 2 ]" (macro_graph.cpp): the
+// application of 'graph_process to a sequence of node records {label,
+// value, nghbr}, built with 'cons so that the last node written comes
+// first; a node's neighbours are joined in source order.  Null terms stand
+// for what the source leaves out: the value (the plain undefined value),
+// the neighbours (the empty sequence), the list so far.
+TermP make_graph(const TermP& nodes);
+TermP make_graph_node(const TermP& label, const TermP& value, const TermP& neighbours);
+TermP graph_node_cons(const TermP& node, const TermP& list);
+TermP graph_neighbour_append(const TermP& list, const TermP& label);
+
 // ---- records, generator combinations and type declarations ----
 // (macro_decl.cpp)
 
