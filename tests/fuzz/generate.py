@@ -107,6 +107,8 @@ COLLECTION_FORMS = [
     "{| |}:nothing", "[| {} == {}, {} |]",
     "{ a = {}, b }", "{ `k = {}, a = {} }", "NEWS:{| {} @ <East>, {} @ |North> |}", "Moore:{| {} @ <NE> |}",
     "{}.a := {}", "set_field({}, `a, {})", "{} following |East>",
+    "[ ]", "[ a := {} ]", "[ a := {} :> b, c ; b := {} ; c ]", "[ a :> a ; ]", "[ (`x) := {} :> (`y) ]",
+    "[ ({}) := {} :> ({}) ]", "[ a := {} ; a := {} ]",
 ]
 
 # One value of each kind a builtin may meet, as source text: every builtin
@@ -117,7 +119,8 @@ VALUES = ["0", "1", "-7", "max_int", "min_int", "0x7FFFFFFF", "2.5", "-0.0", "1e
           "[| |]", "[| 1, 2 |]", "[| (1, 2), (3, 4) |]", "set:(1, 2)", "bag:(1, 1)", "ring:(1, 2)",
           "{| 1 @ 0 |}", "(\\x. x)", "(\\x. \\y. y)", "(fun x -> (x, x))", "add", "map", "/0/", "/1/",
           "((1, 2), (3, 4))", "(((((1)))))", "(trans { x, y => y, x })", "(trans ( x => x + 1 ))",
-          "{}", "{ a = 1, b }", "RED", "<East>", "|North>", "<NE|", "NEWS:{| 1 @ <East> |}", "Moore:{| |}"]
+          "{}", "{ a = 1, b }", "RED", "<East>", "|North>", "<NE|", "NEWS:{| 1 @ <East> |}", "Moore:{| |}",
+          "[ ]", "[ a := 1 :> b, b ; b := 2 :> a ; c ]", "[ x :> x ]"]
 
 KEYWORDS = ["abstract", "additive", "and", "arrow", "as", "case", "collection", "default", "constraint",
             "delaunay", "do", "elif", "else", "endif", "eval", "endswitch", "false", "fi", "flat", "following",

@@ -13,8 +13,11 @@
 
 #include "coll/value_order.h"
 #include "core/failure.h"
+#include "core/format.h"
 #include "front/init.h"
 #include "graph/core_grf.h"
+#include "graph/grf.h"
+#include "graph/printer_grf.h"
 #include "graph/stub_nauty.h"
 
 namespace {
@@ -333,3 +336,45 @@ TEST(StubNauty, BrokenRowsAreAnInternalFailure) {
 }
 
 }  // namespace
+
+// ---- the printers' texts ----
+
+namespace {
+
+Value graph_value(const std::vector<Spec>& specs) { return Grf::make(P(specs)); }
+
+std::string formatted(const std::function<void(Format::Formatter&)>& print) {
+    std::string out;
+    {
+        Format::Formatter f(&out);
+        print(f);
+        f.flush();
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST_F(GrfTest, PrinterTexts) {
+    Value g = graph_value({S("a", I(1), {"b"}), S("b", I(2))});
+    std::string plain;
+    Printer_grf::uprbval_outBuffer_grf(plain, g.as_coll());
+    EXPECT_EQ(plain, "[\ta := 1 :> b\n\tb := 2 :> \n\n] : 'grf\n");
+    std::string none;
+    Printer_grf::uprbval_outBuffer_grf(none, Grf::empty().as_coll());
+    EXPECT_EQ(none, "[ ] : 'grf\n");
+    // The formatted form ends with a cut, which the final flush breaks.
+    EXPECT_EQ(formatted([&](Format::Formatter& f) { Printer_grf::pfbval_outBufferF_grf(f, g.as_coll()); }),
+              "[ a := 1 :> b; b := 2 ] : 'grf\n");
+    Value h = graph_value({S("a", Value(), {})});
+    EXPECT_EQ(formatted([&](Format::Formatter& f) { Printer_grf::pfbval_outBufferF_grf(f, h.as_coll()); }),
+              "[ a ] : 'grf\n");
+    EXPECT_EQ(formatted([&](Format::Formatter& f) { Printer_grf::formatted_print(f, g.as_coll()); }),
+              "[\ta := 1 :> b\n\tb := 2 :> \n\n] : 'grf\n");
+    Value twice = Valeur::fun_1([](const Value& v) { return I(v.as_int() * 2); });
+    EXPECT_EQ(formatted([&](Format::Formatter& f) {
+                  Printer_grf::pobval_outBufferF_int_string_string_string_funct_grf(f, 1, "<", ";", ">",
+                                                                                    twice.as_funct(), g.as_coll());
+              }),
+              "<2;4 >\n");
+}
