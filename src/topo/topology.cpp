@@ -93,12 +93,17 @@ public:
         if (!t_) [[unlikely]]
             throw Global::Erreur(
                 Global::internal_error("Topology.access_rule_variable", "the transformation has ended"));
-        // The read of a right-hand side's element variable, without the
-        // detour of the general case.
-        if (k.is_int() && k.as_int() > 0 && static_cast<size_t>(k.as_int()) < t_->env_.size()) [[likely]] {
-            const EnvEntry& e = t_->env_[static_cast<size_t>(k.as_int())];
-            if (e.tag == EnvEntry::Tag::EltColl) [[likely]]
-                return t_->element_read(e.pos, k.as_int());
+        // The reads of an element variable, of its position and of the
+        // collection, without the detour of the general case.
+        if (k.is_int()) [[likely]] {
+            int32_t i = k.as_int();
+            if (i == 0) return t_->collection();
+            size_t a = i > 0 ? static_cast<size_t>(i) : static_cast<size_t>(-static_cast<int64_t>(i));
+            if (a < t_->env_.size()) {
+                const EnvEntry& e = t_->env_[a];
+                if (e.tag == EnvEntry::Tag::EltColl) [[likely]]
+                    return i > 0 ? t_->element_read(e.pos, i) : t_->position_read(e.pos, -i);
+            }
         }
         return access_rule_variable(*t_, k);
     }
@@ -320,6 +325,17 @@ void topology::print_env() {
 Value topology::element_read(Pos p, int i) {
     try {
         return get_value_from_pos(p);
+    } catch (const Global::Erreur&) {
+    } catch (const Global::Failure&) {
+    } catch (const Global::NotFound&) {
+    } catch (const Global::DivisionByZero&) {
+    }
+    missing_variable(i, length_env());
+}
+
+Value topology::position_read(Pos p, int i) {
+    try {
+        return vyr_value_from_pos(p);
     } catch (const Global::Erreur&) {
     } catch (const Global::Failure&) {
     } catch (const Global::NotFound&) {

@@ -340,6 +340,7 @@ private:
     Value evaluate_rhs(const compiled_rule& rule);
     // The element at p for variable i, or the report of a failed read.
     Value element_read(Pos p, int i);
+    Value position_read(Pos p, int i);
 
 public:
     // The value of variable i, as the accessor reads it.
