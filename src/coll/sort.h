@@ -1,4 +1,5 @@
-// The project's sort over language values: an in-place heap sort.
+// The project's sorts over language values: an in-place heap sort, and a
+// stable merge sort for the orders that must keep ties as they came.
 //
 // The comparisons are the user's (a function value) or the value order,
 // neither of which is a strict weak ordering, so the standard sorts are out
@@ -18,8 +19,10 @@
 // either may come first; it may throw, which leaves the range permuted.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <utility>
+#include <vector>
 
 namespace Sort {
 
@@ -50,6 +53,29 @@ void heap_sort(T* a, size_t n, Cmp&& cmp) {
     for (size_t end = n - 1; end > 0; --end) {
         std::swap(a[0], a[end]);
         sift(0, end);
+    }
+}
+
+// The stable sort: bottom-up merges of runs, each taking from the left run
+// unless the right one's element comes strictly before.  The same
+// guarantees as heap_sort (any answers of cmp end in a permutation after
+// O(n log n) comparisons), and elements that cmp finds equal keep their
+// order.  Uses a buffer as long as the input.
+template <class T, class Cmp>
+void merge_sort(std::vector<T>& v, Cmp&& cmp) {
+    if (v.size() < 2) return;
+    std::vector<T> tmp(v.size());
+    for (size_t w = 1; w < v.size(); w *= 2) {
+        for (size_t lo = 0; lo < v.size(); lo += 2 * w) {
+            size_t mid = std::min(lo + w, v.size()), hi = std::min(lo + 2 * w, v.size());
+            size_t i = lo, j = mid, k = lo;
+            // Copies, not moves: a comparison that throws leaves v as the
+            // previous pass left it.
+            while (i < mid && j < hi) tmp[k++] = cmp(v[j], v[i]) < 0 ? v[j++] : v[i++];
+            while (i < mid) tmp[k++] = v[i++];
+            while (j < hi) tmp[k++] = v[j++];
+        }
+        v.swap(tmp);
     }
 }
 

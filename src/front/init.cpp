@@ -5,7 +5,13 @@
 #include "builtins/channels.h"
 #include "builtins/dispatch.h"
 #include "builtins/registration.h"
+#include "cells/achain.h"
 #include "cells/cell_families.h"
+#include "cells/core_achain.h"
+#include "cells/kernel_achain.h"
+#include "cells/printer_achain.h"
+#include "cells/topo_achain.h"
+#include "cells/type_achain.h"
 #include "coll/bag.h"
 #include "coll/coll_families.h"
 #include "coll/collection.h"
@@ -151,6 +157,11 @@ const Module kModules[] = {
     {"Type_grf", Type_grf::init, E},
     {"Grf", Grf::init, E},
     {"Printer_grf", Printer_grf::init, E},
+    // Abstract cells and chains.
+    {"Core_achain", Core_achain::init, E},
+    {"Type_achain", Type_achain::init, E},
+    {"Achain", Achain::init, E},
+    {"Printer_achain", Printer_achain::init, E},
     {"Terme", Terme::init, E},
     {"Input_output", Input_output::init, E},
     // Modules that give family case lists or register implementations
@@ -171,6 +182,7 @@ const Module kModules[] = {
     // The transformation engine.
     {"Transformation", Transformation::init, E},
     {"Topo_grf", Topo_grf::init, E},
+    {"Topo_achain", Topo_achain::init, E},
     {"Macro", Macro::init, E},
     // The registration of the builtins under their user names.
     {"Kernel_system", Kernel_system::init, E},
@@ -185,6 +197,7 @@ const Module kModules[] = {
     {"Kernel_rec", Kernel_rec::init, E},
     {"Kernel_qmf", Kernel_qmf::init, E},
     {"Kernel_gbf", Kernel_gbf::init, E},
+    {"Kernel_achain", Kernel_achain::init, E},
     {"Kernel_grf", Kernel_grf::init, E},
     {"Kernel_stream", Kernel_stream::init, E},
     // Every implementation registered by name is used by some case.

@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "cells/core_achain.h"
 #include "core/global.h"
 #include "front/eval.h"
 #include "grammar.hh"
@@ -81,6 +82,7 @@ Eval::Sentence reader(Lexer::Buffer& buf) {
 void init() {
     Global::register_version("$RCSfile: parser.yy,v $", "$Revision: 1.81 $", "$Date: 2014-09-08 23:37:37 $");
     Eval::parse_sentence = reader;
+    get_acell_from_uid = [](int32_t uid) { return Core_achain::value_of(Core_achain::get_acell_from_uid(uid)); };
 }
 
 }  // namespace Parser

@@ -127,7 +127,9 @@ Value dim_of_int(int32_t i) { return Value::of_int(i + 1); }
 
 std::vector<Dispatch::Def> cells_part() {
     using namespace Dispatch::P;
-    return {{"dim", 1, {VYR_CASE(dim_of_int, Int), VYR_EXT("Achain._dim_achain", Achain)}}};
+    // The abstract chains' module registers its own cases of dim.
+    return {{"dim", 1,
+             {VYR_CASE(dim_of_int, Int), VYR_EXT("Achain._dim_acell", Acell), VYR_EXT("Achain._dim_achain", Achain)}}};
 }
 std::vector<Dispatch::Def> not_of_its_family() {
     using namespace Dispatch::P;

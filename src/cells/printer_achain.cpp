@@ -1,0 +1,126 @@
+#include "cells/printer_achain.h"
+
+#include "cells/core_achain.h"
+#include "coll/depth_guard.h"
+#include "coll/printer_seq.h"
+#include "coll/register.h"
+#include "core/global.h"
+#include "core/printer.h"
+#include "core/type.h"
+
+namespace Printer_achain {
+
+namespace {
+
+using Core_achain::Binding;
+
+std::vector<Value> coefficients(CollRecord* ch) {
+    std::vector<Value> v;
+    for (const Binding& b : Core_achain::to_list(Core_achain::table(ch))) v.push_back(b.coef);
+    return v;
+}
+
+}  // namespace
+
+Value uprbval_outBuffer_acell(std::string& b, Payload* c) {
+    b += Core_achain::string_of_acell(Core_achain::of(c));
+    return Value();
+}
+
+Value pfbval_outBufferF_acell(Format::Formatter& f, Payload* c) {
+    f.print_string(Core_achain::string_of_acell(Core_achain::of(c)));
+    return Value();
+}
+
+Value upobval1_outBuffer_string_string_string_funct_acell(std::string& b, const std::string&, const std::string&,
+                                                          const std::string&, Funct*, Payload* c) {
+    return uprbval_outBuffer_acell(b, c);
+}
+
+Value pobval1_outBufferF_int_string_string_string_funct_acell(Format::Formatter& f, int32_t, const std::string&,
+                                                              const std::string&, const std::string&, Funct*,
+                                                              Payload* c) {
+    return pfbval_outBufferF_acell(f, c);
+}
+
+Value uprbval_outBuffer_achain(std::string& b, CollRecord* ch) {
+    Depth_guard::Level level("print");
+    const Core_achain::Table& t = Core_achain::table(ch);
+    b += ch->coll_type->name;
+    b += ":{|";
+    // The last binding is the one after which the count reaches 0.
+    int left = Core_achain::size(t);
+    Core_achain::iter(
+        [&](Core_achain::Acell* c, const Value& v) {
+            Printer::uprbval2(b, v);
+            b += " @ ";
+            b += Core_achain::string_of_acell(c);
+            b += --left == 0 ? " " : ", ";
+        },
+        t);
+    b += "|}";
+    return Value();
+}
+
+Value pfbval_outBufferF_achain(Format::Formatter& f, CollRecord* ch) {
+    Depth_guard::Level level("print");
+    const Core_achain::Table& t = Core_achain::table(ch);
+    Format::fprintf(f, "%s:@[<hv>{| @[<hv>", ch->coll_type->name);
+    int left = Core_achain::size(t);
+    Core_achain::iter(
+        [&](Core_achain::Acell* c, const Value& v) {
+            Format::fprintf(
+                f, "%a @@ %s", [&v](Format::Formatter& g) { Printer::pfbvalue2(g, v); },
+                Core_achain::string_of_acell(c));
+            if (--left != 0) Format::fprintf(f, ",@,");
+        },
+        t);
+    Format::fprintf(f, " @]@,|}@]");
+    return Value();
+}
+
+Value upobval1_outBuffer_string_string_string_funct_achain(std::string& b, const std::string& open,
+                                                           const std::string& sep, const std::string& close, Funct* g,
+                                                           CollRecord* ch) {
+    Printer_seq::plain_with(b, open, sep, close, g, coefficients(ch));
+    return Value();
+}
+
+Value pobval1_outBufferF_int_string_string_string_funct_achain(Format::Formatter& f, int32_t indent,
+                                                               const std::string& open, const std::string& sep,
+                                                               const std::string& close, Funct* g, CollRecord* ch) {
+    Depth_guard::Level level("print");
+    std::vector<Value> v = coefficients(ch);
+    f.open_box(Format::BoxKind::B, indent);
+    Format::fprintf(f, "%s ", open);
+    for (size_t i = 0; i < v.size(); ++i) {
+        if (i) Format::fprintf(f, "%s@,", sep);
+        Value x = g->call(v[i]);
+        Printer::pfbvalue2(f, x);
+    }
+    Format::fprintf(f, " %s@]@,", close);
+    return Value();
+}
+
+void init() {
+    Global::register_version("$RCSfile: printer_achain.cpp,v $", "$Revision: 1.1 $", "$Date: 2027-01-04 10:00:00 $");
+    namespace P = Dispatch::P;
+    VYR_REGISTER("Printer_achain._uprbval_'outBuffer_acell", uprbval_outBuffer_acell, P::Host, P::Acell);
+    VYR_REGISTER("Printer_achain._pfbval_'outBufferF_acell", pfbval_outBufferF_acell, P::Host, P::Acell);
+    VYR_REGISTER("Printer_achain._upobval1_'outBuffer_string_string_string_funct_acell",
+                 upobval1_outBuffer_string_string_string_funct_acell, P::Host, P::String, P::String, P::String,
+                 P::Funct, P::Acell);
+    VYR_REGISTER("Printer_achain._pobval1_'outBufferF_int_string_string_string_funct_acell",
+                 pobval1_outBufferF_int_string_string_string_funct_acell, P::Host, P::Int, P::String, P::String,
+                 P::String, P::Funct, P::Acell);
+    VYR_REGISTER("Printer_achain._uprbval_'outBuffer_achain", uprbval_outBuffer_achain, P::Host, P::Achain);
+    VYR_REGISTER("Printer_achain._pfbval_'outBufferF_achain", pfbval_outBufferF_achain, P::Host, P::Achain);
+    VYR_REGISTER("Printer_achain._upobval1_'outBuffer_string_string_string_funct_achain",
+                 upobval1_outBuffer_string_string_string_funct_achain, P::Host, P::String, P::String, P::String,
+                 P::Funct, P::Achain);
+    VYR_REGISTER("Printer_achain._pobval1_'outBufferF_int_string_string_string_funct_achain",
+                 pobval1_outBufferF_int_string_string_string_funct_achain, P::Host, P::Int, P::String, P::String,
+                 P::String, P::Funct, P::Achain);
+}
+
+}  // namespace Printer_achain
