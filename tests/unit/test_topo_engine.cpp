@@ -3,6 +3,7 @@
 // topologies of scalars, sequences, arrays, rings and records.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "core/random.h"
 #include "front/init.h"
 #include "topo/instancie_pat.h"
+#include "topo/topo_seq.h"
 #include "topo/transformation.h"
 #include "vm/options.h"
 #include "vm/terme.h"
@@ -483,6 +485,86 @@ TEST_F(TopoTest, TracesOfOneApplication) {
               "    ~~ comma_pattern:  neighbors OK, itere sur 0 voisins\n"
               "---- topo: apply_one_rule: failed motif _^( 1)  ,^() _^( 2) <end pattern>\n"
               "---- topoSEQ: next_usable: try 0\n");
+}
+
+}  // namespace
+
+// ---- the Gillespie strategy, over a sequence that counts its elements as
+// a bag does (the bag topologies come later) ----
+
+namespace {
+
+class CountingSeq final : public Topo_seq::topo_sequence {
+public:
+    using topo_sequence::topo_sequence;
+    Topology::Species all_occurences() override {
+        Topology::Species s;
+        for (const Value& v : Valeur::to_seqarr(collection())) s = Core_bag::add_b(v, s);
+        return s;
+    }
+};
+
+Topology::RuleList compiled(const Rules& rules) { return Transformation::instancie_rules(std::nullopt, rules, 2); }
+
+Value gillespie(const Topology::RuleList& rules, const Value& c) {
+    auto t = std::make_shared<CountingSeq>(c);
+    return t->apply_gillespie(rules);
+}
+
+Terme::RulePropertyP rate(int kind, TermP t) {
+    Terme::RulePropertyP p = Terme::emtpy_rule_property();
+    p->rate_kind = kind;
+    p->rate_term = lam("d", t);
+    return p;
+}
+
+TEST_F(TopoTest, GillespieStep) {
+    Options::set_tau(Value::of_float(0.0));
+    // 1, 1 => 5 needs two 1s: available twice, it fires, and 'tau advances.
+    Topology::RuleList rs = compiled({rule(comma(cst(1), cst(1)), num(5))});
+    EXPECT_EQ(shown(gillespie(rs, Si({1, 1, 2}))), "(5, 2):'seq");
+    double t1 = Options::get_tau().as_float();
+    EXPECT_GT(t1, 0.0);
+    // With one 1 no rule can fire: 'tau becomes infinite, nothing changes.
+    EXPECT_EQ(shown(gillespie(rs, Si({1, 2}))), "(1, 2):'seq");
+    EXPECT_TRUE(std::isinf(Options::get_tau().as_float()));
+    // The species are compared by the value order: a bint 1 is a 1.
+    Options::set_tau(Value::of_float(0.0));
+    EXPECT_EQ(shown(gillespie(rs, Seq::make({Value::bint(1), I(1)}))), "(5):'seq");
+    // Two 1s that are not neighbours: the rule is drawn but cannot match.
+    EXPECT_EQ(error_of([&] { gillespie(rs, Si({1, 2, 1})); }),
+              "Topology: apply_gillespie: application of a rule with no available occurence: 1^()  ,^() 1^() <end pattern>");
+    // A rate constant multiplies the factor; a propensity is the rate alone.
+    Topology::RuleList c = compiled({rule(cst(2), num(0), rate(2, cte(Value::of_float(2.0))))});
+    EXPECT_EQ(shown(gillespie(c, Si({2, 3}))), "(0, 3):'seq");
+    Topology::RuleList a = compiled({rule(var("x"), num(0), rate(1, lam("s", num(3))))});
+    EXPECT_EQ(shown(gillespie(a, Si({4, 3}))), "(0, 3):'seq");
+}
+
+TEST_F(TopoTest, GillespieErrors) {
+    Options::set_tau(Value::of_float(0.0));
+    // A blank consumes values nobody can name beforehand.
+    EXPECT_EQ(error_of([&] { gillespie(compiled({rule(var("x"), num(0))}), Si({1})); }),
+              "TOPOLOGY:this kind of rule is not handled yet");
+    EXPECT_EQ(error_of([&] { gillespie(compiled({rule(var("x"), num(0), rate(1, num(3)))}), Si({1})); }),
+              "Topology: apply_gillespie: Ai must evaluate in a function");
+    EXPECT_EQ(error_of([&] {
+                  gillespie(compiled({rule(var("x"), num(0), rate(1, lam("s", cte(Value::string("a")))))}), Si({1}));
+              }),
+              "Topology: Ai has to be either int or float");
+    EXPECT_EQ(error_of([&] { gillespie(compiled({rule(cst(1), num(0), rate(2, cte(Value::string("a"))))}), Si({1})); }),
+              "Topology: apply_gillespie: Ci must evaluate in a float, an integer or a function");
+    EXPECT_EQ(error_of([&] {
+                  gillespie(compiled({rule(cst(1), num(0), rate(2, lam("s", cte(Value::string("a")))))}), Si({1}));
+              }),
+              "Topology: Ci has to be either int or float (1)");
+    Options::set_tau(I(0));
+    EXPECT_EQ(error_of([&] { gillespie(compiled({rule(cst(1), num(0))}), Si({1})); }),
+              "Topology: apply_gillespie: major faillure");
+    Options::set_tau(Value::of_float(0.0));
+    // A negative rate gives a negative waiting time.
+    EXPECT_EQ(error_of([&] { gillespie(compiled({rule(cst(1), num(0), rate(2, num(-1)))}), Si({1})); }).substr(0, 37),
+              "Topology: apply_gillespie: negative t");
 }
 
 }  // namespace
