@@ -116,12 +116,22 @@ char topo_sequence::overlap_letter(Repl r) const {
 }
 
 std::vector<std::pair<const Topology::topology::Match*, PathView>> topo_sequence::sorted_batch() const {
-    // The batch newest first, sorted stably by first position.
     std::vector<std::pair<const Match*, PathView>> occ;
     occ.reserve(batch().size());
-    for (auto it = batch().rbegin(); it != batch().rend(); ++it) {
-        occ.emplace_back(&*it, path_of(*it));
+    // Matches found left to right, as they usually are, are already in the
+    // order of their first positions, all distinct: that order is the one
+    // the sort gives.
+    bool ordered = true;
+    for (size_t i = 0; ordered && i < batch().size(); ++i) {
+        PathView p = path_of(batch()[i]);
+        ordered = !p.empty() && (i == 0 || path_of(batch()[i - 1]).front() < p.front());
     }
+    if (ordered) {
+        for (const Match& m : batch()) occ.emplace_back(&m, path_of(m));
+        return occ;
+    }
+    // Otherwise the batch newest first, sorted stably by first position.
+    for (auto it = batch().rbegin(); it != batch().rend(); ++it) occ.emplace_back(&*it, path_of(*it));
     if (occ.size() > 1) {
         try {
             std::stable_sort(occ.begin(), occ.end(), [](const auto& a, const auto& b) {
