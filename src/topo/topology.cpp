@@ -112,41 +112,6 @@ public:
 
 namespace {
 
-// The reads of the accessor over an environment (the topology's own, or a
-// snapshot's copy).
-Value value_of_entry(topology& t, const EnvEntry& e, int i);
-Value pos_of_entry(topology& t, const EnvEntry& e, int i);
-
-Value value_of_entry(topology& t, const EnvEntry& e, int i) {
-    switch (e.tag) {
-        case EnvEntry::Tag::Immediate: return e.v;
-        case EnvEntry::Tag::EltColl: return t.get_value_from_pos(e.pos);
-        case EnvEntry::Tag::PathColl: {
-            std::vector<Value> vs;
-            vs.reserve(e.path.size());
-            for (Pos p : e.path) vs.push_back(t.get_value_from_pos(p));
-            return Seq::make(std::move(vs));
-        }
-        case EnvEntry::Tag::DownTopo: return get_value_of_pattern_variable(*e.down, i);
-    }
-    return Value();
-}
-
-Value pos_of_entry(topology& t, const EnvEntry& e, int i) {
-    switch (e.tag) {
-        case EnvEntry::Tag::Immediate: throw Global::Erreur("immediate");
-        case EnvEntry::Tag::EltColl: return t.vyr_value_from_pos(e.pos);
-        case EnvEntry::Tag::PathColl: {
-            std::vector<Value> vs;
-            vs.reserve(e.path.size());
-            for (Pos p : e.path) vs.push_back(t.vyr_value_from_pos(p));
-            return Seq::make(std::move(vs));
-        }
-        case EnvEntry::Tag::DownTopo: return get_pos_of_pattern_variable(*e.down, i);
-    }
-    return Value();
-}
-
 [[noreturn]] void missing_variable(int i, int size) {
     std::string msg = missing_variable_text(i, size);
     Global::flush_all();
@@ -156,16 +121,13 @@ Value pos_of_entry(topology& t, const EnvEntry& e, int i) {
     throw Global::Erreur(msg);
 }
 
-// Reads slot i of env with read, protected against the failures of the
-// reads (a slot outside the environment, a failing element read, a failure
-// in a nested topology): those end in the report.  Control flow that is not
-// a failure (an interrupt) passes.
+// read(), protected against the failures of the reads (a failing element
+// read, a failure in a nested topology): those end in the report of
+// variable i.  Control flow that is not a failure (an interrupt) passes.
 template <class Read>
-Value protected_read(topology& t, const std::vector<EnvEntry>& env, int i, Read read) {
-    int size = static_cast<int>(env.size());
-    if (i < 0 || i >= size) missing_variable(i, size);
+Value guarded_read(Read&& read, int i, int size) {
     try {
-        return read(t, env[static_cast<size_t>(i)], i);
+        return read();
     } catch (const Global::Erreur&) {
     } catch (const Global::Failure&) {
     } catch (const Global::NotFound&) {
@@ -174,13 +136,42 @@ Value protected_read(topology& t, const std::vector<EnvEntry>& env, int i, Read 
     missing_variable(i, size);
 }
 
+// The value of entry i of an environment (the topology's own, or a
+// snapshot's copy), or its position when `positions`: an element, the
+// sequence along a path, the same slot of a nested topology.
+Value read_entry(topology& t, const std::vector<EnvEntry>& env, int i, bool positions) {
+    int size = static_cast<int>(env.size());
+    if (i < 0 || i >= size) missing_variable(i, size);
+    const EnvEntry& e = env[static_cast<size_t>(i)];
+    return guarded_read(
+        [&]() -> Value {
+            auto at = [&](Pos p) { return positions ? t.vyr_value_from_pos(p) : t.get_value_from_pos(p); };
+            switch (e.tag) {
+                case EnvEntry::Tag::Immediate:
+                    if (positions) throw Global::Erreur("a value has no position");
+                    return e.v;
+                case EnvEntry::Tag::EltColl: return at(e.pos);
+                case EnvEntry::Tag::PathColl: {
+                    std::vector<Value> vs;
+                    vs.reserve(e.path.size());
+                    for (Pos p : e.path) vs.push_back(at(p));
+                    return Seq::make(std::move(vs));
+                }
+                case EnvEntry::Tag::DownTopo:
+                    return positions ? get_pos_of_pattern_variable(*e.down, i) : get_value_of_pattern_variable(*e.down, i);
+            }
+            return Value();
+        },
+        i, size);
+}
+
 Value access(topology& t, const std::vector<EnvEntry>& env, const Value& k) {
     if (!k.is_int()) Valeur::error_bad_type("int", k);
     int32_t i = k.as_int();
     if (i == 0) return t.collection();
-    if (i > 0) return protected_read(t, env, i, value_of_entry);
+    if (i > 0) return read_entry(t, env, i, false);
     if (i == INT32_MIN) missing_variable(i, static_cast<int>(env.size()));
-    return protected_read(t, env, -i, pos_of_entry);
+    return read_entry(t, env, -i, true);
 }
 
 // The accessor of a closure made by a right-hand side: the bindings of the
@@ -204,12 +195,12 @@ std::string missing_variable_text(int i, int size) {
 
 Value get_value_of_pattern_variable(topology& t, int i) {
     if (i == 0) return t.collection();
-    return protected_read(t, t.environment(), i, value_of_entry);
+    return read_entry(t, t.environment(), i, false);
 }
 
 Value get_pos_of_pattern_variable(topology& t, int i) {
     if (i == 0) throw Global::Erreur("Error: internal: pos of self");
-    return protected_read(t, t.environment(), i, pos_of_entry);
+    return read_entry(t, t.environment(), i, true);
 }
 
 Value access_rule_variable(topology& t, const Value& k) { return access(t, t.environment(), k); }
@@ -323,25 +314,11 @@ void topology::print_env() {
 }
 
 Value topology::element_read(Pos p, int i) {
-    try {
-        return get_value_from_pos(p);
-    } catch (const Global::Erreur&) {
-    } catch (const Global::Failure&) {
-    } catch (const Global::NotFound&) {
-    } catch (const Global::DivisionByZero&) {
-    }
-    missing_variable(i, length_env());
+    return guarded_read([&] { return get_value_from_pos(p); }, i, length_env());
 }
 
 Value topology::position_read(Pos p, int i) {
-    try {
-        return vyr_value_from_pos(p);
-    } catch (const Global::Erreur&) {
-    } catch (const Global::Failure&) {
-    } catch (const Global::NotFound&) {
-    } catch (const Global::DivisionByZero&) {
-    }
-    missing_variable(i, length_env());
+    return guarded_read([&] { return vyr_value_from_pos(p); }, i, length_env());
 }
 
 const Terme::Relation& topology::no_directions() {

@@ -568,3 +568,67 @@ TEST_F(TopoTest, GillespieErrors) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TopoTest, EnvironmentAndAccessor) {
+    auto t = std::make_shared<Topo_seq::topo_sequence>(Si({5, 6, 7}));
+    t->resize_env(3);
+    ASSERT_EQ(t->length_env(), 4);
+    EXPECT_EQ(shown(Topology::get_value_of_pattern_variable(*t, 2)), "<undef: uninitialized pattern variable>");
+    t->set_elt(1, 2);
+    t->resize_env(2);  // never shrinks, keeps the entries
+    EXPECT_EQ(t->length_env(), 4);
+    EXPECT_EQ(shown(Topology::get_value_of_pattern_variable(*t, 1)), "7");
+    // 0 is the collection; its position does not exist.
+    EXPECT_EQ(shown(Topology::access_rule_variable(*t, I(0))), "(5, 6, 7):'seq");
+    EXPECT_EQ(error_of([&] { Topology::get_pos_of_pattern_variable(*t, 0); }), "Error: internal: pos of self");
+    // A path reads as the sequence of its elements, its position as theirs.
+    Topology::Path p = {2, 0};
+    t->set_path(3, p);
+    EXPECT_EQ(shown(Topology::access_rule_variable(*t, I(3))), "(7, 5):'seq");
+    EXPECT_EQ(shown(Topology::access_rule_variable(*t, I(-3))), "(2, 0):'seq");
+    // Beyond the environment, or the position of a value: the report on
+    // standard output, and the error.
+    std::string want = "Error: internal: do not find pattern variable number 9 in current pattern environment (of size 4) "
+                       "(did you use an or-pattern ?)\n";
+    auto [out, err] = outputs_of([&] { Topology::access_rule_variable(*t, I(9)); });
+    EXPECT_EQ(out, want + "\n");
+    std::string msg;
+    outputs_of([&] { msg = error_of([&] { Topology::access_rule_variable(*t, I(9)); }); });
+    EXPECT_EQ(msg, want);
+    t->set_immediate(2, I(1));
+    auto [out2, err2] = outputs_of([&] { Topology::access_rule_variable(*t, I(-2)); });
+    EXPECT_EQ(out2, "Error: internal: do not find pattern variable number 2 in current pattern environment (of size 4) "
+                    "(did you use an or-pattern ?)\n\n");
+    outputs_of([&] { msg = error_of([&] { Topology::access_rule_variable(*t, Value::string("a")); }); });
+    EXPECT_EQ(msg, "Error: expect a int and got :\n\ta\n");
+}
+
+TEST_F(TopoTest, UsageStates) {
+    auto t = std::make_shared<Topo_seq::topo_sequence>(Si({5, 6}));
+    using U = Topology::Usage;
+    t->visit(0);
+    EXPECT_EQ(t->state(0), U::PosVisited);
+    EXPECT_EQ(error_of([&] { t->visit(0); }), "Error: internal: cannot visit a non free position");
+    t->use(0);
+    EXPECT_EQ(t->state(0), U::PosUsed_2);
+    t->unvisit(0);
+    EXPECT_EQ(t->state(0), U::PosUsed_2);
+    t->unuse(0);
+    EXPECT_EQ(t->state(0), U::PosVisited);
+    t->use(1);
+    EXPECT_EQ(error_of([&] { t->use(1); }), "Cannot use an already used position : 0 with value 5 ");
+    t->unuse(1);
+    EXPECT_EQ(error_of([&] { t->unuse(1); }), "Cannot unuse an already free position : 0 with value 5 ");
+    t->unvisit_all();
+    EXPECT_EQ(t->state(0), U::PosFree);
+    // Every position visited or used: no next start, the cursor stays.
+    t->visit(0);
+    t->use(1);
+    t->goto_(1);
+    EXPECT_FALSE(t->move_next_usable());
+    EXPECT_EQ(t->cpos(), 1);
+}
+
+}  // namespace
