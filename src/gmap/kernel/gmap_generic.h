@@ -139,7 +139,8 @@ public:
                                  bool AExtrudeWithAdjacentSews, TCoordinate ACoef);
   int intuitiveExtrudeByNormalMarkedCells(int AMarkNumber, bool AExtrudeWithAdjacentSews,
                                           TCoordinate ACoef);
-  // Whether a polyline ends at APath (a walk from APath does not come back).
+  // Whether the polyline of APath ends at its vertex (APath, or its alpha1
+  // image, is free for alpha0, or APath is free for alpha1).
   bool isPathOpenAt(CDart* APath) const;
   bool canExtrudeByPath(CDart* ADart, int ADim, CDart* APath);
   bool canExtrudeByRevolution(CDart* ADart, int ADim, bool AClosed);

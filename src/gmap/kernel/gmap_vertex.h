@@ -132,8 +132,9 @@ public:
   // of its owner dart points to, so that it can be redone with other
   // arguments; it is weighted by the parameter k, the TCoordinate that slot
   // ADirectInfoParam (>= 0) points to: k times the vector, the angle or the
-  // factors.
-  enum TFunctionType {
+  // factors. The function codes have the type int underneath, so that a code
+  // outside the list is a value of the type and reaches the assertion.
+  enum TFunctionType : int {
     FUNCTION_IDENTITY = 0,
     FUNCTION_SQUARE = 1,
     FUNCTION_EXP = 2,
