@@ -8,10 +8,15 @@
 #include "cells/achain.h"
 #include "cells/cell_families.h"
 #include "cells/core_achain.h"
+#include "cells/core_qmf.h"
 #include "cells/kernel_achain.h"
 #include "cells/printer_achain.h"
+#include "cells/printer_qmf.h"
+#include "cells/qmf.h"
 #include "cells/topo_achain.h"
+#include "cells/topo_qmf.h"
 #include "cells/type_achain.h"
+#include "cells/type_qmf.h"
 #include "coll/bag.h"
 #include "coll/coll_families.h"
 #include "coll/collection.h"
@@ -162,6 +167,11 @@ const Module kModules[] = {
     {"Type_achain", Type_achain::init, E},
     {"Achain", Achain::init, E},
     {"Printer_achain", Printer_achain::init, E},
+    // Quasi-manifolds.
+    {"Type_qmf", Type_qmf::init, E},
+    {"Core_qmf", Core_qmf::init, E},
+    {"Qmf", Qmf::init_qmf, E},
+    {"Printer_qmf", Printer_qmf::init, E},
     {"Terme", Terme::init, E},
     {"Input_output", Input_output::init, E},
     // Modules that give family case lists or register implementations
@@ -183,6 +193,7 @@ const Module kModules[] = {
     {"Transformation", Transformation::init, E},
     {"Topo_grf", Topo_grf::init, E},
     {"Topo_achain", Topo_achain::init, E},
+    {"Topo_qmf", Topo_qmf::init, E},
     {"Macro", Macro::init, E},
     // The registration of the builtins under their user names.
     {"Kernel_system", Kernel_system::init, E},

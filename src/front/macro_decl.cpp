@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "cells/type_qmf.h"
 #include "coll/core_rec.h"
 #include "core/environnement.h"
 #include "core/global.h"
@@ -83,7 +84,7 @@ Type::TypeDescriptor* create(const RecTypeDef& d) {
         case RecTypeDef::Kind::Gbf: return Type_gbf::create_new_gbf(d.name, d.gens, d.rels);
         case RecTypeDef::Kind::Record: return Type_rec::create_dummy_record(d.name);
         case RecTypeDef::Kind::Constraint: return Type::create_dummy_constraint(d.name);
-        case RecTypeDef::Kind::Qmf: not_available("quasi-manifold");
+        case RecTypeDef::Kind::Qmf: return Type_qmf::create_new_qmf(d.name, Stub_gmap_ml::get_gmap(d.value));
         case RecTypeDef::Kind::Delaunay: not_available("Delaunay");
         case RecTypeDef::Kind::Proximal: not_available("proximity");
         case RecTypeDef::Kind::Geoprox: not_available("geometric proximity");

@@ -288,6 +288,8 @@ TEST_F(ParserSentences, TypeDeclarationsRegisterTheirTypes) {
         {"record p3 = point + { z = 0, ~w, v : int, u != 0 } ;;", {"p3"}},
         // b first: a is made of it.
         {"record a = b and record b = { x } ;;", {"b", "a"}},
+        {"qmf Q ;;", {"Q"}},
+        {"qmf R on new_gmap(0) ;;", {"R"}},
     };
     for (const Case& c : cases) {
         Reader r(c.sentence);
@@ -298,7 +300,6 @@ TEST_F(ParserSentences, TypeDeclarationsRegisterTheirTypes) {
         EXPECT_EQ(names, c.types) << c.sentence;
     }
     // The kinds whose types come with later collections.
-    EXPECT_EQ(parse_error_of("qmf Q ;;"), "internal error: quasi-manifold types are not available yet");
     EXPECT_EQ(parse_error_of("delaunay(2, true) DV = 1 ;;"), "internal error: Delaunay types are not available yet");
     EXPECT_EQ(parse_error_of("proximal P = \\a, b. a == b ;;"), "internal error: proximity types are not available yet");
     EXPECT_EQ(parse_error_of("geoprox GQ ((1, 2), 1.5, 2) = 1 ;;"),

@@ -127,9 +127,12 @@ Value dim_of_int(int32_t i) { return Value::of_int(i + 1); }
 
 std::vector<Dispatch::Def> cells_part() {
     using namespace Dispatch::P;
-    // The abstract chains' module registers its own cases of dim.
-    return {{"dim", 1,
-             {VYR_CASE(dim_of_int, Int), VYR_EXT("Achain._dim_acell", Acell), VYR_EXT("Achain._dim_achain", Achain)}}};
+    // The abstract chains' and the quasi-manifolds' modules register their
+    // own cases of dim.
+    return {{"dim",
+             1,
+             {VYR_CASE(dim_of_int, Int), VYR_EXT("Achain._dim_acell", Acell), VYR_EXT("Achain._dim_achain", Achain),
+              VYR_EXT("Qmf._dim_qmf", Qmf)}}};
 }
 std::vector<Dispatch::Def> not_of_its_family() {
     using namespace Dispatch::P;

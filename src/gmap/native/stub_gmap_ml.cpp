@@ -100,19 +100,32 @@ void GmapHandle::structural_hash(Hash::StructuralHasher& h) const {
     h.handle_leaf(static_cast<uint32_t>(g->serial));
 }
 
-int NcellHandle::structural_compare(const Payload& other) const {
-    const Ncell& o = static_cast<const NcellHandle&>(other).c;
+int compare_ncell_handles(const Ncell& c, const Ncell& o) {
     if (int r = three_way(c.g->serial, o.g->serial)) return r;
     if (int r = three_way(c.dart.serial, o.dart.serial)) return r;
     return three_way(c.dim, o.dim);
 }
 
-void NcellHandle::structural_hash(Hash::StructuralHasher& h) const {
+namespace {
+void hash_fields(const Ncell& c, Hash::StructuralHasher& h) {
     if (!h.block(0)) return;
     h.int_leaf(c.dim);
     h.handle_leaf(static_cast<uint32_t>(c.dart.serial));
     h.handle_leaf(static_cast<uint32_t>(c.g->serial));
 }
+}  // namespace
+
+uint32_t hash_ncell(const Ncell& c) {
+    Hash::StructuralHasher h;
+    hash_fields(c, h);
+    return h.result();
+}
+
+int NcellHandle::structural_compare(const Payload& other) const {
+    return compare_ncell_handles(c, static_cast<const NcellHandle&>(other).c);
+}
+
+void NcellHandle::structural_hash(Hash::StructuralHasher& h) const { hash_fields(c, h); }
 
 Value build_gmap(SGMapVertex* g) { return Value::payload(Kind::Gmap, new GmapHandle(g)); }
 Value build_ncell(const Ncell& c) { return Value::payload(Kind::Ncell, new NcellHandle(c)); }

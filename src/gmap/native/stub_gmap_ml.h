@@ -76,6 +76,11 @@ struct NcellHandle final : Payload {
     void structural_hash(Hash::StructuralHasher& h) const override;
 };
 
+// The generic hash of an ncell value and its structural order, for tables
+// keyed by cells without building values.
+uint32_t hash_ncell(const Ncell& c);
+int compare_ncell_handles(const Ncell& a, const Ncell& b);
+
 Value build_gmap(SGMapVertex* g);
 Value build_ncell(const Ncell& c);
 Value build_ncell(SGMapVertex* g, GMap3d::CDart* d, int dim);

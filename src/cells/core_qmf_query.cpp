@@ -1,0 +1,238 @@
+// The incidence queries over n-cells: orbit walks that record the cells
+// they meet with marks of the map, and their forms relative to a
+// quasi-manifold.
+#include <algorithm>
+
+#include "cells/core_qmf.h"
+#include "core/global.h"
+
+namespace Core_qmf {
+
+namespace Ml = Stub_gmap_ml;
+
+namespace {
+
+// A mark of a map, held for one query: every cell marked through it is
+// cleared and the mark freed when the query ends, also when it ends by an
+// exception.
+class CellMark {
+public:
+    explicit CellMark(SGMapVertex* g) : g_(g), m_(Ml::ml_get_new_mark(g)) {}
+    CellMark(const CellMark&) = delete;
+    CellMark& operator=(const CellMark&) = delete;
+    ~CellMark() {
+        // The cells come from walks of the map, which nothing changes while
+        // a query runs: their darts are live, so the layer accepts them.
+        for (const Ncell& c : marked_) Ml::ml_unmark_ncell(c, m_);
+        Ml::ml_free_mark(g_, m_);
+    }
+    void mark(const Ncell& c) {
+        Ml::ml_mark_ncell(c, m_);
+        marked_.push_back(c);
+    }
+    bool marks(Ml::Dart d) const { return Ml::ml_is_marked_dart(g_, d, m_); }
+    bool marks_whole(const Ncell& c) const { return Ml::ml_is_marked_ncell(c, m_); }
+
+private:
+    SGMapVertex* g_;
+    int m_;
+    Cells marked_;
+};
+
+// Calls f on every dart of the orbit of c.
+template <class F>
+void walk(const Ncell& c, F&& f) {
+    std::unique_ptr<Ml::Coverage> cov = Ml::ml_ncell_coverage(c);
+    for (; Ml::ml_cont_coverage(*cov); Ml::ml_next_dart(*cov)) f(Ml::ml_get_current_dart(*cov));
+    Ml::ml_delete_coverage(cov);
+}
+
+// A query's cell: a dart and a dimension of 0 to 3.
+void check_cell(const char* op, const Ncell& c) {
+    if (c.dim < 0 || c.dim > 3)
+        throw Global::Erreur(std::string("Error: Core_qmf.") + op +
+                             ": the dimension of the ncell must be 0, 1, 2 or 3");
+    if (c.dart.is_null()) throw Global::Erreur(std::string("Error: Core_qmf.") + op + ": the ncell has no dart");
+}
+
+void check_incidence(const char* op, int d) {
+    if (d < 0 || d > 4)
+        throw Global::Erreur(std::string("Error: Core_qmf.") + op + ": the incidence dimension must be 0 to 4");
+}
+
+void check_same_map(const char* op, const Ncell& a, const Ncell& b) {
+    if (a.g != b.g)
+        throw Global::Erreur(std::string("Error: Core_qmf.") + op + ": the two ncells are not in the same gmap");
+}
+
+// The d-cells through the darts of c, in the order met.
+Cells icells_met(const Ncell& c, int d) {
+    CellMark m(c.g);
+    Cells met;
+    walk(c, [&](Ml::Dart x) {
+        if (m.marks(x)) return;
+        Ncell n{c.g, x, d};
+        met.push_back(n);
+        m.mark(n);
+    });
+    return met;
+}
+
+Cells reversed(Cells v) {
+    std::reverse(v.begin(), v.end());
+    return v;
+}
+
+// The cells of l2 that are cells of l1, in l2's order.
+Cells common(const Ncell& c1, const Cells& l1, const Cells& l2) {
+    CellMark m(c1.g);
+    for (const Ncell& f : l1) m.mark(f);
+    Cells r;
+    for (const Ncell& f : l2)
+        if (m.marks_whole(f)) r.push_back(f);
+    return r;
+}
+
+template <class Query>
+Cells common_of(const char* op, const Ncell& c1, const Ncell& c2, Query q) {
+    check_same_map(op, c1, c2);
+    Cells l1 = q(c1);
+    Cells l2 = q(c2);
+    return common(c1, l1, l2);
+}
+
+}  // namespace
+
+// ---- bare queries ----
+
+Cells icells(const Ncell& c, int d) {
+    check_cell("icells", c);
+    check_incidence("icells", d);
+    return reversed(icells_met(c, d));
+}
+
+Cells faces(const Ncell& c) {
+    check_cell("faces", c);
+    return c.dim == 0 ? Cells{} : icells(c, c.dim - 1);
+}
+
+Cells cofaces(const Ncell& c) {
+    check_cell("cofaces", c);
+    return c.dim == 3 ? Cells{} : icells(c, c.dim + 1);
+}
+
+Cells transitive_faces(const Ncell& c) {
+    check_cell("transitive_faces", c);
+    Cells r;
+    for (int d = c.dim - 1; d >= 0; --d) {
+        Cells l = icells(c, d);
+        r.insert(r.end(), l.begin(), l.end());
+    }
+    return r;
+}
+
+Cells transitive_cofaces(const Ncell& c) {
+    check_cell("transitive_cofaces", c);
+    Cells r;
+    for (int d = c.dim + 1; d <= 3; ++d) {
+        Cells l = icells(c, d);
+        r.insert(r.end(), l.begin(), l.end());
+    }
+    return r;
+}
+
+// m1 keeps c and the cells of its dimension already reported, m2 the
+// d-cells already walked: c itself is never reported.
+Cells ccells(const Ncell& c, int d) {
+    check_cell("ccells", c);
+    check_incidence("ccells", d);
+    CellMark m1(c.g);
+    CellMark m2(c.g);
+    m1.mark(c);
+    Cells met;
+    walk(c, [&](Ml::Dart x) {
+        if (m2.marks(x)) return;
+        Ncell through{c.g, x, d};
+        m2.mark(through);
+        walk(through, [&](Ml::Dart y) {
+            if (m1.marks(y)) return;
+            Ncell n{c.g, y, c.dim};
+            met.push_back(n);
+            m1.mark(n);
+        });
+    });
+    return reversed(std::move(met));
+}
+
+Cells common_faces(const Ncell& c1, const Ncell& c2) { return common_of("common_faces", c1, c2, faces); }
+Cells common_cofaces(const Ncell& c1, const Ncell& c2) { return common_of("common_cofaces", c1, c2, cofaces); }
+Cells common_transitive_faces(const Ncell& c1, const Ncell& c2) {
+    return common_of("common_transitive_faces", c1, c2, transitive_faces);
+}
+Cells common_transitive_cofaces(const Ncell& c1, const Ncell& c2) {
+    return common_of("common_transitive_cofaces", c1, c2, transitive_cofaces);
+}
+
+// ---- relative to a quasi-manifold ----
+
+namespace {
+
+// The cell must be held by q; else the message, written and raised.
+void require_held(const char* op, const Qmf& q, const Ncell& c) {
+    if (!mem(q, c)) raise_written(std::string("Error: Core_qmf.") + op + ": ncell not in qmf");
+}
+
+// The held cells of the list with their values: in its order, or in its
+// reverse; the others are left out.
+Held gather(const Qmf& q, const Cells& cells, bool reverse) {
+    Held r;
+    for (const Ncell& f : cells)
+        if (const Value* v = find_opt(q, f)) r.emplace_back(nf(f), *v);
+    if (reverse) std::reverse(r.begin(), r.end());
+    return r;
+}
+
+Held one(const char* op, const Qmf& q, const Ncell& c, Cells (*query)(const Ncell&), bool reverse) {
+    require_held(op, q, c);
+    return gather(q, query(c), reverse);
+}
+
+Held two(const char* op, const Qmf& q, const Ncell& c1, const Ncell& c2, Cells (*query)(const Ncell&, const Ncell&),
+         bool reverse) {
+    require_held(op, q, c1);
+    require_held(op, q, c2);
+    return gather(q, query(c1, c2), reverse);
+}
+
+}  // namespace
+
+Held faces_qmf(const Qmf& q, const Ncell& c) { return one("faces_qmf", q, c, faces, false); }
+Held transitive_faces_qmf(const Qmf& q, const Ncell& c) {
+    return one("transitive_faces_qmf", q, c, transitive_faces, false);
+}
+Held common_faces_qmf(const Qmf& q, const Ncell& c1, const Ncell& c2) {
+    return two("common_faces_qmf", q, c1, c2, common_faces, false);
+}
+Held common_transitive_faces_qmf(const Qmf& q, const Ncell& c1, const Ncell& c2) {
+    return two("common_transitive_faces_qmf", q, c1, c2, common_transitive_faces, false);
+}
+Held cofaces_qmf(const Qmf& q, const Ncell& c) { return one("cofaces_qmf", q, c, cofaces, true); }
+Held transitive_cofaces_qmf(const Qmf& q, const Ncell& c) {
+    return one("transitive_cofaces_qmf", q, c, transitive_cofaces, true);
+}
+Held icells_qmf(const Qmf& q, const Ncell& c, int d) {
+    require_held("icells_qmf", q, c);
+    return gather(q, icells(c, d), true);
+}
+Held ccells_qmf(const Qmf& q, const Ncell& c, int d) {
+    require_held("ccells_qmf", q, c);
+    return gather(q, ccells(c, d), true);
+}
+Held common_cofaces_qmf(const Qmf& q, const Ncell& c1, const Ncell& c2) {
+    return two("common_cofaces_qmf", q, c1, c2, common_cofaces, true);
+}
+Held common_transitive_cofaces_qmf(const Qmf& q, const Ncell& c1, const Ncell& c2) {
+    return two("common_transitive_cofaces_qmf", q, c1, c2, common_transitive_cofaces, true);
+}
+
+}  // namespace Core_qmf
