@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <unordered_map>
 
 #include "core/failure.h"
 #include "graph/stub_nauty.h"
@@ -53,46 +54,52 @@ void duplicate_label(const std::string& l) {
 // ---- building ----
 
 Rc<Graph> process(const Value& dflt, const std::vector<Spec>& specs) {
-    // 1. A label declared twice: the first one found in array order is the
-    // one whose second declaration comes first.
-    std::vector<size_t> by_label(specs.size());
-    std::iota(by_label.begin(), by_label.end(), size_t(0));
-    std::stable_sort(by_label.begin(), by_label.end(),
-                     [&](size_t a, size_t b) { return specs[a].label < specs[b].label; });
-    size_t first_repeat = specs.size();
-    for (size_t k = 1; k < by_label.size(); ++k)
-        if (specs[by_label[k]].label == specs[by_label[k - 1]].label)
-            first_repeat = std::min(first_repeat, by_label[k]);
-    if (first_repeat < specs.size()) duplicate_label(specs[first_repeat].label);
-
-    // 2-3. Every label declared or named, in increasing order.
-    std::vector<std::string_view> all;
+    // Every label gets a number in order of appearance, the declared ones
+    // first; ranks in byte order come from sorting the distinct labels
+    // alone, so each occurrence costs one hash lookup.
     size_t named = 0;
     for (const Spec& s : specs) named += s.neighbors.size();
-    all.reserve(specs.size() + named);
-    for (const Spec& s : specs) {
-        all.push_back(s.label);
-        for (const std::string& l : s.neighbors) all.push_back(l);
-    }
-    std::sort(all.begin(), all.end());
-    all.erase(std::unique(all.begin(), all.end()), all.end());
-    auto index = [&](std::string_view l) {
-        return static_cast<int32_t>(std::lower_bound(all.begin(), all.end(), l) - all.begin());
+    std::unordered_map<std::string_view, int32_t> number;
+    number.reserve(specs.size() + std::min(named, specs.size()));
+    std::vector<std::string_view> labels;
+    auto number_of = [&](std::string_view l) {
+        auto [it, fresh] = number.try_emplace(l, static_cast<int32_t>(labels.size()));
+        if (fresh) labels.push_back(l);
+        return it->second;
     };
+    // 1. The declared labels in array order; one already declared fails.
+    for (const Spec& s : specs)
+        if (!number.try_emplace(s.label, static_cast<int32_t>(labels.size())).second) duplicate_label(s.label);
+        else labels.push_back(s.label);
+    // 2. The labels only named, and every neighbour's number.
+    std::vector<int32_t> targets;
+    targets.reserve(named);
+    for (const Spec& s : specs)
+        for (const std::string& l : s.neighbors) targets.push_back(number_of(l));
 
-    // 4-5. Each node's value and neighbours.
-    std::vector<Value> data(all.size(), dflt);
-    ShapeBuilder b(std::vector<std::string>(all.begin(), all.end()));
-    std::vector<int32_t> node_of(specs.size());
-    for (size_t k = 0; k < specs.size(); ++k) {
-        node_of[k] = index(specs[k].label);
-        b.count(static_cast<size_t>(node_of[k]), specs[k].neighbors.size());
+    // 3. The nodes in increasing order of their labels.
+    std::vector<int32_t> by_label(labels.size());
+    std::iota(by_label.begin(), by_label.end(), 0);
+    std::sort(by_label.begin(), by_label.end(), [&](int32_t a, int32_t b) {
+        return labels[static_cast<size_t>(a)] < labels[static_cast<size_t>(b)];
+    });
+    std::vector<int32_t> rank(labels.size());
+    std::vector<std::string> sorted(labels.size());
+    for (size_t r = 0; r < by_label.size(); ++r) {
+        rank[static_cast<size_t>(by_label[r])] = static_cast<int32_t>(r);
+        sorted[r] = labels[static_cast<size_t>(by_label[r])];
     }
+
+    // 4-5. Each declared node's value and neighbours; spec k is number k.
+    std::vector<Value> data(labels.size(), dflt);
+    ShapeBuilder b(std::move(sorted));
+    for (size_t k = 0; k < specs.size(); ++k) b.count(static_cast<size_t>(rank[k]), specs[k].neighbors.size());
     b.allocate();
+    size_t t = 0;
     for (size_t k = 0; k < specs.size(); ++k) {
-        size_t i = static_cast<size_t>(node_of[k]);
+        size_t i = static_cast<size_t>(rank[k]);
         data[i] = specs[k].value;
-        for (const std::string& l : specs[k].neighbors) b.push(i, index(l));
+        for (size_t e = 0; e < specs[k].neighbors.size(); ++e) b.push(i, rank[static_cast<size_t>(targets[t++])]);
     }
     return Rc<Graph>(new Graph(b.done(), std::move(data)));
 }

@@ -18,12 +18,6 @@ namespace Stub_nauty {
 
 namespace {
 
-size_t arcs_of(const Rows& g) {
-    size_t k = 0;
-    for (const auto& row : g) k += row.size();
-    return k;
-}
-
 // The callers guarantee the shape; a broken one is a fault of theirs, found
 // here before the library could read out of bounds.
 void check_shape(int n, const Rows& g) {
@@ -35,21 +29,27 @@ void check_shape(int n, const Rows& g) {
                 throw Global::Failure(Global::internal_error("Stub_nauty.nauty_compare", "a vertex out of range"));
 }
 
-// The working storage of one comparison, in bytes: what this module
-// allocates and a generous allowance for the library's own scratch arrays
-// (a few dozen ints per vertex and a few sets of m words).
-size_t estimate(int n, size_t arcs) {
+// The working storage of one comparison in the given form, in bytes: what
+// this module allocates and a generous allowance for the library's own
+// scratch arrays (a few dozen ints per vertex and a few sets of m words).
+size_t estimate(bool dense, int n, size_t arcs) {
     size_t un = static_cast<size_t>(n);
     size_t m = static_cast<size_t>(SETWORDSNEEDED(n));
-    size_t scratch = 64 * un * sizeof(int) + 200 * m * sizeof(setword);
-    if (n <= kDenseMaxVertices) return 3 * un * m * sizeof(setword) + scratch;
+    size_t scratch = 64 * un * sizeof(int) + 200 * m * sizeof(setword) + 2 * arcs * sizeof(int);
+    if (dense) return 3 * un * m * sizeof(setword) + scratch;
     // Two canonical graphs and one input graph, each with its offsets,
     // degrees and lists.
     return 3 * (un * (sizeof(size_t) + sizeof(int)) + arcs * sizeof(int)) + scratch;
 }
 
-void check_size(int n, size_t arcs) {
-    if (estimate(n, arcs) > kMaxWorkingBytes)
+}  // namespace
+
+bool within_limit(bool dense, int n, size_t arcs) { return estimate(dense, n, arcs) <= kMaxWorkingBytes; }
+
+namespace {
+
+void check_size(bool dense, int n, size_t arcs) {
+    if (!within_limit(dense, n, arcs))
         throw Global::Erreur("isomorphism: the graphs are too large for the canonical labelling (" + std::to_string(n) +
                              " vertices, " + std::to_string(arcs) + " arcs)");
 }
@@ -97,8 +97,8 @@ struct DenseWork {
           ptn(n_),
           orbits(n_) {}
 
-    // Row v holds the bit of every entry of g's row v; repeats set it again.
-    void fill(const Rows& rows) {
+    // Row v holds the bit of every entry of row v.
+    void fill(const std::vector<std::vector<int>>& rows) {
         std::fill(g.begin(), g.end(), setword(0));
         for (int v = 0; v < n; ++v) {
             set* row = GRAPHROW(g.data(), v, m);
@@ -151,10 +151,12 @@ struct Sparse {
     }
 };
 
-// Each row's entries without their repeats (the sparse form takes no
-// multiple arcs), in increasing order.
-std::vector<std::vector<int>> simple_rows(const Rows& rows, size_t& arcs) {
-    std::vector<std::vector<int>> out(rows.size());
+// The rows without their repeats, each in increasing order: the sparse
+// form takes no multiple arcs, and the number of distinct arcs decides
+// before either form runs.
+using Simple = std::vector<std::vector<int>>;
+Simple simple_rows(const Rows& rows, size_t& arcs) {
+    Simple out(rows.size());
     arcs = 0;
     for (size_t v = 0; v < rows.size(); ++v) {
         std::vector<int>& r = out[v];
@@ -200,55 +202,60 @@ int compare_sparse(int n, const Sparse& a, const Sparse& b) {
     return 0;
 }
 
-}  // namespace
+// The two forms over simple rows of the same number of arcs.
 
-int dense_compare(int n, const Rows& g1, const Rows& g2) {
-    check_shape(n, g1);
-    check_shape(n, g2);
-    if (n == 0) return 0;
-    check_size(n, arcs_of(g1) + arcs_of(g2));
+int dense(int n, const Simple& r1, const Simple& r2) {
     int m = SETWORDSNEEDED(n);
     nauty_check(WORDSIZE, m, n, NAUTYVERSIONID);
-    try {
-        DenseWork w(n, m);
-        w.fill(g1);
-        w.canonical(w.canon1);
-        w.fill(g2);
-        w.canonical(w.canon2);
-        return sign_of_words(w.canon1, w.canon2);
-    } catch (const std::bad_alloc&) {
-        out_of_memory();
-    }
+    DenseWork w(n, m);
+    w.fill(r1);
+    w.canonical(w.canon1);
+    w.fill(r2);
+    w.canonical(w.canon2);
+    return sign_of_words(w.canon1, w.canon2);
 }
 
-int sparse_compare(int n, const Rows& g1, const Rows& g2) {
+int sparse(int n, size_t arcs, const Simple& r1, const Simple& r2) {
+    int m = SETWORDSNEEDED(n);
+    nausparse_check(WORDSIZE, m, n, NAUTYVERSIONID);
+    std::vector<int> lab(static_cast<size_t>(n)), ptn(lab.size()), orbits(lab.size());
+    Sparse in(n, arcs), c1(n, arcs), c2(n, arcs);
+    fill(in, r1);
+    canonical(in, c1, lab, ptn, orbits);
+    fill(in, r2);
+    canonical(in, c2, lab, ptn, orbits);
+    return compare_sparse(n, c1, c2);
+}
+
+enum class Form { Chosen, Dense, Sparse };
+
+int compare(Form form, int n, const Rows& g1, const Rows& g2) {
     check_shape(n, g1);
     check_shape(n, g2);
     if (n == 0) return 0;
-    check_size(n, arcs_of(g1) + arcs_of(g2));
-    int m = SETWORDSNEEDED(n);
-    nausparse_check(WORDSIZE, m, n, NAUTYVERSIONID);
     try {
         size_t arcs1 = 0, arcs2 = 0;
-        std::vector<std::vector<int>> r1 = simple_rows(g1, arcs1);
-        std::vector<std::vector<int>> r2 = simple_rows(g2, arcs2);
-        // Different numbers of arcs: not isomorphic, ordered by the counts.
+        Simple r1 = simple_rows(g1, arcs1);
+        Simple r2 = simple_rows(g2, arcs2);
         if (arcs1 != arcs2) return arcs1 < arcs2 ? -1 : 1;
-        std::vector<int> lab(static_cast<size_t>(n)), ptn(lab.size()), orbits(lab.size());
-        Sparse in(n, arcs1), c1(n, arcs1), c2(n, arcs1);
-        fill(in, r1);
-        canonical(in, c1, lab, ptn, orbits);
-        fill(in, r2);
-        canonical(in, c2, lab, ptn, orbits);
-        return compare_sparse(n, c1, c2);
+        bool d = form == Form::Chosen ? dense_form(n, arcs1) : form == Form::Dense;
+        check_size(d, n, arcs1);
+        return d ? dense(n, r1, r2) : sparse(n, arcs1, r1, r2);
     } catch (const std::bad_alloc&) {
         out_of_memory();
     }
 }
 
-int nauty_compare(int n, const Rows& g1, const Rows& g2) {
-    return n <= kDenseMaxVertices ? dense_compare(n, g1, g2) : sparse_compare(n, g1, g2);
+}  // namespace
+
+bool dense_form(int n, size_t arcs) {
+    return n <= kDenseMaxVertices &&
+           arcs >= static_cast<size_t>(n) * static_cast<size_t>(std::max(kDenseMinDegree, n / 100));
 }
+
+int dense_compare(int n, const Rows& g1, const Rows& g2) { return compare(Form::Dense, n, g1, g2); }
+int sparse_compare(int n, const Rows& g1, const Rows& g2) { return compare(Form::Sparse, n, g1, g2); }
+int nauty_compare(int n, const Rows& g1, const Rows& g2) { return compare(Form::Chosen, n, g1, g2); }
 
 void nauty_stub_usage() {
     std::fputs("(* canonical labelling of graphs: nauty functions registered *)\n", stderr);

@@ -10,16 +10,21 @@
 // numbers of distinct arcs): the same for the same pair in every run, and
 // flipped when the arguments are swapped.
 //
-// The library is called in one of its two forms, chosen by n alone so that
-// the sign stays a function of the pair: up to kDenseMaxVertices vertices
-// the dense form (bit matrices of n rows of m = ceil(n / 64) words), above
-// it the sparse form (neighbour lists), whose storage grows with the number
-// of arcs instead of n².  Both run with the library's options for digraphs,
-// the default partition and the adjacency invariant: without an invariant,
-// the refinement of a digraph sees out-neighbours only, and a graph of 31
+// Two graphs with different numbers of distinct arcs are not isomorphic,
+// and answer by those numbers without the library.  Otherwise the library
+// is called in one of its two forms, chosen by n and the number of arcs
+// alone, so that the sign stays a function of the pair: the dense form (bit
+// matrices of n rows of m = ceil(n / 64) words), whose refinement costs n²
+// bits a step, for graphs of at least max(kDenseMinDegree, n / 100) arcs
+// per vertex and at most kDenseMaxVertices vertices; the sparse form
+// (neighbour lists), whose cost grows with the arcs, for the others.  On
+// random digraphs each form is up to ten times the faster one on its side
+// of that line.  Both run with the library's options for digraphs, the
+// default partition and the adjacency invariant: without an invariant, the
+// refinement of a digraph sees out-neighbours only, and a graph of 31
 // vertices with a few arcs and many vertices without out-neighbours (which
-// the refinement cannot tell from one another whatever their in-arcs) takes
-// the search minutes.  Ctrl-C stops a long search.
+// the refinement cannot tell from one another whatever their in-arcs)
+// takes the search minutes.  Ctrl-C stops a long search.
 //
 // Every piece of working storage is this module's own (std::vector), so
 // that a refused allocation becomes Global::Erreur instead of the library's
@@ -39,8 +44,9 @@ namespace Stub_nauty {
 
 using Rows = std::vector<std::span<const int32_t>>;
 
-// The largest n compared in the dense form.
-inline constexpr int kDenseMaxVertices = 2048;
+// The bounds of the dense form.
+inline constexpr int kDenseMaxVertices = 16384;
+inline constexpr int kDenseMinDegree = 10;
 // The working storage that a comparison may need, estimated from n and the
 // number of arcs before anything is allocated; beyond it the comparison is
 // refused with Global::Erreur.
@@ -52,6 +58,11 @@ inline constexpr size_t kMaxWorkingBytes = size_t(1) << 31;
 // comparison needs exceeds kMaxWorkingBytes or cannot be allocated.
 int nauty_compare(int n, const Rows& g1, const Rows& g2);
 
+// Whether the storage of a comparison in that form fits kMaxWorkingBytes.
+bool within_limit(bool dense, int n, size_t arcs);
+// Whether graphs of n vertices and that many distinct arcs take the dense
+// form.
+bool dense_form(int n, size_t arcs);
 // The two forms, for the tests that check that they agree.
 int dense_compare(int n, const Rows& g1, const Rows& g2);
 int sparse_compare(int n, const Rows& g1, const Rows& g2);

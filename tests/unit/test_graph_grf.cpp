@@ -319,14 +319,27 @@ TEST(StubNauty, ManyVerticesWithoutOutArcsAreQuick) {
     EXPECT_NE(Stub_nauty::dense_compare(31, view(g), view(converse(h))), 0);
 }
 
-TEST(StubNauty, LargeGraphsTakeTheSparseForm) {
+TEST(StubNauty, TheFormFollowsTheDensity) {
+    EXPECT_FALSE(Stub_nauty::dense_form(3000, 4 * 3000));
+    EXPECT_TRUE(Stub_nauty::dense_form(300, 50 * 300));
+    EXPECT_FALSE(Stub_nauty::dense_form(Stub_nauty::kDenseMaxVertices + 1, 1u << 30));
     std::mt19937 rng(7);
-    int n = Stub_nauty::kDenseMaxVertices + 500;
-    Rows g = random_digraph(rng, n, 4 * n);
-    Rows h = relabel(rng, g);
-    EXPECT_EQ(Stub_nauty::nauty_compare(n, view(g), view(h)), 0);
-    h[0].push_back(0);
-    EXPECT_NE(Stub_nauty::nauty_compare(n, view(g), view(h)), 0);
+    for (auto [n, per_vertex] : std::vector<std::pair<int, int>>{{3000, 4}, {300, 50}}) {
+        Rows g = random_digraph(rng, n, per_vertex * n);
+        Rows h = relabel(rng, g);
+        EXPECT_EQ(Stub_nauty::nauty_compare(n, view(g), view(h)), 0);
+        h[0].push_back(static_cast<int32_t>(rng() % static_cast<unsigned>(n)));
+        EXPECT_NE(Stub_nauty::nauty_compare(n, view(g), view(h)), 0);
+    }
+    // Repeats do not count as arcs.
+    Rows a = {{1, 1}, {}}, b = {{1}, {}};
+    EXPECT_EQ(Stub_nauty::nauty_compare(2, view(a), view(b)), 0);
+}
+
+TEST(StubNauty, TheStorageBound) {
+    EXPECT_TRUE(Stub_nauty::within_limit(true, Stub_nauty::kDenseMaxVertices, size_t(1) << 24));
+    EXPECT_TRUE(Stub_nauty::within_limit(false, 1000000, 10000000));
+    EXPECT_FALSE(Stub_nauty::within_limit(false, 10000000, size_t(1) << 30));
 }
 
 TEST(StubNauty, BrokenRowsAreAnInternalFailure) {
