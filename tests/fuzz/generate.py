@@ -109,6 +109,8 @@ COLLECTION_FORMS = [
     "{}.a := {}", "set_field({}, `a, {})", "{} following |East>",
     "[ ]", "[ a := {} ]", "[ a := {} :> b, c ; b := {} ; c ]", "[ a :> a ; ]", "[ (`x) := {} :> (`y) ]",
     "[ ({}) := {} :> ({}) ]", "[ a := {} ; a := {} ]",
+    "achain:()", "achain:({})", "achain:{| {} = {} |}", "achain:{| /1/ = {}, /2/ = {} |}", "{} * /1/",
+    "faces({})({})", "icells({}, {})({})", "new_acell({}, {}, {})", "new_edge({}, {})",
 ]
 
 # One value of each kind a builtin may meet, as source text: every builtin
@@ -120,7 +122,9 @@ VALUES = ["0", "1", "-7", "max_int", "min_int", "0x7FFFFFFF", "2.5", "-0.0", "1e
           "{| 1 @ 0 |}", "(\\x. x)", "(\\x. \\y. y)", "(fun x -> (x, x))", "add", "map", "/0/", "/1/",
           "((1, 2), (3, 4))", "(((((1)))))", "(trans { x, y => y, x })", "(trans ( x => x + 1 ))",
           "{}", "{ a = 1, b }", "RED", "<East>", "|North>", "<NE|", "NEWS:{| 1 @ <East> |}", "Moore:{| |}",
-          "[ ]", "[ a := 1 :> b, b ; b := 2 :> a ; c ]", "[ x :> x ]"]
+          "[ ]", "[ a := 1 :> b, b ; b := 2 :> a ; c ]", "[ x :> x ]",
+          "new_vertex(0)", "new_edge(new_vertex(0), new_vertex(0))", "achain:()", "achain:{| /1/ = 1 |}",
+          "achainify((1, 2, 3))", "boundary(new_edge(new_vertex(0), new_vertex(0)))", "(\\d. \\x. \\y. 0)"]
 
 KEYWORDS = ["abstract", "additive", "and", "arrow", "as", "case", "collection", "default", "constraint",
             "delaunay", "do", "elif", "else", "endif", "eval", "endswitch", "false", "fi", "flat", "following",
