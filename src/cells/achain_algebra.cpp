@@ -154,7 +154,8 @@ Value collected(CollRecord* ch, const Core_achain::CellList& (*list)(const Acell
             for (Acell* f : list(c)) {
                 const Value* found = Core_achain::find_opt(u, f);
                 if (!found) {
-                    Core_achain::add_acell(u, f, x);
+                    // add_acell of an absent cell: it freezes and adds.
+                    Core_achain::add(u, f, x);
                     continue;
                 }
                 Value y = *found;

@@ -118,9 +118,14 @@ Acell* find_acell(int32_t uid) {
 }
 
 void freeze_acell(Acell* c) {
+    // Entering a chain mostly meets frozen cells.
+    if (!c->modifiable) return;
     // The recursive walk's pre-order: a cell, then its faces in list order,
-    // then its cofaces, each tested when it is reached.
-    std::vector<Acell*> stack{c};
+    // then its cofaces, each tested when it is reached.  The walk calls
+    // nothing that could walk again, so one stack serves every walk.
+    static std::vector<Acell*> stack;
+    stack.clear();
+    stack.push_back(c);
     while (!stack.empty()) {
         Acell* x = stack.back();
         stack.pop_back();
