@@ -2,7 +2,8 @@
 //
 // A directed chain maps cell uids to coefficients and a complex maps uids to
 // cell specifications; both are MId maps, and the face and coface relations
-// of a cell are SId sets.  Uids are positive ints in numeric order.  Beside
+// of a cell are SId sets.  Uids are positive 64-bit integers in numeric
+// order: one counter serves the whole run and never wraps.  Beside
 // the ordinary operations of KeyOrder's trees this module adds the image of
 // a set, the wrap-around walk that the chain topology resumes its searches
 // with, and the union of maps that must not overlap.
@@ -10,6 +11,7 @@
 // "union" is a C++ keyword: the operation is spelt union_.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -18,7 +20,7 @@
 
 namespace Def_dchain {
 
-using Uid = int;
+using Uid = int64_t;
 using SId = KeyOrder::Set<Uid>;
 template <class V>
 using MId = KeyOrder::Map<Uid, V>;

@@ -8,14 +8,20 @@
 #include "cells/achain.h"
 #include "cells/cell_families.h"
 #include "cells/core_achain.h"
+#include "cells/core_dchain.h"
 #include "cells/core_qmf.h"
+#include "cells/dchain.h"
 #include "cells/kernel_achain.h"
+#include "cells/kernel_dchain.h"
 #include "cells/printer_achain.h"
+#include "cells/printer_dchain.h"
 #include "cells/printer_qmf.h"
 #include "cells/qmf.h"
 #include "cells/topo_achain.h"
+#include "cells/topo_dchain.h"
 #include "cells/topo_qmf.h"
 #include "cells/type_achain.h"
+#include "cells/type_dchain.h"
 #include "cells/type_qmf.h"
 #include "coll/bag.h"
 #include "coll/coll_families.h"
@@ -172,6 +178,11 @@ const Module kModules[] = {
     {"Core_qmf", Core_qmf::init, E},
     {"Qmf", Qmf::init_qmf, E},
     {"Printer_qmf", Printer_qmf::init, E},
+    // Directed cells and chains.
+    {"Core_dchain", Core_dchain::init, E},
+    {"Type_dchain", Type_dchain::init, E},
+    {"Dchain", Dchain::init, E},
+    {"Printer_dchain", Printer_dchain::init, E},
     {"Terme", Terme::init, E},
     {"Input_output", Input_output::init, E},
     // Modules that give family case lists or register implementations
@@ -194,6 +205,7 @@ const Module kModules[] = {
     {"Topo_grf", Topo_grf::init, E},
     {"Topo_achain", Topo_achain::init, E},
     {"Topo_qmf", Topo_qmf::init, E},
+    {"Topo_dchain", Topo_dchain::init, E},
     {"Macro", Macro::init, E},
     // The registration of the builtins under their user names.
     {"Kernel_system", Kernel_system::init, E},
@@ -209,6 +221,7 @@ const Module kModules[] = {
     {"Kernel_qmf", Kernel_qmf::init, E},
     {"Kernel_gbf", Kernel_gbf::init, E},
     {"Kernel_achain", Kernel_achain::init, E},
+    {"Kernel_dchain", Kernel_dchain::init, E},
     {"Kernel_grf", Kernel_grf::init, E},
     {"Kernel_stream", Kernel_stream::init, E},
     // Every implementation registered by name is used by some case.

@@ -214,9 +214,9 @@ TEST(DefDchain, IterFromWrapsAround) {
         Def_dchain::MId<int> m;
         for (int k : c.keys) m = m.add(k, 10 * k);
         std::vector<int> seen;
-        Def_dchain::iter_from(c.from, [&](int k, int v) {
+        Def_dchain::iter_from(c.from, [&](Def_dchain::Uid k, int v) {
             EXPECT_EQ(v, 10 * k);
-            seen.push_back(k);
+            seen.push_back(static_cast<int>(k));
         }, m);
         EXPECT_EQ(seen, c.visited);
     }
@@ -227,7 +227,7 @@ TEST(DefDchain, UnionOfDisjointMaps) {
     Def_dchain::MId<int> b = Def_dchain::MId<int>().add(2, 20).add(4, 40).add(5, 50);
     auto u = Def_dchain::union_(a, b);
     EXPECT_TRUE(u.valid());
-    EXPECT_EQ(u.bindings(), (std::vector<std::pair<int, int>>{{1, 10}, {2, 20}, {3, 30}, {4, 40}, {5, 50}}));
+    EXPECT_EQ(u.bindings(), (std::vector<std::pair<Def_dchain::Uid, int>>{{1, 10}, {2, 20}, {3, 30}, {4, 40}, {5, 50}}));
     try {
         Def_dchain::union_(a, b.add(3, 0));
         ADD_FAILURE() << "no failure";
@@ -238,11 +238,11 @@ TEST(DefDchain, UnionOfDisjointMaps) {
 
 TEST(DefDchain, MapOfASet) {
     Def_dchain::SId s = Def_dchain::SId().add(1).add(2).add(3);
-    EXPECT_EQ(Def_dchain::map([](int) { return 0; }, s).elements(), (std::vector<int>{0}));
+    EXPECT_EQ(Def_dchain::map([](Def_dchain::Uid) { return 0; }, s).elements(), (std::vector<Def_dchain::Uid>{0}));
     std::vector<int> order;
-    auto img = Def_dchain::map([&](int x) { order.push_back(x); return 10 - x; }, s);
+    auto img = Def_dchain::map([&](Def_dchain::Uid x) { order.push_back(static_cast<int>(x)); return 10 - x; }, s);
     EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
-    EXPECT_EQ(img.elements(), (std::vector<int>{7, 8, 9}));
+    EXPECT_EQ(img.elements(), (std::vector<Def_dchain::Uid>{7, 8, 9}));
 }
 
 TEST(DefGeoprox, CoordinateOrder) {

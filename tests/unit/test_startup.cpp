@@ -9,6 +9,7 @@
 #include <string>
 
 #include "builtins/dispatch.h"
+#include "cells/cell_families.h"
 #include "core/dispatch_sig.h"
 #include "core/failure.h"
 #include "front/init.h"
@@ -125,14 +126,16 @@ namespace {
 
 Value dim_of_int(int32_t i) { return Value::of_int(i + 1); }
 
+// dim's own list with a case for ints in front: the cellular modules
+// register their dim implementations, which the list must use.
 std::vector<Dispatch::Def> cells_part() {
     using namespace Dispatch::P;
-    // The abstract chains' and the quasi-manifolds' modules register their
-    // own cases of dim.
-    return {{"dim",
-             1,
-             {VYR_CASE(dim_of_int, Int), VYR_EXT("Achain._dim_acell", Acell), VYR_EXT("Achain._dim_achain", Achain),
-              VYR_EXT("Qmf._dim_qmf", Qmf)}}};
+    for (Dispatch::Def& d : Cell_families::cells_defs())
+        if (std::string(d.name) == "dim") {
+            d.cases.insert(d.cases.begin(), VYR_CASE(dim_of_int, Int));
+            return {d};
+        }
+    return {};
 }
 std::vector<Dispatch::Def> not_of_its_family() {
     using namespace Dispatch::P;

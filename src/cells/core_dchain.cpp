@@ -1,0 +1,289 @@
+// Directed cells and complexes: creation, union and difference, order, text.
+#include "cells/core_dchain.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <limits>
+
+#include "core/failure.h"
+#include "core/global.h"
+#include "core/global_aux.h"
+
+namespace Core_dchain {
+
+namespace {
+
+Uid uid_counter = 0;
+
+enum class Rel { Faces, RFaces, Cofaces, RCofaces };
+
+// The record with u added to one of its relations.
+Spec with(const DcellSpec& s, Rel rel, Uid u) {
+    auto* n = new DcellSpec(s.uid, s.dim, s.faces, s.rfaces, s.cofaces, s.rcofaces);
+    switch (rel) {
+        case Rel::Faces: n->faces = n->faces.add(u); break;
+        case Rel::RFaces: n->rfaces = n->rfaces.add(u); break;
+        case Rel::Cofaces: n->cofaces = n->cofaces.add(u); break;
+        case Rel::RCofaces: n->rcofaces = n->rcofaces.add(u); break;
+    }
+    return Spec(n);
+}
+
+SId with_all(const SId& s, const Uids& l) {
+    SId r = s;
+    for (Uid u : l) r = r.add(u);
+    return r;
+}
+
+void store(Dcomplex& k, Spec s) { k.cells = k.cells.add(s->uid, std::move(s)); }
+
+// The uids of a list of dcells, in list order.
+Uids uids_of(const std::vector<const Dcell*>& l) {
+    Uids r;
+    r.reserve(l.size());
+    for (const Dcell* c : l) r.push_back(c->uid);
+    return r;
+}
+
+// One list of check_dcell_spec: each uid present, of the expected dimension.
+void check_list(const Dcomplex& k, const Uids& l, int32_t expected, const char* one, const char* many) {
+    for (Uid u : l) {
+        const Spec* s = k.cells.find_opt(u);
+        if (!s)
+            throw Global::Erreur(std::string("Core_dchain: check_dcell_spec: no ") + one + " " + std::to_string(u) +
+                                 " in complex");
+        if ((*s)->dim != expected)
+            throw Global::Erreur("Core_dchain: check_dcell_spec: dimension mismatch: wait for " +
+                                 std::to_string(expected) + "-dcell as " + many + " and get cell " +
+                                 string_of_dcell(k, u));
+    }
+}
+
+// The record of a cell held by two complexes: one and the same stored record
+// stays as it is, two versions unite their relations.
+std::optional<Spec> unite(Uid, const Spec& a, const Spec& b) {
+    if (a.get() == b.get()) return a;
+    if (a->dim != b->dim)
+        throw Global::Failure(
+            Global::internal_error("Core_dchain.union_dcomplex",
+                                   "two versions of cell " + std::to_string(a->uid) + " with different dimensions"));
+    return Spec(new DcellSpec(a->uid, a->dim, a->faces.union_(b->faces), a->rfaces.union_(b->rfaces),
+                              a->cofaces.union_(b->cofaces), a->rcofaces.union_(b->rcofaces)));
+}
+
+int sign(int c) { return (c > 0) - (c < 0); }
+
+}  // namespace
+
+// ---- cells and complexes as values ----
+
+int Dcell::structural_compare(const Payload& other) const {
+    return compare_dcell(*this, static_cast<const Dcell&>(other));
+}
+
+void Dcell::structural_hash(Hash::StructuralHasher& h) const { h.int_leaf(uid); }
+
+int DchainContents::structural_compare(const Payload& other) const {
+    return compare([](const Value& a, const Value& b) { return Valeur::structural_compare(a, b); }, ch,
+                   static_cast<const DchainContents&>(other).ch);
+}
+
+void DchainContents::structural_hash(Hash::StructuralHasher& h) const {
+    if (!h.block(0)) return;
+    // The bindings, last to first, as far as the hash's budget goes.
+    std::vector<std::pair<Uid, Value>> b = ch.coefs.bindings();
+    for (size_t i = b.size(); i-- > 0 && !h.exhausted();) {
+        h.int_leaf(b[i].first);
+        Valeur::structural_hash(b[i].second, h);
+    }
+}
+
+Value dcell_value(Uid u, const Complex& k) { return Value::payload(Kind::Dcell, new Dcell(u, k)); }
+
+// ---- creating cells ----
+
+Uid fresh_dcell() {
+    if (uid_counter == std::numeric_limits<Uid>::max())
+        throw Global::Erreur("Core_dchain: fresh_dcell: too many created cells");
+    return ++uid_counter;
+}
+
+Uid created_dcells() { return uid_counter; }
+
+DcellP new_vertex() {
+    Complex k = empty_dcomplex();
+    Uid u = fresh_dcell();
+    store(*k, Spec(new DcellSpec(u, 0)));
+    return DcellP(new Dcell(u, std::move(k)));
+}
+
+DcellP new_dcell(int32_t dim, const std::vector<const Dcell*>& faces, const std::vector<const Dcell*>& rfaces,
+                 const std::vector<const Dcell*>& cofaces, const std::vector<const Dcell*>& rcofaces) {
+    std::vector<Complex> ks;
+    for (const auto* l : {&faces, &rfaces, &cofaces, &rcofaces})
+        for (const Dcell* c : *l) ks.push_back(c->cpx);
+    // The working complex is always a new handle, even when the union is
+    // one of the arguments' own.
+    Complex k = ks.empty() ? empty_dcomplex() : copy_dcomplex(union_dcomplex(ks));
+    Uids f = uids_of(faces), rf = uids_of(rfaces), cf = uids_of(cofaces), rcf = uids_of(rcofaces);
+    Uid u = add_dcell(*k, dim, f, rf, cf, rcf);
+    return DcellP(new Dcell(u, std::move(k)));
+}
+
+void check_dcell_spec(const Dcomplex& k, int32_t dim, const Uids& faces, const Uids& rfaces, const Uids& cofaces,
+                      const Uids& rcofaces) {
+    int32_t below = static_cast<int32_t>(int64_t{dim} - 1);
+    int32_t above = static_cast<int32_t>(int64_t{dim} + 1);
+    check_list(k, faces, below, "face", "faces");
+    check_list(k, rfaces, below, "rface", "rfaces");
+    check_list(k, cofaces, above, "coface", "cofaces");
+    check_list(k, rcofaces, above, "rcoface", "rcofaces");
+}
+
+Uid unsafe_add_dcell(Dcomplex& k, int32_t dim, const Uids& faces, const Uids& rfaces, const Uids& cofaces,
+                     const Uids& rcofaces) {
+    Uid u = fresh_dcell();
+    store(k, Spec(new DcellSpec(u, dim)));
+    unsafe_update_dcell(k, u, faces, rfaces, cofaces, rcofaces);
+    return u;
+}
+
+Uid add_dcell(Dcomplex& k, int32_t dim, const Uids& faces, const Uids& rfaces, const Uids& cofaces,
+              const Uids& rcofaces) {
+    check_dcell_spec(k, dim, faces, rfaces, cofaces, rcofaces);
+    return unsafe_add_dcell(k, dim, faces, rfaces, cofaces, rcofaces);
+}
+
+void unsafe_update_dcell(Dcomplex& k, Uid u, const Uids& faces, const Uids& rfaces, const Uids& cofaces,
+                         const Uids& rcofaces) {
+    const DcellSpec& s = spec(k, u);
+    store(k, Spec(new DcellSpec(u, s.dim, with_all(s.faces, faces), with_all(s.rfaces, rfaces),
+                                with_all(s.cofaces, cofaces), with_all(s.rcofaces, rcofaces))));
+    // Each mirror reads the record as the stores before it left it, so a
+    // cell among its own incidences gets both sides.
+    auto mirror = [&](const Uids& l, Rel rel) {
+        for (Uid x : l) store(k, with(spec(k, x), rel, u));
+    };
+    mirror(faces, Rel::RCofaces);
+    mirror(rfaces, Rel::Cofaces);
+    mirror(cofaces, Rel::RFaces);
+    mirror(rcofaces, Rel::Faces);
+}
+
+void update_dcell(Dcomplex& k, Uid u, const Uids& faces, const Uids& rfaces, const Uids& cofaces,
+                  const Uids& rcofaces) {
+    const Spec* s = k.cells.find_opt(u);
+    if (!s) throw Global::Erreur("Core_dchain: update_dcell: no cell " + std::to_string(u) + " in complex");
+    check_dcell_spec(k, (*s)->dim, faces, rfaces, cofaces, rcofaces);
+    unsafe_update_dcell(k, u, faces, rfaces, cofaces, rcofaces);
+}
+
+// ---- complexes ----
+
+Complex empty_dcomplex() { return Complex(new Dcomplex()); }
+
+Complex copy_dcomplex(const Complex& k) { return Complex(new Dcomplex(k->cells)); }
+
+Complex union_dcomplex(const std::vector<Complex>& ks) {
+    if (ks.empty()) throw Global::Erreur("Core_dchain: union_dcomplex: union of an empty list of dcomplexes");
+    // Pairs of one handle give it back; any other pair merges both maps into
+    // the union's own result handle, made at the first such pair, so the
+    // result does not depend on the order or the grouping of the list.
+    Complex result;
+    auto combine = [&result](Complex a, Complex b) -> Complex {
+        if (a == b) return a;
+        if (!result) result = empty_dcomplex();
+        for (const Complex& x : {a, b})
+            if (x != result) result->cells = result->cells.union_(unite, x->cells);
+        return result;
+    };
+    return Global::log_reduce(
+        combine, [] { return Complex(); }, ks);
+}
+
+Complex diff_dcomplex(const Complex& k, const SId& s) {
+    if (s.is_empty()) return k;
+    Cells out;
+    k->cells.iter([&](Uid u, const Spec& c) {
+        if (s.mem(u)) return;
+        out = out.add(u, Spec(new DcellSpec(u, c->dim, c->faces.diff(s), c->rfaces.diff(s), c->cofaces.diff(s),
+                                            c->rcofaces.diff(s))));
+    });
+    return Complex(new Dcomplex(std::move(out)));
+}
+
+// ---- order ----
+
+int compare_dcell_spec(const DcellSpec& a, const DcellSpec& b) {
+    if (&a == &b) return 0;
+    if (a.uid != b.uid) return a.uid < b.uid ? -1 : 1;
+    if (int c = a.faces.compare(b.faces)) return sign(c);
+    if (int c = a.rfaces.compare(b.rfaces)) return sign(c);
+    if (int c = a.cofaces.compare(b.cofaces)) return sign(c);
+    return sign(a.rcofaces.compare(b.rcofaces));
+}
+
+int compare_dcomplex(const Complex& a, const Complex& b) {
+    if (a == b || a->cells.same_tree(b->cells)) return 0;
+    return sign(a->cells.compare([](const Spec& x, const Spec& y) { return compare_dcell_spec(*x, *y); }, b->cells));
+}
+
+int compare_dcell(const Dcell& a, const Dcell& b) {
+    if (int c = compare_dcomplex(a.cpx, b.cpx)) return c;
+    return compare_dcell_spec(spec(*a.cpx, a.uid), spec(*b.cpx, b.uid));
+}
+
+// ---- text ----
+
+std::string string_of_intlist(const SId& s) {
+    std::string t;
+    if (s.is_empty()) return t;
+    t += '/';
+    s.iter([&](Uid u) {
+        t += std::to_string(u);
+        t += '/';
+    });
+    return t;
+}
+
+std::string string_of_intlist(const Uids& l) {
+    std::string t;
+    if (l.empty()) return t;
+    t += '/';
+    for (Uid u : l) {
+        t += std::to_string(u);
+        t += '/';
+    }
+    return t;
+}
+
+std::string string_of_dcell(const Dcomplex& k, Uid u) { return string_of_dcell_sep(k, u, "; "); }
+
+std::string string_of_dcell_sep(const Dcomplex& k, Uid u, const char* cosep) {
+    const DcellSpec& s = spec(k, u);
+    return "/" + std::to_string(u) + "/:[dim=" + std::to_string(s.dim) + "; face=" + string_of_intlist(s.faces) +
+           "; rface=" + string_of_intlist(s.rfaces) + cosep + "coface=" + string_of_intlist(s.cofaces) + cosep +
+           "rcoface=" + string_of_intlist(s.rcofaces) + "]";
+}
+
+void print_dcomplex(const Dcomplex& k) {
+    auto list = [](const SId& s) { s.iter([](Uid u) { std::printf("%" PRId64 " ", u); }); };
+    k.cells.iter([&](Uid u, const Spec& c) {
+        std::printf("%" PRId64 "^%d : ", u, c->dim);
+        list(c->faces);
+        std::printf("/ ");
+        list(c->rfaces);
+        std::printf("/ ");
+        list(c->cofaces);
+        std::printf("/ ");
+        list(c->rcofaces);
+        std::printf("\n");
+    });
+    std::printf("\n");
+}
+
+void init() {
+    Global::register_version("$RCSfile: core_dchain.cpp,v $", "$Revision: 1.4 $", "$Date: 2013-11-25 00:59:30 $");
+}
+
+}  // namespace Core_dchain

@@ -1,0 +1,117 @@
+#include "cells/printer_dchain.h"
+
+#include <vector>
+
+#include "coll/depth_guard.h"
+#include "coll/printer_seq.h"
+#include "coll/register.h"
+#include "core/global.h"
+#include "core/printer.h"
+#include "core/type.h"
+
+namespace Printer_dchain {
+
+using Core_dchain::Uid;
+
+namespace {
+
+const Core_dchain::Dchain& chain(const CollRecord* ch) { return Core_dchain::of_chain(ch); }
+
+std::vector<Value> coefficients(const CollRecord* ch) {
+    std::vector<Value> v;
+    Core_dchain::iter([&](Uid, const Value& x) { v.push_back(x); }, chain(ch));
+    return v;
+}
+
+}  // namespace
+
+std::string text_of_dcell(const Core_dchain::Dcomplex& k, Uid u) {
+    return Core_dchain::string_of_dcell_sep(k, u, ", ");
+}
+
+Value uprbval_outBuffer_dcell(std::string& b, Payload* c) {
+    const Core_dchain::Dcell& x = Core_dchain::of_dcell(c);
+    b += text_of_dcell(*x.cpx, x.uid);
+    return Value();
+}
+
+Value pfbval_outBufferF_dcell(Format::Formatter& f, Payload* c) {
+    const Core_dchain::Dcell& x = Core_dchain::of_dcell(c);
+    f.print_string(text_of_dcell(*x.cpx, x.uid));
+    return Value();
+}
+
+Value uprbval_outBuffer_dchain(std::string& b, CollRecord* ch) {
+    Depth_guard::Level level("print");
+    const Core_dchain::Dchain& c = chain(ch);
+    b += ch->coll_type->name;
+    b += ":{|";
+    // The last binding is the one after which the count reaches 0.
+    int left = Core_dchain::size(c);
+    Core_dchain::iter(
+        [&](Uid u, const Value& v) {
+            Printer::uprbval2(b, v);
+            b += " @ ";
+            b += text_of_dcell(*c.cpx, u);
+            b += --left == 0 ? " " : ", ";
+        },
+        c);
+    b += "|}";
+    return Value();
+}
+
+Value pfbval_outBufferF_dchain(Format::Formatter& f, CollRecord* ch) {
+    Depth_guard::Level level("print");
+    const Core_dchain::Dchain& c = chain(ch);
+    Format::fprintf(f, "%s:@[<hv>{| @[<hv>", ch->coll_type->name);
+    int left = Core_dchain::size(c);
+    Core_dchain::iter(
+        [&](Uid u, const Value& v) {
+            Format::fprintf(
+                f, "%a @@ %s", [&v](Format::Formatter& g) { Printer::pfbvalue2(g, v); }, text_of_dcell(*c.cpx, u));
+            if (--left != 0) Format::fprintf(f, ",@,");
+        },
+        c);
+    Format::fprintf(f, " @]@,|}@]");
+    return Value();
+}
+
+Value upobval1_outBuffer_string_string_string_funct_dchain(std::string& b, const std::string& open,
+                                                           const std::string& sep, const std::string& close, Funct* g,
+                                                           CollRecord* ch) {
+    Printer_seq::plain_with(b, open, sep, close, g, coefficients(ch));
+    return Value();
+}
+
+Value pobval1_outBufferF_int_string_string_string_funct_dchain(Format::Formatter& f, int32_t indent,
+                                                               const std::string& open, const std::string& sep,
+                                                               const std::string& close, Funct* g, CollRecord* ch) {
+    Depth_guard::Level level("print");
+    std::vector<Value> v = coefficients(ch);
+    f.open_box(Format::BoxKind::B, indent);
+    Format::fprintf(f, "%s ", open);
+    for (size_t i = 0; i < v.size(); ++i) {
+        if (i) Format::fprintf(f, "%s@,", sep);
+        Value x = g->call(v[i]);
+        Printer::pfbvalue2(f, x);
+    }
+    Format::fprintf(f, " %s@]@,", close);
+    return Value();
+}
+
+void init() {
+    Global::register_version("$RCSfile: printer_dchain.cpp,v $", "$Revision: 1.2 $", "$Date: 2013-11-25 00:59:30 $");
+    namespace P = Dispatch::P;
+    VYR_REGISTER("Printer_dchain._uprbval_'outBuffer_dcell", uprbval_outBuffer_dcell, P::Host, P::Dcell);
+    VYR_REGISTER("Printer_dchain._pfbval_'outBufferF_dcell", pfbval_outBufferF_dcell, P::Host, P::Dcell);
+    VYR_REGISTER("Printer_dchain._uprbval_'outBuffer_dchain", uprbval_outBuffer_dchain, P::Host, P::Dchain);
+    VYR_REGISTER("Printer_dchain._pfbval_'outBufferF_dchain", pfbval_outBufferF_dchain, P::Host, P::Dchain);
+    VYR_REGISTER("Printer_dchain._upobval1_'outBuffer_string_string_string_funct_dchain",
+                 upobval1_outBuffer_string_string_string_funct_dchain, P::Host, P::String, P::String, P::String,
+                 P::Funct, P::Dchain);
+    VYR_REGISTER("Printer_dchain._pobval1_'outBufferF_int_string_string_string_funct_dchain",
+                 pobval1_outBufferF_int_string_string_string_funct_dchain, P::Host, P::Int, P::String, P::String,
+                 P::String, P::Funct, P::Dchain);
+}
+
+}  // namespace Printer_dchain

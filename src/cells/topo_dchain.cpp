@@ -1,0 +1,176 @@
+#include "cells/topo_dchain.h"
+
+#include <algorithm>
+
+#include "cells/dchain.h"
+#include "cells/topo_achain.h"
+#include "core/global.h"
+#include "core/global_aux.h"
+#include "topo/trace.h"
+#include "topo/transformation.h"
+
+namespace Topo_dchain {
+
+using Core_dchain::Uid;
+
+namespace {
+
+const char* const kArity = "Topo_dchain: replacement must be of same arity";
+
+// Sorts the first n entries and drops the repeated ones (neighbourhoods are
+// small: insertion sort in place).
+void sort_unique(Neighbours& a) {
+    int n = a.size();
+    for (int i = 1; i < n; ++i) {
+        Pos x = a[i];
+        int j = i - 1;
+        for (; j >= 0 && a[j] > x; --j) a.at(j + 1) = a[j];
+        a.at(j + 1) = x;
+    }
+    int w = 0;
+    for (int i = 0; i < n; ++i)
+        if (w == 0 || a[w - 1] != a[i]) a.at(w++) = a[i];
+    Neighbours kept;
+    for (int i = 0; i < w; ++i) kept.push(a[i]);
+    a = std::move(kept);
+}
+
+}  // namespace
+
+topo_dchain::Positions topo_dchain::positions_of(const Value& chain, int d) {
+    const Core_dchain::Dchain& c = Core_dchain::of_chain(chain.as_coll());
+    Positions p;
+    Core_dchain::iter_d(
+        d,
+        [&](Uid u, const Value& v) {
+            p.uids.push_back(u);
+            p.values.push_back(v);
+        },
+        c);
+    return p;
+}
+
+topo_dchain::topo_dchain(const Value& chain, int d, int k) : topo_dchain(chain, positions_of(chain, d), d, k) {}
+
+topo_dchain::topo_dchain(const Value& chain, Positions pos, int d, int k)
+    : topology(chain, pos.uids.size(), 0),
+      chain_(Core_dchain::of_chain(chain.as_coll())),
+      k_(chain_.cpx),
+      uids_(std::move(pos.uids)),
+      values_(std::move(pos.values)),
+      d_(d),
+      kdim_(k),
+      last_index_(Global::crandom(static_cast<int>(uids_.size()))) {}
+
+Pos topo_dchain::index_of(Uid u) const {
+    auto it = std::lower_bound(uids_.begin(), uids_.end(), u);
+    if (it == uids_.end() || *it != u) return -1;
+    return static_cast<Pos>(it - uids_.begin());
+}
+
+// The scan starts at the previous find and takes it again if it is still
+// free; a visited position is passed over.
+bool topo_dchain::next_usable(Pos, Pos& found) {
+    int n = static_cast<int>(uids_.size());
+    if (n == 0) return false;
+    Pos p = valid(last_index_) ? last_index_ : 0;
+    for (int i = 0; i < n; ++i, p = p + 1 == n ? 0 : p + 1) {
+        if (used_[static_cast<size_t>(p)] == Topology::Usage::PosFree) {
+            TOPO_TRACE("---- topoDCHAIN: next_usable: found %lld\n",
+                       static_cast<long long>(uids_[static_cast<size_t>(p)]));
+            last_index_ = p;
+            found = p;
+            return true;
+        }
+    }
+    return false;
+}
+
+void topo_dchain::some_neighbors(Pos p, const Terme::Relation& dirs, Neighbours& out) {
+    if (dirs) throw Global::Erreur("Topo_dchain: cannot use direction in dchain");
+    out.clear();
+    Uid u = uids_[static_cast<size_t>(p)];
+    auto take = [&](Uid x) {
+        if (x == u) return;
+        Pos q = index_of(x);
+        if (q >= 0 && Topology::pos_usable(state(q))) out.push(q);
+    };
+    const Core_dchain::Dcomplex& k = *k_;
+    if (kdim_ == d_ + 1 || kdim_ == d_ - 1) {
+        // One step to dimension k and one back: read the relation sets in
+        // place rather than building the query's sets.
+        bool up = kdim_ > d_;
+        const Core_dchain::DcellSpec& s = Core_dchain::spec(k, u);
+        (up ? s.cofaces : s.faces).iter([&](Uid x) {
+            const Core_dchain::DcellSpec& t = Core_dchain::spec(k, x);
+            (up ? t.faces : t.cofaces).iter(take);
+        });
+        sort_unique(out);
+    } else {
+        Core_dchain::dcell_pneighbors(false, k, u, kdim_).iter(take);
+    }
+    if (Global::match_random > 0) Topo_achain::in_place_shuffle_array(out.size(), out);
+}
+
+void topo_dchain::some_undef_neighbors(Pos, const Terme::Relation&, Neighbours&) {
+    throw Global::Erreur("Topo_dchain: some_undef_neighbors: NYI");
+}
+
+// The cells of dimension k that hold a among their rfaces (through cofaces
+// from a) and b among their faces (through rcofaces from b).
+Value topo_dchain::direction_from_to(Pos a, Pos b) {
+    const Core_dchain::Dcomplex& k = *k_;
+    Core_dchain::SId from = Core_dchain::dcell_icells(false, k, uids_[static_cast<size_t>(a)], kdim_);
+    Core_dchain::SId to = Core_dchain::dcell_icells(true, k, uids_[static_cast<size_t>(b)], kdim_);
+    return Dchain::group_dcells(k_, from.inter(to));
+}
+
+Value topo_dchain::get_value_from_pos(Pos p) { return valid(p) ? values_[static_cast<size_t>(p)] : Value(); }
+
+Value topo_dchain::vyr_value_from_pos(Pos p) {
+    return valid(p) ? Core_dchain::dcell_value(uids_[static_cast<size_t>(p)], k_) : Value();
+}
+
+std::string topo_dchain::prpos(Pos p) {
+    return valid(p) ? Core_dchain::string_of_dcell(*k_, uids_[static_cast<size_t>(p)]) : std::string("0");
+}
+
+Core_dchain::Coefs topo_dchain::subch(const Match& m) const {
+    Topology::PathView path = path_of(m);
+    const Value& v = m.value;
+    Core_dchain::Coefs out;
+    if (v.is_undef()) return out;
+    auto uid = [&](size_t i) { return uids_[static_cast<size_t>(path[i])]; };
+    if (Valeur::is_seq(v) || Valeur::is_array(v)) {
+        const std::vector<Value>& e = static_cast<const ValueArray&>(*v.as_coll()->contents).elems;
+        if (e.size() != path.size()) throw Global::Erreur(kArity);
+        for (size_t i = 0; i < e.size(); ++i)
+            if (!e[i].is_undef()) out = out.add(uid(i), e[i]);
+        return out;
+    }
+    if (path.size() != 1) throw Global::Erreur(kArity);
+    return out.add(uid(0), v);
+}
+
+Value topo_dchain::build_result() {
+    Core_dchain::Coefs result = chain_.coefs;
+    for (size_t p = 0; p < uids_.size(); ++p)
+        if (Topology::pos_used(used_[p])) result = result.remove(uids_[p]);
+    // Newest first; two matches never share a position, nor a match an
+    // untouched cell.
+    for (auto it = batch().rbegin(); it != batch().rend(); ++it) result = Def_dchain::union_(result, subch(*it));
+    return Dchain::make(Core_dchain::Dchain{std::move(result), k_}, collection().as_coll()->coll_type);
+}
+
+std::shared_ptr<Topology::topology> make(const Value& chain, int d, int k) {
+    return std::make_shared<topo_dchain>(chain, d, k);
+}
+
+void init() {
+    Global::register_version("$RCSfile: topo_dchain.cpp,v $", "$Revision: 1.2 $", "$Date: 2013-11-25 00:59:30 $");
+    // Directed chains take the eighth list of an ordinary transformation and
+    // the third of the two-dimension form.
+    Transformation::register_topology(Kind::Dchain, {[](const Value&) { return 8; }, 3, make});
+}
+
+}  // namespace Topo_dchain
