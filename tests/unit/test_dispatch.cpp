@@ -17,6 +17,15 @@ namespace {
 
 using Dispatch_sig::Family;
 
+bool own_family(Family f);
+
+// These tests describe the builtins layer alone: which families it gives and
+// what a case without its module's implementation does.  Once a test of a
+// higher layer has started the whole system in the same process (running the
+// binary by hand rather than one test per process, as ctest does), the
+// collection modules' cases and implementations are there and the premise no
+// longer holds, so the tests stand aside instead of failing or calling a real
+// implementation on a stand-in payload.
 class DispatchTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -24,8 +33,14 @@ protected:
         Scalar::init();
         Dispatch_sig::init();
         Dispatch::init();
+        layer_alone = true;
+        for (const Dispatch::Def& d : Dispatch::all_defs())
+            if (const Dispatch::Builtin* b = Dispatch::find_builtin(d.name))
+                if (!own_family(Dispatch_sig::builtin_index[b->id].family)) layer_alone = false;
     }
+    static inline bool layer_alone = true;
     void SetUp() override {
+        if (!layer_alone) GTEST_SKIP() << "the whole system is started in this process: run it alone";
         Global::abort_on_error = true;
         Global::silent_error = false;
     }
