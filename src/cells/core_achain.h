@@ -438,8 +438,8 @@ FlagDarts flag_darts(const std::function<std::array<double, 3>(const Value&)>& p
                      Stub_gmap_ml::SGMapVertex* g);
 
 // The name of the closed surface bounding the volume c (dimension 3): the
-// flag construction of c alone in a new frozen map, read at the map's first
-// dart.  Global::Erreur for a cell of another dimension.
+// flag construction of c alone in a new frozen map, read at a dart of c's
+// own volume.  Global::Erreur for a cell of another dimension.
 std::string get_surface_name(Acell* c);
 
 // Start-up: the cell table (1223 buckets), the uid counter, the placeholder.

@@ -120,9 +120,13 @@ std::string get_surface_name(Acell* c) {
     // A frozen map, as a quasi-manifold made on it would leave it.
     Ml::SGMapVertex* g = Ml::ml_create_gmap();
     Ml::ml_qmfy(g);
-    flag_darts([](const Value&) { return std::array<double, 3>{0.0, 0.0, 0.0}; }, t, g);
-    // The first dart is the one made last.
-    return Ml::ml_get_surface_name(Ml::Ncell{g, Ml::ml_get_first_dart(g), 3});
+    FlagDarts darts = flag_darts([](const Value&) { return std::array<double, 3>{0.0, 0.0, 0.0}; }, t, g);
+    // A dart of a flag through c: the surface is c's own, also when c
+    // shares its vertices with other volumes.
+    auto own = darts.dart_of_uid.find(c->uid);
+    if (own == darts.dart_of_uid.end())
+        throw Global::Failure(Global::internal_error("Core_achain.get_surface_name", "the volume has no dart"));
+    return Ml::ml_get_surface_name(Ml::Ncell{g, own->second, 3});
 }
 
 }  // namespace Core_achain

@@ -74,6 +74,18 @@ Value bagify_qmf(CollRecord* q);
 // of q's type binding the cells of q to them, in the order of sequify.
 Value shape_qmf(CollRecord* q);
 
+// ---- conversions with abstract chains (qmf_achain.cpp) ----
+
+// The quasi-manifold of a's complex in q's map and tables (q's own tables
+// receive a's cells), of q's type, every vertex at the origin.
+Value qmfify_achain_qmf(CollRecord* a, CollRecord* q);
+// A function of a quasi-manifold q answering the same, with the vertices
+// placed at f(coefficient): a seq of at least three numbers.
+Value qmfify_funct_achain(Funct* f, CollRecord* a);
+// A chain of one new abstract cell per cell that q holds (the
+// implementation of achainify on a quasi-manifold).
+Value achainify_qmf(CollRecord* q);
+
 // ---- incidence queries relative to a quasi-manifold ----
 
 Value faces_qmf(CollRecord* q);

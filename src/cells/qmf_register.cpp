@@ -58,6 +58,11 @@ void init_qmf() {
     VYR_REGISTER("Qmf._bagify_qmf", bagify_qmf, P::Qmf);
     VYR_REGISTER("Qmf._shape_qmf", shape_qmf, P::Qmf);
 
+    // Conversions with abstract chains.
+    VYR_REGISTER("Qmf._qmfify_achain_qmf", qmfify_achain_qmf, P::Achain, P::Qmf);
+    VYR_REGISTER("Qmf._qmfify_funct_achain", qmfify_funct_achain, P::Funct, P::Achain);
+    VYR_REGISTER("Achain._achainify_qmf", achainify_qmf, P::Qmf);
+
     // Incidence queries relative to a quasi-manifold.
     VYR_REGISTER("Qmf._faces_qmf", faces_qmf, P::Qmf);
     VYR_REGISTER("Qmf._cofaces_qmf", cofaces_qmf, P::Qmf);
