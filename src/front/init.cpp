@@ -84,10 +84,15 @@
 #include "front/macro.h"
 #include "front/parser.h"
 #include "gmap/native/qmf_gmap.h"
+#include "graph/del.h"
 #include "graph/grf.h"
+#include "graph/kernel_del.h"
 #include "graph/kernel_grf.h"
+#include "graph/printer_del.h"
 #include "graph/printer_grf.h"
+#include "graph/topo_del.h"
 #include "graph/topo_grf.h"
+#include "graph/type_del.h"
 #include "graph/type_grf.h"
 #include "topo/transformation.h"
 #include "vm/byte_code.h"
@@ -168,6 +173,10 @@ const Module kModules[] = {
     {"Type_grf", Type_grf::init, E},
     {"Grf", Grf::init, E},
     {"Printer_grf", Printer_grf::init, E},
+    // Delaunay graphs.
+    {"Type_del", Type_del::init, E},
+    {"Del", Del::init, E},
+    {"Printer_del", Printer_del::init, E},
     // Abstract cells and chains.
     {"Core_achain", Core_achain::init, E},
     {"Type_achain", Type_achain::init, E},
@@ -203,6 +212,7 @@ const Module kModules[] = {
     // The transformation engine.
     {"Transformation", Transformation::init, E},
     {"Topo_grf", Topo_grf::init, E},
+    {"Topo_del", Topo_del::init, E},
     {"Topo_achain", Topo_achain::init, E},
     {"Topo_qmf", Topo_qmf::init, E},
     {"Topo_dchain", Topo_dchain::init, E},
@@ -223,6 +233,7 @@ const Module kModules[] = {
     {"Kernel_achain", Kernel_achain::init, E},
     {"Kernel_dchain", Kernel_dchain::init, E},
     {"Kernel_grf", Kernel_grf::init, E},
+    {"Kernel_del", Kernel_del::init, E},
     {"Kernel_stream", Kernel_stream::init, E},
     // Every implementation registered by name is used by some case.
     {"Dispatch.check_registrations", Dispatch::check_registrations, E},

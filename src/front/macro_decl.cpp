@@ -8,6 +8,7 @@
 #include "core/global.h"
 #include "core/global_aux.h"
 #include "front/macro.h"
+#include "graph/type_del.h"
 
 namespace Macro {
 
@@ -85,7 +86,7 @@ Type::TypeDescriptor* create(const RecTypeDef& d) {
         case RecTypeDef::Kind::Record: return Type_rec::create_dummy_record(d.name);
         case RecTypeDef::Kind::Constraint: return Type::create_dummy_constraint(d.name);
         case RecTypeDef::Kind::Qmf: return Type_qmf::create_new_qmf(d.name, Stub_gmap_ml::get_gmap(d.value));
-        case RecTypeDef::Kind::Delaunay: not_available("Delaunay");
+        case RecTypeDef::Kind::Delaunay: return Type_del::create_new_del(d.name, d.dim, d.value, d.flag);
         case RecTypeDef::Kind::Proximal: not_available("proximity");
         case RecTypeDef::Kind::Geoprox: not_available("geometric proximity");
     }

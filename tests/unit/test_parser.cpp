@@ -290,6 +290,7 @@ TEST_F(ParserSentences, TypeDeclarationsRegisterTheirTypes) {
         {"record a = b and record b = { x } ;;", {"b", "a"}},
         {"qmf Q ;;", {"Q"}},
         {"qmf R on new_gmap(0) ;;", {"R"}},
+        {"delaunay(2, true) DV = \\x. x ;;", {"DV"}},
     };
     for (const Case& c : cases) {
         Reader r(c.sentence);
@@ -300,7 +301,7 @@ TEST_F(ParserSentences, TypeDeclarationsRegisterTheirTypes) {
         EXPECT_EQ(names, c.types) << c.sentence;
     }
     // The kinds whose types come with later collections.
-    EXPECT_EQ(parse_error_of("delaunay(2, true) DV = 1 ;;"), "internal error: Delaunay types are not available yet");
+    EXPECT_EQ(parse_error_of("delaunay(2, true) DW = 1 ;;"), "Error: expect a funct and got :\n\t1\n");
     EXPECT_EQ(parse_error_of("proximal P = \\a, b. a == b ;;"), "internal error: proximity types are not available yet");
     EXPECT_EQ(parse_error_of("geoprox GQ ((1, 2), 1.5, 2) = 1 ;;"),
               "internal error: geometric proximity types are not available yet");
