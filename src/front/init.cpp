@@ -85,6 +85,7 @@
 #include "front/parser.h"
 #include "gmap/native/qmf_gmap.h"
 #include "graph/del.h"
+#include "patch/patch.h"
 #include "graph/grf.h"
 #include "graph/kernel_del.h"
 #include "graph/kernel_grf.h"
@@ -216,6 +217,8 @@ const Module kModules[] = {
     {"Topo_achain", Topo_achain::init, E},
     {"Topo_qmf", Topo_qmf::init, E},
     {"Topo_dchain", Topo_dchain::init, E},
+    // The patch engine.
+    {"Patch", Patch::init, E},
     {"Macro", Macro::init, E},
     // The registration of the builtins under their user names.
     {"Kernel_system", Kernel_system::init, E},
