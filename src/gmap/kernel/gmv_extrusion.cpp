@@ -21,6 +21,13 @@ bool isWholeTurn(TCoordinate AAngle) {
 // The orbit that holds the vertex of a half-cell's dart within it.
 TOrbit vertexInHalfCell(int ADim) { return ADim == 2 ? ORBIT_1 : ORBIT_SELF; }
 
+// Gives the vertex orbit of ADart, which has just been found to have none,
+// the position AVertex held by ADart: setVertex would look the orbit up
+// twice more, which in a block of volumes is most of an extrusion's time.
+void placeUnplaced(CDart* ADart, const CVertex& AVertex) {
+  ADart->addAttribute(ORBIT_VERTEX, new CAttributeVertex(AVertex));
+}
+
 CVertex unitOr(const CVertex& AVector, const CVertex& AIfNull) {
   return AVector.isNull() ? AIfNull : AVector / AVector.norm();
 }
@@ -42,7 +49,7 @@ CDart* CGMapVertex::extrudeByNormal(CDart* ADart, int ADim, bool AExtrudeWithAdj
     markOrbit(bottom, vertexInHalfCell(ADim), done);
     if (findVertex(above) != nullptr) return;
     const CVertex w = alongRegion ? ACoef * regionNormalVector(bottom, 0, AMarkToExtrude) : shift;
-    setVertex(above, vertexOf(bottom, -1) + w);
+    placeUnplaced(above, vertexOf(bottom, -1) + w);
   });
   unmarkOrbit(ADart, ORBIT_INF[ADim], done);
   freeMark(done);
@@ -197,7 +204,7 @@ CDart* CGMapVertex::extrudeByPath(CDart* ADart, int ADim, CDart* APath,
       CDart* below = ADim == 1 ? alpha2101(d) : alpha321012(d);
       CVertex v;
       M.applyOn(vertexOf(below, -1), v);
-      setVertex(d, v);
+      placeUnplaced(d, v);
     });
     unmarkOrbit(q, ORBIT_INF[ADim], m);
   }
