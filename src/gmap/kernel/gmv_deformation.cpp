@@ -130,8 +130,8 @@ void CGMapVertex::normalizeParameter(int AMarkNumber, int ADirectInfoParam, TCoo
     first = false;
   });
   if (first) return;  // nothing selected
-  // A single value (or a NaN, for which min != max holds) has no range to
-  // map: it goes to the middle.
+  // A single value has no range to map: it goes to the middle. (A NaN
+  // among the bounds makes them differ, and the mapping spreads it.)
   forEachSelectedVertex(*this, AMarkNumber, [&](CDart* owner) {
     TCoordinate& p = parameterOf(*this, owner, ADirectInfoParam);
     p = min != max ? AMin + (AMax - AMin) * (p - min) / (max - min) : (AMin + AMax) / 2.0f;

@@ -96,7 +96,20 @@ struct OperationCase {
   std::function<Counts(const Before&)> expected;
   // The result is still the surface (subdivided), with the same name.
   bool sameSurface;
+  // When given, the mean of the map's vertices afterwards, from the mean
+  // before.
+  std::function<CVertex(const CVertex&)> mean = nullptr;
 };
+
+// The mean of the map's vertices, each once.
+CVertex meanVertex(CGMapVertex& AMap) {
+  const int all = AMap.getNewMark();
+  markAll(AMap, all);
+  const CVertex mean = AMap.barycenter(all);
+  AMap.unmarkAll(all);
+  AMap.freeMark(all);
+  return mean;
+}
 
 int nbFaces(const Before& b) { return static_cast<int>(b.faceDegrees.size()); }
 
@@ -222,6 +235,55 @@ std::vector<OperationCase> operationCases() {
                  return r;
                },
                false});
+  // Every face swept along a path of two vertical edges into a stack of two
+  // prisms, each layer built on a copy of the top of the layer below (the
+  // first on a copy of the face, unless it is free for alpha2); neighbouring
+  // stacks are sewn, which gives the surface times a segment, each layer a
+  // translated copy of the surface.
+  c.push_back({"extrude faces along a path",
+               [](CGMapVertex& m, CDart*, int mark) {
+                 markAll(m, mark);
+                 CDart* path =
+                     m.createPolyline({CVertex(0, 0, 0), CVertex(0, 0, 1), CVertex(0, 0, 2)});
+                 const int n =
+                     m.extrudeByPathMarkedCells(mark, 2, path, true, 0, 0, false, false, nullptr);
+                 m.destroyRevolutionPath(path);
+                 return n;
+               },
+               nbFaces,
+               [](const Before& b) {
+                 Counts r = b.counts;
+                 r.darts = 13 * b.counts.darts - b.looseFaceDarts;
+                 r.V = 3 * b.counts.V;
+                 r.E = 3 * b.counts.E + 2 * b.counts.V;
+                 r.F = 3 * b.counts.F + 2 * b.counts.E;
+                 r.volumes = 2 * b.counts.F + (b.looseFaceDarts < b.counts.darts);
+                 return r;
+               },
+               false, [](const CVertex& mean) { return mean + CVertex(0, 0, 1); }});
+  // Every face swept a whole turn around the z axis in four steps: each face
+  // is cut from its neighbours, becomes a ring of four prisms closed onto
+  // itself, and the rings are sewn again, which gives the surface times a
+  // circle. The path starts at the barycentre B of the vertices, and each
+  // layer is the surface translated by a corner of the square around the
+  // axis, minus B.
+  c.push_back({"revolve faces",
+               [](CGMapVertex& m, CDart*, int mark) {
+                 markAll(m, mark);
+                 return m.extrudeByRevolutionMarkedCells(mark, 2, ORIGIN, OZ, 360, 4, true, 0, 0,
+                                                         false, false, nullptr);
+               },
+               nbFaces,
+               [](const Before& b) {
+                 Counts r = b.counts;
+                 r.darts = 24 * b.counts.darts;
+                 r.V = 4 * b.counts.V;
+                 r.E = 4 * b.counts.E + 4 * b.counts.V;
+                 r.F = 4 * b.counts.F + 4 * b.counts.E;
+                 r.volumes = 4 * b.counts.F;
+                 return r;
+               },
+               false, [](const CVertex& mean) { return CVertex(0, 0, mean.getZ()); }});
   // Two copies of the whole surface, in layers that alternate along every
   // face: two surfaces like it when it is orientable, its orientation double
   // cover otherwise.
@@ -249,6 +311,8 @@ std::vector<OperationCase> operationCases() {
   return c;
 }
 
+void PrintTo(const OperationCase& ACase, std::ostream* AStream) { *AStream << ACase.label; }
+
 using Param = std::tuple<ShapeCase, OperationCase>;
 
 class CellOperations : public ::testing::TestWithParam<Param> {};
@@ -262,6 +326,7 @@ TEST_P(CellOperations, CountsAndInvariants) {
                       looseFaceDarts(map)};
   const int usedMarks = map.getNbUsedMarks();
   const int usedSlots = map.getNbUsedDirectInfos();
+  const CVertex meanBefore = meanVertex(map);
 
   const int mark = map.getNewMark();
   EXPECT_EQ(op.apply(map, d, mark), op.count(before));
@@ -274,6 +339,9 @@ TEST_P(CellOperations, CountsAndInvariants) {
   EXPECT_EQ(map.getNbUsedMarks(), usedMarks);
   EXPECT_EQ(map.getNbUsedDirectInfos(), usedSlots);
   EXPECT_TRUE(allFreeMarksClear(map));
+  if (op.mean) {
+    EXPECT_TRUE(near(meanVertex(map), op.mean(meanBefore), 1e-3f));
+  }
   if (op.sameSurface) {
     int darts, V, E, F, b0, b1, b2, b2c, euler, q, g;
     map.getSurfaceCharacteristics(d, &darts, &V, &E, &F, &b0, &b1, &b2, &b2c, &euler, &q, &g);

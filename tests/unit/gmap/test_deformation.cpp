@@ -1,5 +1,6 @@
 // Deformation of marked vertices: matrices, weighted transformations,
 // parameters from distances, and the refusals of the geometric helpers.
+#include <algorithm>
 #include <cmath>
 
 #include "gmap/kernel/geometry.h"
@@ -174,3 +175,177 @@ TEST(Geometry, DivisionsByZeroAreRefused) {
   EXPECT_EQ(failedAssertion([] { CGeometry::orthoProjectVertexOnPlane(OX, 0, 0, 0, 1); }),
             "!CVertex(Aa, Ab, Ac).isNull()");
 }
+
+namespace {
+
+// A deformation of every vertex of a surface, and where it takes a vertex:
+// from its position p before, knowing the positions of all the vertices.
+struct DeformationCase {
+  const char* label;
+  std::function<void(CGMapVertex&, CDart* ASurface, int AMark, int AParam, int ASource)> apply;
+  std::function<CVertex(const CVertex& p, const std::vector<CVertex>& all)> expected;
+};
+
+CVertex turnedAboutOZ(const CVertex& p, double ADegrees) {
+  const double a = ADegrees * M_PI / 180;
+  return CVertex(static_cast<TCoordinate>(p.getX() * std::cos(a) - p.getY() * std::sin(a)),
+                 static_cast<TCoordinate>(p.getX() * std::sin(a) + p.getY() * std::cos(a)),
+                 p.getZ());
+}
+
+std::vector<DeformationCase> deformationCases() {
+  using V = const CVertex&;
+  using All = const std::vector<CVertex>&;
+  std::vector<DeformationCase> c;
+  c.push_back({"translate", [](CGMapVertex& m, CDart*, int mark, int, int) {
+                 m.translate(mark, CVertex(1, 2, 3));
+               },
+               [](V p, All) { return p + CVertex(1, 2, 3); }});
+  c.push_back({"quarter turn about a vertical axis",
+               [](CGMapVertex& m, CDart*, int mark, int, int) {
+                 m.rotate(mark, CVertex(1, 0, 0), OZ, 90);
+               },
+               [](V p, All) { return CVertex(1 - p.getY(), p.getX() - 1, p.getZ()); }});
+  c.push_back({"scale about a point", [](CGMapVertex& m, CDart*, int mark, int, int) {
+                 m.scale(mark, CVertex(1, 1, 1), 2.0f);
+               },
+               [](V p, All) { return 2 * p - CVertex(1, 1, 1); }});
+  // The second call starts again from the sources.
+  c.push_back({"scale by three factors from the sources, twice",
+               [](CGMapVertex& m, CDart*, int mark, int, int source) {
+                 m.scale(mark, ORIGIN, CVertex(5, 5, 5), source);
+                 m.scale(mark, ORIGIN, CVertex(1, 2, 3), source);
+               },
+               [](V p, All) { return CVertex(p.getX(), 2 * p.getY(), 3 * p.getZ()); }});
+  c.push_back({"axial scale onto the z axis", [](CGMapVertex& m, CDart*, int mark, int, int) {
+                 m.axialScale(mark, ORIGIN, OZ, 0);
+               },
+               [](V p, All) { return CVertex(0, 0, p.getZ()); }});
+  c.push_back({"planar scale onto z = 1", [](CGMapVertex& m, CDart*, int mark, int, int) {
+                 m.planarScale(mark, OZ, CVertex(0, 0, 3), 0);
+               },
+               [](V p, All) { return CVertex(p.getX(), p.getY(), 1); }});
+  c.push_back({"projection on z = 1", [](CGMapVertex& m, CDart*, int mark, int, int) {
+                 m.orthoProjectOnPlane(mark, 0, 0, 2, -2);
+               },
+               [](V p, All) { return CVertex(p.getX(), p.getY(), 1); }});
+  c.push_back({"matrix on the connected component",
+               [](CGMapVertex& m, CDart* s, int, int, int) {
+                 CTransformationMatrix M(CTransformationMatrix::IdentityMatrix);
+                 M.translate(CVertex(0, 0, 5));
+                 m.applyMatrix(M, s, ORBIT_CC, -1);
+               },
+               [](V p, All) { return p + CVertex(0, 0, 5); }});
+  c.push_back({"lifted by the squared distance to the z axis",
+               [](CGMapVertex& m, CDart*, int mark, int param, int) {
+                 m.computeDistanceToLine(mark, param, ORIGIN, CVertex(0, 0, -2));
+                 m.applyFunctionOnParameter(mark, param, CGMapVertex::FUNCTION_SQUARE);
+                 m.translate(mark, OZ, -1, param);
+               },
+               [](V p, All) {
+                 return p + CVertex(0, 0, p.getX() * p.getX() + p.getY() * p.getY());
+               }});
+  // exp then log gives the distance back.
+  c.push_back({"shifted by the distance to the plane z = 0",
+               [](CGMapVertex& m, CDart*, int mark, int param, int) {
+                 m.computeDistanceToPlane(mark, param, ORIGIN, OZ);
+                 m.applyFunctionOnParameter(mark, param, CGMapVertex::FUNCTION_EXP);
+                 m.applyFunctionOnParameter(mark, param, CGMapVertex::FUNCTION_LOG);
+                 m.translate(mark, OX, -1, param);
+               },
+               [](V p, All) { return p + CVertex(std::fabs(p.getZ()), 0, 0); }});
+  c.push_back({"twisted by the height, from the sources",
+               [](CGMapVertex& m, CDart*, int mark, int param, int source) {
+                 m.computeDistanceToPlane(mark, param, ORIGIN, OZ);
+                 m.rotate(mark, ORIGIN, OZ, 45, source, param);
+                 m.rotate(mark, ORIGIN, OZ, 90, source, param);
+               },
+               [](V p, All) { return turnedAboutOZ(p, 90 * std::fabs(p.getZ())); }});
+  // The distances to the origin mapped onto 0..1 weight a scaling by 2
+  // about the origin; equal distances all weigh 0.5.
+  c.push_back({"scaled by the normalised distance to the origin",
+               [](CGMapVertex& m, CDart*, int mark, int param, int) {
+                 m.computeDistanceToVertex(mark, param, ORIGIN);
+                 m.normalizeParameter(mark, param, 0, 1);
+                 m.scale(mark, ORIGIN, 2.0f, -1, param);
+               },
+               [](V p, All all) {
+                 float lo = all[0].norm(), hi = lo;
+                 for (const CVertex& v : all) {
+                   lo = std::min(lo, v.norm());
+                   hi = std::max(hi, v.norm());
+                 }
+                 const float k = lo == hi ? 0.5f : (p.norm() - lo) / (hi - lo);
+                 return 2 * k * p;
+               }});
+  return c;
+}
+
+void PrintTo(const DeformationCase& ACase, std::ostream* AStream) { *AStream << ACase.label; }
+
+using DeformationParam = std::tuple<ShapeCase, DeformationCase>;
+
+class DeformationOnSurfaces : public ::testing::TestWithParam<DeformationParam> {};
+
+TEST_P(DeformationOnSurfaces, MovesEveryVertexAndGivesItsResourcesBack) {
+  const ShapeCase& shape = std::get<0>(GetParam());
+  const DeformationCase& op = std::get<1>(GetParam());
+  CGMapVertex map;
+  CDart* surface = shape.build(map);
+  auto counts = [&] {
+    std::vector<int> n(10);
+    map.getGlobalCharacteristics(&n[0], &n[1], &n[2], &n[3], &n[4], &n[5], &n[6], &n[7], &n[8],
+                                 &n[9]);
+    return n;
+  };
+  const std::vector<int> countsBefore = counts();
+
+  // Every dart marked, with a parameter and a source position of its own.
+  const int mark = map.getNewMark();
+  const int param = map.getNewDirectInfo();
+  const int source = map.getNewDirectInfo();
+  std::vector<CDart*> owners;
+  std::vector<CVertex> before;
+  std::vector<TCoordinate> params(static_cast<std::size_t>(map.getNbDarts()), -1);
+  std::vector<CVertex> sources;
+  sources.reserve(params.size());
+  for (CDart* d = map.getFirstDart(); d != nullptr; d = d->getNext()) {
+    map.setMark(d, mark);
+    sources.push_back(*map.findVertex(d));
+    map.setDirectInfo(d, source, &sources.back());
+    map.setDirectInfo(d, param, &params[sources.size() - 1]);
+    if (d->isOrbitUsed(ORBIT_VERTEX)) {
+      owners.push_back(d);
+      before.push_back(*map.getVertex(d));
+    }
+  }
+  ASSERT_EQ(static_cast<int>(owners.size()), shape.V);
+  const int usedMarks = map.getNbUsedMarks();
+  const int usedSlots = map.getNbUsedDirectInfos();
+
+  op.apply(map, surface, mark, param, source);
+
+  for (std::size_t i = 0; i < owners.size(); ++i)
+    EXPECT_TRUE(near(*map.getVertex(owners[i]), op.expected(before[i], before), 2e-3f))
+        << "from " << before[i];
+  EXPECT_EQ(map.getNbUsedMarks(), usedMarks);
+  EXPECT_EQ(map.getNbUsedDirectInfos(), usedSlots);
+  map.unmarkAll(mark);
+  map.freeMark(mark);
+  map.freeDirectInfo(source);
+  map.freeDirectInfo(param);
+  EXPECT_TRUE(allFreeMarksClear(map));
+  EXPECT_EQ(counts(), countsBefore);
+  EXPECT_TRUE(map.checkTopology());
+  EXPECT_TRUE(map.checkEmbeddings(ORBIT_VERTEX, ATTRIBUTE_VERTEX, true));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DeformationOnSurfaces,
+                         ::testing::Combine(::testing::ValuesIn(shapeCases()),
+                                            ::testing::ValuesIn(deformationCases())),
+                         [](const ::testing::TestParamInfo<DeformationParam>& info) {
+                           return caseName(std::get<1>(info.param).label) + "_" +
+                                  caseName(std::get<0>(info.param).label);
+                         });
+
+}  // namespace

@@ -73,6 +73,9 @@ struct ShapeCase {
 
 std::vector<ShapeCase> shapeCases();
 
+// Failures name the shape rather than dumping its bytes.
+inline void PrintTo(const ShapeCase& ACase, std::ostream* AStream) { *AStream << ACase.label; }
+
 // A test name made of the label's letters and digits.
 std::string caseName(const char* ALabel);
 
