@@ -1,5 +1,7 @@
 // The filtration of an abstract chain: its cells ordered so that every
 // cell comes after its faces.
+#include <algorithm>
+#include <map>
 #include <unordered_map>
 
 #include "cells/core_achain.h"
@@ -27,14 +29,22 @@ bool takes_part(const Table& ac, const Acell* c) {
 }  // namespace
 
 Cells filtration(const Table& ac, const std::function<int(int32_t, const Value&, const Value&)>& cmp) {
-    // One queue per dimension: the cells that take part, each dimension in
-    // the reverse of the chain's order, then sorted stably.
-    std::vector<std::vector<Binding>> queues = skelette(ac);
-    for (size_t d = 0; d < queues.size(); ++d) {
-        std::vector<Binding>& q = queues[d];
-        std::erase_if(q, [](const Binding& b) { return b.coef.is_undef(); });
-        int32_t dim = static_cast<int32_t>(d);
-        Sort::merge_sort(q, [&](const Binding& x, const Binding& y) { return cmp(dim, x.coef, y.coef); });
+    // One queue per dimension that the chain holds, in increasing order of
+    // dimension (a dimension without cells has an empty queue, which the
+    // scan below passes over, so only the dimensions present are kept: a
+    // single cell of a huge dimension costs one queue): the cells that take
+    // part, each dimension in the reverse of the chain's order, then sorted
+    // stably.
+    std::map<int32_t, std::vector<Binding>> by_dim;
+    ac.iter([&](int32_t, const Binding& b) {
+        if (b.cell->dim >= 0 && !b.coef.is_undef()) by_dim[b.cell->dim].push_back(b);
+    });
+    std::vector<std::vector<Binding>> queues;
+    queues.reserve(by_dim.size());
+    for (auto& [dim, q] : by_dim) {
+        std::reverse(q.begin(), q.end());
+        Sort::merge_sort(q, [&, d = dim](const Binding& x, const Binding& y) { return cmp(d, x.coef, y.coef); });
+        queues.push_back(std::move(q));
     }
 
     // A face listed twice counts once: the reverse link is made once, so
