@@ -29,6 +29,9 @@ EXPECTED = {
     "set_member": "100000",
     "bag_draws": "true",
     "gbf_news": "253384800",
+    "achain_path": "1999999",
+    "achain_boundary": "501000",
+    "achain_product": "998001",
 }
 
 

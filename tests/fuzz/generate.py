@@ -67,6 +67,14 @@ def quoted_name(r):
     return "'" + r.choice(WORDS)
 
 
+# Right-hand sides asking for the neighbourhood of a pattern variable.
+NEIGHBOUR_FORMS = ["neighbors({})", "neighborspos({})", "size(neighbors({}))", "'neighbors({})",
+                   "neighbors_fold((\\v. \\a. a), 0, {})", "neighborspos_fold((\\v. \\a. v), 0, {})",
+                   "neighbors_exists((\\v. true), {})", "neighbors_forall((\\v. false), {})",
+                   "ccells({}, 1)", "icells({}, 0)", "faces({})", "cofaces({})", "ccells_fold((\\v. \\a. a), 0, {}, 0)",
+                   "neighbor((\\v. v), {})", "pos({})", "left({})", "rightq({})"]
+
+
 def acell_literal(r):
     return "/" + r.choice(["0", "1", "3", "99", "1073741824", "99999999999"]) + "/"
 
@@ -335,7 +343,12 @@ class Grammar:
         name = r.choice(["", "", "", "r1 = "])
         self.bound.extend(["x", "y", "z"])
         try:
-            return name + self.pattern(d) + " " + self.arrow() + " " + self.expr(d)
+            rhs = self.expr(d)
+            if r.random() < 0.2:
+                # The neighbourhood forms that the rule compiler rewrites
+                # for each family of kinds.
+                rhs = r.choice(NEIGHBOUR_FORMS).replace("{}", r.choice(["x", "y", "z"]))
+            return name + self.pattern(d) + " " + self.arrow() + " " + rhs
         finally:
             del self.bound[-3:]
 
