@@ -390,14 +390,10 @@ Trips sort(const Trips& l) {
         std::fflush(stdout);
     }
     Trips r = topoSort(l, cs);
-    if (r.size() != l.size()) {
-        Trips left;
-        for (const TripP& t : l)
-            if (std::find(r.begin(), r.end(), t) == r.end()) left.push_back(t);
+    if (r.size() != l.size())
         throw Global::Erreur(
-            "Error: the elements of this pattern cannot be put in a matching order: each of " +
-            string_of_list<TripP>(string_of_trip, left) + " waits for a variable that an element after it binds");
-    }
+            "Error: the elements of this pattern cannot be put in a matching order: a guard, a named step or a "
+            "repetition waits for a variable that only an element placed after it binds");
     return r;
 }
 
