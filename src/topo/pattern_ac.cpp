@@ -74,6 +74,15 @@ bool ac_matcher<Parent>::continue_with(topology& t, Path& path, size_t n, size_t
 }
 
 template <class Parent>
+bool ac_matcher<Parent>::take_and_continue(topology& t, Path& path, Pos p) const {
+    t.use(p);
+    this->update_elem_variables(t, PathView(&p, 1));
+    size_t n = path.size();
+    path.push_back(p);
+    return continue_with(t, path, n, 1);
+}
+
+template <class Parent>
 bool ac_matcher<Parent>::continue_unmoved(topology& t, Path& path) const {
     if (!search_next_ || !t.used(t.cpos())) return this->next_->filtre(t, path);
     return each_candidate(t, [&] { return this->next_->filtre(t, path); });
@@ -85,11 +94,7 @@ bool blank_pattern_ac::filtre(topology& t, Path& path) const {
     TOPO_TRACE("    ~~ blank_pattern_ac: filtre pos: %s\n", cursor_text(t).c_str());
     Pos p = t.cpos();
     TOPO_TRACE("    ~~ blank_pattern_ac: use OK\n");
-    t.use(p);
-    update_elem_variables(t, PathView(&p, 1));
-    size_t n = path.size();
-    path.push_back(p);
-    return continue_with(t, path, n, 1);
+    return take_and_continue(t, path, p);
 }
 
 std::string blank_pattern_ac::to_full_string() const {
@@ -105,11 +110,7 @@ bool cte_pattern_ac::filtre(topology& t, Path& path) const {
     if (!p) throw NoMoreFound();
     TOPO_TRACE("    ~~ cte_pattern_ac: use OK\n");
     t.move(*p);
-    t.use(*p);
-    update_elem_variables(t, PathView(&*p, 1));
-    size_t n = path.size();
-    path.push_back(*p);
-    return continue_with(t, path, n, 1);
+    return take_and_continue(t, path, *p);
 }
 
 std::string cte_pattern_ac::to_full_string() const {
@@ -142,11 +143,7 @@ bool record_pattern_ac::filtre(topology& t, Path& path) const {
     if (t.used(p)) return false;
     TOPO_TRACE("    ~~ record_pattern_ac: use OK\n");
     if (!check_and_bind_record(t, p)) return false;
-    t.use(p);
-    update_elem_variables(t, PathView(&p, 1));
-    size_t n = path.size();
-    path.push_back(p);
-    return continue_with(t, path, n, 1);
+    return take_and_continue(t, path, p);
 }
 
 std::string record_pattern_ac::to_full_string() const {

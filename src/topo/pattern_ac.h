@@ -70,6 +70,8 @@ protected:
     // the cursor, or at each candidate when search_next; the own positions
     // are released when the rest fails or raises NoMoreFound.
     bool continue_with(topology& t, Path& path, size_t n, size_t own) const;
+    // p used and bound to the element's variables, then the rest.
+    bool take_and_continue(topology& t, Path& path, Pos p) const;
     // The rest of the chain at the cursor when search_next is false or the
     // cursor's position is not used, else at each candidate.
     bool continue_unmoved(topology& t, Path& path) const;
