@@ -40,7 +40,7 @@ namespace {
 
 const Core_gbf::Field& field_of(const Value& v) { return Core_gbf::field_of(v.as_coll()); }
 
-int size_of(const Value& v) { return Core_gbf::size(field_of(v)); }
+int size_of(const Value& v) { return field_of(v).table.stored_size(); }
 
 }  // namespace
 
@@ -56,7 +56,7 @@ topo_gbf::topo_gbf(const Value& field)
     const Core_gbf::Table& table = field_of(field).table;
     bucket_.reserve(static_cast<size_t>(nvalues_));
     table.iter([&](const Vec& k, const Value& v) {
-        Pos p = intern(k);
+        Pos p = add_point(k);
         values_[static_cast<size_t>(p)] = v;
         recorded_[static_cast<size_t>(p)] = 1;
         bucket_.push_back(static_cast<int>(Core_gbf::VecTraits::hash(k) % static_cast<uint32_t>(nbuckets_)));
@@ -70,16 +70,24 @@ topo_gbf::topo_gbf(const Value& field)
     if (nvalues_ == 0) intern(Core_gbf::imp_origin(*pres_));
 }
 
+Pos topo_gbf::add_point(const Vec& v) {
+    keys_.push_back(v);
+    values_.emplace_back();
+    recorded_.push_back(0);
+    cayley_done_.push_back(0);
+    used_.push_back(Usage::PosFree);
+    return static_cast<Pos>(keys_.size() - 1);
+}
+
+// The index of the points is built the first time a point is looked up: a
+// rule that never steps (x => ...) does not pay for it.
 Pos topo_gbf::intern(const Vec& v) {
-    auto [it, fresh] = ids_.try_emplace(v, static_cast<Pos>(keys_.size()));
-    if (fresh) {
-        keys_.push_back(v);
-        values_.emplace_back();
-        recorded_.push_back(0);
-        positions_.emplace_back();
-        cayley_done_.push_back(0);
-        used_.push_back(Usage::PosFree);
+    if (ids_.empty() && !keys_.empty()) {
+        ids_.reserve(keys_.size());
+        for (size_t i = 0; i < keys_.size(); ++i) ids_.emplace(keys_[i], static_cast<Pos>(i));
     }
+    auto [it, fresh] = ids_.try_emplace(v, static_cast<Pos>(keys_.size()));
+    if (fresh) add_point(v);
     return it->second;
 }
 
@@ -171,11 +179,7 @@ void topo_gbf::some_undef_neighbors(Pos p, const Terme::Relation& dirs, Neighbou
     if (Global::match_random >= 1) Topo_gbf::in_place_shuffle_array(out.size(), out);
 }
 
-Value topo_gbf::vyr_value_from_pos(Pos p) {
-    Value& v = positions_[static_cast<size_t>(p)];
-    if (v.is_undef()) v = Core_gbf::position_value(key(p), pres_);
-    return v;
-}
+Value topo_gbf::vyr_value_from_pos(Pos p) { return Core_gbf::position_value(key(p), pres_); }
 
 namespace {
 
@@ -185,8 +189,14 @@ void store(Core_gbf::Table& t, const Vec& q, bool present, Value r) {
     else t.add(q, std::move(r));
 }
 
-// t[q] := collision of t[q] and w, unless that is undefined.
-void write(Core_gbf::Table& t, const Vec& q, const Value& w) {
+// t[q] := collision of t[q] and w, unless that is undefined.  Without a
+// merged field every point is written once (the paths of the matches are
+// disjoint, and none of them is among the values kept): fresh says so.
+void write(Core_gbf::Table& t, const Vec& q, const Value& w, bool fresh) {
+    if (fresh) {
+        if (!w.is_undef()) t.add(q, w);
+        return;
+    }
     const Value* old = t.find_opt(q);
     Value r = collision(old ? *old : Value(), w);
     if (!r.is_undef()) store(t, q, old != nullptr, std::move(r));
@@ -196,14 +206,18 @@ bool is_plain_undefined(const Value& v) { return v.is_undef() && v.as_bytes().em
 
 }  // namespace
 
-void topo_gbf::add_all(Core_gbf::Table& t, const Match& m) const {
+bool topo_gbf::merges(const Match& m) const {
+    const Value& v = m.value;
+    return v.is(Kind::Gbf) && !m.props->noflat &&
+           Type::is_subtype(v.as_coll()->coll_type, collection().as_coll()->coll_type) && field_of(v).p->uid == pres_->uid;
+}
+
+void topo_gbf::add_all(Core_gbf::Table& t, const Match& m, bool fresh) const {
     const Value& v = m.value;
     Topology::PathView path = path_of(m);
-    Type::TypeDescriptor* type = collection().as_coll()->coll_type;
-    if (v.is(Kind::Gbf) && !m.props->noflat && Type::is_subtype(v.as_coll()->coll_type, type) &&
-        field_of(v).p->uid == pres_->uid) {
+    if (merges(m)) {
         // A returned field: merged point by point, its path not read.
-        field_of(v).table.iter([&](const Vec& q, const Value& w) { write(t, q, w); });
+        field_of(v).table.iter([&](const Vec& q, const Value& w) { write(t, q, w, false); });
         return;
     }
     if ((v.is(Kind::Seq) || v.is(Kind::Array)) && !m.props->noflat) {
@@ -211,12 +225,12 @@ void topo_gbf::add_all(Core_gbf::Table& t, const Match& m) const {
         if (e.size() != path.size())
             throw Global::Erreur("Topo_gbf: add_all: replacement must be of same arity in GBF (1)");
         for (size_t i = 0; i < e.size(); ++i)
-            if (!e[i].is_undef()) write(t, key(path[i]), e[i]);
+            if (!e[i].is_undef()) write(t, key(path[i]), e[i], fresh);
         return;
     }
     if (is_plain_undefined(v)) return;
     if (path.size() != 1) throw Global::Erreur("Topo_gbf: add_all: replacement must be of same arity in GBF (2)");
-    write(t, key(path[0]), v);
+    write(t, key(path[0]), v, fresh);
 }
 
 // The unconsumed values first, in the field's order, then the matches from
@@ -225,7 +239,10 @@ Value topo_gbf::build_result() {
     Core_gbf::Table t = Core_gbf::empty_field();
     for (Pos q = 0; q < nvalues_; ++q)
         if (Topology::pos_usable(used_[static_cast<size_t>(q)])) t.add(key(q), values_[static_cast<size_t>(q)]);
-    for (auto it = batch().rbegin(); it != batch().rend(); ++it) add_all(t, *it);
+    bool fresh = true;
+    for (const Match& m : batch())
+        if (merges(m)) fresh = false;
+    for (auto it = batch().rbegin(); it != batch().rend(); ++it) add_all(t, *it, fresh);
     return Type_gbf::field_value(std::move(t), pres_, collection().as_coll()->coll_type);
 }
 

@@ -77,9 +77,13 @@ private:
     };
     // The candidates of a step from p, before the states are read.
     void candidates(Pos p, const Terme::Relation& dirs, Neighbours& out);
+    Pos add_point(const Core_gbf::Vec& v);
     // The neighbours of p along the presentation's directions, computed once.
     const Pos* cayley_neighbours(Pos p);
-    void add_all(Core_gbf::Table& t, const Match& m) const;
+    // Whether the value of m is a field merged into the result.
+    bool merges(const Match& m) const;
+    // fresh: no point of the match is written already.
+    void add_all(Core_gbf::Table& t, const Match& m, bool fresh) const;
 
     const Core_gbf::Presentation* pres_;
     int nvalues_;   // the points holding a value: 0 .. nvalues_-1
@@ -90,7 +94,6 @@ private:
     std::vector<Core_gbf::Vec> keys_;
     std::vector<Value> values_;      // undefined beyond the points holding a value
     std::vector<uint8_t> recorded_;
-    std::vector<Value> positions_;   // posgbf values, made on demand
     std::vector<Pos> cayley_;        // the neighbours, degree entries a point, valid when cayley_done_
     std::vector<uint8_t> cayley_done_;
     std::unordered_map<Core_gbf::Vec, Pos, VecHash> ids_;
