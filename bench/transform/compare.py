@@ -5,7 +5,10 @@ time of each and the ratios of VYR's time to the others'.
 
 Every program exists three times, doing the same work the same way: the
 VYR program applies a transformation (bubble: the swap rule to a fixpoint
-over 2000 random integers; ca: rule 110 over 10^4 cells for 100 steps), the
+over 2000 random integers; ca: rule 110 over 10^4 cells for 100 steps;
+life: the Game of Life on a 256 x 256 torus for 100 generations;
+gillespie, gillespie2: 10^5 events of three reactions over a bag of 10^5,
+then 2 x 10^5 molecules, under the Gillespie strategy), the
 CPython one writes each application as a plain loop building a new list,
 and the C++ one as a loop over vectors (compiled here with g++ -O2).  The
 runs alternate, and each run's last line of output is checked, as
@@ -30,6 +33,9 @@ import compare  # noqa: E402  (bench/compare.py)
 EXPECTED = {
     "bubble": "true",
     "ca": "52",
+    "life": "7900",
+    "gillespie": "50000",
+    "gillespie2": "100000",
 }
 
 
