@@ -438,3 +438,32 @@ TEST_F(TopoAcTest, TorsionBringsAPathBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// A path repetition whose rest fails traces the usage of the position where
+// it stands: on the optimised bag, its copy counts.
+TEST_F(TopoAcTest, RepetitionTracesOverCopyCounts) {
+    Global::opt_ac = false;
+    Terme::TransRule r{std::nullopt, comma(Terme::aspat("l", plus(cst(5))), cst(7)), Terme::emtpy_rule_property(),
+                       Terme::cte(I(0))};
+    Terme::HostFn f = Transformation::transform({r});
+    Global::trace_opt = true;
+    std::fflush(stdout);
+    testing::internal::CaptureStdout();
+    std::string err = "(no error)";
+    Value out;
+    try {
+        out = f(B({I(5), I(5), I(6)}));
+    } catch (const Global::Erreur& e) {
+        err = e.msg;
+    }
+    std::string trace = testing::internal::GetCapturedStdout();
+    Global::trace_opt = false;
+    Global::opt_ac = true;
+    EXPECT_EQ(err, "(no error)");
+    EXPECT_EQ(Printer::prsvalue2(out), "(2.5, 1.6):'bag");
+    EXPECT_NE(trace.find("Le statut est free 1, visited 0, used_1 0, used_2 1 "), std::string::npos) << trace;
+}
+
+}  // namespace
