@@ -19,6 +19,11 @@ editor's note that the input is not a terminal.  Every other test compares
 what follows the start-up block.  An expected file that still begins with
 the start-up block has it removed too, so that files written either way
 compare alike.
+
+The line an evaluation writes when it took more than half a second of
+processor time is removed from standard output before the comparison: it
+says how fast the machine is (a sanitizer build, a loaded machine), not what
+the program does, so no expected file can hold it.
 """
 import difflib
 import os
@@ -42,6 +47,10 @@ def read(path, default=b""):
 STARTUP_END = b"\n *" + b"-" * 68 + b"\n*)\n"
 # The start-up block of standard error: the line editor's note.
 TERMINAL_NOTE = re.compile(rb"\Aledit: saved_tcio: [^\n]*\n[^\n]*\n")
+
+
+# Written after an evaluation slower than half a second of processor time.
+TIME_USED = re.compile(rb"\n\nTime used: [0-9.]+ seconds")
 
 
 def after_startup_out(text):
@@ -81,7 +90,7 @@ def main():
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
-    actual_out, actual_err = proc.stdout, proc.stderr
+    actual_out, actual_err = TIME_USED.sub(b"", proc.stdout), proc.stderr
     if not os.path.exists(base + ".whole"):
         actual_out, expected_out = after_startup_out(actual_out), after_startup_out(expected_out)
         actual_err, expected_err = after_startup_err(actual_err), after_startup_err(expected_err)
