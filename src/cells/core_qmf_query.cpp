@@ -83,13 +83,24 @@ Cells reversed(Cells v) {
     return v;
 }
 
-// The cells of l2 that are cells of l1, in l2's order.
+// The cells of l2 that are cells of l1, in l2's order.  One dimension at a
+// time: the orbits of the cells of one dimension are disjoint, so a cell
+// whose whole orbit is marked is one of l1's; marked together with a
+// volume, every cell of its component would pass.
 Cells common(const Ncell& c1, const Cells& l1, const Cells& l2) {
-    CellMark m(c1.g);
-    for (const Ncell& f : l1) m.mark(f);
+    std::vector<bool> kept(l2.size(), false);
+    for (int d = 0; d <= 4; ++d) {
+        auto of_d = [d](const Ncell& f) { return f.dim == d; };
+        if (std::none_of(l1.begin(), l1.end(), of_d) || std::none_of(l2.begin(), l2.end(), of_d)) continue;
+        CellMark m(c1.g);
+        for (const Ncell& f : l1)
+            if (of_d(f)) m.mark(f);
+        for (size_t i = 0; i < l2.size(); ++i)
+            if (of_d(l2[i]) && m.marks_whole(l2[i])) kept[i] = true;
+    }
     Cells r;
-    for (const Ncell& f : l2)
-        if (m.marks_whole(f)) r.push_back(f);
+    for (size_t i = 0; i < l2.size(); ++i)
+        if (kept[i]) r.push_back(l2[i]);
     return r;
 }
 

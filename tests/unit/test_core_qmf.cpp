@@ -145,6 +145,30 @@ TEST_F(CoreQmf, CommonQueries) {
     expect_marks_clear();
 }
 
+TEST_F(CoreQmf, CommonTransitiveQueriesKeepOnlyTheSharedCells) {
+    // Two vertices of a tetrahedron share one edge, two faces and the
+    // volume: the volume's orbit covers every cell, yet the edges and faces
+    // of the second vertex alone are not common.
+    Ncell vol = new_volume(g);
+    Stub_gmap_ml::ml_norm(g);
+    Ncell e = icells(vol, 1).front();
+    Cells ends = faces(e);
+    Cells up = common_transitive_cofaces(ends[0], ends[1]);
+    EXPECT_EQ(dims(up), (std::vector<int>{1, 2, 2, 3}));
+    EXPECT_EQ(nf(up[0]).dart.serial, nf(e).dart.serial);
+    // Two faces share one edge and its two vertices; the face's vertex
+    // orbits cover the other face's edges at those vertices only in part.
+    Cells tris = faces(vol);
+    EXPECT_EQ(dims(common_transitive_faces(tris[0], tris[1])), (std::vector<int>{1, 0, 0}));
+    // A triangle and an edge of it: the edge's two vertices.
+    Ncell t = new_face(g);
+    Stub_gmap_ml::ml_norm(g);
+    Ncell side = faces(t).front();
+    EXPECT_EQ(dims(common_transitive_faces(t, side)), (std::vector<int>{0, 0}));
+    EXPECT_EQ(dims(common_transitive_cofaces(side, t)), std::vector<int>{3});
+    expect_marks_clear();
+}
+
 TEST_F(CoreQmf, RefusedQueries) {
     Ncell e = new_edge(g);
     SGMapVertex* other = Stub_gmap_ml::ml_create_gmap();
