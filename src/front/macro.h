@@ -23,6 +23,7 @@
 #include "coll/type_rec.h"
 #include "core/type.h"
 #include "core/valeur.h"
+#include "patch/patch.h"
 #include "vm/options.h"
 #include "vm/terme.h"
 
@@ -205,6 +206,59 @@ TermP make_transformation(const TransRules& rules);
 // The same for the two-parameter form "trans <a, b>" ((n, 0) when one
 // integer was written).
 TermP make_transformation2(int a, int b, const TransRules& rules);
+
+// ---- patches ----
+// (macro_patch.cpp)
+
+using PatchRules = Patch::PatchRules;
+
+// The patch engine's entry points that the grammar and the expansion call:
+// the engine's, unless a test has put a recorder in their place.
+struct PatchEngine {
+    Patch::SortedMotif (*reordonne)(const Patch::Motif& m);
+    Terme::HostFn (*patch)(const PatchRules& rules);
+    Terme::HostFn (*patch2)(const PatchRules& rules);
+    Patch::PpatP (*make_elt_pat)(const Patch::PeltSpec& e);
+    Patch::PpatP (*make_plus_pat)(const Patch::PpatP& p, int kind, const Patch::PeltSpec& e);
+    Patch::PpatP (*add_guard)(const Patch::PpatP& p, const TermP& t);
+    Patch::PpatP (*add_type)(const Patch::PpatP& p, const std::string& type_name);
+    Patch::PpatP (*finalize_pat)(const Patch::PpatP& p, const TermP& guard);
+    Patch::ScheduleP (*schedule)(const Patch::PpatP& p);
+    Patch::SortedMotif (*convert_for_compatibility)(const Patch::ScheduleP& s, const Patch::PpatP& p);
+};
+PatchEngine& patch_engine();
+
+// The constant function value of a patch, its rules (in source order)
+// compiled now: a rule the engine refuses fails the definition.
+TermP make_patch(const PatchRules& rules);
+// The same through the engine's second entry point (no grammar rule).
+TermP make_patch2(const PatchRules& rules);
+
+// The options declared by a named patch: registered, and every term of the
+// rules that reads them rewritten (the guard, the right-hand side and each
+// guard of the elements; the arrow's properties are kept).
+PatchRules process_option_patch(const std::string& name, const std::vector<Options::Declaration>& decls,
+                                const PatchRules& rules);
+
+// The cell specification of one cell, "x : [attributes]": the 'pRhsSpec
+// sequence [x, v, 'seq [d, f, rf, cf, rcf]], the attributes (keys "d",
+// "f", "rf", "cf", "rcf", "v", each once) in source order; an absent value
+// is the marker PatchDefaultVal, an absent dimension 0, an absent
+// incidence list the empty sequence.
+using CellAttributes = std::vector<std::pair<std::string, TermP>>;
+TermP make_patchRhsSpec(const TermP& cell, const CellAttributes& attrs);
+
+// "letcell c1(...) and c2(...) in k1 * x1 + ... end": new cells named by
+// symbols fixed now ("##c_N"), each with its dimension and incidence terms
+// (absent ones the empty sequence), which may name the other new cells; the
+// sum gives values to new and existing cells, the last term of a cell
+// winning.  The bindings come newest first, the sum in source order.
+struct LetcellBinding {
+    std::string name;
+    TermP d, f, rf, cf, rcf;
+};
+using LetcellBindings = std::vector<LetcellBinding>;
+TermP make_patchRhsSpec2(const LetcellBindings& bindings, const std::vector<TermPair>& sum);
 
 // ---- options ----
 
