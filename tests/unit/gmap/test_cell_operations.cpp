@@ -36,7 +36,15 @@ struct Before {
   // The darts of the faces free for alpha2 (isolated polygons), which are
   // extruded without being copied first.
   int looseFaceDarts;
+  // The darts free for alpha2: the surface's border.
+  int borderDarts;
 };
+
+int freeDarts(CGMapVertex& AMap, int AI) {
+  int n = 0;
+  for (CDart* d = AMap.getFirstDart(); d != nullptr; d = d->getNext()) n += d->isFree(AI);
+  return n;
+}
 
 int looseFaceDarts(CGMapVertex& AMap) {
   int n = 0;
@@ -99,7 +107,29 @@ struct OperationCase {
   // When given, the mean of the map's vertices afterwards, from the mean
   // before.
   std::function<CVertex(const CVertex&)> mean = nullptr;
+  // When given, whether the connected component of the result is
+  // orientable, from whether the surface was: the component of the surface,
+  // or, when copiesAtHead, that of the newest dart (the copies).
+  std::function<bool(bool)> orientable = nullptr;
+  bool copiesAtHead = false;
+  // When not 0, whether that component is closed for this involution.
+  int closedFor = 0;
+  std::function<bool(const Before&)> closed = nullptr;
 };
+
+// A cone over the surface, the surface times a segment or a circle, cells
+// glued to it along faces: orientable exactly when the surface is.
+bool orientableAsTheSurface(bool ASurfaceOrientable) { return ASurfaceOrientable; }
+
+// The cells made are closed, and only the surface's border leaves darts
+// free.
+bool closedAsTheSurface(const Before& b) { return b.borderDarts == 0; }
+
+// The same, but an isolated polygon is extruded on itself: its border
+// becomes the bottom of its prism.
+bool closedButForBordersOfSewnFaces(const Before& b) {
+  return b.borderDarts == b.looseFaceDarts;
+}
 
 // The mean of the map's vertices, each once.
 CVertex meanVertex(CGMapVertex& AMap) {
@@ -183,6 +213,9 @@ std::vector<OperationCase> operationCases() {
                  return r;
                },
                true});
+  // One cone per face around a new vertex: every cone is a closed volume,
+  // also on a surface with a border (which leaves its triangles free for
+  // alpha3 instead).
   c.push_back({"triangulate the volume",
                [](CGMapVertex& m, CDart*, int mark) {
                  markAll(m, mark);
@@ -198,7 +231,8 @@ std::vector<OperationCase> operationCases() {
                  r.volumes = b.counts.F;
                  return r;
                },
-               false});
+               false, nullptr, orientableAsTheSurface, false, 2,
+               [](const Before&) { return true; }});
   // Every face becomes a prism on a copy of itself (on itself when it is free
   // for alpha2); the prisms of neighbouring faces are 3-sewn, so the
   // vertices above are shared.
@@ -217,7 +251,8 @@ std::vector<OperationCase> operationCases() {
                  r.volumes = b.counts.F + (b.looseFaceDarts < b.counts.darts);
                  return r;
                },
-               false});
+               false, nullptr, orientableAsTheSurface, false, 2,
+               closedButForBordersOfSewnFaces});
   c.push_back({"extrude faces apart",
                [](CGMapVertex& m, CDart* s, int mark) {
                  markOneDartPerFace(m, s, mark);
@@ -234,7 +269,8 @@ std::vector<OperationCase> operationCases() {
                  r.volumes = b.counts.F + (b.looseFaceDarts < b.counts.darts);
                  return r;
                },
-               false});
+               false, nullptr, orientableAsTheSurface, false, 2,
+               closedButForBordersOfSewnFaces});
   // Every face swept along a path of two vertical edges into a stack of two
   // prisms, each layer built on a copy of the top of the layer below (the
   // first on a copy of the face, unless it is free for alpha2); neighbouring
@@ -260,7 +296,8 @@ std::vector<OperationCase> operationCases() {
                  r.volumes = 2 * b.counts.F + (b.looseFaceDarts < b.counts.darts);
                  return r;
                },
-               false, [](const CVertex& mean) { return mean + CVertex(0, 0, 1); }});
+               false, [](const CVertex& mean) { return mean + CVertex(0, 0, 1); },
+               orientableAsTheSurface, false, 2, closedButForBordersOfSewnFaces});
   // Every face swept a whole turn around the z axis in four steps: each face
   // is cut from its neighbours, becomes a ring of four prisms closed onto
   // itself, and the rings are sewn again, which gives the surface times a
@@ -283,10 +320,11 @@ std::vector<OperationCase> operationCases() {
                  r.volumes = 4 * b.counts.F;
                  return r;
                },
-               false, [](const CVertex& mean) { return CVertex(0, 0, mean.getZ()); }});
+               false, [](const CVertex& mean) { return CVertex(0, 0, mean.getZ()); },
+               orientableAsTheSurface, false, 3, closedAsTheSurface});
   // Two copies of the whole surface, in layers that alternate along every
   // face: two surfaces like it when it is orientable, its orientation double
-  // cover otherwise.
+  // cover otherwise, which is orientable either way.
   c.push_back({"thicken",
                [](CGMapVertex& m, CDart*, int mark) {
                  markAll(m, mark);
@@ -307,7 +345,8 @@ std::vector<OperationCase> operationCases() {
                  r.cc = r.volumes;
                  return r;
                },
-               false});
+               false, nullptr, [](bool) { return true; }, true, 2,
+               closedAsTheSurface});
   return c;
 }
 
@@ -323,7 +362,7 @@ TEST_P(CellOperations, CountsAndInvariants) {
   CGMapVertex map;
   CDart* d = shape.build(map);
   const Before before{countsOf(map), faceDegrees(map), map.isOrientable(d, ORBIT_012),
-                      looseFaceDarts(map)};
+                      looseFaceDarts(map), freeDarts(map, 2)};
   const int usedMarks = map.getNbUsedMarks();
   const int usedSlots = map.getNbUsedDirectInfos();
   const CVertex meanBefore = meanVertex(map);
@@ -339,6 +378,13 @@ TEST_P(CellOperations, CountsAndInvariants) {
   EXPECT_EQ(map.getNbUsedMarks(), usedMarks);
   EXPECT_EQ(map.getNbUsedDirectInfos(), usedSlots);
   EXPECT_TRUE(allFreeMarksClear(map));
+  CDart* result = op.copiesAtHead ? map.getFirstDart() : d;
+  if (op.orientable) {
+    EXPECT_EQ(map.isOrientable(result, ORBIT_CC), op.orientable(shape.orientable));
+  }
+  if (op.closedFor > 0) {
+    EXPECT_EQ(map.isIClosedOrbit(result, op.closedFor, ORBIT_CC), op.closed(before));
+  }
   if (op.mean) {
     EXPECT_TRUE(near(meanVertex(map), op.mean(meanBefore), 1e-3f));
   }
