@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Runs the transformation programs of bench/transform/ under VYR, CPython
 and as hand-written C++ loops, side by side, and prints the median user
-time of each and the ratios of VYR's time to the others'.
+time of each, the ratios of VYR's time to the others' and the peak
+resident memory of each (the largest over the runs).
 
 Every program exists three times, doing the same work the same way: the
 VYR program applies a transformation (bubble: the swap rule to a fixpoint
@@ -60,22 +61,26 @@ def main():
             ("c++", lambda p: [os.path.join(work, p)]),
         ]
         times = {(p, n): [] for p in opts.programs for n, _ in interpreters}
+        peaks = {(p, n): 0 for p in opts.programs for n, _ in interpreters}
         for r in range(opts.runs):
             for p in opts.programs:
                 k = r % len(interpreters)
                 for name, cmd in interpreters[k:] + interpreters[:k]:
-                    t, _ = compare.run_once(cmd(p), EXPECTED[p])
+                    t, kb = compare.run_once(cmd(p), EXPECTED[p])
                     times[(p, name)].append(t)
+                    peaks[(p, name)] = max(peaks[(p, name)], kb)
             print("round %d/%d done" % (r + 1, opts.runs), file=sys.stderr)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     med = statistics.median
     print("median user time over %d alternating runs" % opts.runs)
-    print("%-8s %9s %9s %9s   %8s %8s" % ("program", "vyr s", "py s", "c++ s", "vyr/py", "vyr/c++"))
+    print("%-10s %9s %9s %9s   %8s %8s   %s" % ("program", "vyr s", "py s", "c++ s", "vyr/py", "vyr/c++",
+                                              "peak KB vyr/py/c++"))
     for p in opts.programs:
         v, y, c = med(times[(p, "vyr")]), med(times[(p, "py")]), med(times[(p, "c++")])
-        print("%-8s %9.3f %9.3f %9.4f   %8.2f %8.1f" % (
-            p, v, y, c, v / y if y else float("inf"), v / c if c else float("inf")))
+        print("%-10s %9.3f %9.3f %9.4f   %8.2f %8.1f   %d/%d/%d" % (
+            p, v, y, c, v / y if y else float("inf"), v / c if c else float("inf"),
+            peaks[(p, "vyr")], peaks[(p, "py")], peaks[(p, "c++")]))
 
 
 if __name__ == "__main__":
