@@ -145,7 +145,9 @@ COMMANDS = ["clear x", "output 1", "collection", "position", "eval 1", "quit", "
             "set trace_input := false", "set silent_error := true", "set match_random := 2.5",
             "set abort_on_error := false", "set abort_on_error := true", "set opt_delaunay := 3",
             "set pcover := 1", "set check_arg_type := false", "set nonexistent := 1", "compile \"a\" b 1",
-            "list", "trace f", "untrace f", "trace", "type", "version"]
+            "list", "trace f", "untrace f", "trace", "type", "version",
+            "set opt_ac := false", "set opt_ac := true", "set opt_bag_matching := false",
+            "set opt_bag_matching := true", "set gbf_collision := (\\a, b. a)", "set gbf_collision := (\\a, b. nil)"]
 OPERATORS = ["\\/", "/\\", "=>", "+=>", "->", "+->", "_", "^", "=", ":=", "@=", "&", "||", "|", "<>", "~=",
              "!=", "=!=", "<", "<=", ">", ">=", "==", "===", "<|", "|>", "<:", ":>", "^+", "^++", "^*",
              "^**", "++", "+", "-", "**", "*", "/", "%", "<<", "<<<", ">>", ">>>", "::", "@", "~", "#", ":",
@@ -391,7 +393,8 @@ class Grammar:
             return "!" + r.choice(COMMANDS) + ";;"
         if c < 0.96:
             return r.choice(["arrow -a-> = -{ flat }>;;", "arrow -a-> = { A = 1.0, noflat };;",
-                             "arrow -a-> = -{ abstract }>;;", "T[a = 2](" + self.expr(d) + ");;"])
+                             "arrow -a-> = -{ abstract }>;;", "T[a = 2](" + self.expr(d) + ");;",
+                             "T[strategy = `gillespie](" + self.expr(d) + ");;"])
         return r.choice(["record r = { a, b = 1 };;", "constraint c = int | float;;", "gbf G = < a, b ; 2 a >;;",
                          "gbf H = < a >;;", "!set check_arg_type := " + r.choice(["true", "false"]) + ";;"])
 
