@@ -1,0 +1,296 @@
+#include "patch/ppattern.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "core/auxfct.h"
+#include "core/dispatch_sig.h"
+#include "core/global.h"
+#include "core/interrupt.h"
+#include "core/printer.h"
+#include "vm/printer_term.h"
+
+namespace Ptopology {
+
+namespace {
+
+// The select steps' traces are not flushed; the engine's lines are.
+#define SELECT_TRACE(...)                                      \
+    do {                                                       \
+        if (::Global::trace_opt) [[unlikely]] std::printf(__VA_ARGS__); \
+    } while (0)
+
+std::string shown(const Value& v) { return Printer::prsvalue2(v); }
+
+// Index of each relation in rel_: the order in which candidates are chosen.
+enum { kFace = 0, kCoface = 1, kRface = 2, kRcoface = 3 };
+
+}  // namespace
+
+void finish_match(Match& m) {
+    std::reverse(m.consumed.begin(), m.consumed.end());
+    std::reverse(m.used.begin(), m.used.end());
+}
+
+void ppattern::print() const {
+    std::string s = to_full_string();
+    std::fwrite(s.data(), 1, s.size(), stdout);
+    std::fputs("\n", stdout);
+    std::fflush(stdout);
+}
+
+// ---- guards ----
+
+std::string string_of_guard(const Patch::MotifGuard& g) {
+    std::string t = Printer_term::prsterm(g.term).as_bytes();
+    if (g.kind == Patch::MotifGuard::Kind::Cond) return t;
+    return g.characteristic + " = " + t;
+}
+
+std::string string_of_cguard(const CompiledGuard& g) {
+    std::string t = shown(g.f);
+    if (g.kind == Patch::MotifGuard::Kind::Cond) return t;
+    return g.characteristic + " = " + t;
+}
+
+bool eval_cguard(const std::string& tabul, ptopology& t, const CompiledGuard& g, const Patch::MotifGuard& text) {
+    Value v = apply_to_accessor(g.f, t);
+    if (g.kind == Patch::MotifGuard::Kind::Cond) {
+        SELECT_TRACE("         %s|    eval_cguard: guard(%s) = %s\n", tabul.c_str(), string_of_guard(text).c_str(),
+                     shown(v).c_str());
+        return Auxfct::bool_from_val(v);
+    }
+    if (g.characteristic == "dim") {
+        SELECT_TRACE("         %s|    eval_cguard: dim = %s\n", tabul.c_str(), shown(v).c_str());
+        if (!v.is_int()) throw Global::Erreur("Ptopology: ppattern_link: eval_cguard: Waiting for an integer");
+        return t.dimension(t.cpos()) == v.as_int();
+    }
+    if (g.characteristic == "val") {
+        SELECT_TRACE("         %s|    eval_cguard: val = %s\n", tabul.c_str(), shown(v).c_str());
+        return Dispatch_sig::equal_vyr_value(v, t.get_value_from_pos(t.cpos()));
+    }
+    throw Global::Erreur("Ptopology: ppattern_link: eval_cguard: CPred NYI");
+}
+
+// ---- the select element ----
+
+select_ppattern::select_ppattern(int rank, bool consumed, int var_index, std::string var_name, Relation face_of,
+                                 Relation rface_of, Relation coface_of, Relation rcoface_of,
+                                 std::vector<Patch::MotifGuard> guard_texts, std::vector<CompiledGuard> guards,
+                                 PpatternP next)
+    : rank_(rank),
+      consumed_(consumed),
+      var_index_(var_index),
+      var_name_(std::move(var_name)),
+      tabul_(static_cast<size_t>(2 * std::max(rank, 0)), ' '),
+      guard_texts_(std::move(guard_texts)),
+      guards_(std::move(guards)),
+      next_(std::move(next)) {
+    rel_[kFace] = std::move(face_of);
+    rel_[kCoface] = std::move(coface_of);
+    rel_[kRface] = std::move(rface_of);
+    rel_[kRcoface] = std::move(rcoface_of);
+    if (!guard_texts_.empty()) {
+        const Patch::MotifGuard& g = guard_texts_.front();
+        if (g.kind == Patch::MotifGuard::Kind::Char && g.characteristic == "dim" &&
+            g.term->kind == Terme::TermKind::Cte && g.term->value.is_int())
+            static_dim_ = g.term->value.as_int();
+    }
+}
+
+bool select_ppattern::filtre(std::vector<Pos>& ctx, ptopology& t, Match& out) const {
+    Global::check_stack();
+    // Every constraint slot must hold a position before any candidate is
+    // looked at.
+    for (const Relation& r : rel_)
+        for (int s : r.slots) t.get_elt(s);
+    int chosen = -1;
+    for (int k = 0; k < 4 && chosen < 0; ++k)
+        if (!rel_[k].slots.empty()) chosen = k;
+    auto step = [&](Pos p) {
+        Global::poll_interrupt();
+        return consumed_ ? coucou_filter(p, chosen, ctx, t, out) : coucou_use(p, chosen, ctx, t, out);
+    };
+    Visit f(step);
+    if (chosen < 0) {
+        // The head at the start of a search, untraced: the kind may skip
+        // the candidates that it would refuse without a trace.
+        if (rank_ == 0 && !Global::trace_opt) return t.iter_all_fresh(f, static_dim_);
+        return t.iter_all(f);
+    }
+    Pos first = t.get_elt(rel_[chosen].slots.front());
+    switch (chosen) {
+        case kFace: return t.iter_faces(f, first);
+        case kCoface: return t.iter_cofaces(f, first);
+        case kRface: return t.iter_rfaces(f, first);
+        default: return t.iter_rcofaces(f, first);
+    }
+}
+
+bool select_ppattern::incidences_hold(Pos p, int skip, ptopology& t) const {
+    for (int k = 0; k < 4; ++k) {
+        const std::vector<int>& slots = rel_[k].slots;
+        // The chosen relation's first constraint holds by construction; so
+        // do those of the relations before it, which are empty.
+        for (size_t i = k == skip ? 1 : 0; i < slots.size(); ++i) {
+            Pos q = t.get_elt(slots[i]);
+            bool ok = k == kFace     ? t.isFaceOf(p, q)
+                      : k == kCoface ? t.isCoFaceOf(p, q)
+                      : k == kRface  ? t.isRFaceOf(p, q)
+                                     : t.isRCoFaceOf(p, q);
+            if (!ok) return false;
+        }
+    }
+    return true;
+}
+
+bool select_ppattern::guards_hold(ptopology& t) const {
+    for (size_t i = 0; i < guards_.size(); ++i)
+        if (!eval_cguard(tabul_, t, guards_[i], guard_texts_[i])) return false;
+    return true;
+}
+
+bool select_ppattern::coucou_filter(Pos p, int skip, std::vector<Pos>& ctx, ptopology& t, Match& out) const {
+    const char* T = tabul_.c_str();
+    if (Global::trace_opt)
+        std::printf("       %s\\_\n         %s|select: %s with value %s\n", T, T, t.prpos(p).c_str(),
+                    shown(t.get_value_from_pos(p)).c_str());
+    if (!t.filterable(p)) {
+        SELECT_TRACE("       %s__|---> not filterable...\n", T);
+        return false;
+    }
+    SELECT_TRACE("         %s|--> filterable; (what about the \"such as\" thing ???) \n", T);
+    t.goto_(p);
+    t.filter_current();
+    t.set_elt(var_index_, t.cpos());
+    auto undo = [&] {
+        t.unset_elt(var_index_);
+        t.unfilter(p);
+        return false;
+    };
+    if (!incidences_hold(p, skip, t)) {
+        SELECT_TRACE("       %s__|---> \"such as\" thing not verified...\n", T);
+        return undo();
+    }
+    SELECT_TRACE("         %s|--> \"such as\" thing checked; (what about guards ???) \n", T);
+    if (!guards_hold(t)) {
+        SELECT_TRACE("       %s__|---> guards aren't verified... \n", T);
+        return undo();
+    }
+    SELECT_TRACE("         %s|--> guards checked; (what about the next ppattern ???) \n", T);
+    if (!next_->filtre(ctx, t, out)) {
+        SELECT_TRACE("       %s__|--> Next ppattern doesn't match...\n", T);
+        return undo();
+    }
+    SELECT_TRACE("       %s__|--> A patch is found\n", T);
+    // The lists grow from the deepest element: in reverse, the cone of p
+    // before p's own entry.
+    out.consumed.push_back(p);
+    size_t from = out.used.size();
+    t.cone_to_use(p, out.used);
+    std::reverse(out.used.begin() + static_cast<std::ptrdiff_t>(from), out.used.end());
+    return true;
+}
+
+bool select_ppattern::coucou_use(Pos p, int skip, std::vector<Pos>& ctx, ptopology& t, Match& out) const {
+    const char* T = tabul_.c_str();
+    if (Global::trace_opt) std::printf("       %s\\_\n         %s|select: %s\n", T, T, t.prpos(p).c_str());
+    if (!t.usable(p) || std::find(ctx.begin(), ctx.end(), p) != ctx.end()) {
+        SELECT_TRACE("       %s__|---> not usable...\n", T);
+        return false;
+    }
+    SELECT_TRACE("         %s|--> usable; (what about the \"such as\" thing ???) \n", T);
+    t.goto_(p);
+    t.use_current();
+    t.set_elt(var_index_, t.cpos());
+    auto undo = [&] {
+        t.unset_elt(var_index_);
+        t.unuse(p, p);
+        return false;
+    };
+    if (!incidences_hold(p, skip, t)) {
+        SELECT_TRACE("       %s__|---> \"such as\" thing not verified...\n", T);
+        return undo();
+    }
+    SELECT_TRACE("         %s|--> \"such as\" thing checked; (what about guards ???) \n", T);
+    if (!guards_hold(t)) {
+        SELECT_TRACE("       %s__|---> guards aren't verified...\n", T);
+        return undo();
+    }
+    SELECT_TRACE("         %s|--> guards checked; (what about the next ppattern ???) \n", T);
+    ctx.push_back(p);
+    bool found = next_->filtre(ctx, t, out);
+    ctx.pop_back();
+    if (!found) {
+        SELECT_TRACE("       %s__|--> Next ppattern doesn't match... \n", T);
+        return undo();
+    }
+    SELECT_TRACE("       %s__|--> A patch is found\n", T);
+    out.used.push_back(p);
+    return true;
+}
+
+namespace {
+
+// A relation list written last pair first: "name(slot) " each.
+std::string relation_text(const Relation& r) {
+    std::string s;
+    for (size_t i = r.slots.size(); i-- > 0;) s += r.names[i] + "(" + std::to_string(r.slots[i]) + ") ";
+    return s;
+}
+
+}  // namespace
+
+std::string select_ppattern::to_string() const {
+    return std::string(consumed_ ? "" : "~") + var_name_ + " (" + std::to_string(var_index_) + ") - " +
+           next_->to_string();
+}
+
+std::string select_ppattern::to_full_string() const {
+    std::string s = "rank " + std::to_string(rank_) + ": " + (consumed_ ? "" : "~") + var_name_ + " (" +
+                    std::to_string(var_index_) + "):\n";
+    s += "\tfaceOf   : " + relation_text(rel_[kFace]) + "\n";
+    s += "\trfaceOf  : " + relation_text(rel_[kRface]) + "\n";
+    s += "\tcofaceOf : " + relation_text(rel_[kCoface]) + "\n";
+    s += "\trcofaceOf: " + relation_text(rel_[kRcoface]) + "\n";
+    s += "\tguards   : ";
+    for (size_t i = guards_.size(); i-- > 0;)
+        s += string_of_cguard(guards_[i]) + "(" + string_of_guard(guard_texts_[i]) + ") ";
+    s += "\n";
+    s += std::string(77, '-') + "\n";
+    return s + next_->to_full_string();
+}
+
+// ---- the end elements ----
+
+namespace {
+
+void trace_environment(ptopology& t) {
+    if (!Global::trace_opt) return;
+    std::printf("*******\n");
+    t.print_env();
+    std::printf("*******\n");
+}
+
+}  // namespace
+
+bool end_ppattern::filtre(std::vector<Pos>&, ptopology& t, Match&) const {
+    trace_environment(t);
+    return true;
+}
+
+bool guarded_end_ppattern::filtre(std::vector<Pos>&, ptopology& t, Match&) const {
+    trace_environment(t);
+    Value v = apply_to_accessor(guard_, t);
+    if (Global::trace_opt) std::printf("Evaluation of the global guard at the end: %s", shown(v).c_str());
+    return Auxfct::bool_from_val(v);
+}
+
+bool processing_end_ppattern::filtre(std::vector<Pos>&, ptopology& t, Match&) const {
+    trace_environment(t);
+    bool b = predicate_(t);
+    if (Global::trace_opt) std::printf("Evaluation of the predicate at the end: %s", b ? "true" : "false");
+    return b;
+}
+
+}  // namespace Ptopology

@@ -1,0 +1,132 @@
+// The compiled pattern elements of a patch rule (module Ptopology, the
+// ppattern classes).
+//
+// A rule's left-hand side is a chain of select elements, one per motif
+// cell in matching order, closed by an end element.  Matching is a depth
+// first search with backtracking along the chain: a select element takes
+// its candidates among the faces (cofaces, rfaces, rcofaces) of the first
+// cell it is related to that an earlier element matched, or among all
+// positions when it is related to none; it marks a candidate (filtered
+// when the rule consumes the cell, used as context otherwise), checks the
+// other incidences and its guards, and hands over to the next element.  An
+// abandoned candidate gets back its state and binding before the next is
+// tried; a successful search leaves every element's position marked and
+// bound.  The end element accepts the match, after the rule's guard (or a
+// host predicate) when it has one.
+//
+// Elements are immutable and shared by every application; the state of a
+// search lives in the topology object.  The chain's length is the motif's,
+// and each element's recursion is guarded against stack exhaustion.
+//
+// Throws: Global::Erreur from guards ("Ptopology: ppattern_link:
+// eval_cguard: ..."), from slots that hold no position, and whatever the
+// guards' evaluation raises; the marks of the elements in progress stay.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "patch/patch.h"
+#include "patch/ptopology.h"
+
+namespace Ptopology {
+
+// A guard compiled: the text's kind and characteristic, the term replaced by
+// a function of the rule-variable accessor.
+struct CompiledGuard {
+    Patch::MotifGuard::Kind kind = Patch::MotifGuard::Kind::Cond;
+    std::string characteristic;
+    Value f;
+};
+
+// One relation of an element: the slots and names of the variables it must
+// be a face (rface, coface, rcoface) of.
+struct Relation {
+    std::vector<int> slots;
+    std::vector<std::string> names;
+};
+
+class ppattern {
+public:
+    virtual ~ppattern() = default;
+    // A match of the chain from this element on: true and the match's lists
+    // appended to out in reverse order (finish_match puts them right), or
+    // false.  ctx: the context positions of the elements before.
+    virtual bool filtre(std::vector<Pos>& ctx, ptopology& t, Match& out) const = 0;
+    virtual std::string to_string() const = 0;
+    virtual std::string to_full_string() const = 0;
+    // to_full_string and a newline on standard output, flushed.
+    void print() const;
+};
+
+// The lists of a match found from the head, in the order of the elements.
+void finish_match(Match& m);
+
+std::string string_of_guard(const Patch::MotifGuard& g);
+std::string string_of_cguard(const CompiledGuard& g);
+// One guard evaluated at the cursor of t.
+bool eval_cguard(const std::string& tabul, ptopology& t, const CompiledGuard& g, const Patch::MotifGuard& text);
+
+class select_ppattern final : public ppattern {
+public:
+    select_ppattern(int rank, bool consumed, int var_index, std::string var_name, Relation face_of, Relation rface_of,
+                    Relation coface_of, Relation rcoface_of, std::vector<Patch::MotifGuard> guard_texts,
+                    std::vector<CompiledGuard> guards, PpatternP next);
+    bool filtre(std::vector<Pos>& ctx, ptopology& t, Match& out) const override;
+    std::string to_string() const override;
+    std::string to_full_string() const override;
+
+private:
+    // The check of one candidate p, the first constraint of relation `skip`
+    // being met by construction.
+    bool coucou_filter(Pos p, int skip, std::vector<Pos>& ctx, ptopology& t, Match& out) const;
+    bool coucou_use(Pos p, int skip, std::vector<Pos>& ctx, ptopology& t, Match& out) const;
+    bool incidences_hold(Pos p, int skip, ptopology& t) const;
+    bool guards_hold(ptopology& t) const;
+
+    int rank_;
+    bool consumed_;
+    int var_index_;
+    std::string var_name_;
+    std::string tabul_;
+    // faceOf, cofaceOf, rfaceOf, rcofaceOf: the order in which the first
+    // non-empty relation gives the candidates.
+    Relation rel_[4];
+    std::vector<Patch::MotifGuard> guard_texts_;
+    std::vector<CompiledGuard> guards_;
+    PpatternP next_;
+    // The dimension a constant first guard "dim = n" requires, or -1.
+    int static_dim_ = -1;
+};
+
+class end_ppattern final : public ppattern {
+public:
+    bool filtre(std::vector<Pos>& ctx, ptopology& t, Match& out) const override;
+    std::string to_string() const override { return "<end ppattern>"; }
+    std::string to_full_string() const override { return ""; }
+};
+
+class guarded_end_ppattern final : public ppattern {
+public:
+    explicit guarded_end_ppattern(Value guard) : guard_(std::move(guard)) {}
+    bool filtre(std::vector<Pos>& ctx, ptopology& t, Match& out) const override;
+    std::string to_string() const override { return "<guarded end ppattern>"; }
+    std::string to_full_string() const override { return ""; }
+
+private:
+    Value guard_;
+};
+
+class processing_end_ppattern final : public ppattern {
+public:
+    explicit processing_end_ppattern(std::function<bool(ptopology&)> predicate) : predicate_(std::move(predicate)) {}
+    bool filtre(std::vector<Pos>& ctx, ptopology& t, Match& out) const override;
+    std::string to_string() const override { return "<process end ppattern>"; }
+    std::string to_full_string() const override { return ""; }
+
+private:
+    std::function<bool(ptopology&)> predicate_;
+};
+
+}  // namespace Ptopology
