@@ -175,5 +175,8 @@ Value filtration_funct_achain(Funct* f, CollRecord* ch);
 // Start-up: 'achain's empty, make and conversion, and the registration of
 // every implementation above under its name.
 void init();
+// achainify of a Delaunay graph, and the chain reader of the Delaunay and
+// proximity joins.
+void init_del();
 
 }  // namespace Achain

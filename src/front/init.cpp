@@ -88,13 +88,23 @@
 #include "patch/patch.h"
 #include "graph/grf.h"
 #include "graph/kernel_del.h"
+#include "graph/geoprox.h"
+#include "graph/kernel_geoprox.h"
 #include "graph/kernel_grf.h"
+#include "graph/kernel_prox.h"
 #include "graph/printer_del.h"
+#include "graph/printer_geoprox.h"
 #include "graph/printer_grf.h"
+#include "graph/printer_prox.h"
+#include "graph/prox.h"
 #include "graph/topo_del.h"
+#include "graph/topo_geoprox.h"
 #include "graph/topo_grf.h"
+#include "graph/topo_prox.h"
 #include "graph/type_del.h"
+#include "graph/type_geoprox.h"
 #include "graph/type_grf.h"
+#include "graph/type_prox.h"
 #include "topo/transformation.h"
 #include "vm/byte_code.h"
 #include "vm/combinatorise.h"
@@ -178,10 +188,19 @@ const Module kModules[] = {
     {"Type_del", Type_del::init, E},
     {"Del", Del::init, E},
     {"Printer_del", Printer_del::init, E},
+    // Proximity graphs.
+    {"Type_prox", Type_prox::init, E},
+    {"Prox", Prox::init, E},
+    {"Printer_prox", Printer_prox::init, E},
+    // Geometric proximity collections.
+    {"Type_geoprox", Type_geoprox::init, E},
+    {"Geoprox", Geoprox::init, E},
+    {"Printer_geoprox", Printer_geoprox::init, E},
     // Abstract cells and chains.
     {"Core_achain", Core_achain::init, E},
     {"Type_achain", Type_achain::init, E},
     {"Achain", Achain::init, E},
+    {"Achain_del", Achain::init_del, E},
     {"Printer_achain", Printer_achain::init, E},
     // Quasi-manifolds.
     {"Type_qmf", Type_qmf::init, E},
@@ -214,6 +233,8 @@ const Module kModules[] = {
     {"Transformation", Transformation::init, E},
     {"Topo_grf", Topo_grf::init, E},
     {"Topo_del", Topo_del::init, E},
+    {"Topo_prox", Topo_prox::init, E},
+    {"Topo_geoprox", Topo_geoprox::init, E},
     {"Topo_achain", Topo_achain::init, E},
     {"Topo_qmf", Topo_qmf::init, E},
     {"Topo_dchain", Topo_dchain::init, E},
@@ -237,6 +258,8 @@ const Module kModules[] = {
     {"Kernel_dchain", Kernel_dchain::init, E},
     {"Kernel_grf", Kernel_grf::init, E},
     {"Kernel_del", Kernel_del::init, E},
+    {"Kernel_prox", Kernel_prox::init, E},
+    {"Kernel_geoprox", Kernel_geoprox::init, E},
     {"Kernel_stream", Kernel_stream::init, E},
     // Every implementation registered by name is used by some case.
     {"Dispatch.check_registrations", Dispatch::check_registrations, E},

@@ -9,6 +9,8 @@
 #include "core/global_aux.h"
 #include "front/macro.h"
 #include "graph/type_del.h"
+#include "graph/type_geoprox.h"
+#include "graph/type_prox.h"
 
 namespace Macro {
 
@@ -87,8 +89,9 @@ Type::TypeDescriptor* create(const RecTypeDef& d) {
         case RecTypeDef::Kind::Constraint: return Type::create_dummy_constraint(d.name);
         case RecTypeDef::Kind::Qmf: return Type_qmf::create_new_qmf(d.name, Stub_gmap_ml::get_gmap(d.value));
         case RecTypeDef::Kind::Delaunay: return Type_del::create_new_del(d.name, d.dim, d.value, d.flag);
-        case RecTypeDef::Kind::Proximal: not_available("proximity");
-        case RecTypeDef::Kind::Geoprox: not_available("geometric proximity");
+        case RecTypeDef::Kind::Proximal: return Type_prox::create_new_prox(d.name, d.value);
+        case RecTypeDef::Kind::Geoprox:
+            return Type_geoprox::create_new_geoprox(d.name, d.dims, d.dims_listed, d.radius, d.second, d.value);
     }
     throw Global::Failure(Global::internal_error("Macro.make_rec_type_declarations", "a declaration of no kind"));
 }

@@ -10,6 +10,7 @@
 #include "coll/elem_array.h"
 #include "core/global.h"
 #include "core/printer.h"
+#include "graph/core_grf.h"
 
 namespace Core_del {
 
@@ -132,8 +133,7 @@ void array_of_vyr_value(const Definition& def, const Value& v, Elements& out) {
         case Kind::Bag:
             Core_bag::iter_b([&](const Value& x) { elements.push_back(x); }, Core_bag::of(v.as_coll()));
             break;
-        case Kind::Grf:
-            throw Global::Erreur(Global::internal_error("Core_del", "labelled graphs are not available yet"));
+        case Kind::Grf: elements = Core_grf::of(v.as_coll()).data; break;
         case Kind::Achain: achain_coefficients(v, elements); break;
         case Kind::Del: append_nodes(def.dimension, of(v.as_coll()), out); return;
         case Kind::Int:

@@ -10,6 +10,9 @@
 #include "coll/value_order.h"
 #include "core/auxfct.h"
 #include "core/global.h"
+#include "graph/core_grf.h"
+#include "graph/grf.h"
+#include "graph/stub_nauty.h"
 
 namespace Core_graph_generique {
 
@@ -157,8 +160,24 @@ int compare(const Graph& a, const Type::TypeDescriptor* ta, const Graph& b, cons
 int compare_iso(const Graph& a, const Type::TypeDescriptor* ta, const Graph& b, const Type::TypeDescriptor* tb) {
     if (int c = order_of(ta->uid, tb->uid)) return c;
     if (int c = order_of(a.size(), b.size())) return c;
-    throw Global::Erreur(
-        Global::internal_error("Core_graph_generique.compare_iso", "the isomorphism test is not available yet"));
+    Stub_nauty::Rows ra, rb;
+    ra.reserve(static_cast<size_t>(a.size()));
+    rb.reserve(static_cast<size_t>(b.size()));
+    for (int32_t i = 0; i < a.size(); ++i) {
+        ra.push_back(a.vois(i));
+        rb.push_back(b.vois(i));
+    }
+    return Stub_nauty::nauty_compare(a.size(), ra, rb);
+}
+
+Value grfify(const Graph& g, const char* label) {
+    std::vector<Core_grf::Node> nodes;
+    nodes.reserve(g.values.size());
+    for (int32_t i = 0; i < g.size(); ++i) {
+        std::span<const int32_t> n = g.vois(i);
+        nodes.push_back({label + std::to_string(i), g.deco(i), std::vector<int32_t>(n.begin(), n.end())});
+    }
+    return Grf::make(Core_grf::of_nodes(std::move(nodes)));
 }
 
 }  // namespace Core_graph_generique

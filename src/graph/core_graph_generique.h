@@ -101,4 +101,12 @@ int compare(const Graph& a, const Type::TypeDescriptor* ta, const Graph& b, cons
 // order of the types, the sizes, or the isomorphism test's sign.
 int compare_iso(const Graph& a, const Type::TypeDescriptor* ta, const Graph& b, const Type::TypeDescriptor* tb);
 
+// ---- labelled graphs ----
+
+// The labelled graph (typed 'grf) of the nodes: node i labelled label
+// followed by the decimal i, its decoration as data, its neighbour list
+// as edges.  Labels are ordered as texts (node10 before node2), so the
+// nodes are renumbered in label order, their edges with them.
+Value grfify(const Graph& g, const char* label);
+
 }  // namespace Core_graph_generique

@@ -209,8 +209,14 @@ Value setify_del(CollRecord* g) { return G::setify(graph(g)); }
 Value bagify_del(CollRecord* g) { return G::bagify(graph(g)); }
 Value sequify_del(CollRecord* g) { return G::sequify(graph(g)); }
 
+Value grfify_del(CollRecord* g) { return G::grfify(graph(g), "delNode"); }
+
 Value compareVyrVal_del_del(CollRecord* a, CollRecord* b) {
     return Value::of_int(G::compare(graph(a), a->coll_type, graph(b), b->coll_type));
+}
+
+Value isomorphism_del_del(CollRecord* a, CollRecord* b) {
+    return Valeur::of_bool(G::compare_iso(graph(a), a->coll_type, graph(b), b->coll_type) == 0);
 }
 
 // ---- Voronoi ----
@@ -293,7 +299,9 @@ void init() {
     VYR_REGISTER("Del._setify_del", setify_del, P::Del);
     VYR_REGISTER("Del._bagify_del", bagify_del, P::Del);
     VYR_REGISTER("Del._sequify_del", sequify_del, P::Del);
+    VYR_REGISTER("Del._grfify_del", grfify_del, P::Del);
     VYR_REGISTER("Del._compareVyrVal_del_del", compareVyrVal_del_del, P::Del, P::Del);
+    VYR_REGISTER("Del._isomorphism_del_del", isomorphism_del_del, P::Del, P::Del);
     VYR_REGISTER("Del._voronoi_del_bool", voronoi_del_bool, P::Del, P::Bool);
     VYR_REGISTER("Del._voronoiarea_del", voronoiarea_del, P::Del);
 }

@@ -58,7 +58,12 @@ Value setify_del(CollRecord* g);
 Value bagify_del(CollRecord* g);
 Value sequify_del(CollRecord* g);
 
+// The labelled graph of the nodes, node i labelled "delNode" + i.
+Value grfify_del(CollRecord* g);
+
 Value compareVyrVal_del_del(CollRecord* a, CollRecord* b);
+// Same type, same size and isomorphic neighbourhoods.
+Value isomorphism_del_del(CollRecord* a, CollRecord* b);
 
 Value voronoi_del_bool(CollRecord* g, bool vertices);
 Value voronoiarea_del(CollRecord* g);

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 
 #include "core/format.h"
@@ -17,9 +18,16 @@
 namespace Printer_graph_generique {
 
 using Element = std::function<void(int32_t)>;
+using Neighbours = std::function<std::span<const int32_t>(int32_t)>;
 
 void print(std::string& b, const Element& elt, const Core_graph_generique::Graph& g, const std::string& type_name);
 void print2(Format::Formatter& f, const Element& elt, const Core_graph_generique::Graph& g,
             const std::string& type_name);
+
+// The same forms over any n nodes whose neighbours vois gives; the
+// formatted form ends each node's entry but the last with ";" when asked.
+void print_nodes(std::string& b, int32_t n, const Element& elt, const Neighbours& vois, const std::string& type_name);
+void print2_nodes(Format::Formatter& f, int32_t n, const Element& elt, const Neighbours& vois,
+                  const std::string& type_name, bool semicolons);
 
 }  // namespace Printer_graph_generique

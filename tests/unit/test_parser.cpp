@@ -291,6 +291,8 @@ TEST_F(ParserSentences, TypeDeclarationsRegisterTheirTypes) {
         {"qmf Q ;;", {"Q"}},
         {"qmf R on new_gmap(0) ;;", {"R"}},
         {"delaunay(2, true) DV = \\x. x ;;", {"DV"}},
+        {"proximal P = \\a, b. a == b ;;", {"P"}},
+        {"geoprox GQ ((1, 2), 1.5, 2) = \\x. x ;;", {"GQ"}},
     };
     for (const Case& c : cases) {
         Reader r(c.sentence);
@@ -300,11 +302,10 @@ TEST_F(ParserSentences, TypeDeclarationsRegisterTheirTypes) {
         for (const Type::TypeDescriptor* t : s.types) names.push_back(t->name);
         EXPECT_EQ(names, c.types) << c.sentence;
     }
-    // The kinds whose types come with later collections.
+    // Declarations whose definition is not a function.
     EXPECT_EQ(parse_error_of("delaunay(2, true) DW = 1 ;;"), "Error: expect a funct and got :\n\t1\n");
-    EXPECT_EQ(parse_error_of("proximal P = \\a, b. a == b ;;"), "internal error: proximity types are not available yet");
-    EXPECT_EQ(parse_error_of("geoprox GQ ((1, 2), 1.5, 2) = 1 ;;"),
-              "internal error: geometric proximity types are not available yet");
+    EXPECT_EQ(parse_error_of("proximal PW = 1 ;;"), "Error: expect a funct and got :\n\t1\n");
+    EXPECT_EQ(parse_error_of("geoprox GW ((1, 2), 1.5, 2) = 1 ;;"), "Error: expect a funct and got :\n\t1\n");
     EXPECT_EQ(parse_error_of("gbf g = <| a |> ;;"), "Non abelian GBF not yet implemented");
     // A syntax error in a declaration is reported as such.
     EXPECT_EQ(parse_error_of("constraint c = int || float ;;"), "Parser: parse_error: parsing failure: syntax error\n");

@@ -1,0 +1,220 @@
+#include "graph/geoprox.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "coll/bag.h"
+#include "coll/core_bag.h"
+#include "coll/elem_array.h"
+#include "coll/register.h"
+#include "coll/seq.h"
+#include "coll/value_order.h"
+#include "core/dispatch_sig.h"
+#include "core/global.h"
+#include "core/random.h"
+#include "graph/core_geoprox.h"
+#include "graph/core_grf.h"
+#include "graph/grf.h"
+#include "graph/type_geoprox.h"
+
+namespace Geoprox {
+
+using Core_geoprox::Contents;
+
+namespace {
+
+const Contents& contents(const CollRecord* r) { return Core_geoprox::of(r); }
+const Core_geoprox::Spec& spec(const CollRecord* r) { return Type_geoprox::get_spec_from_name(r->coll_type->name); }
+
+Value same_type(const CollRecord* g, Rc<Contents> c) { return Core_geoprox::make(std::move(c), g->coll_type); }
+
+Value out_of_range() { return Value::undef("take out of range"); }
+
+Value bag_of(const Contents& c) {
+    Core_bag::T t;
+    for (const Core_geoprox::Element& e : c.elts) t = Core_bag::add_b(e.value, t);
+    return Bag::make(t);
+}
+
+Value mapped(CollRecord* g, const std::function<Value(int32_t, const Value&)>& f) {
+    const Core_geoprox::Spec& s = spec(g);
+    auto keep = [&](int32_t i, const Value& v) -> std::optional<Value> {
+        Value r = f(i, v);
+        if (r.is_undef()) return std::nullopt;
+        return r;
+    };
+    return same_type(g, Core_geoprox::map(s, keep, contents(g)));
+}
+
+}  // namespace
+
+// ---- building ----
+
+Value cons_any_geoprox(const Value& x, CollRecord* g) { return same_type(g, Core_geoprox::add(spec(g), contents(g), x)); }
+
+Value remove_geoprox_int(CollRecord* g, int32_t k) {
+    if (!contents(g).has(k)) throw Global::Erreur("remove: index out of range");
+    return same_type(g, Core_geoprox::remove(contents(g), k));
+}
+
+Value replace_geoprox_int_any(CollRecord* g, int32_t k, const Value& x) {
+    const Core_geoprox::Spec& s = spec(g);
+    if (!contents(g).has(k)) throw Global::Erreur("replace: index out of range");
+    return same_type(g, Core_geoprox::replace(s, contents(g), k, x));
+}
+
+Value append_geoprox_geoprox(CollRecord* a, CollRecord* b) {
+    Type::TypeDescriptor* t = Type::commonconcretetype(a->coll_type, b->coll_type);
+    const Core_geoprox::Spec& s = Type_geoprox::get_spec_from_name(t->name);
+    const Contents &ca = contents(a), &cb = contents(b);
+    Rc<Contents> r = ca.size() < cb.size() ? Core_geoprox::add_all(s, cb, Core_geoprox::elements(ca))
+                                           : Core_geoprox::add_all(s, ca, Core_geoprox::elements(cb));
+    return Core_geoprox::make(std::move(r), t);
+}
+
+Value join_geoprox_seq(CollRecord* g, CollRecord* s) {
+    return same_type(g, Core_geoprox::add_all(spec(g), contents(g), Elem_array::of(s)));
+}
+
+Value geoproxify_any(const Value& x) {
+    Value s = Dispatch_sig::sequify(x);
+    Value empty = Type_geoprox::geoprox()->empty();
+    return Dispatch_sig::join(empty, s);
+}
+
+// ---- conversions and queries ----
+
+Value sequify_geoprox(CollRecord* g) { return Seq::make(Core_geoprox::elements(contents(g))); }
+Value bagify_geoprox(CollRecord* g) { return bag_of(contents(g)); }
+
+Value grfify_geoprox(CollRecord* g) {
+    std::vector<Core_grf::Node> nodes;
+    const Contents& c = contents(g);
+    nodes.reserve(c.elts.size());
+    for (int32_t i = 0; i < c.size(); ++i) {
+        const Core_geoprox::Element& e = c.elts[static_cast<size_t>(i)];
+        nodes.push_back({"geoproxNode" + std::to_string(i), e.value, e.nbrs});
+    }
+    return Grf::make(Core_grf::of_nodes(std::move(nodes)));
+}
+
+Value compareVyrVal_geoprox_geoprox(CollRecord* a, CollRecord* b) {
+    auto order = [](int64_t x, int64_t y) { return Value::of_int((x > y) - (x < y)); };
+    if (a->coll_type->uid != b->coll_type->uid) return order(a->coll_type->uid, b->coll_type->uid);
+    if (contents(a).size() != contents(b).size()) return order(contents(a).size(), contents(b).size());
+    int c = Value_order::compare(bag_of(contents(a)), bag_of(contents(b)));
+    return Value::of_int((c > 0) - (c < 0));
+}
+
+Value val2bool_geoprox(CollRecord* g) { return Valeur::of_bool(contents(g).size() > 0); }
+Value size_geoprox(CollRecord* g) { return Value::of_int(contents(g).size()); }
+Value empty_geoprox(CollRecord* g) { return Valeur::of_bool(contents(g).size() == 0); }
+
+Value count_any_geoprox(const Value& x, CollRecord* g) {
+    int32_t k = 0;
+    for (const Core_geoprox::Element& e : contents(g).elts) k += Value_order::compare(e.value, x) == 0;
+    return Value::of_int(k);
+}
+
+Value member_any_geoprox(const Value& x, CollRecord* g) {
+    for (const Core_geoprox::Element& e : contents(g).elts)
+        if (Value_order::compare(e.value, x) == 0) return Valeur::vtrue;
+    return Valeur::vfalse;
+}
+
+Value random_geoprox(CollRecord* g) {
+    const Contents& c = contents(g);
+    if (c.size() == 0) return Value::undef("random: bad argument: empty geoprox");
+    return c.elts[static_cast<size_t>(Random::crandom(c.size()))].value;
+}
+
+Value take_geoprox_int(CollRecord* g, int32_t i) {
+    const Contents& c = contents(g);
+    return c.has(i) ? c.elts[static_cast<size_t>(i)].value : out_of_range();
+}
+
+Value neighbors_geoprox_int(CollRecord* g, int32_t i) {
+    const Contents& c = contents(g);
+    if (!c.has(i)) return out_of_range();
+    std::vector<Value> out;
+    for (int32_t j : c.elts[static_cast<size_t>(i)].nbrs) out.push_back(c.elts[static_cast<size_t>(j)].value);
+    return Seq::make(std::move(out));
+}
+
+Value neighborspos_geoprox_int(CollRecord* g, int32_t i) {
+    const Contents& c = contents(g);
+    if (!c.has(i)) return out_of_range();
+    std::vector<Value> out;
+    for (int32_t j : c.elts[static_cast<size_t>(i)].nbrs) out.push_back(Value::of_int(j));
+    return Seq::make(std::move(out));
+}
+
+// ---- traversals ----
+
+Value fold_funct_any_geoprox(Funct* f, const Value& z, CollRecord* g) {
+    Value acc = z;
+    for (const Core_geoprox::Element& e : contents(g).elts) acc = Valeur::app_2(f, e.value, acc);
+    return acc;
+}
+
+Value foldindexed_funct_any_geoprox(Funct* f, const Value& z, CollRecord* g) {
+    const Contents& c = contents(g);
+    Value acc = z;
+    for (int32_t i = 0; i < c.size(); ++i)
+        acc = Valeur::app_3(f, Value::of_int(i), c.elts[static_cast<size_t>(i)].value, acc);
+    return acc;
+}
+
+Value map_funct_geoprox(Funct* f, CollRecord* g) {
+    return mapped(g, [f](int32_t, const Value& v) { return f->call(v); });
+}
+
+Value mapindexed_funct_geoprox(Funct* f, CollRecord* g) {
+    return mapped(g, [f](int32_t i, const Value& v) { return Valeur::app_2(f, Value::of_int(i), v); });
+}
+
+Value iter_funct_geoprox(Funct* f, CollRecord* g) {
+    for (const Core_geoprox::Element& e : contents(g).elts) f->call(e.value);
+    return Value::undef("iter");
+}
+
+Value iterindexed_funct_geoprox(Funct* f, CollRecord* g) {
+    const Contents& c = contents(g);
+    for (int32_t i = 0; i < c.size(); ++i) Valeur::app_2(f, Value::of_int(i), c.elts[static_cast<size_t>(i)].value);
+    return Value::undef("iter");
+}
+
+// ---- registration ----
+
+void init() {
+    namespace P = Dispatch::P;
+    VYR_REGISTER("Geoprox._cons_any_geoprox", cons_any_geoprox, P::Any, P::Geoprox);
+    VYR_REGISTER("Geoprox._remove_geoprox_int", remove_geoprox_int, P::Geoprox, P::Int);
+    VYR_REGISTER("Geoprox._replace_geoprox_int_any", replace_geoprox_int_any, P::Geoprox, P::Int, P::Any);
+    VYR_REGISTER("Geoprox._append_geoprox_geoprox", append_geoprox_geoprox, P::Geoprox, P::Geoprox);
+    VYR_REGISTER("Geoprox._join_geoprox_seq", join_geoprox_seq, P::Geoprox, P::Seq);
+    VYR_REGISTER("Geoprox._geoproxify_any", geoproxify_any, P::Any);
+    VYR_REGISTER("Geoprox._sequify_geoprox", sequify_geoprox, P::Geoprox);
+    VYR_REGISTER("Geoprox._bagify_geoprox", bagify_geoprox, P::Geoprox);
+    VYR_REGISTER("Geoprox._grfify_geoprox", grfify_geoprox, P::Geoprox);
+    VYR_REGISTER("Geoprox._compareVyrVal_geoprox_geoprox", compareVyrVal_geoprox_geoprox, P::Geoprox, P::Geoprox);
+    VYR_REGISTER("Geoprox._val2bool_geoprox", val2bool_geoprox, P::Geoprox);
+    VYR_REGISTER("Geoprox._size_geoprox", size_geoprox, P::Geoprox);
+    VYR_REGISTER("Geoprox._empty_geoprox", empty_geoprox, P::Geoprox);
+    VYR_REGISTER("Geoprox._count_any_geoprox", count_any_geoprox, P::Any, P::Geoprox);
+    VYR_REGISTER("Geoprox._member_any_geoprox", member_any_geoprox, P::Any, P::Geoprox);
+    VYR_REGISTER("Geoprox._random_geoprox", random_geoprox, P::Geoprox);
+    VYR_REGISTER("Geoprox._take_geoprox_int", take_geoprox_int, P::Geoprox, P::Int);
+    VYR_REGISTER("Geoprox._neighbors_geoprox_int", neighbors_geoprox_int, P::Geoprox, P::Int);
+    VYR_REGISTER("Geoprox._neighborspos_geoprox_int", neighborspos_geoprox_int, P::Geoprox, P::Int);
+    VYR_REGISTER("Geoprox._fold_funct_any_geoprox", fold_funct_any_geoprox, P::Funct, P::Any, P::Geoprox);
+    VYR_REGISTER("Geoprox._foldindexed_funct_any_geoprox", foldindexed_funct_any_geoprox, P::Funct, P::Any,
+                 P::Geoprox);
+    VYR_REGISTER("Geoprox._map_funct_geoprox", map_funct_geoprox, P::Funct, P::Geoprox);
+    VYR_REGISTER("Geoprox._mapindexed_funct_geoprox", mapindexed_funct_geoprox, P::Funct, P::Geoprox);
+    VYR_REGISTER("Geoprox._iter_funct_geoprox", iter_funct_geoprox, P::Funct, P::Geoprox);
+    VYR_REGISTER("Geoprox._iterindexed_funct_geoprox", iterindexed_funct_geoprox, P::Funct, P::Geoprox);
+}
+
+}  // namespace Geoprox

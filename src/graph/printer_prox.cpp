@@ -1,0 +1,44 @@
+#include "graph/printer_prox.h"
+
+#include "coll/printer_seq.h"
+#include "coll/register.h"
+#include "core/global.h"
+#include "core/printer.h"
+#include "core/type.h"
+#include "graph/core_prox.h"
+#include "graph/printer_graph_generique.h"
+
+namespace Printer_prox {
+
+Value uprbval_outBuffer_prox(std::string& b, CollRecord* g) {
+    const Core_graph_generique::Graph& c = Core_prox::of(g);
+    Printer_graph_generique::print(
+        b, [&](int32_t i) { Printer::uprbval2(b, c.deco(i)); }, c, g->coll_type->name);
+    return Value();
+}
+
+Value pfbval_outBufferF_prox(Format::Formatter& f, CollRecord* g) {
+    const Core_graph_generique::Graph& c = Core_prox::of(g);
+    Printer_graph_generique::print2(
+        f, [&](int32_t i) { Printer::pfbvalue2(f, c.deco(i)); }, c, g->coll_type->name);
+    return Value();
+}
+
+Value pobval1_outBufferF_int_string_string_string_funct_prox(Format::Formatter& f, int32_t indent,
+                                                             const std::string& open, const std::string& sep,
+                                                             const std::string& close, Funct* fn, CollRecord* g) {
+    Printer_seq::formatted_with(f, indent, open, sep, close, fn, Core_prox::of(g).values);
+    return Value();
+}
+
+void init() {
+    Global::register_version("$RCSfile: printer_prox.cpp,v $", "$Revision: 1.1 $", "$Date: 2027-01-05 10:00:00 $");
+    namespace P = Dispatch::P;
+    VYR_REGISTER("Printer_prox._uprbval_'outBuffer_prox", uprbval_outBuffer_prox, P::Host, P::Prox);
+    VYR_REGISTER("Printer_prox._pfbval_'outBufferF_prox", pfbval_outBufferF_prox, P::Host, P::Prox);
+    VYR_REGISTER("Printer_prox._pobval1_'outBufferF_int_string_string_string_funct_prox",
+                 pobval1_outBufferF_int_string_string_string_funct_prox, P::Host, P::Int, P::String, P::String,
+                 P::String, P::Funct, P::Prox);
+}
+
+}  // namespace Printer_prox
