@@ -185,6 +185,11 @@ Cells common_transitive_cofaces(const Ncell& c1, const Ncell& c2) {
 }
 
 // ---- relative to a quasi-manifold ----
+//
+// The answers hold only cells that q holds, so a dimension in which q holds
+// nothing is never walked: the cofaces of a face in a surface would walk
+// the whole surface for a volume q cannot hold.  The answers are those of
+// the full walks, filtered.
 
 namespace {
 
@@ -192,6 +197,8 @@ namespace {
 void require_held(const char* op, const Qmf& q, const Ncell& c) {
     if (!mem(q, c)) raise_written(std::string("Error: Core_qmf.") + op + ": ncell not in qmf");
 }
+
+bool holds_some(const Qmf& q, int d) { return d >= 0 && d <= q.dim && table(q, d).stored_size() > 0; }
 
 // The held cells of the list with their values: in its order, or in its
 // reverse; the others are left out.
@@ -203,47 +210,82 @@ Held gather(const Qmf& q, const Cells& cells, bool reverse) {
     return r;
 }
 
-Held one(const char* op, const Qmf& q, const Ncell& c, Cells (*query)(const Ncell&), bool reverse) {
-    require_held(op, q, c);
-    return gather(q, query(c), reverse);
+// The dimensions a query of a cell of dimension k answers, in its order.
+enum class Reach { Below, Above, AllBelow, AllAbove };
+
+std::vector<int> reached(Reach r, int k) {
+    switch (r) {
+        case Reach::Below: return k > 0 ? std::vector<int>{k - 1} : std::vector<int>{};
+        case Reach::Above: return k < 3 ? std::vector<int>{k + 1} : std::vector<int>{};
+        case Reach::AllBelow: {
+            std::vector<int> d;
+            for (int i = k - 1; i >= 0; --i) d.push_back(i);
+            return d;
+        }
+        case Reach::AllAbove: {
+            std::vector<int> d;
+            for (int i = k + 1; i <= 3; ++i) d.push_back(i);
+            return d;
+        }
+    }
+    return {};
 }
 
-Held two(const char* op, const Qmf& q, const Ncell& c1, const Ncell& c2, Cells (*query)(const Ncell&, const Ncell&),
-         bool reverse) {
+// The cells of c of those dimensions that q may hold, in the query's order.
+Cells incident_held(const Qmf& q, const Ncell& c, Reach r) {
+    Cells all;
+    for (int d : reached(r, c.dim))
+        if (holds_some(q, d)) {
+            Cells l = icells(c, d);
+            all.insert(all.end(), l.begin(), l.end());
+        }
+    return all;
+}
+
+Held one(const char* op, const Qmf& q, const Ncell& c, Reach r, bool reverse) {
+    require_held(op, q, c);
+    return gather(q, incident_held(q, c, r), reverse);
+}
+
+Held two(const char* op, const Qmf& q, const Ncell& c1, const Ncell& c2, Reach r, bool reverse) {
     require_held(op, q, c1);
     require_held(op, q, c2);
-    return gather(q, query(c1, c2), reverse);
+    check_same_map(op, c1, c2);
+    Cells l2 = incident_held(q, c2, r);
+    if (l2.empty()) return {};
+    return gather(q, common(c1, incident_held(q, c1, r), l2), reverse);
 }
 
 }  // namespace
 
-Held faces_qmf(const Qmf& q, const Ncell& c) { return one("faces_qmf", q, c, faces, false); }
+Held faces_qmf(const Qmf& q, const Ncell& c) { return one("faces_qmf", q, c, Reach::Below, false); }
 Held transitive_faces_qmf(const Qmf& q, const Ncell& c) {
-    return one("transitive_faces_qmf", q, c, transitive_faces, false);
+    return one("transitive_faces_qmf", q, c, Reach::AllBelow, false);
 }
 Held common_faces_qmf(const Qmf& q, const Ncell& c1, const Ncell& c2) {
-    return two("common_faces_qmf", q, c1, c2, common_faces, false);
+    return two("common_faces_qmf", q, c1, c2, Reach::Below, false);
 }
 Held common_transitive_faces_qmf(const Qmf& q, const Ncell& c1, const Ncell& c2) {
-    return two("common_transitive_faces_qmf", q, c1, c2, common_transitive_faces, false);
+    return two("common_transitive_faces_qmf", q, c1, c2, Reach::AllBelow, false);
 }
-Held cofaces_qmf(const Qmf& q, const Ncell& c) { return one("cofaces_qmf", q, c, cofaces, true); }
+Held cofaces_qmf(const Qmf& q, const Ncell& c) { return one("cofaces_qmf", q, c, Reach::Above, true); }
 Held transitive_cofaces_qmf(const Qmf& q, const Ncell& c) {
-    return one("transitive_cofaces_qmf", q, c, transitive_cofaces, true);
+    return one("transitive_cofaces_qmf", q, c, Reach::AllAbove, true);
 }
 Held icells_qmf(const Qmf& q, const Ncell& c, int d) {
     require_held("icells_qmf", q, c);
-    return gather(q, icells(c, d), true);
+    check_incidence("icells_qmf", d);
+    return holds_some(q, d) ? gather(q, icells(c, d), true) : Held{};
 }
 Held ccells_qmf(const Qmf& q, const Ncell& c, int d) {
     require_held("ccells_qmf", q, c);
     return gather(q, ccells(c, d), true);
 }
 Held common_cofaces_qmf(const Qmf& q, const Ncell& c1, const Ncell& c2) {
-    return two("common_cofaces_qmf", q, c1, c2, common_cofaces, true);
+    return two("common_cofaces_qmf", q, c1, c2, Reach::Above, true);
 }
 Held common_transitive_cofaces_qmf(const Qmf& q, const Ncell& c1, const Ncell& c2) {
-    return two("common_transitive_cofaces_qmf", q, c1, c2, common_transitive_cofaces, true);
+    return two("common_transitive_cofaces_qmf", q, c1, c2, Reach::AllAbove, true);
 }
 
 }  // namespace Core_qmf
