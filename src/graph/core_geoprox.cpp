@@ -34,6 +34,10 @@ void append(Contents& m, const Spec& s, const Value& v) {
     m.elts.push_back(std::move(e));
 }
 
+[[noreturn]] void out_of_grid() {
+    throw Global::Erreur("a geoprox position needs finite coordinates within the grid's range");
+}
+
 }  // namespace
 
 // ---- norms ----
@@ -118,16 +122,14 @@ Element Spec::make(const Contents& c, const Value& v) const {
     for (size_t i = 0; i < e.coords.size(); ++i) {
         double x = e.coords[i];
         int32_t n = extents[i];
-        if (!std::isfinite(x))
-            throw Global::Erreur("a geoprox position needs finite coordinates, not " + std::to_string(x));
+        if (!std::isfinite(x)) out_of_grid();
         if (n == 1) x = std::fmod(std::fmod(x, radius) + radius, radius);
         else if (n >= 2) {
             double l = n * radius;
             x = std::fmod(std::fmod(x, l) + l, l);
         }
         double q = std::floor(x * inv_radius);
-        if (!(q > -kCellLimit && q < kCellLimit))
-            throw Global::Erreur("a geoprox position out of the grid's range: " + std::to_string(e.coords[i]));
+        if (!(q > -kCellLimit && q < kCellLimit)) out_of_grid();
         int32_t qi = static_cast<int32_t>(q);
         e.cell[i] = n == 0 ? qi : n == 1 ? 0 : ((qi % n) + n) % n;
         e.coords[i] = x;

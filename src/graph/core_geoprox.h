@@ -91,7 +91,10 @@ struct Spec {
     Coordinates coordinates;
 
     // The new element of v against the contents: its normalised point, its
-    // cell, and the indices of the contents' elements within the radius,
+    // cell ("a geoprox position needs finite coordinates within the grid's
+    // range" unless the point is finite and its cell a machine integer,
+    // "all positions have to be of same dimension (%d)" for another count
+    // of coordinates), and the indices of the contents' elements within the radius,
     // in the order of the cell walk (dimension 0 slowest; in each the
     // cells before, at and after, distinct ring cells once).
     Element make(const Contents& c, const Value& v) const;
