@@ -274,12 +274,12 @@ bool occurs_free(const std::set<std::string>& names, const MotifGuard& g) {
 }
 
 // A guard item leaving the element x for a later one.  A characteristic
-// item becomes the comparison of x's dimension (its position's 'dim) or of
+// item becomes the comparison of x's dimension (its position's 'dimension) or of
 // x's value with the expression.
 MotifGuard mvguard(const std::string& x, const MotifGuard& g) {
     if (g.kind == MotifGuard::Kind::Cond) return g;
     Terme::TermP subject = g.characteristic == "dim"
-                               ? Terme::app(Terme::id("'dim"), {Terme::app(Terme::id("pos"), {Terme::id(x)})})
+                               ? Terme::app(Terme::id("'dimension"), {Terme::app(Terme::id("pos"), {Terme::id(x)})})
                            : g.characteristic == "val"
                                ? Terme::id(x)
                                : nullptr;

@@ -72,7 +72,7 @@ ptopo_achain::ptopo_achain(const Value& chain)
     states_.resize(cells_.size());
     // The initial cursor: the cell of binding number crandom(n).
     if (n > 0) goto_(pos_of(Core_achain::nth(Global::crandom(n), chain_).cell));
-    status_.reserve(static_cast<size_t>(n));
+    dense_status_.resize(pos_of_uid_.size());
 }
 
 Pos ptopo_achain::pos_of(const Acell* c) const {
@@ -170,6 +170,8 @@ void ptopo_achain::add_match(const Terme::RulePropertyP&, Ptopology::Match m, Va
 // ---- the rewriting bookkeeping ----
 
 ptopo_achain::Status ptopo_achain::get_status(const Acell* c) const {
+    int64_t i = static_cast<int64_t>(c->uid) - base_;
+    if (i >= 0 && i < static_cast<int64_t>(dense_status_.size())) return dense_status_[static_cast<size_t>(i)].s;
     auto it = status_.find(c->uid);
     return it == status_.end() ? Status::Unmarked : it->second.s;
 }

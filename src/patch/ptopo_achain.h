@@ -76,7 +76,11 @@ private:
     };
 
     bool iter_list(const Visit& f, const Core_achain::CellList& l);
-    CellStatus& status(const Acell* c) { return status_[c->uid]; }
+    CellStatus& status(const Acell* c) {
+        int64_t i = static_cast<int64_t>(c->uid) - base_;
+        if (i >= 0 && i < static_cast<int64_t>(dense_status_.size())) return dense_status_[static_cast<size_t>(i)];
+        return status_[c->uid];
+    }
     Status get_status(const Acell* c) const;
     // Marks every Unmarked cell reachable from the starts through Unmarked
     // cells ToBeCopied.
@@ -102,6 +106,9 @@ private:
     std::vector<size_t> fresh_from_;
     size_t fresh_all_from_ = 0;
     std::vector<Recorded> batch_;  // oldest first
+    // The statuses of the cells in the uid range of the chain, and of the
+    // others (cells outside the chain that a copy reaches).
+    std::vector<CellStatus> dense_status_;
     std::unordered_map<int32_t, CellStatus> status_;
 };
 

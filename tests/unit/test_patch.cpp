@@ -390,7 +390,7 @@ TEST_F(PatchTest, GuardsTravelToWhereTheirNamesAreBound) {
     const MotifGuard& moved = s[2].second.guards[1];
     EXPECT_EQ(moved.kind, MotifGuard::Kind::Cond);
     EXPECT_EQ(Printer_term::prsterm(moved.term).as_bytes(), Printer_term::prsterm(Terme::app(
-        Terme::id("'=="), {Terme::app(Terme::id("'dim"), {Terme::app(Terme::id("pos"), {Terme::id("a")})}),
+        Terme::id("'=="), {Terme::app(Terme::id("'dimension"), {Terme::app(Terme::id("pos"), {Terme::id("a")})}),
                            Terme::id("b")})).as_bytes());
 }
 
