@@ -119,6 +119,12 @@ COLLECTION_FORMS = [
     "[ ({}) := {} :> ({}) ]", "[ a := {} ; a := {} ]",
     "achain:()", "achain:({})", "achain:{| {} = {} |}", "achain:{| /1/ = {}, /2/ = {} |}", "{} * /1/",
     "faces({})({})", "icells({}, {})({})", "new_acell({}, {}, {})", "new_edge({}, {})",
+    # Cell specifications of patch right-hand sides.
+    "({}) : [ ]", "({}) : [d = {}, v = {}]", "({}) : [faces = {}, rcofaces = ({}, {}), val = nil]",
+    "({}) : [f = {}, face = {}]", "({}) : [colour = {}]", "{} : [ ]", "{} + ({}) : [dim = {}]",
+    "letcell c({}) in {} * c end", "letcell c({}, {}) and d({}, c, {}) in {} * c + nil * d end",
+    "letcell c({}, {}, {}, {}, {}) in ({}) * c + {} * x end", "letcell c({}) and c({}) in {} * c end",
+    "letcell c({}, {}, {}, {}) in {} * c end",
 ]
 
 # One value of each kind a builtin may meet, as source text: every builtin
@@ -144,7 +150,10 @@ COMMANDS = ["clear x", "output 1", "collection", "position", "eval 1", "quit", "
             "legal", "set trace_input := true", "set trace_opt := true", "set trace_opt := false",
             "set trace_input := false", "set silent_error := true", "set match_random := 2.5",
             "set abort_on_error := false", "set abort_on_error := true", "set opt_delaunay := 3",
-            "set pcover := 1", "set check_arg_type := false", "set nonexistent := 1", "compile \"a\" b 1",
+            "set pcover := 1", "set pcover := \"largeur\"", "set pcover := \"\"", "set psucc := \"all\"",
+            "set psucc := \"nothing\"", "set psucc := `faces", "set pcriterion := \"+D\"",
+            "set pcriterion := \"odd\"", "set pcriterion := \"+A-B+C-E\"", "set pcriterion := \"\"",
+            "set check_arg_type := false", "set nonexistent := 1", "compile \"a\" b 1",
             "list", "trace f", "untrace f", "trace", "type", "version",
             "set opt_ac := false", "set opt_ac := true", "set opt_bag_matching := false",
             "set opt_bag_matching := true", "set gbf_collision := (\\a, b. a)", "set gbf_collision := (\\a, b. nil)"]
@@ -240,7 +249,7 @@ class Grammar:
         if d <= 0 or r.random() < 0.15:
             return literal(r) if r.random() < 0.6 else self.name()
         d -= 1
-        c = r.randrange(0, 27)
+        c = r.randrange(0, 29)
         if c == 0:
             return "(" + self.expr(d) + " " + r.choice(["+", "-", "*", "/", "%", "**", "::", "==", "!=", "<",
                                                         "<=", ">", ">=", "===", "&", "||", "#", ",", ";",
@@ -301,6 +310,10 @@ class Grammar:
             return self.transformation(d)
         if c == 25:
             return "(" + self.transformation(d) + ")(" + self.expr(d) + ")"
+        if c == 26:
+            return self.patch(d)
+        if c == 27:
+            return "(" + self.patch(d) + ")(" + r.choice(VALUES + [self.expr(d)]) + ")"
         return "(" + self.expr(d) + ")"
 
     # Transformations: rule blocks of patterns, arrows and right-hand sides.
@@ -368,6 +381,88 @@ class Grammar:
         head = r.choice(["trans ", "trans ", "trans T = ", "trans T[a = 1, b] = ", "trans <1> ", "trans <0, 1> ",
                          "trans <2> U = "])
         return head + self.rule_block(d)
+
+    # Patches, in both notations: cells with conditions and incidences, or
+    # elements with binders, steps, guards and types.
+    def cell_condition(self, d):
+        r = self.r
+        names = ", ".join(self.fresh() for _ in range(r.randrange(1, 3)))
+        return r.choice(["dim = " + literal(r), "val = " + self.expr(d), self.expr(d), "faces in (" + names + ")",
+                         "cofaces in (" + names + ")", "size = 1", "edges in (" + names + ")", "'dim = 0",
+                         self.expr(d) + " = " + self.expr(d), "x in (y)"])
+
+    def cell_element(self, d):
+        r = self.r
+        text = r.choice(["_", self.fresh(), self.fresh()])
+        if r.random() < 0.4:
+            text += " : [" + ", ".join(self.cell_condition(d) for _ in range(r.randrange(0, 3))) + "]"
+        if r.random() < 0.2:
+            text += " *"
+        return r.choice(["", "", "~"]) + text
+
+    def patch_rhs(self, d):
+        r = self.r
+        c = r.random()
+        if c < 0.5:
+            return self.expr(d)
+        if c < 0.75:
+            return "(" + self.fresh() + ") : [" + r.choice(["", "v = " + self.expr(d), "d = 1, f = x",
+                                                               "dim = 2, faces = (x, y), value = nil"]) + "]"
+        return "letcell c(" + r.choice(["1", "1, x", "2, x, y", "1, x, (), y, ()"]) + ")" + \
+            r.choice(["", " and e(0)"]) + " in " + r.choice(["1", "nil", "(1 + 2)", "x / 2"]) + " * c" + \
+            r.choice(["", " + 2 * x", " + 3 * e"]) + " end"
+
+    def new_binder(self, d):
+        r = self.r
+        return r.choice(["_", self.fresh(), literal(r)]) + r.choice(["", "", " as " + self.fresh(), " as a as b"])
+
+    def new_element(self, d):
+        r = self.r
+        text = r.choice(["", "", "~"]) + self.new_binder(d)
+        if r.random() < 0.3:
+            text += r.choice([" . ", " * ", " @ "]) + self.new_binder(d)
+        if r.random() < 0.3:
+            text += r.choice([" ^ " + self.expr(d), " ^ 2 as n", " ^ (" + self.expr(d) + ") as m as k"])
+        return text
+
+    def new_pattern(self, d):
+        r = self.r
+        text = self.new_element(d)
+        for _ in range(r.randrange(0, 4)):
+            c = r.random()
+            if c < 0.6:
+                text += r.choice([" ", " + ", " < ", " > "]) + self.new_element(d)
+            elif c < 0.8:
+                text += " / " + self.expr(d)
+            else:
+                text += " : " + r.choice(["int", "'acell", "nothing"])
+        return text
+
+    def patch_rule(self, d, second):
+        r = self.r
+        self.bound.extend(["x", "y", "z"])
+        try:
+            if second:
+                lhs = self.new_pattern(d)
+            else:
+                lhs = r.choice(["", "", "", "r1 = "]) + self.cell_element(d)
+                for _ in range(r.randrange(0, 3)):
+                    lhs += r.choice([" ", " < ", " > "]) + self.cell_element(d)
+            lhs += r.choice(["", "", " when " + self.expr(d), " with " + self.expr(d)])
+            return lhs + " " + self.arrow() + " " + self.patch_rhs(d)
+        finally:
+            del self.bound[-3:]
+
+    def patch(self, d):
+        r = self.r
+        second = r.random() < 0.4
+        head = r.choice(["patch ", "patch ", "patch P = ", "patch P[k = 1, j] = ", "patch P[k = 1 / 0] = "])
+        if second:
+            head = head.replace("patch", "patch ++", 1)
+        if r.random() < 0.3:
+            return head + "(" + self.patch_rule(d, second) + ")"
+        rules = [self.patch_rule(d, second) for _ in range(r.randrange(1, 4))]
+        return head + "{ " + " ; ".join(rules) + r.choice(["", " ;"]) + " }"
 
     def else_part(self, d):
         c = self.r.random()
