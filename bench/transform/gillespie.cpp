@@ -5,6 +5,11 @@
 #include <limits>
 #include <random>
 
+// gillespie2.cpp includes this file with twice the molecules.
+#ifndef MOLECULES
+#define MOLECULES 100000
+#endif
+
 int main() {
     enum { A, B, C };
     struct Rule {
@@ -13,7 +18,7 @@ int main() {
         int made[3];
     };
     const Rule rules[3] = {{{1, 1, 0}, 0.00001, {0, 0, 1}}, {{0, 0, 1}, 1.0, {1, 1, 0}}, {{1, 0, 0}, 0.01, {0, 0, 0}}};
-    const long n = 100000;
+    const long n = MOLECULES;
     long count[3] = {n / 2, n / 2, 0};
     std::mt19937_64 gen(1);
     std::uniform_real_distribution<double> uniform(0.0, 1.0);

@@ -33,10 +33,15 @@ def step(bag, tau):
     return new, tau + best
 
 
-random.seed(1)
-N = 100000
-bag = {"a": N // 2, "b": N // 2}
-tau = 0.0
-for _ in range(100000):
-    bag, tau = step(bag, tau)
-print(bag.get("b", 0) + bag.get("c", 0))
+def simulate(n):
+    """10^5 events from n molecules, half a, half b; prints b + c."""
+    random.seed(1)
+    bag = {"a": n // 2, "b": n // 2}
+    tau = 0.0
+    for _ in range(100000):
+        bag, tau = step(bag, tau)
+    print(bag.get("b", 0) + bag.get("c", 0))
+
+
+if __name__ == "__main__":
+    simulate(100000)
