@@ -13,6 +13,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 # The comment keeps input unread behind the first listing, more than any
@@ -60,8 +61,16 @@ def terminal_output(binary):
         proc = subprocess.Popen(["vyr", "-gui"], executable=binary, cwd=d, env=env(), stdin=subprocess.PIPE,
                                 stdout=slave, stderr=slave, start_new_session=True)
         os.close(slave)
-        proc.stdin.write(INPUT)
-        proc.stdin.close()
+        # Written from a thread: the interpreter may fill the terminal
+        # before it has read the whole input, and waits for the reader.
+        def feed():
+            try:
+                proc.stdin.write(INPUT)
+                proc.stdin.close()
+            except BrokenPipeError:  # killed as a pager waiting for a key
+                pass
+        writer = threading.Thread(target=feed)
+        writer.start()
         out = b""
         deadline = time.time() + 20
         while True:
@@ -78,6 +87,7 @@ def terminal_output(binary):
                 break
             out += chunk
         status = proc.wait(timeout=60)
+        writer.join()
     os.close(master)
     return check("piped input, terminal output", out.replace(b"\r\n", b"\n"), status)
 
