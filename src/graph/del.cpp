@@ -116,7 +116,7 @@ Point centre_of(const Contents& c, int32_t i) {
     return Core_del::point_of(c.pos(i));
 }
 
-Value key(const char* k) { return Value::string(k); }
+Value key(const char* k) { return Value::symbol(k); }
 
 Value point_record(const Stub_del::VoronoiVertex& v) {
     Core_rec::T t = Core_rec::add(key("x"), Value::of_float(v.x), Core_rec::T());
