@@ -95,10 +95,11 @@ Terme::HostFn subdivide() {
         auto seq = [](std::vector<Value> v) { return Seq::make(std::move(v)); };
         Value sq = seq(squares);
         Value m = Value::symbol("m");
-        return Seq::make({m, Value::of_int(0), seq({Value::of_int(0), seq({}), seq({}), seq({}), seq({})}),
-                          Value::symbol("h1"), Value::of_int(1), seq({Value::of_int(1), seq({m, a}), seq({}), sq, seq({})}),
-                          Value::symbol("h2"), Value::of_int(1), seq({Value::of_int(1), seq({m, b}), seq({}), sq, seq({})})},
-                         Type_seq::pRhsSpec());
+        return Seq::make(
+            {m, Value::of_int(0), seq({Value::of_int(0), seq({}), seq({}), seq({}), seq({})}), Value::symbol("h1"),
+             Value::of_int(1), seq({Value::of_int(1), seq({m, a}), seq({}), sq, seq({})}), Value::symbol("h2"),
+             Value::of_int(1), seq({Value::of_int(1), seq({m, b}), seq({}), sq, seq({})})},
+            Type_seq::pRhsSpec());
     });
     auto pos = [](const char* x) { return Terme::app(Terme::id("pos"), {Terme::id(x)}); };
     TermP call = Terme::app(Terme::cte(rhs), {pos("e"), pos("a"), pos("b")});

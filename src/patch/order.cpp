@@ -185,8 +185,7 @@ unsigned successor_rule() {
     if (s == "(r)(co)faces") return kFaces | kRfaces | kCofaces | kRcofaces;
     if (s == "all") return kAll;
     if (s == "nothing") return 0;
-    throw Global::Erreur(
-        "Patch: second_step: waiting for \"faces\", \"cofaces\", \"(co)faces\", \"all\", \"nothing\"");
+    throw Global::Erreur("Patch: second_step: waiting for \"faces\", \"cofaces\", \"(co)faces\", \"all\", \"nothing\"");
 }
 
 bool in(const Names& l, const std::string& y) { return std::find(l.begin(), l.end(), y) != l.end(); }
@@ -280,9 +279,8 @@ MotifGuard mvguard(const std::string& x, const MotifGuard& g) {
     if (g.kind == MotifGuard::Kind::Cond) return g;
     Terme::TermP subject = g.characteristic == "dim"
                                ? Terme::app(Terme::id("'dimension"), {Terme::app(Terme::id("pos"), {Terme::id(x)})})
-                           : g.characteristic == "val"
-                               ? Terme::id(x)
-                               : nullptr;
+                           : g.characteristic == "val" ? Terme::id(x)
+                                                       : nullptr;
     if (!subject) throw Global::Erreur("Ptopology: ppattern_link: eval_cguard: CPred NYI");
     return MotifGuard::cond(Terme::app(Terme::id("'=="), {subject, g.term}));
 }
@@ -326,8 +324,7 @@ Names sort_pattern(const Relations& l) {
     return sort_pattern_(t, std::move(p));
 }
 
-std::pair<GuardList, RelationList>
-normalise_patch(const Motif& m) {
+std::pair<GuardList, RelationList> normalise_patch(const Motif& m) {
     std::set<std::string> v = toutes_les_variables(m);
     std::vector<std::pair<std::string, std::vector<MotifGuard>>> g;
     Relations r;

@@ -77,7 +77,8 @@ TermP bind_term(const VarIndex& index, const TermP& t) {
             return Terme::abs(t->name, bind_term(inner, t->body()));
         }
         case TermKind::Cond:
-            return Terme::cond(bind_term(index, t->cond()), bind_term(index, t->then_branch()), bind_term(index, t->else_branch()));
+            return Terme::cond(bind_term(index, t->cond()), bind_term(index, t->then_branch()),
+                               bind_term(index, t->else_branch()));
         case TermKind::Fby: return Terme::fby(bind_term(index, t->first()), bind_term(index, t->second()));
         case TermKind::Update: return Terme::update(t->name, bind_term(index, t->expr()));
     }
@@ -160,8 +161,7 @@ CompiledRule compile_rule(const PatchRule& rule, bool optional_guard) {
     Ptopology::PpatternP end;
     if (rule.guard)
         end = std::make_shared<Ptopology::guarded_end_ppattern>(compile_rhs_rule(prepare_rhs(index, rule.guard)));
-    else
-        end = std::make_shared<Ptopology::end_ppattern>();
+    else end = std::make_shared<Ptopology::end_ppattern>();
     if (optional_guard) trace_index(index);
     CompiledRule c;
     c.name = rule.name;

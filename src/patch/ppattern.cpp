@@ -15,9 +15,10 @@ namespace Ptopology {
 namespace {
 
 // The select steps' traces are not flushed; the engine's lines are.
-#define SELECT_TRACE(...)                                      \
-    do {                                                       \
-        if (::Global::trace_opt) [[unlikely]] std::printf(__VA_ARGS__); \
+#define SELECT_TRACE(...)                     \
+    do {                                      \
+        if (::Global::trace_opt) [[unlikely]] \
+            std::printf(__VA_ARGS__);         \
     } while (0)
 
 std::string shown(const Value& v) { return Printer::prsvalue2(v); }

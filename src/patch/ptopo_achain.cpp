@@ -17,7 +17,8 @@ namespace {
 
 const Table& table_of(const Value& c) { return Core_achain::table(c.as_coll()); }
 
-const char* kNotConsumed = "PTopo_achain: add_one_instance: an old cell of a right-hand side must be a cell its match consumes";
+const char* kNotConsumed =
+    "PTopo_achain: add_one_instance: an old cell of a right-hand side must be a cell its match consumes";
 
 // The exchanges of a shuffle: none for n <= 1; for 2, one when a coin
 // says so; above, n exchanges of two distinct entries.
@@ -110,9 +111,7 @@ bool ptopo_achain::iter_list(const Visit& f, const Core_achain::CellList& l) {
 
 bool ptopo_achain::iter_faces(const Visit& f, Pos p) { return iter_list(f, cells_[static_cast<size_t>(p)]->faces); }
 
-bool ptopo_achain::iter_cofaces(const Visit& f, Pos p) {
-    return iter_list(f, cells_[static_cast<size_t>(p)]->cofaces);
-}
+bool ptopo_achain::iter_cofaces(const Visit& f, Pos p) { return iter_list(f, cells_[static_cast<size_t>(p)]->cofaces); }
 
 bool ptopo_achain::iter_all(const Visit& f) {
     size_t n = order_.size();
@@ -211,9 +210,7 @@ Acell* ptopo_achain::get_copy_of(Acell* c) {
         case Status::ToBeCopied:
             if (s.copy) return s.copy;
             return effective_copy_of(c);
-        case Status::Unmarked:
-            to_be_copied(c);
-            return effective_copy_of(c);
+        case Status::Unmarked: to_be_copied(c); return effective_copy_of(c);
         case Status::ToBeDeleted:
             throw Global::Erreur(
                 "PTopo_achain: get_copy_of: try to copy a deleted (ie. filtered and not rewritten) cell");
@@ -228,9 +225,9 @@ Acell* ptopo_achain::effective_copy_of(Acell* root) {
     // the stack is a cell whose copy is under way.
     struct Frame {
         Acell* c;
-        std::vector<Acell*> list;  // the cofaces, then the faces
-        int stage = 0;             // 0: cofaces, 1: faces
-        size_t left;               // entries of list still to look at
+        std::vector<Acell*> list;               // the cofaces, then the faces
+        int stage = 0;                          // 0: cofaces, 1: faces
+        size_t left;                            // entries of list still to look at
         std::vector<Acell*> cof_rev, face_rev;  // the copies, last entry first
     };
     auto start = [&](Acell* c) {
@@ -354,8 +351,7 @@ Value ptopo_achain::build_result() {
         for (const RhsEntry& e : spec) {
             if (e.kind == RhsEntry::Kind::OldCell)
                 Core_achain::replace(result, get_copy_of(cells_[static_cast<size_t>(e.pos)]), e.value);
-            else
-                Core_achain::replace(result, build_new_cell(symbols, e), e.value);
+            else Core_achain::replace(result, build_new_cell(symbols, e), e.value);
         }
     }
     return Achain::make(std::move(result), type_);

@@ -96,7 +96,7 @@ private:
     Type::TypeDescriptor* type_;
     std::vector<Acell*> cells_;  // the positions
     std::vector<Value> coefs_;
-    std::vector<Pos> order_;     // the bindings' positions in iteration order
+    std::vector<Pos> order_;  // the bindings' positions in iteration order
     // uid - base_ to position, -1 for a cell the chain does not bind.
     int32_t base_ = 0;
     std::vector<Pos> pos_of_uid_;

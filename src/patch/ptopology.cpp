@@ -163,8 +163,7 @@ Value read_slot(ptopology& t, int i, At&& at) {
             }
         }
     } catch (const Global::NotFound&) {
-    } catch (const Global::Failure&) {
-    }
+    } catch (const Global::Failure&) {}
     missing_variable(i, size);
 }
 
@@ -347,8 +346,7 @@ int ptopology::apply_one_rule(const CompiledRule& r) {
         }
     } catch (const NoMoreFound&) {
     } catch (const NoMoreFilterable&) {
-    } catch (const NoMoreUsable&) {
-    }
+    } catch (const NoMoreUsable&) {}
     unvisit_all();
     return count;
 }
@@ -372,8 +370,7 @@ Value ptopology::trans_of(int n, const ppattern& head) {
         }
     } catch (const NoMoreFound&) {
     } catch (const NoMoreFilterable&) {
-    } catch (const NoMoreUsable&) {
-    }
+    } catch (const NoMoreUsable&) {}
     static Bytes* reason = [] {
         auto* r = new Bytes("Ptopology.trans_of");
         r->make_immortal();

@@ -141,7 +141,7 @@ TEST_F(PatchTest, PredicatesOfTheStates) {
         {S::PosUsed2, {false, false, true, true, false, true}},
     };
     for (const Row& r : rows) {
-        bool got[6] = {Ptopology::pos_filterable(r.s), Ptopology::pos_filtered(r.s), Ptopology::pos_usable(r.s),
+        bool got[6] = {Ptopology::pos_filterable(r.s), Ptopology::pos_filtered(r.s),  Ptopology::pos_usable(r.s),
                        Ptopology::pos_used(r.s),       Ptopology::pos_visitable(r.s), Ptopology::pos_visited(r.s)};
         for (int k = 0; k < 6; ++k) EXPECT_EQ(got[k], r.p[k]) << Ptopology::string_of_pos(r.s) << " predicate " << k;
     }
@@ -169,7 +169,6 @@ std::string texts(const std::vector<Value>& l) {
     for (const Value& v : l) r += Printer::prsvalue2(v) + " ";
     return r;
 }
-
 
 Value chain_of(const std::vector<std::pair<Acell*, Value>>& cells) {
     Table t(11);
@@ -334,7 +333,8 @@ TEST_F(PatchTest, BadParametersAreReportedWhenAMotifIsOrdered) {
         const Motif* m;
         const char* error;
     };
-    const char* succ_error = "Patch: second_step: waiting for \"faces\", \"cofaces\", \"(co)faces\", \"all\", \"nothing\"";
+    const char* succ_error =
+        "Patch: second_step: waiting for \"faces\", \"cofaces\", \"(co)faces\", \"all\", \"nothing\"";
     const Case cases[] = {
         {"-E+", "(r)faces", "profondeur", &one, "Patch: make_list_criterion (1)"},
         {"-E*B", "(r)faces", "profondeur", &one, "Patch: cree: (1)"},
@@ -358,7 +358,8 @@ TEST_F(PatchTest, NormalisationGathersGuardsAndRelations) {
     Motif m;
     // ~x:[g1] ... x:[g2, g3] with "faces in (y)" on the second x; the first
     // written x comes last in the element list.
-    m.elements = {elt("x", true, {MotifGuard::cond(g3), MotifGuard::cond(g2)}), elt("x", false, {MotifGuard::cond(g1)})};
+    m.elements = {elt("x", true, {MotifGuard::cond(g3), MotifGuard::cond(g2)}),
+                  elt("x", false, {MotifGuard::cond(g1)})};
     m.clauses = {{2, "x", "y"}, {0, "x", "x"}};
     auto [g, r] = Patch::normalise_patch(m);
     ASSERT_EQ(g.size(), 2u);
@@ -379,7 +380,8 @@ TEST_F(PatchTest, GuardsTravelToWhereTheirNamesAreBound) {
     TermP on_b = Terme::app(Terme::id("'=="), {Terme::id("b"), Terme::cte(I(1))});
     TermP on_global = Terme::id("some_global");
     Motif m = edge_motif();
-    m.elements[2].guards = {MotifGuard::cond(on_b), MotifGuard::cond(on_global), MotifGuard::chr("dim", Terme::id("b"))};
+    m.elements[2].guards = {MotifGuard::cond(on_b), MotifGuard::cond(on_global),
+                            MotifGuard::chr("dim", Terme::id("b"))};
     Patch::SortedMotif s = Patch::reordonne(m);
     ASSERT_EQ(names_of(s), "e a b");
     ASSERT_EQ(s[1].second.guards.size(), 1u);
@@ -389,9 +391,12 @@ TEST_F(PatchTest, GuardsTravelToWhereTheirNamesAreBound) {
     // The moved characteristic guard compares a's dimension with b.
     const MotifGuard& moved = s[2].second.guards[1];
     EXPECT_EQ(moved.kind, MotifGuard::Kind::Cond);
-    EXPECT_EQ(Printer_term::prsterm(moved.term).as_bytes(), Printer_term::prsterm(Terme::app(
-        Terme::id("'=="), {Terme::app(Terme::id("'dimension"), {Terme::app(Terme::id("pos"), {Terme::id("a")})}),
-                           Terme::id("b")})).as_bytes());
+    EXPECT_EQ(Printer_term::prsterm(moved.term).as_bytes(),
+              Printer_term::prsterm(
+                  Terme::app(Terme::id("'=="),
+                             {Terme::app(Terme::id("'dimension"), {Terme::app(Terme::id("pos"), {Terme::id("a")})}),
+                              Terme::id("b")}))
+                  .as_bytes());
 }
 
 // ---- right-hand-side specifications ----
@@ -411,8 +416,8 @@ std::vector<Ptopology::RhsEntry> read(const Value& s) {
 TEST_F(PatchTest, SpecificationsAreReadInReverseAndCompleted) {
     // a then b: b names a among its faces, a names b among its cofaces.
     Value s = spec({sym("a"), sym("PatchDefaultVal"), der(0, none(), none(), sym("b"), none()),  //
-                    sym("b"), I(5), der(1, seq({sym("a")}), none(), none(), none()),          //
-                    I(3), sym("PatchDefaultVal"), none(),                                     //
+                    sym("b"), I(5), der(1, seq({sym("a")}), none(), none(), none()),             //
+                    I(3), sym("PatchDefaultVal"), none(),                                        //
                     spec({I(4), sym("PatchUndefVal"), none()})});
     std::vector<Ptopology::RhsEntry> l = read(s);
     ASSERT_EQ(l.size(), 4u);
@@ -502,9 +507,9 @@ TEST_F(PatchTest, AnElementaryRightHandSideRewritesItsCell) {
     m.elements = {elt("x", true, {MotifGuard::chr("dim", Terme::cte(I(0)))})};
     TermP plus = Terme::app(Terme::id("'+"), {Terme::id("x"), Terme::cte(I(1000))});
     Value r = apply({rule_of(m, plus)}, sq.chain);
-    std::multiset<std::string> want = {"0:1001:F",        "0:1002:F",        "0:1003:F",        "0:1004:F",
-                                       "1:12:F1001,1002,", "1:23:F1002,1003,", "1:34:F1003,1004,", "1:41:F1001,1004,",
-                                       "2:100:F12,23,34,41,"};
+    std::multiset<std::string> want = {"0:1001:F",         "0:1002:F",         "0:1003:F",
+                                       "0:1004:F",         "1:12:F1001,1002,", "1:23:F1002,1003,",
+                                       "1:34:F1003,1004,", "1:41:F1001,1004,", "2:100:F12,23,34,41,"};
     EXPECT_EQ(shape(r), want);
 }
 
@@ -541,8 +546,8 @@ TEST_F(PatchTest, SubdividingAnEdge) {
         std::vector<Value> fs;
         for (Acell* f : e->faces) fs.push_back(Core_achain::value_of(f));
         return spec({sym("m"), I(0), der(0, none(), none(), none(), none()),  //
-                     sym("h1"), I(1), der(1, seq({sym("m"), fs[0]}), none(), none(), none()),
-                     sym("h2"), I(2), der(1, seq({sym("m"), fs[1]}), none(), none(), none())});
+                     sym("h1"), I(1), der(1, seq({sym("m"), fs[0]}), none(), none(), none()), sym("h2"), I(2),
+                     der(1, seq({sym("m"), fs[1]}), none(), none(), none())});
     });
     Value r = apply({rule_of(m, rhs)}, sq.chain);
     std::multiset<std::string> s = shape(r);
@@ -554,8 +559,7 @@ TEST_F(PatchTest, SubdividingAnEdge) {
     EXPECT_EQ(s.count("1:1:F0,1,") + s.count("1:1:F0,2,"), 1u);
     EXPECT_EQ(s.count("1:2:F0,1,") + s.count("1:2:F0,2,"), 1u);
     // Every cell of the result is frozen.
-    Core_achain::iter([](Acell* c, const Value&) { EXPECT_FALSE(c->modifiable); },
-                      Core_achain::table(r.as_coll()));
+    Core_achain::iter([](Acell* c, const Value&) { EXPECT_FALSE(c->modifiable); }, Core_achain::table(r.as_coll()));
 }
 
 TEST_F(PatchTest, RightHandSideErrors) {
@@ -587,6 +591,33 @@ TEST_F(PatchTest, RightHandSideErrors) {
         {not_a_cell, "ptopoACHAIN: pos_from_vyr_value: wait for a acell"},
     };
     for (const Case& k : cases) EXPECT_EQ(erreur_of([&] { apply({rule_of(vertex, k.rhs)}, sq.chain); }), k.error);
+}
+
+TEST_F(PatchTest, AProcessingEndVisitsEveryOccurrenceAndUndoesIt) {
+    Square sq;
+    Motif m;
+    m.elements = {elt("b", false), elt("e", true, {MotifGuard::chr("dim", Terme::cte(I(1)))}), elt("a", false)};
+    m.clauses = {{2, "e", "b"}, {1, "a", "e"}};
+    Patch::SortedMotif s = Patch::reordonne(m);
+    Patch::VarIndex index = Patch::indexation(Patch::pattern_var(s));
+    int seen = 0;
+    std::multiset<std::string> pairs;
+    auto predicate = [&](Ptopology::ptopology& t) {
+        ++seen;
+        pairs.insert(Printer::prsvalue2(Ptopology::get_value_of_pattern_variable(t, 2)) + "<" +
+                     Printer::prsvalue2(Ptopology::get_value_of_pattern_variable(t, 1)) + ">" +
+                     Printer::prsvalue2(Ptopology::get_value_of_pattern_variable(t, 3)));
+        return false;
+    };
+    Ptopology::PpatternP head =
+        Patch::instancie_ppattern(0, index, std::make_shared<Ptopology::processing_end_ppattern>(predicate), s);
+    Ptopo_achain::ptopo_achain t(sq.chain);
+    Value r = t.trans_of(static_cast<int>(s.size()), *head);
+    EXPECT_EQ(r.as_bytes(), "Ptopology.trans_of");
+    // Each edge, with either of its vertices first.
+    EXPECT_EQ(seen, 8);
+    EXPECT_EQ(pairs.count("1<12>2") + pairs.count("2<12>1"), 2u);
+    for (Acell* c : {sq.v[0], sq.v[1], sq.e[0], sq.f}) EXPECT_EQ(t.state(t.pos_of(c)), Usage::PosFree);
 }
 
 TEST_F(PatchTest, ReturnEndsThePatchAndEmptyChainsStayEmpty) {
