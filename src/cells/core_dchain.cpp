@@ -59,14 +59,25 @@ void check_list(const Dcomplex& k, const Uids& l, int32_t expected, const char* 
     }
 }
 
+// Whether every relation of b is in a's.
+bool holds(const DcellSpec& a, const DcellSpec& b) {
+    return b.faces.subset(a.faces) && b.rfaces.subset(a.rfaces) && b.cofaces.subset(a.cofaces) &&
+           b.rcofaces.subset(a.rcofaces);
+}
+
 // The record of a cell held by two complexes: one and the same stored record
-// stays as it is, two versions unite their relations.
+// stays as it is, two versions unite their relations.  A version that holds
+// the other's relations is that union already and is kept: a complex united
+// again and again with its own later versions then keeps its records, and
+// the union of the maps can take the subtrees they share whole.
 std::optional<Spec> unite(Uid, const Spec& a, const Spec& b) {
     if (a.get() == b.get()) return a;
     if (a->dim != b->dim)
         throw Global::Failure(
             Global::internal_error("Core_dchain.union_dcomplex",
                                    "two versions of cell " + std::to_string(a->uid) + " with different dimensions"));
+    if (holds(*b, *a)) return b;
+    if (holds(*a, *b)) return a;
     return Spec(new DcellSpec(a->uid, a->dim, a->faces.union_(b->faces), a->rfaces.union_(b->rfaces),
                               a->cofaces.union_(b->cofaces), a->rcofaces.union_(b->rcofaces)));
 }
@@ -194,7 +205,7 @@ Complex union_dcomplex(const std::vector<Complex>& ks) {
         if (a == b) return a;
         if (!result) result = empty_dcomplex();
         for (const Complex& x : {a, b})
-            if (x != result) result->cells = result->cells.union_(unite, x->cells);
+            if (x != result) result->cells = result->cells.union_shared(unite, x->cells);
         return result;
     };
     return Global::log_reduce(

@@ -25,6 +25,7 @@
 // "union" is a C++ keyword: the operation is spelt union_.
 #pragma once
 
+#include <concepts>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -510,6 +511,18 @@ public:
         return Map(union_t(f, root_, o.root_));
     }
 
+    // The same union for an f that gives back a value bound in both under
+    // one key when it is the very same value (f(k, v, v) == v): subtrees
+    // the two maps share are taken whole, and a subtree that the union
+    // leaves as it was is kept rather than rebuilt (the second map's on
+    // equal heights).  Two versions of one map, one made from the other by
+    // a few changes, unite in time proportional to those changes, not to
+    // the size of the maps.
+    template <class F>
+    Map union_shared(F&& f, const Map& o) const {
+        return Map(union_shared_t(f, root_, o.root_));
+    }
+
     // The two maps as ascending sequences of bindings, keys first, then
     // values by vcmp(a, b) -> int; a proper prefix first.
     template <class VCmp>
@@ -629,6 +642,40 @@ private:
         if (!sp.present) return Core::join(l, s2->v, s2->d, r);
         std::optional<V> d = f(s2->v, *sp.present, s2->d);
         return Core::concat_or_join(l, s2->v, d, r);
+    }
+
+    static bool same_value(const V& a, const V& b) {
+        if constexpr (std::equality_comparable<V>)
+            return a == b;
+        else
+            return false;
+    }
+
+    // One side's node n, united below with the subtrees l and r and bound to
+    // d: n itself when nothing changed.
+    static T rejoin(const T& n, T l, const std::optional<V>& d, T r) {
+        if (d && l == n->l && r == n->r && same_value(*d, n->d)) return n;
+        return Core::concat_or_join(l, n->v, d, r);
+    }
+
+    template <class F>
+    static T union_shared_t(F& f, const T& s1, const T& s2) {
+        if (s1 == s2 || !s2) return s1;
+        if (!s1) return s2;
+        // On equal heights the second map leads: it is the later version
+        // when one map is united with its own successor.
+        if (s1->h > s2->h) {
+            auto sp = Core::split(s1->v, s2);
+            T l = union_shared_t(f, s1->l, sp.below);
+            T r = union_shared_t(f, s1->r, sp.above);
+            std::optional<V> d = sp.present ? f(s1->v, s1->d, *sp.present) : std::optional<V>(s1->d);
+            return rejoin(s1, std::move(l), d, std::move(r));
+        }
+        auto sp = Core::split(s2->v, s1);
+        T l = union_shared_t(f, sp.below, s2->l);
+        T r = union_shared_t(f, sp.above, s2->r);
+        std::optional<V> d = sp.present ? f(s2->v, *sp.present, s2->d) : std::optional<V>(s2->d);
+        return rejoin(s2, std::move(l), d, std::move(r));
     }
 
     T root_;

@@ -171,6 +171,13 @@ TEST(CoreDchain, Unions) {
     EXPECT_EQ(dcells(*w).cardinal(), 7);
     // The order and grouping of the list do not matter.
     EXPECT_EQ(compare_dcomplex(w, union_dcomplex({c, g->cpx, f->cpx, g->cpx})), 0);
+    // A complex and a later version of it, in either order: every record is
+    // the later version's own, none rebuilt.
+    for (bool later_first : {false, true}) {
+        Complex v = later_first ? union_dcomplex({f->cpx, c}) : union_dcomplex({c, f->cpx});
+        EXPECT_EQ(compare_dcomplex(v, f->cpx), 0);
+        dcells(*f->cpx).iter([&](Uid u, const Spec& s) { EXPECT_EQ(dcells(*v).find(u).get(), s.get()) << u; });
+    }
 }
 
 TEST(CoreDchain, Differences) {

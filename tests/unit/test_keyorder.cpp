@@ -197,6 +197,41 @@ TEST(KeyOrderMap, MergeUnionCompare) {
     EXPECT_LT(a.compare(by_text, a.remove(1)), 0);  // its first key, 1, is below 2
 }
 
+// The sharing union: the same bindings as the plain one for a function that
+// gives back a value bound twice, and a map united with a later version of
+// itself gives that version back whole.
+TEST(KeyOrderMap, SharingUnion) {
+    auto f = [](int, const std::string& x, const std::string& y) -> std::optional<std::string> {
+        return x == y ? x : x + y;
+    };
+    std::mt19937 gen(7);
+    for (int round = 0; round < 50; ++round) {
+        IntMap a, b;
+        int n = 1 + static_cast<int>(gen() % 200);
+        for (int i = 0; i < n; ++i) {
+            int k = static_cast<int>(gen() % 300);
+            std::string v = "v" + std::to_string(gen() % 3);
+            if (gen() % 2) a = a.add(k, v);
+            if (gen() % 2) b = b.add(k, gen() % 2 ? v : std::string("w"));
+        }
+        IntMap u = a.union_shared(f, b);
+        EXPECT_TRUE(u.valid());
+        EXPECT_EQ(u.bindings(), a.union_(f, b).bindings());
+    }
+    IntMap m;
+    for (int k = 0; k < 1000; ++k) m = m.add(k, "v" + std::to_string(k));
+    for (IntMap later : {m.add(5000, "n"), m.add(-3, "n").add(500, "v500"), m.remove(10).add(10, "v10")}) {
+        IntMap u = m.union_shared(f, later);
+        EXPECT_TRUE(u.valid());
+        EXPECT_EQ(u.bindings(), later.bindings());
+    }
+    EXPECT_TRUE(m.union_shared(f, m).same_tree(m));
+    // A version of the same shape whose changed bindings hold equal values.
+    IntMap renewed = m.add(500, "v500").add(999, "v999");
+    EXPECT_FALSE(renewed.same_tree(m));
+    EXPECT_TRUE(m.union_shared(f, renewed).same_tree(renewed));
+}
+
 TEST(DefDchain, IterFromWrapsAround) {
     struct Case {
         std::vector<int> keys;
