@@ -125,6 +125,9 @@ COLLECTION_FORMS = [
     "letcell c({}) in {} * c end", "letcell c({}, {}) and d({}, c, {}) in {} * c + nil * d end",
     "letcell c({}, {}, {}, {}, {}) in ({}) * c + {} * x end", "letcell c({}) and c({}) in {} * c end",
     "letcell c({}, {}, {}, {}) in {} * c end",
+    # Quasi-manifolds of the declared type Q.
+    "Q:{| {} = {} |}", "qmfify({}, Q:())", "qmfify({}, {})(Q:())", "faces(Q:())({})", "icells(Q:(), {})({})",
+    "trans <{}, 1> { x => x } (Q:())", "shape({})({})",
 ]
 
 # One value of each kind a builtin may meet, as source text: every builtin
@@ -138,7 +141,9 @@ VALUES = ["0", "1", "-7", "max_int", "min_int", "0x7FFFFFFF", "2.5", "-0.0", "1e
           "{}", "{ a = 1, b }", "RED", "<East>", "|North>", "<NE|", "NEWS:{| 1 @ <East> |}", "Moore:{| |}",
           "[ ]", "[ a := 1 :> b, b ; b := 2 :> a ; c ]", "[ x :> x ]",
           "new_vertex(0)", "new_edge(new_vertex(0), new_vertex(0))", "achain:()", "achain:{| /1/ = 1 |}",
-          "achainify((1, 2, 3))", "boundary(new_edge(new_vertex(0), new_vertex(0)))", "(\\d. \\x. \\y. 0)"]
+          "achainify((1, 2, 3))", "boundary(new_edge(new_vertex(0), new_vertex(0)))", "(\\d. \\x. \\y. 0)",
+          "new_gmap(0)", "add_edge(new_gmap(0))", "add_volume(new_gmap(0))", "Q:()",
+          "qmfify(achainify((1, 2, 3)), Q:())"]
 
 KEYWORDS = ["abstract", "additive", "and", "arrow", "as", "case", "collection", "default", "constraint",
             "delaunay", "do", "elif", "else", "endif", "eval", "endswitch", "false", "fi", "flat", "following",
@@ -491,7 +496,8 @@ class Grammar:
                              "arrow -a-> = -{ abstract }>;;", "T[a = 2](" + self.expr(d) + ");;",
                              "T[strategy = `gillespie](" + self.expr(d) + ");;"])
         return r.choice(["record r = { a, b = 1 };;", "constraint c = int | float;;", "gbf G = < a, b ; 2 a >;;",
-                         "gbf H = < a >;;", "!set check_arg_type := " + r.choice(["true", "false"]) + ";;"])
+                         "gbf H = < a >;;", "!set check_arg_type := " + r.choice(["true", "false"]) + ";;",
+                         "qmf Q;;", "qmf Q on " + self.expr(d) + ";;"])
 
 
 def program(r, names):
@@ -551,7 +557,8 @@ def mutate(r, corpus, names):
 # ---- builtins called with values of every kind ---------------------------------------
 
 def calls(r, names):
-    out = []
+    # The quasi-manifolds among the values are of a declared type.
+    out = ["qmf Q;;"] if r.random() < 0.5 else []
     for _ in range(r.randrange(1, 12)):
         f = r.choice(names) if names else r.choice(WORDS)
         args = ", ".join(r.choice(VALUES) for _ in range(r.randrange(1, 4)))
