@@ -128,6 +128,12 @@ COLLECTION_FORMS = [
     # Quasi-manifolds of the declared type Q.
     "Q:{| {} = {} |}", "qmfify({}, Q:())", "qmfify({}, {})(Q:())", "faces(Q:())({})", "icells(Q:(), {})({})",
     "trans <{}, 1> { x => x } (Q:())", "shape({})({})",
+    # Directed cells and chains.
+    "new_dvertex({})", "new_dcell({}, {}, {}, {}, {})", "new_edge(new_dvertex({}), {})", "rfaces({})",
+    "closure({})", "rstar({})", "pneighbors({}, {})", "prneighbors({}, {})", "common_rfaces({}, {})",
+    "common_icells({}, {}, {})", "(rclosure({}))({})", "(common_prneighbors({}, {}, {}))({})",
+    "{} * new_dvertex(0)", "dchain:()", "dchain:({})", "dchain:{| {} = {} |}", "mapD({}, {}, {})",
+    "foldD_indexed({}, {}, {}, {})", "trans <{}, {}> { x, y => ({}, {}) } ({})",
 ]
 
 # One value of each kind a builtin may meet, as source text: every builtin
@@ -143,7 +149,10 @@ VALUES = ["0", "1", "-7", "max_int", "min_int", "0x7FFFFFFF", "2.5", "-0.0", "1e
           "new_vertex(0)", "new_edge(new_vertex(0), new_vertex(0))", "achain:()", "achain:{| /1/ = 1 |}",
           "achainify((1, 2, 3))", "boundary(new_edge(new_vertex(0), new_vertex(0)))", "(\\d. \\x. \\y. 0)",
           "new_gmap(0)", "add_edge(new_gmap(0))", "add_volume(new_gmap(0))", "Q:()",
-          "qmfify(achainify((1, 2, 3)), Q:())"]
+          "qmfify(achainify((1, 2, 3)), Q:())",
+          "new_dvertex(0)", "new_edge(new_dvertex(0), new_dvertex(0))", "\"x\" * new_dvertex(0)", "dchain:()",
+          "map((\\x. 1), \"\" * new_edge(new_dvertex(0), new_dvertex(0)))",
+          "hd(faces(new_edge(new_dvertex(0), new_dvertex(0))))", "faces(\"\" * new_dvertex(0))"]
 
 KEYWORDS = ["abstract", "additive", "and", "arrow", "as", "case", "collection", "default", "constraint",
             "delaunay", "do", "elif", "else", "endif", "eval", "endswitch", "false", "fi", "flat", "following",
