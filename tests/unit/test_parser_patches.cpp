@@ -355,3 +355,24 @@ TEST_F(ParserPatches, SecondNotationRulesTakeTheirGuardAndConvertedMotif) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- cell specifications ----
+
+TEST_F(ParserPatches, LetcellNamesItsCellsWhenTheSentenceIsRead) {
+    std::string probe = Global::fresh_name("probe");
+    long n = std::strtol(probe.c_str() + probe.rfind('_') + 1, nullptr, 10);
+    Reader r("letcell a(1) and b(2, a) in 3 * a end ;;");
+    Terme::TermP t = r.next().term;
+    // The bindings newest first: b's symbol is made before a's.
+    std::string sa = "`##a_" + std::to_string(n + 2), sb = "`##b_" + std::to_string(n + 1);
+    const char* E = "():'seq";
+    std::string want = "(" + sa + ", 3, (1, " + E + ", " + E + ", " + E + ", " + E + "):'seq, " + sb +
+                       ", `PatchDefaultVal, (2, " + sa + ", " + E + ", " + E + ", " + E + "):'seq):'pRhsSpec";
+    EXPECT_EQ(value_text(Compile::eval(t)), want);
+    // Evaluated again: the same cells.
+    EXPECT_EQ(value_text(Compile::eval(t)), want);
+}
+
+}  // namespace
