@@ -274,10 +274,17 @@ TEST_F(ParserPatches, NamedPatchesAreAssignedAndTheirOptionsRead) {
     EXPECT_EQ(eval(gs[0].term), "true");
     EXPECT_EQ(gs[1].characteristic, "dim");
     EXPECT_EQ(eval(gs[1].term), "5");
-    // A default that fails ends the definition, with the position in a file.
-    EXPECT_EQ(read_sentence("patch R[k = 1 / 0] = ( a => 1 ) ;;", "o.vyr")
-                  .rfind("Parser: parser_call: parsing failure in file 'o.vyr' from 1(0) to 1(", 0),
-              0u);
+    // A default that fails ends the definition, without the position of the
+    // phrase even in a file (the options are processed outside the call
+    // wrapper).
+    std::string direct;
+    try {
+        Compile::eval(Reader("1 / 0 ;;").next().term);
+    } catch (const Global::Erreur& e) {
+        direct = e.msg;
+    }
+    ASSERT_NE(direct, "");
+    EXPECT_EQ(read_sentence("patch R[k = 1 / 0] = ( a => 1 ) ;;", "o.vyr"), direct);
 }
 
 // ---- the second notation ----
