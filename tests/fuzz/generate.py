@@ -134,6 +134,18 @@ COLLECTION_FORMS = [
     "common_icells({}, {}, {})", "(rclosure({}))({})", "(common_prneighbors({}, {}, {}))({})",
     "{} * new_dvertex(0)", "dchain:()", "dchain:({})", "dchain:{| {} = {} |}", "mapD({}, {}, {})",
     "foldD_indexed({}, {}, {}, {})", "trans <{}, {}> { x, y => ({}, {}) } ({})",
+    # Geometric graphs, of the types that GRAPH_DECLARATIONS declare.
+    "D:()", "P:()", "GP:()", "delaunayfy(D:(), {})", "delaunayfy(DV:(), ({}, {}) :: (1, 0) :: (0, 1) :: seq:())",
+    "join(P:(), ({}, {}))", "cons({}, P:())", "join(GP:(), ({}, {}) :: seq:())", "cons({}, GR:())",
+    "remove({}, {})", "replace({}, {}, {})", "voronoi({}, {})", "area({})",
+]
+
+# The types of the geometric graph values, declared in some inputs.
+GRAPH_DECLARATIONS = [
+    "delaunay(2) D = \\x. x;;", "delaunay(2, true) DV = \\x. x;;", "delaunay(1) DL = \\x. x;;",
+    "proximal P = \\a, b. a == b;;", "proximal PT = \\a, b. true;;",
+    "geoprox GP (2, 1.0) = \\x. x;;", "geoprox GR ((3, 0), 0.5, 1.0 / 0.0) = \\x. [| x, x |];;",
+    "geoprox GN (1, 2, 3) = \\x. [| x |];;",
 ]
 
 # One value of each kind a builtin may meet, as source text: every builtin
@@ -152,7 +164,11 @@ VALUES = ["0", "1", "-7", "max_int", "min_int", "0x7FFFFFFF", "2.5", "-0.0", "1e
           "qmfify(achainify((1, 2, 3)), Q:())",
           "new_dvertex(0)", "new_edge(new_dvertex(0), new_dvertex(0))", "\"x\" * new_dvertex(0)", "dchain:()",
           "map((\\x. 1), \"\" * new_edge(new_dvertex(0), new_dvertex(0)))",
-          "hd(faces(new_edge(new_dvertex(0), new_dvertex(0))))", "faces(\"\" * new_dvertex(0))"]
+          "hd(faces(new_edge(new_dvertex(0), new_dvertex(0))))", "faces(\"\" * new_dvertex(0))",
+          "delaunayfy(D:(), (0, 0) :: (2, 0) :: (0, 2) :: (2, 3) :: (1, 1) :: seq:())",
+          "delaunayfy(DV:(), (0, 0) :: (2, 0) :: (0, 2) :: (2, 3) :: (1, 1) :: seq:())",
+          "delaunayfy(DL:(), (3, 1, 2))", "join(P:(), (1, 2, 1))", "join(PT:(), (1, 2, 3))",
+          "join(GP:(), (0, 0) :: (0.5, 0.5) :: (3, 3) :: seq:())", "join(GR:(), (0.1, 1.4, -7.0))", "GN:()"]
 
 KEYWORDS = ["abstract", "additive", "and", "arrow", "as", "case", "collection", "default", "constraint",
             "delaunay", "do", "elif", "else", "endif", "eval", "endswitch", "false", "fi", "flat", "following",
@@ -506,12 +522,16 @@ class Grammar:
                              "T[strategy = `gillespie](" + self.expr(d) + ");;"])
         return r.choice(["record r = { a, b = 1 };;", "constraint c = int | float;;", "gbf G = < a, b ; 2 a >;;",
                          "gbf H = < a >;;", "!set check_arg_type := " + r.choice(["true", "false"]) + ";;",
-                         "qmf Q;;", "qmf Q on " + self.expr(d) + ";;"])
+                         "qmf Q;;", "qmf Q on " + self.expr(d) + ";;",
+                         "delaunay(" + literal(r) + ") DX = " + self.expr(d) + ";;",
+                         "proximal PX = " + self.expr(d) + ";;",
+                         "geoprox GX (" + r.choice(["1", "2", "(2, 0)", "(0)"]) + ", " + literal(r) + ", " +
+                         self.expr(d) + ") = " + self.expr(d) + ";;"] + GRAPH_DECLARATIONS)
 
 
 def program(r, names):
     g = Grammar(r, names)
-    return "\n".join(g.sentence(r.randrange(1, 6)) for _ in range(r.randrange(1, 8))) + "\n"
+    return graph_types(r) + "\n".join(g.sentence(r.randrange(1, 6)) for _ in range(r.randrange(1, 8))) + "\n"
 
 
 # ---- mutations of the script tests -----------------------------------------------------
@@ -565,9 +585,15 @@ def mutate(r, corpus, names):
 
 # ---- builtins called with values of every kind ---------------------------------------
 
+def graph_types(r):
+    """The declarations of the geometric graph types, in half the inputs."""
+    return "\n".join(GRAPH_DECLARATIONS) + "\n" if r.random() < 0.5 else ""
+
+
 def calls(r, names):
     # The quasi-manifolds among the values are of a declared type.
     out = ["qmf Q;;"] if r.random() < 0.5 else []
+    out.append(graph_types(r))
     for _ in range(r.randrange(1, 12)):
         f = r.choice(names) if names else r.choice(WORDS)
         args = ", ".join(r.choice(VALUES) for _ in range(r.randrange(1, 4)))
