@@ -194,6 +194,7 @@ const Rc<Contents>& empty_contents() {
 Rc<Contents> nadd(const Spec& s, const std::vector<Value>& values) {
     Rc<Contents> m(new Contents);
     m->elts.reserve(values.size());
+    m->grid.reserve(values.size());
     for (const Value& v : values) append(*m, s, v);
     return m;
 }
