@@ -620,6 +620,49 @@ TEST_F(PatchTest, AProcessingEndVisitsEveryOccurrenceAndUndoesIt) {
     for (Acell* c : {sq.v[0], sq.v[1], sq.e[0], sq.f}) EXPECT_EQ(t.state(t.pos_of(c)), Usage::PosFree);
 }
 
+TEST_F(PatchTest, TheFullTextOfAChain) {
+    Motif m = edge_motif();
+    m.elements[1].guards = {MotifGuard::cond(Terme::cte(Value::of_bool(true))),
+                            MotifGuard::chr("dim", Terme::cte(I(1)))};
+    Patch::PatchRule rule = rule_of(m, Terme::cte(I(0)));
+    Ptopology::CompiledRule c = Patch::instancie_one_rule(rule);
+    const std::string dashes(77, '-');
+    // The characteristic guard first; the guards and relations are written
+    // last first.
+    const std::string want =
+        "rank 0: e (1):\n\tfaceOf   : \n\trfaceOf  : \n\tcofaceOf : \n\trcofaceOf: \n"
+        "\tguards   : [funct](true) dim = [funct](dim = 1) \n" +
+        dashes +
+        "\nrank 1: a (2):\n\tfaceOf   : \n\trfaceOf  : e(1) \n\tcofaceOf : \n\trcofaceOf: \n"
+        "\tguards   : \n" +
+        dashes +
+        "\nrank 2: b (3):\n\tfaceOf   : e(1) \n\trfaceOf  : \n\tcofaceOf : \n\trcofaceOf: \n"
+        "\tguards   : \n" +
+        dashes + "\n";
+    EXPECT_EQ(c.head->to_full_string(), want);
+}
+
+TEST_F(PatchTest, TheSecondEntryPointTakesOptionalGuards) {
+    Square sq;
+    Motif m;
+    m.elements = {elt("x", true, {MotifGuard::chr("val", Terme::cte(I(1)))})};
+    Patch::PatchRule unguarded = rule_of(m, Terme::cte(I(5)), nullptr);
+    Patch::PatchRule guarded = rule_of(m, Terme::cte(I(6)), Terme::cte(Value::of_bool(false)));
+    Ptopology::CompiledRule c = Patch::instancie_one_rule(rule_of(m, Terme::cte(I(5))));
+    EXPECT_EQ(c.head->to_string(), "x (1) - <guarded end ppattern>");
+    Terme::HostFn f = Patch::patch2({unguarded});
+    EXPECT_EQ(shape(f(sq.chain)).count("0:5:F"), 1u);
+    // A false guard: nothing matches.
+    EXPECT_EQ(shape(Patch::patch2({guarded})(sq.chain)), shape(sq.chain));
+    testing::internal::CaptureStderr();
+    std::fflush(stdout);
+    testing::internal::CaptureStdout();
+    std::string e = erreur_of([&] { f(Seq::make({})); });
+    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(e, "Error: patch: bad argument type seq");
+}
+
 TEST_F(PatchTest, ReturnEndsThePatchAndEmptyChainsStayEmpty) {
     Square sq;
     Motif m;
