@@ -5,7 +5,7 @@ ASAN_BUILD ?= build-asan
 TSAN_BUILD ?= build-tsan
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test sanitize tsan bench compare clean
+.PHONY: all deps configure build run test sanitize tsan bench gbench compare clean
 
 all: build
 
@@ -50,7 +50,14 @@ fuzz: deps build
 	@if [ -f $(ASAN_BUILD)/build.ninja ]; then cmake --build $(ASAN_BUILD) -j $(JOBS); fi
 	python3 tests/fuzz/fuzz.py --inputs $(N) --seed $(SEED) --jobs $(JOBS) --out $(BUILD)/fuzz-findings
 
+# Every benchmark of bench/ beside its peers (Lua, CPython, C++, dreadnaut),
+# as one table; RUNS rounds, alternating.
+RUNS ?= 5
 bench: deps build
+	python3 bench/run_all.py --build $(BUILD) --runs $(RUNS)
+
+# The Google Benchmark programs, every micro-benchmark.
+gbench: deps build
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
 
 # VYR against Lua 5.4 and CPython on the programs of bench/programs/.
