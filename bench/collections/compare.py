@@ -32,6 +32,8 @@ EXPECTED = {
     "achain_path": "1999999",
     "achain_boundary": "501000",
     "achain_product": "998001",
+    "qmf_qmfify": "40401",
+    "qmf_queries": "400000",
 }
 
 
