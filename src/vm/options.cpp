@@ -155,6 +155,9 @@ struct LoopRunner final : Funct {
         set_iteration(0);
         Value v = prelude.as_funct()->call(x);
         for (int32_t i = 1; i <= n; ++i) {
+            // A count of 2^30 applications of a function that evaluates
+            // nothing interruptible must still answer Ctrl-C.
+            Global::poll_interrupt();
             if (i > 1) v = interlude.as_funct()->call(v);
             set_iteration(i);
             v = g->call(v);

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Ctrl-C stops work that never goes through the evaluator's own polls.
 
-The builtins iter and fold over a count call a builtin function value; the
-printers lay out a huge collection element by element.  Each polls the
+The builtins iter and fold over a count call a builtin function value; an
+iteration count f[n](x) applies f n times; the printers lay out a huge collection element by element.  Each polls the
 interrupt itself, so Ctrl-C ends the sentence with "Restart." and the next
 one runs.
 """
@@ -15,17 +15,23 @@ import tempfile
 import time
 
 # (set-up run before the marker, the sentence interrupted, a text that only
-# the uninterrupted sentence would print)
+# the uninterrupted sentence would print, and how many seconds it may take
+# to end after Ctrl-C).  An interrupted sentence ends at once; the limit
+# only tells it from one that runs on, and leaves room for freeing a huge
+# value under a sanitizer.
 CASES = [
-    ("", "iter(rng_uniform, max_int);;", None),
-    ("", "fold(add, 0, max_int);;", None),
+    ("", "iter(rng_uniform, max_int);;", None, 30),
+    ("", "fold(add, 0, max_int);;", None, 30),
+    # An iteration count applies a builtin function, which polls nothing of
+    # its own: the whole count takes about 20 s on a 2026 desktop.
+    ("", "abs[1073741823](-1);;", None, 8),
     # A printed value is laid out whole before it is written: an interrupted
     # print writes nothing of it.
-    ("s := iota(20000000, seq:()) ; 0;;", "s;;", b"19999999"),
+    ("s := iota(20000000, seq:()) ; 0;;", "s;;", b"19999999", 30),
 ]
 
 
-def run(binary, setup, sentence, unseen):
+def run(binary, setup, sentence, unseen, limit):
     with tempfile.TemporaryDirectory(prefix="vyr-int-") as d:
         p = subprocess.Popen(["vyr", "-gui"], executable=binary, cwd=d, env=dict(os.environ, VYR_SEED="1"),
                              stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
@@ -41,7 +47,7 @@ def run(binary, setup, sentence, unseen):
         time.sleep(0.5)
         p.send_signal(signal.SIGINT)
         try:
-            out, err = p.communicate(b"`after;;\n", timeout=30)
+            out, err = p.communicate(b"`after;;\n", timeout=limit)
         except subprocess.TimeoutExpired:
             p.kill()
             out, err = p.communicate()
