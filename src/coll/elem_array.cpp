@@ -8,6 +8,7 @@
 #include "coll/sort.h"
 #include "core/auxfct.h"
 #include "core/global.h"
+#include "core/interrupt.h"
 #include "core/type.h"
 
 namespace Elem_array {
@@ -234,7 +235,12 @@ std::vector<Vec> chunks(int k, const Vec& a) {
 
 Vec iota(int k) {
     return sized("iota", static_cast<size_t>(k), [&](Vec& r) {
-        for (int i = 0; i < k; ++i) r.push_back(Value::of_int(i));
+        for (int i = 0; i < k; ++i) {
+            // A count near max_int takes seconds and gigabytes: let Ctrl-C
+            // stop it.
+            if ((i & 0xffff) == 0) Global::poll_interrupt();
+            r.push_back(Value::of_int(i));
+        }
     });
 }
 

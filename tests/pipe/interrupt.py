@@ -25,6 +25,8 @@ CASES = [
     # An iteration count applies a builtin function, which polls nothing of
     # its own: the whole count takes about 20 s on a 2026 desktop.
     ("", "abs[1073741823](-1);;", None, 8),
+    # A sequence of max_int numbers takes gigabytes before it exists.
+    ("", "iota(max_int, seq:());;", None, 30),
     # A printed value is laid out whole before it is written: an interrupted
     # print writes nothing of it.
     ("s := iota(20000000, seq:()) ; 0;;", "s;;", b"19999999", 30),
