@@ -257,7 +257,7 @@ Names sort_pattern_(Table& t, Placed l) {
         std::pair<Placed, Placed> step;
         if (Global::pcover == "largeur") step = second_step_largeur(t, x, rest);
         else if (Global::pcover == "profondeur") step = second_step_profondeur(cmp, t, x, rest);
-        else throw Global::Erreur("\xe0 d\xe9finir");
+        else throw Global::Erreur("\xe0 d\xe9" "finir");
         for (const Entry* e : step.first) order.push_back(e->first);
         if (step.second.empty()) return order;
         l = std::move(step.second);

@@ -14,7 +14,7 @@
 // each relation list keeps only the elements placed before its own.
 //
 // Throws: Global::Erreur "Patch: make_list_criterion (1)", "Patch: cree:
-// (1)", "Patch: cmp_D: not yet implemented", "\xe0 d\xe9finir" and the psucc
+// (1)", "Patch: cmp_D: not yet implemented", "\xe0 d\xe9finir" (Latin-1) and the psucc
 // message "Patch: second_step: waiting for ...".
 #pragma once
 
