@@ -1,6 +1,8 @@
 #include "cells/topo_dchain.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "cells/dchain.h"
 #include "cells/topo_achain.h"
@@ -135,31 +137,51 @@ std::string topo_dchain::prpos(Pos p) {
     return valid(p) ? Core_dchain::string_of_dcell(*k_, uids_[static_cast<size_t>(p)]) : std::string("0");
 }
 
-Core_dchain::Coefs topo_dchain::subch(const Match& m) const {
+void topo_dchain::subch(const Match& m, Bindings& out) const {
     Topology::PathView path = path_of(m);
     const Value& v = m.value;
-    Core_dchain::Coefs out;
-    if (v.is_undef()) return out;
+    if (v.is_undef()) return;
     auto uid = [&](size_t i) { return uids_[static_cast<size_t>(path[i])]; };
     if (Valeur::is_seq(v) || Valeur::is_array(v)) {
         const std::vector<Value>& e = static_cast<const ValueArray&>(*v.as_coll()->contents).elems;
         if (e.size() != path.size()) throw Global::Erreur(kArity);
         for (size_t i = 0; i < e.size(); ++i)
-            if (!e[i].is_undef()) out = out.add(uid(i), e[i]);
-        return out;
+            if (!e[i].is_undef()) out.emplace_back(uid(i), e[i]);
+        return;
     }
     if (path.size() != 1) throw Global::Erreur(kArity);
-    return out.add(uid(0), v);
+    out.emplace_back(uid(0), v);
 }
 
+Core_dchain::Coefs topo_dchain::subch(const Match& m) const {
+    Bindings b;
+    subch(m, b);
+    std::sort(b.begin(), b.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+    return Core_dchain::Coefs::of_sorted(b);
+}
+
+// The untouched cells and the replacements, merged in one pass in uid
+// order and built into a balanced map at once: the matched positions are
+// exactly the cells the replacements may bind, and two matches never share
+// a position.
 Value topo_dchain::build_result() {
-    Core_dchain::Coefs result = chain_.coefs;
-    for (size_t p = 0; p < uids_.size(); ++p)
-        if (Topology::pos_used(used_[p])) result = result.remove(uids_[p]);
-    // Newest first; two matches never share a position, nor a match an
-    // untouched cell.
-    for (auto it = batch().rbegin(); it != batch().rend(); ++it) result = Def_dchain::union_(result, subch(*it));
-    return Dchain::make(Core_dchain::Dchain{std::move(result), k_}, collection().as_coll()->coll_type);
+    Bindings repl;
+    for (auto it = batch().rbegin(); it != batch().rend(); ++it) subch(*it, repl);
+    std::sort(repl.begin(), repl.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+    Bindings out;
+    size_t j = 0, p = 0;
+    chain_.coefs.iter([&](Uid u, const Value& v) {
+        for (; j < repl.size() && repl[j].first < u; ++j) out.push_back(repl[j]);
+        // The positions come in increasing uid as the cells do.
+        while (p < uids_.size() && uids_[p] < u) ++p;
+        bool used = p < uids_.size() && uids_[p] == u && Topology::pos_used(used_[p]);
+        if (!used) out.emplace_back(u, v);
+    });
+    for (; j < repl.size(); ++j) out.push_back(repl[j]);
+    for (size_t i = 1; i < out.size(); ++i)
+        if (out[i - 1].first == out[i].first) throw Global::InvalidArgument("Def_dchain: MId: union");
+    return Dchain::make(Core_dchain::Dchain{Core_dchain::Coefs::of_sorted(out), k_},
+                        collection().as_coll()->coll_type);
 }
 
 std::shared_ptr<Topology::topology> make(const Value& chain, int d, int k) {

@@ -52,6 +52,9 @@ public:
     Core_dchain::Coefs subch(const Match& m) const;
 
 private:
+    using Bindings = std::vector<std::pair<Core_dchain::Uid, Value>>;
+    // subch's bindings appended to out, in the match's order.
+    void subch(const Match& m, Bindings& out) const;
     struct Positions {
         std::vector<Core_dchain::Uid> uids;  // increasing
         std::vector<Value> values;

@@ -458,6 +458,9 @@ public:
     Map() = default;
 
     static Map singleton(const K& k, const V& v) { return Map(Core::singleton(k, v)); }
+    // The map of bindings given in strictly increasing key order, built
+    // balanced in one pass (no rebalancing on the way).
+    static Map of_sorted(const std::vector<std::pair<K, V>>& b) { return Map(build_sorted(b, 0, b.size())); }
 
     bool is_empty() const { return !root_; }
     bool mem(const K& k) const { return Core::find_node(k, root_) != nullptr; }
@@ -642,6 +645,14 @@ private:
         if (!sp.present) return Core::join(l, s2->v, s2->d, r);
         std::optional<V> d = f(s2->v, *sp.present, s2->d);
         return Core::concat_or_join(l, s2->v, d, r);
+    }
+
+    // Bindings [lo, hi) as a tree whose subtrees differ in size by at most
+    // one, so in height by at most one.
+    static T build_sorted(const std::vector<std::pair<K, V>>& b, size_t lo, size_t hi) {
+        if (lo == hi) return T();
+        size_t mid = lo + (hi - lo) / 2;
+        return Core::create(build_sorted(b, lo, mid), b[mid].first, b[mid].second, build_sorted(b, mid + 1, hi));
     }
 
     static bool same_value(const V& a, const V& b) {

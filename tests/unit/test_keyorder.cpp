@@ -232,6 +232,19 @@ TEST(KeyOrderMap, SharingUnion) {
     EXPECT_TRUE(m.union_shared(f, renewed).same_tree(renewed));
 }
 
+TEST(KeyOrderMap, OfSortedBuildsABalancedMap) {
+    for (int n = 0; n < 70; ++n) {
+        std::vector<std::pair<int, std::string>> b;
+        for (int i = 0; i < n; ++i) b.emplace_back(3 * i - 50, std::to_string(i));
+        IntMap m = IntMap::of_sorted(b);
+        EXPECT_TRUE(m.valid()) << n;
+        EXPECT_EQ(m.bindings(), b);
+        EXPECT_EQ(m.cardinal(), n);
+        // It goes on as any map does.
+        EXPECT_TRUE(m.add(1, "x").remove(-50).valid()) << n;
+    }
+}
+
 TEST(DefDchain, IterFromWrapsAround) {
     struct Case {
         std::vector<int> keys;
