@@ -351,18 +351,37 @@ private:
     std::pair<K, D> nth_or_notfound0() const { return nth(0); }
 
     void resize() {
-        const Buckets& old = *data_;
+        Buckets& old = *data_;
         long nsize = 2 * static_cast<long>(old.size()) + 1;
         if (nsize > kMaxBuckets) nsize = kMaxBuckets;
         if (nsize == static_cast<long>(old.size())) return;
         auto fresh = std::make_shared<Buckets>(nsize);
+        // Each chain goes to the new buckets from its last node to its
+        // first, each node in front.  A node that nothing but this table
+        // reaches -- the array is the table's alone, and so is every node
+        // from the bucket down to it -- moves instead of being copied: a
+        // table that only grows then allocates no node twice.
+        const bool own = data_.use_count() == 1;
+        std::vector<Rc<Node>> moved;
         std::vector<Node*> chain;
-        for (const Rc<Node>& bucket : old) {
+        for (Rc<Node>& bucket : old) {
+            moved.clear();
             chain.clear();
-            for (Node* n = bucket.get(); n; n = n->next.get()) chain.push_back(n);
+            Rc<Node> n = own ? std::move(bucket) : bucket;
+            while (own && n && n->rc == 1) {
+                Rc<Node> next = std::move(n->next);
+                moved.push_back(std::move(n));
+                n = std::move(next);
+            }
+            for (Node* s = n.get(); s; s = s->next.get()) chain.push_back(s);
             for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
                 size_t i = index((*it)->key, fresh->size());
                 (*fresh)[i] = Rc<Node>(new Node((*it)->key, (*it)->data, (*fresh)[i]));
+            }
+            for (auto it = moved.rbegin(); it != moved.rend(); ++it) {
+                Rc<Node>& head = (*fresh)[index((*it)->key, fresh->size())];
+                (*it)->next = std::move(head);
+                head = std::move(*it);
             }
         }
         data_ = std::move(fresh);

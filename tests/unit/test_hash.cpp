@@ -95,6 +95,31 @@ TEST(HashTable, ResizeKeepsRelativeOrderOfBindingsSharingABucket) {
     EXPECT_EQ(t.nbuckets(), 7);
 }
 
+// Growing moves the nodes that only the growing table reaches and copies
+// the others: a copy, or the part of a chain that a replace left shared
+// with it, must come out of the original's growth unchanged, and the
+// grown table must be laid out as if its nodes had been copied.
+TEST(HashTable, GrowingLeavesTheChainsItSharesUntouched) {
+    IntTable direct(1), grown(1);
+    for (int k = 0; k < 6; ++k) {
+        direct.add(k, k);
+        grown.add(k, k);
+    }
+    IntTable before = grown.copy();
+    auto copied = order(before);
+    grown.replace(3, 30);  // a new prefix in front of a chain still shared
+    direct.replace(3, 30);
+    for (int k = 6; k < 200; ++k) {
+        direct.add(k, k);
+        grown.add(k, k);
+    }
+    EXPECT_EQ(order(before), copied);
+    EXPECT_EQ(before.size(), 6);
+    EXPECT_EQ(order(grown), order(direct));
+    EXPECT_EQ(grown.find(3), 30);
+    EXPECT_EQ(before.find(3), 3);
+}
+
 TEST(HashTable, IterFromWrapsAndRecordsTheBucket) {
     IntTable t(5);
     for (int k : {1, 2, 4, 5}) t.add(k, k);
