@@ -47,7 +47,8 @@ void set_neighbours(Graph& g, const std::vector<std::vector<int32_t>>& lists) {
 Value setify(const Graph& g) {
     Core_set::T t;
     for (int32_t i = g.size(); i-- > 0;) t = Core_set::set_add(g.deco(i), t);
-    return Mset::make(Core_set::make(Core_set::set_cardinal(t), std::move(t)));
+    int n = Core_set::set_cardinal(t);
+    return Mset::make(Core_set::make(n, std::move(t)));
 }
 
 Value bagify(const Graph& g) {
