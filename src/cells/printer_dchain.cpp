@@ -2,8 +2,7 @@
 
 #include <vector>
 
-#include "coll/depth_guard.h"
-#include "coll/printer_seq.h"
+#include "cells/printer_chain.h"
 #include "coll/register.h"
 #include "core/global.h"
 #include "core/printer.h"
@@ -21,6 +20,15 @@ std::vector<Value> coefficients(const CollRecord* ch) {
     std::vector<Value> v;
     Core_dchain::iter([&](Uid, const Value& x) { v.push_back(x); }, chain(ch));
     return v;
+}
+
+// The bindings in increasing uid, each cell as a dcell of the chain's
+// complex (which prints through the dcell printer).
+Printer_chain::Visit bindings(const CollRecord* ch) {
+    return [ch](const Printer_chain::Binding& f) {
+        const Core_dchain::Dchain& c = chain(ch);
+        Core_dchain::iter([&](Uid u, const Value& v) { f(v, Core_dchain::dcell_value(u, c.cpx)); }, c);
+    };
 }
 
 }  // namespace
@@ -42,60 +50,26 @@ Value pfbval_outBufferF_dcell(Format::Formatter& f, Payload* c) {
 }
 
 Value uprbval_outBuffer_dchain(std::string& b, CollRecord* ch) {
-    Depth_guard::Level level("print");
-    const Core_dchain::Dchain& c = chain(ch);
-    b += ch->coll_type->name;
-    b += ":{|";
-    // The last binding is the one after which the count reaches 0.
-    int left = Core_dchain::size(c);
-    Core_dchain::iter(
-        [&](Uid u, const Value& v) {
-            Printer::uprbval2(b, v);
-            b += " @ ";
-            b += text_of_dcell(*c.cpx, u);
-            b += --left == 0 ? " " : ", ";
-        },
-        c);
-    b += "|}";
+    Printer_chain::plain(b, ch->coll_type->name, Core_dchain::size(chain(ch)), bindings(ch));
     return Value();
 }
 
 Value pfbval_outBufferF_dchain(Format::Formatter& f, CollRecord* ch) {
-    Depth_guard::Level level("print");
-    const Core_dchain::Dchain& c = chain(ch);
-    Format::fprintf(f, "%s:@[<hv>{| @[<hv>", ch->coll_type->name);
-    int left = Core_dchain::size(c);
-    Core_dchain::iter(
-        [&](Uid u, const Value& v) {
-            Format::fprintf(
-                f, "%a @@ %s", [&v](Format::Formatter& g) { Printer::pfbvalue2(g, v); }, text_of_dcell(*c.cpx, u));
-            if (--left != 0) Format::fprintf(f, ",@,");
-        },
-        c);
-    Format::fprintf(f, " @]@,|}@]");
+    Printer_chain::formatted(f, ch->coll_type->name, Core_dchain::size(chain(ch)), bindings(ch));
     return Value();
 }
 
 Value upobval1_outBuffer_string_string_string_funct_dchain(std::string& b, const std::string& open,
                                                            const std::string& sep, const std::string& close, Funct* g,
                                                            CollRecord* ch) {
-    Printer_seq::plain_with(b, open, sep, close, g, coefficients(ch));
+    Printer_chain::plain_with(b, open, sep, close, g, coefficients(ch));
     return Value();
 }
 
 Value pobval1_outBufferF_int_string_string_string_funct_dchain(Format::Formatter& f, int32_t indent,
                                                                const std::string& open, const std::string& sep,
                                                                const std::string& close, Funct* g, CollRecord* ch) {
-    Depth_guard::Level level("print");
-    std::vector<Value> v = coefficients(ch);
-    f.open_box(Format::BoxKind::B, indent);
-    Format::fprintf(f, "%s ", open);
-    for (size_t i = 0; i < v.size(); ++i) {
-        if (i) Format::fprintf(f, "%s@,", sep);
-        Value x = g->call(v[i]);
-        Printer::pfbvalue2(f, x);
-    }
-    Format::fprintf(f, " %s@]@,", close);
+    Printer_chain::formatted_with(f, indent, open, sep, close, g, coefficients(ch));
     return Value();
 }
 
