@@ -225,6 +225,9 @@ struct PatchEngine {
     Patch::PpatP (*finalize_pat)(const Patch::PpatP& p, const TermP& guard);
     Patch::ScheduleP (*schedule)(const Patch::PpatP& p);
     Patch::SortedMotif (*convert_for_compatibility)(const Patch::ScheduleP& s, const Patch::PpatP& p);
+    // A term of the rule (its guard, its right-hand side) reading the
+    // finalized pattern's names through the cells' element names.
+    TermP (*bind_pattern_names)(const Patch::PpatP& p, const TermP& t);
 };
 PatchEngine& patch_engine();
 

@@ -6,6 +6,7 @@
 #include "core/failure.h"
 #include "core/global_aux.h"
 #include "front/macro.h"
+#include "patch/pattern_builder.h"
 
 namespace Macro {
 
@@ -16,7 +17,8 @@ PatchEngine& patch_engine() {
                               &Patch::patch2,        &Patch::make_elt_pat,
                               &Patch::make_plus_pat, &Patch::add_guard,
                               &Patch::add_type,      &Patch::finalize_pat,
-                              &Patch::schedule,      &Patch::convert_for_compatibility};
+                              &Patch::schedule,      &Patch::convert_for_compatibility,
+                              &Patch::bind_pattern_names};
     return engine;
 }
 

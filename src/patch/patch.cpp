@@ -260,22 +260,6 @@ Terme::HostFn patch2(const PatchRules& rules) {
     };
 }
 
-// ---- the second notation's builder (not built yet) ----
-
-namespace {
-
-[[noreturn]] void not_built(const char* fn) { throw Global::Erreur(Global::internal_error(fn, "not built yet")); }
-
-}  // namespace
-
-PpatP make_elt_pat(const PeltSpec&) { not_built("Patch.make_elt_pat"); }
-PpatP make_plus_pat(const PpatP&, int, const PeltSpec&) { not_built("Patch.make_plus_pat"); }
-PpatP add_guard(const PpatP&, const Terme::TermP&) { not_built("Patch.add_guard"); }
-PpatP add_type(const PpatP&, const std::string&) { not_built("Patch.add_type"); }
-PpatP finalize_pat(const PpatP&, const Terme::TermP&) { not_built("Patch.finalize_pat"); }
-ScheduleP schedule(const PpatP&) { not_built("Patch.schedule"); }
-SortedMotif convert_for_compatibility(const ScheduleP&, const PpatP&) { not_built("Patch.convert_for_compatibility"); }
-
 void init() {
     Global::register_version("$RCSfile: patch.cpp,v $", "$Revision: 1.1 $", "$Date: 2026-12-26 18:00:00 $");
     Ptopo_achain::init();

@@ -114,6 +114,13 @@ Patch::SortedMotif record_convert(const Patch::ScheduleP& s, const Patch::PpatP&
     return Patch::SortedMotif{{"converted", Patch::EltRelations{}}};
 }
 
+// The rule's terms as they are, each noted with the pattern it reads.
+std::vector<std::string> bound;
+Terme::TermP record_bind(const Patch::PpatP& p, const Terme::TermP& t) {
+    bound.push_back("bind(" + tag_of(p) + ", " + term_text(t) + ")");
+    return t;
+}
+
 class ParserPatches : public testing::Test {
 protected:
     void SetUp() override {
@@ -121,10 +128,12 @@ protected:
         saved_ = Macro::patch_engine();
         Macro::patch_engine() =
             Macro::PatchEngine{&record_reordonne, &record_patch, &record_patch,    &record_elt,      &record_plus,
-                               &record_guard,     &record_type,  &record_finalize, &record_schedule, &record_convert};
+                               &record_guard,     &record_type,  &record_finalize, &record_schedule, &record_convert,
+                               &record_bind};
         motifs.clear();
         compiled.clear();
         builder.clear();
+        bound.clear();
         next_tag = 0;
     }
     void TearDown() override { Macro::patch_engine() = saved_; }
@@ -352,6 +361,9 @@ TEST_F(ParserPatches, SecondNotationRulesTakeTheirGuardAndConvertedMotif) {
     EXPECT_EQ(rules[1].motif[0].first, "converted");
     EXPECT_EQ(builder[1], "finalize(#1, none) #2");
     EXPECT_EQ(builder[5], "finalize(#4, ('> b 0)) #5");
+    // The right-hand side, and the guard when there is one, read the
+    // finalized pattern's names.
+    EXPECT_EQ(bound, (std::vector<std::string>{"bind(#2, 1)", "bind(#5, 2)", "bind(#5, ('> b 0))"}));
     // Named, with options.
     compiled.clear();
     ASSERT_EQ(read_sentence("patch ++ N[w = 2] = ( a => w ) ;;"), "");
