@@ -9,6 +9,10 @@ The workloads and their peers:
   CPython;
 - bench/transform (transform/compare.py): transformations, peers CPython and
   hand-written C++ loops (g++ -O2);
+- bench/dchain (dchain/compare.py): directed complexes built, queried and
+  transformed, peers CPython and C++ loops;
+- bench/geo (geo/compare.py): a Delaunay graph of 10^5 points, peer the
+  qhull tool, and one step of a geoprox gas, peers CPython and C++ loops;
 - bench/graph_iso.py: the isomorphism test of two 2000-vertex digraphs, peer
   nauty's dreadnaut (the test's own time, not the whole run);
 - two evaluator loops of the Google Benchmark program bench_eval (fib(27),
@@ -42,7 +46,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import compare  # noqa: E402  (bench/compare.py: run_once, cpython, ensure_lua)
 
-SUITES = ("programs", "collections", "transform", "graph_iso", "eval")
+SUITES = ("programs", "collections", "transform", "dchain", "geo", "graph_iso", "eval")
 
 
 def load(path, name):
@@ -90,17 +94,11 @@ def suite_workloads(opts, work):
                 ("VYR", process_runner([vyr, "-f", os.path.join(d, p + ".vyr")], exp)),
                 ("CPython", process_runner([compare.cpython(), os.path.join(d, p + ".py")], exp)),
             ]))
-    if "transform" in opts.only:
-        d = os.path.join(HERE, "transform")
-        gxx = shutil.which("g++") or sys.exit("g++ is needed for the C++ loops")
-        for p, exp in load(os.path.join(d, "compare.py"), "transform_compare").items():
-            binary = os.path.join(work, p)
-            subprocess.run([gxx, "-O2", "-std=c++20", "-o", binary, os.path.join(d, p + ".cpp")], check=True)
-            out.append(Workload("transform/" + p, exp, [
-                ("VYR", process_runner([vyr, "-f", os.path.join(d, p + ".vyr")], exp)),
-                ("CPython", process_runner([compare.cpython(), os.path.join(d, p + ".py")], exp)),
-                ("C++ -O2", process_runner([binary], exp)),
-            ]))
+    for suite in ("transform", "dchain"):
+        if suite in opts.only:
+            out += cpp_suite(suite, vyr, work)
+    if "geo" in opts.only:
+        out += geo_workloads(vyr, work)
     if "eval" in opts.only:
         bench_eval = os.path.join(opts.build, "bench", "bench_bench_eval")
         if os.access(bench_eval, os.X_OK):
@@ -113,6 +111,64 @@ def suite_workloads(opts, work):
         else:
             print("bench_eval not built (Google Benchmark missing): eval workloads left out", file=sys.stderr)
     return out
+
+
+def cpp_suite(suite, vyr, work):
+    """A suite whose programs exist in VYR, CPython and C++ (g++ -O2)."""
+    d = os.path.join(HERE, suite)
+    gxx = shutil.which("g++") or sys.exit("g++ is needed for the C++ loops")
+    out = []
+    for p, exp in load(os.path.join(d, "compare.py"), suite + "_compare").items():
+        binary = os.path.join(work, suite + "_" + p)
+        subprocess.run([gxx, "-O2", "-std=c++20", "-o", binary, os.path.join(d, p + ".cpp")], check=True)
+        out.append(Workload(suite + "/" + p, exp, [
+            ("VYR", process_runner([vyr, "-f", os.path.join(d, p + ".vyr")], exp)),
+            ("CPython", process_runner([compare.cpython(), os.path.join(d, p + ".py")], exp)),
+            ("C++ -O2", process_runner([binary], exp)),
+        ]))
+    return out
+
+
+def geo_workloads(vyr, work):
+    """bench/geo: a Delaunay graph of 10^5 points beside the qhull tool, and
+    one step of a geoprox gas beside CPython and C++ (as geo/compare.py)."""
+    d = os.path.join(HERE, "geo")
+    out = []
+    if shutil.which("qhull") and shutil.which("rbox"):
+        pts = os.path.join(work, "points.txt")
+        with open(pts, "w") as f:
+            subprocess.run(["rbox", "100000", "D2", "t1"], stdout=f, check=True)
+        qhull = ["sh", "-c", 'exec qhull d Fv TI "$1" TO /dev/null', "sh", pts]
+        out.append(Workload("geo/delaunay", "100000", [
+            ("VYR", process_runner([vyr, "-f", os.path.join(d, "delaunay.vyr")], "100000")),
+            ("qhull tool", lambda: compare_geo().run(qhull, None)[0]),
+        ]))
+    else:
+        print("qhull/rbox missing (Debian package qhull-bin): geo/delaunay left out", file=sys.stderr)
+    exe = os.path.join(work, "gas")
+    subprocess.run(["g++", "-O2", "-std=c++20", "-o", exe, os.path.join(d, "gas.cpp")], check=True)
+    for n, side, total in ((100000, 177, "980946"), (200000, 250, "2043760")):
+        out.append(Workload("geo/gas%d" % n, total, [
+            ("VYR", process_runner([vyr, "-f", os.path.join(d, "gas%d.vyr" % n)], total)),
+            ("CPython", process_runner([compare.cpython(), os.path.join(d, "gas.py"), str(n), str(side)], total)),
+            ("C++ -O2", process_runner([exe, str(n), str(side)], total)),
+        ]))
+    return out
+
+
+_geo = None
+
+
+def compare_geo():
+    """bench/geo/compare.py, whose run() measures a command without checking its output."""
+    global _geo
+    if _geo is None:
+        import importlib.util
+
+        spec = importlib.util.spec_from_file_location("geo_compare", os.path.join(HERE, "geo", "compare.py"))
+        _geo = importlib.util.module_from_spec(spec)
+        spec.loader.exec_module(_geo)
+    return _geo
 
 
 def gbench_seconds(binary, name):
@@ -177,7 +233,9 @@ def main():
     print("median seconds over %d alternating rounds (user time of the process unless marked)" % opts.runs)
     print("%-28s %10s  %-18s %10s %9s" % ("workload", "VYR s", "peer", "peer s", "VYR/peer"))
     for name, v, peer, p in rows:
-        print("%-28s %10.4f  %-18s %10.4f %9.2f" % (name, v, peer, p, v / p if p else float("inf")))
+        # A peer whose own timer reads 0 has no meaningful ratio.
+        ratio = "%9.2f" % (v / p) if p > 0 else "%9s" % "-"
+        print("%-28s %10.4f  %-18s %10.4f %s" % (name, v, peer, p, ratio))
 
 
 if __name__ == "__main__":

@@ -6,6 +6,7 @@ packages=(
   libgmp-dev libgsl-dev libqhull-dev libnauty2-dev
   googletest libgtest-dev libbenchmark-dev
   qhull-bin nauty
+  time lua5.4  # make bench: /usr/bin/time measures the runs, Lua is a peer
 )
 missing=()
 for p in "${packages[@]}"; do
