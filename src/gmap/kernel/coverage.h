@@ -23,6 +23,8 @@ public:
   bool empty() const { return FHead == FDarts.size(); }
   void push(CDart* ADart) { FDarts.push_back(ADart); }
   CDart* pop() { return FDarts[FHead++]; }
+  // Every dart ever pushed, popped or not.
+  const std::vector<CDart*>& pushed() const { return FDarts; }
 
 private:
   std::vector<CDart*> FDarts;
@@ -409,9 +411,32 @@ public:
   int type() const override { return COVERAGE_3A; }
 };
 
+// The darts a marking walk moved onto, its start first, kept when the owner
+// of the mark asks for them (keepMoves, before the first step). With the
+// walk's queue, which keeps every dart it was given, they are all the darts
+// the walk marked, so that the marks are taken back without walking again.
+class CWalkMoves {
+protected:
+  void keepMovesFrom(std::vector<CDart*>* AMoves, CDart* AStart) {
+    FMoves = AMoves;
+    logMove(AStart);
+  }
+  void logMove(CDart* ADart) {
+    if (FMoves != nullptr) FMoves->push_back(ADart);
+  }
+  void unmarkWalkedDarts(CGMapBasic* AMap, int AMark, const CDartQueue& AQueue) const {
+    GM_ASSERT(FMoves != nullptr);
+    for (CDart* d : *FMoves) AMap->unsetMark(d, AMark);
+    for (CDart* d : AQueue.pushed()) AMap->unsetMark(d, AMark);
+  }
+
+private:
+  std::vector<CDart*>* FMoves = nullptr;
+};
+
 // Volumes and vertices: a general graph walked with a mark -------------------
 template <int Ai, int Aj, int Ak>
-class CTemplateBasicDynamicCoverage3b final : public CCoverage {
+class CTemplateBasicDynamicCoverage3b final : public CCoverage, private CWalkMoves {
 public:
   CTemplateBasicDynamicCoverage3b(CGMapBasic* AMap, CDart* ADart, int AMarkNumber)
       : CCoverage(AMap), FDartCurrent(ADart), FMarkNumber(AMarkNumber) {
@@ -423,19 +448,16 @@ public:
     CDart* c = FDartCurrent;
     CDart* n;
     if (!FMap->isMarked(n = c->getAlpha(Ai), FMarkNumber)) {
-      FMap->setMark(n, FMarkNumber);
-      FDartCurrent = n;
+      moveTo(n);
       FPrevOp = OP_ALPHAI;
       enqueue(c->getAlpha(Aj));
       enqueue(c->getAlpha(Ak));
     } else if (!FMap->isMarked(n = c->getAlpha(Aj), FMarkNumber)) {
-      FMap->setMark(n, FMarkNumber);
-      FDartCurrent = n;
+      moveTo(n);
       FPrevOp = OP_ALPHAJ;
       enqueue(c->getAlpha(Ak));
     } else if (!FMap->isMarked(n = c->getAlpha(Ak), FMarkNumber)) {
-      FMap->setMark(n, FMarkNumber);
-      FDartCurrent = n;
+      moveTo(n);
       FPrevOp = OP_ALPHAK;
     } else if (!FToTreat.empty()) {
       FDartCurrent = FToTreat.pop();
@@ -457,8 +479,15 @@ public:
   }
   TOperationState prevOperationType() override { return FPrevOp; }
   int type() const override { return COVERAGE_3B; }
+  void keepMoves(std::vector<CDart*>* AMoves) { keepMovesFrom(AMoves, FDartCurrent); }
+  void unmarkWalked() { unmarkWalkedDarts(FMap, FMarkNumber, FToTreat); }
 
 private:
+  void moveTo(CDart* ADart) {
+    FMap->setMark(ADart, FMarkNumber);
+    FDartCurrent = ADart;
+    logMove(ADart);
+  }
   void enqueue(CDart* ADart) {
     if (!FMap->isMarked(ADart, FMarkNumber)) {
       FMap->setMark(ADart, FMarkNumber);
@@ -472,7 +501,7 @@ private:
 };
 
 // Connected components --------------------------------------------------------
-class CTemplateBasicDynamicCoverage4 final : public CCoverage {
+class CTemplateBasicDynamicCoverage4 final : public CCoverage, private CWalkMoves {
 public:
   CTemplateBasicDynamicCoverage4(CGMapBasic* AMap, CDart* ADart, int AMarkNumber)
       : CCoverage(AMap), FDartCurrent(ADart), FMarkNumber(AMarkNumber) {
@@ -488,6 +517,7 @@ public:
       if (!FMap->isMarked(n, FMarkNumber)) {
         FMap->setMark(n, FMarkNumber);
         FDartCurrent = n;
+        logMove(n);
         FPrevOp = static_cast<TOperationState>(OP_ALPHA0 + i);
         break;
       }
@@ -520,6 +550,8 @@ public:
   }
   TOperationState prevOperationType() override { return FPrevOp; }
   int type() const override { return COVERAGE_4; }
+  void keepMoves(std::vector<CDart*>* AMoves) { keepMovesFrom(AMoves, FDartCurrent); }
+  void unmarkWalked() { unmarkWalkedDarts(FMap, FMarkNumber, FToTreat); }
 
 private:
   CDart* FDartCurrent;
@@ -595,27 +627,39 @@ public:
   int type() const override { return FType; }
 
 private:
+  static constexpr bool KEEPS_MOVES = requires(TBasic& b) { b.unmarkWalked(); };
+
   void makeBasic(std::optional<TBasic>& AIt) {
     if constexpr (std::is_same_v<TBasic, CBasicBorderCoverage>)
       AIt.emplace(FMap, FDart1, FMarkNumber, FBorderDim);
     else
       AIt.emplace(FMap, FDart1, FMarkNumber);
+    if constexpr (KEEPS_MOVES) {
+      FMoves.clear();
+      AIt->keepMoves(&FMoves);
+    }
   }
-  // Unmarks the darts the walk marked: under the flipped mask they read as
-  // the only unmarked ones, so a new walk from the start reaches exactly
-  // them and marks them back to the unmarked state.
+  // Unmarks the darts the walk marked: from the walk's own record of them
+  // when it keeps one; otherwise, under the flipped mask they read as the
+  // only unmarked ones, so a new walk from the start reaches exactly them
+  // and marks them back to the unmarked state.
   void erase() {
     if (!FIt) return;
-    if constexpr (ARunToEndFirst)
-      while (FIt->cont()) ++*FIt;
-    FIt.reset();
-    FMap->negateMaskMark(FMarkNumber);
-    {
-      std::optional<TBasic> it;
-      makeBasic(it);
-      while (it->cont()) ++*it;
+    if constexpr (KEEPS_MOVES) {
+      FIt->unmarkWalked();
+      FIt.reset();
+    } else {
+      if constexpr (ARunToEndFirst)
+        while (FIt->cont()) ++*FIt;
+      FIt.reset();
+      FMap->negateMaskMark(FMarkNumber);
+      {
+        std::optional<TBasic> it;
+        makeBasic(it);
+        while (it->cont()) ++*it;
+      }
+      FMap->negateMaskMark(FMarkNumber);
     }
-    FMap->negateMaskMark(FMarkNumber);
   }
 
   CDart* FDart1;
@@ -623,6 +667,7 @@ private:
   int FBorderDim;
   int FType;
   std::optional<TBasic> FIt;
+  std::vector<CDart*> FMoves;
 };
 
 template <int Ai, int Aj, int Ak>

@@ -244,6 +244,20 @@ TEST(Coverage, MarkedWalksCleanUpAndStaticOnesSurviveChanges) {
     ++*c;  // destroyed half-way
   }
   {
+    auto c = map.getDynamicCoverage(cube, ORBIT_CC);
+    for (int i = 0; i < 20; ++i) ++*c;  // destroyed half-way
+  }
+  {
+    // Started again half-way, then walked to the end.
+    auto c = map.getDynamicCoverage(map.alpha0(cube), ORBIT_VERTEX);
+    ++*c;
+    ++*c;
+    c->reinit();
+    int n = 0;
+    for (; c->cont(); ++*c) ++n;
+    EXPECT_EQ(n, 6);
+  }
+  {
     auto c = map.getMultiDynamicCoverage(cube, ORBIT_VERTEX);
     ++*c;
     c->reinit();
