@@ -23,7 +23,7 @@ TOrbit vertexInHalfCell(int ADim) { return ADim == 2 ? ORBIT_1 : ORBIT_SELF; }
 
 // Gives the vertex orbit of ADart, which has just been found to have none,
 // the position AVertex held by ADart: setVertex would look the orbit up
-// twice more, which in a block of volumes is most of an extrusion's time.
+// twice more.
 void placeUnplaced(CDart* ADart, const CVertex& AVertex) {
   ADart->addAttribute(ORBIT_VERTEX, new CAttributeVertex(AVertex));
 }
