@@ -9,6 +9,7 @@
 #include "patch/compile.h"
 #include "patch/ppattern.h"
 #include "patch/ptopo_achain.h"
+#include "patch/ptopo_dchain.h"
 #include "vm/compile.h"
 
 namespace Patch {
@@ -226,6 +227,11 @@ Value apply_achain(const RuleList& rules, const Value& v) {
     return t.patch(rules);
 }
 
+Value apply_dchain(const RuleList& rules, const Value& v) {
+    Ptopo_dchain::ptopo_dchain t(v);
+    return t.patch(rules);
+}
+
 }  // namespace
 
 Terme::HostFn patch(const PatchRules& rules) {
@@ -239,7 +245,7 @@ Terme::HostFn patch(const PatchRules& rules) {
     return [achain, dchain, qmf, grf](const Value& v) -> Value {
         switch (v.kind()) {
             case Kind::Achain: return apply_achain(*achain, v);
-            case Kind::Dchain:
+            case Kind::Dchain: return apply_dchain(*dchain, v);
             case Kind::Qmf:
             case Kind::Grf: later_kind(v);
             default: bad_argument(v);
@@ -263,6 +269,7 @@ Terme::HostFn patch2(const PatchRules& rules) {
 void init() {
     Global::register_version("$RCSfile: patch.cpp,v $", "$Revision: 1.1 $", "$Date: 2026-12-26 18:00:00 $");
     Ptopo_achain::init();
+    Ptopo_dchain::init();
 }
 
 }  // namespace Patch

@@ -7,7 +7,7 @@
 #include "coll/seq.h"
 #include "core/global.h"
 #include "core/global_aux.h"
-#include "core/random.h"
+#include "patch/ptopo_shuffle.h"
 
 namespace Ptopo_achain {
 
@@ -21,23 +21,7 @@ const Table& table_of(const Value& c) { return Core_achain::table(c.as_coll()); 
 const char* kNotConsumed =
     "PTopo_achain: add_one_instance: an old cell of a right-hand side must be a cell its match consumes";
 
-// The exchanges of a shuffle: none for n <= 1; for 2, one when a coin
-// says so; above, n exchanges of two distinct entries.
-template <class T>
-void shuffle(std::vector<T>& a) {
-    int n = static_cast<int>(a.size());
-    if (n <= 1) return;
-    if (n == 2) {
-        if (Random::crandom(2) == 1) std::swap(a[0], a[1]);
-        return;
-    }
-    for (int done = 0; done < n;) {
-        int i = Random::crandom(n), j = Random::crandom(n);
-        if (i == j) continue;
-        std::swap(a[static_cast<size_t>(i)], a[static_cast<size_t>(j)]);
-        ++done;
-    }
-}
+using Ptopology::shuffle;
 
 }  // namespace
 
