@@ -10,6 +10,7 @@
 #include "patch/ppattern.h"
 #include "patch/ptopo_achain.h"
 #include "patch/ptopo_dchain.h"
+#include "patch/ptopo_grf.h"
 #include "vm/compile.h"
 
 namespace Patch {
@@ -232,6 +233,11 @@ Value apply_dchain(const RuleList& rules, const Value& v) {
     return t.patch(rules);
 }
 
+Value apply_grf(const RuleList& rules, const Value& v) {
+    Ptopo_grf::ptopo_grf t(v);
+    return t.patch(rules);
+}
+
 }  // namespace
 
 Terme::HostFn patch(const PatchRules& rules) {
@@ -246,8 +252,8 @@ Terme::HostFn patch(const PatchRules& rules) {
         switch (v.kind()) {
             case Kind::Achain: return apply_achain(*achain, v);
             case Kind::Dchain: return apply_dchain(*dchain, v);
-            case Kind::Qmf:
-            case Kind::Grf: later_kind(v);
+            case Kind::Grf: return apply_grf(*grf, v);
+            case Kind::Qmf: later_kind(v);
             default: bad_argument(v);
         }
     };
@@ -270,6 +276,7 @@ void init() {
     Global::register_version("$RCSfile: patch.cpp,v $", "$Revision: 1.1 $", "$Date: 2026-12-26 18:00:00 $");
     Ptopo_achain::init();
     Ptopo_dchain::init();
+    Ptopo_grf::init();
 }
 
 }  // namespace Patch

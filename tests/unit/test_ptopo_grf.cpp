@@ -1,0 +1,336 @@
+// The patch topology of labelled graphs where scripts cannot look: the edge
+// numbering and its two forms, the incidences, the enumerations under
+// match_random, and the result builder checked against the union of
+// one-instance graphs that it stands for.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "coll/seq.h"
+#include "core/dispatch_sig.h"
+#include "core/failure.h"
+#include "core/global.h"
+#include "front/init.h"
+#include "graph/core_grf.h"
+#include "graph/grf.h"
+#include "patch/ptopo_grf.h"
+
+namespace {
+
+using Core_grf::Graph;
+using Core_grf::Spec;
+using Ptopo_grf::ptopo_grf;
+using Ptopology::Pos;
+using Poss = std::vector<Pos>;
+
+void setup() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    std::fflush(stdout);
+    testing::internal::CaptureStdout();
+    Init::init_core();
+    testing::internal::GetCapturedStdout();
+}
+
+class PtopoGrf : public ::testing::Test {
+protected:
+    void SetUp() override { setup(); }
+    void TearDown() override { Global::match_random = 0; }
+};
+
+Value I(int n) { return Value::of_int(n); }
+
+// a (0) :> b, c ; b (1) ; c (2) :> a: edges 0 = a -> b, 1 = a -> c, 2 = c -> a.
+Value three() {
+    return Grf::make(
+        Core_grf::process(Value(), {Spec{"a", I(10), {"b", "c"}}, Spec{"b", I(11), {}}, Spec{"c", I(12), {"a"}}}));
+}
+
+std::string error_of(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const Global::Erreur& e) {
+        return e.msg;
+    }
+    return "";
+}
+
+bool not_found(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const Global::NotFound&) {
+        return true;
+    }
+    return false;
+}
+
+// What an enumeration visits, in order.
+template <class Iter>
+Poss visited(Iter&& iter) {
+    Poss r;
+    auto f = [&](Pos p) {
+        r.push_back(p);
+        return false;
+    };
+    Ptopology::Visit v(f);
+    iter(v);
+    return r;
+}
+
+Value link(int i, int k) { return Seq::make({I(i), I(k)}); }
+
+TEST_F(PtopoGrf, TheEdgeNumberingAndItsTwoForms) {
+    Value g = three();
+    ptopo_grf t(g);
+    EXPECT_EQ(t.nodes(), 3);
+    EXPECT_EQ(t.edges(), 3);
+    EXPECT_EQ(t.local_to_global(2, 0), 2);
+    EXPECT_EQ(t.global_to_local(1), std::make_pair(0, 1));
+    EXPECT_EQ(t.global_to_local(2), std::make_pair(2, 0));
+    EXPECT_TRUE(not_found([&] { t.global_to_local(3); }));
+    EXPECT_TRUE(not_found([&] { t.global_to_local(-1); }));
+    // Edges first in their numbering, then the nodes.
+    EXPECT_EQ(visited([&](auto& v) { t.iter_all(v); }), (Poss{0, 1, 2, 3, 4, 5}));
+    for (Pos p : {0, 1, 2}) EXPECT_EQ(t.dimension(p), 1);
+    for (Pos p : {3, 4, 5}) EXPECT_EQ(t.dimension(p), 0);
+    EXPECT_EQ(t.prpos(3), "a");
+    EXPECT_EQ(t.prpos(1), "a -> c");
+    EXPECT_EQ(t.prpos(2), "c -> a");
+    EXPECT_LT(t.compare_pos(5, 0), 0);  // a node before any edge
+    EXPECT_LT(t.compare_pos(3, 4), 0);
+    EXPECT_EQ(t.compare_pos(1, t.pos_from_vyr_value(link(0, 1))), 0);
+
+    // The value forms: a node's label, an edge's number minus S; the pair
+    // (i, k) reads back as the same edge.
+    EXPECT_TRUE(Dispatch_sig::equal_vyr_value(t.vyr_value_from_pos(3), Value::symbol("a")));
+    EXPECT_TRUE(Dispatch_sig::equal_vyr_value(t.vyr_value_from_pos(2), I(-1)));
+    EXPECT_EQ(t.pos_from_vyr_value(I(-1)), 2);
+    EXPECT_EQ(t.pos_from_vyr_value(I(-3)), 0);
+    EXPECT_EQ(t.pos_from_vyr_value(I(2)), 5);
+    EXPECT_EQ(t.pos_from_vyr_value(link(2, 0)), 2);
+    EXPECT_EQ(t.get_value_from_pos(4).as_int(), 11);
+    EXPECT_TRUE(t.get_value_from_pos(0).is_undef());
+    EXPECT_EQ(t.get_value_from_pos(0).as_bytes(), "");
+}
+
+TEST_F(PtopoGrf, PositionsOutsideTheGraphAreNotFound) {
+    Value g = three();
+    ptopo_grf t(g);
+    // Node 1 has no edge, node 0 two, node 3 does not exist.
+    const std::vector<Value> outside = {I(3), I(-4), link(1, 0), link(0, 2), link(3, 0), link(-1, 0), link(0, -1)};
+    for (const Value& v : outside) EXPECT_TRUE(not_found([&] { t.pos_from_vyr_value(v); }));
+    const std::string bad = "Ptopo_grf: pos_from_vyr_value: incorrect type of value for a grf position";
+    EXPECT_EQ(error_of([&] { t.pos_from_vyr_value(Value::symbol("a")); }), bad + "`a");
+    EXPECT_EQ(error_of([&] { t.pos_from_vyr_value(Seq::make({I(0), I(1), I(2)})); }).substr(0, bad.size()), bad);
+    EXPECT_EQ(error_of([&] {
+                  t.pos_from_vyr_value(Seq::make({Value::symbol("a"), I(0)}));
+              }).substr(0, bad.size()),
+              bad);
+    EXPECT_EQ(error_of([&] { t.next_usable(); }), "Ptopo_grf: next_usable: not implemented");
+    EXPECT_EQ(error_of([&] { t.next_filterable(); }), "Ptopo_grf: next_filterable: not implemented");
+}
+
+TEST_F(PtopoGrf, IncidencesFollowTheEdges) {
+    Value g = three();
+    ptopo_grf t(g);
+    const Pos a = 3, b = 4, c = 5;
+    EXPECT_EQ(t.faces(t.pos_from_vyr_value(link(0, 1))), Poss{c});
+    EXPECT_EQ(t.cofaces(a), (Poss{0, 1}));
+    EXPECT_EQ(t.faces(a), Poss{});
+    EXPECT_EQ(t.cofaces(0), Poss{});
+    EXPECT_TRUE(t.isRFaceOf(a, 1));
+    EXPECT_TRUE(t.isRCoFaceOf(2, a));
+    EXPECT_TRUE(t.isFaceOf(c, 1));
+    EXPECT_TRUE(t.isCoFaceOf(1, a));
+    EXPECT_FALSE(t.isFaceOf(a, 1));
+    EXPECT_FALSE(t.isCoFaceOf(2, a));
+    EXPECT_FALSE(t.isRFaceOf(c, 1));
+    EXPECT_FALSE(t.isRCoFaceOf(0, a));
+    EXPECT_FALSE(t.isFaceOf(0, 1));
+    EXPECT_EQ(visited([&](auto& v) { t.iter_faces(v, 1); }), Poss{c});
+    EXPECT_EQ(visited([&](auto& v) { t.iter_cofaces(v, a); }), (Poss{0, 1}));
+    EXPECT_EQ(visited([&](auto& v) { t.iter_rfaces(v, 2); }), Poss{c});
+    EXPECT_EQ(visited([&](auto& v) { t.iter_rfaces(v, a); }), Poss{});
+    EXPECT_EQ(visited([&](auto& v) { t.iter_rcofaces(v, a); }), Poss{2});
+    EXPECT_EQ(visited([&](auto& v) { t.iter_rcofaces(v, c); }), Poss{1});
+    EXPECT_EQ(visited([&](auto& v) { t.iter_rcofaces(v, 0); }), Poss{});
+    // Faces of all of the first list, cofaces of all of the second.
+    EXPECT_EQ(t.common_position({0}, {}), Poss{b});
+    EXPECT_EQ(t.common_position({0, 1}, {}), Poss{});
+    EXPECT_EQ(t.common_position({}, {a}), (Poss{0, 1}));
+    EXPECT_EQ(t.common_position({}, {a, c}), Poss{});
+    EXPECT_EQ(t.common_position({2}, {a}), Poss{});
+    EXPECT_EQ(t.common_position({}, {}), Poss{});
+    // A consumed edge uses its target.
+    Poss cone;
+    t.cone_to_use(1, cone);
+    EXPECT_EQ(cone, Poss{c});
+    EXPECT_TRUE(t.used(c));
+    cone.clear();
+    t.cone_to_use(a, cone);
+    EXPECT_EQ(cone, Poss{});
+}
+
+TEST_F(PtopoGrf, AnEdgeHasOneStateWhateverItsForm) {
+    Value g = three();
+    ptopo_grf t(g);
+    Pos as_link = t.pos_from_vyr_value(link(2, 0)), as_number = t.pos_from_vyr_value(I(-1));
+    t.use(as_link, 3);
+    t.filter(as_number);
+    EXPECT_FALSE(t.filterable(as_link));
+    // The user recorded under one form is removed under the other.
+    t.unuse(as_number, 3);
+    EXPECT_EQ(t.state(3), Ptopology::Usage::PosFree);
+}
+
+TEST_F(PtopoGrf, RandomEnumerationsVisitEveryCandidateOnce) {
+    // a :> b, c, d, e (edges 0 to 3) and the four others.
+    Value g = Grf::make(Core_grf::process(Value(), {Spec{"a", I(0), {"b", "c", "d", "e"}}}));
+    for (int mr : {1, 2}) {
+        Global::match_random = mr;
+        for (int round = 0; round < 20; ++round) {
+            ptopo_grf t(g);
+            Poss all = visited([&](auto& v) { t.iter_all(v); });
+            // A rotation of the whole order.
+            auto first = std::find(all.begin(), all.end(), 0);
+            ASSERT_NE(first, all.end());
+            std::rotate(all.begin(), first, all.end());
+            EXPECT_EQ(all, (Poss{0, 1, 2, 3, 4, 5, 6, 7, 8}));
+            Poss cof = visited([&](auto& v) { t.iter_cofaces(v, 4); });
+            std::sort(cof.begin(), cof.end());
+            EXPECT_EQ(cof, (Poss{0, 1, 2, 3}));
+        }
+    }
+}
+
+TEST_F(PtopoGrf, TheEmptyGraph) {
+    Value g = Grf::empty();
+    ptopo_grf t(g);
+    EXPECT_EQ(visited([&](auto& v) { t.iter_all(v); }), Poss{});
+    testing::internal::CaptureStdout();
+    Value r = t.build_result();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Number of matched subcollections: 0\n");
+    EXPECT_EQ(Core_grf::of(r.as_coll()).size(), 0);
+}
+
+// ---- the result ----
+
+Ptopology::Match consuming(Pos p) {
+    Ptopology::Match m;
+    m.consumed.push_back(p);
+    return m;
+}
+
+// The result as the union of one-instance graphs, newest instance first.
+Value cmp_v1(const Value& old_value, const Value& new_value) {
+    if (old_value.is_undef()) return new_value;
+    if (new_value.is_undef()) return old_value;
+    if (Dispatch_sig::compare_vyr_value(old_value, new_value) == 0) return old_value;
+    Ptopo_grf::inconsistent_values(old_value, new_value);
+}
+
+Rc<Graph> by_merges(const Graph& g, const std::vector<std::pair<Pos, Value>>& batch) {
+    int32_t s = static_cast<int32_t>(g.shape->targets.size());
+    Rc<Graph> built = Core_grf::process(Value(), {});
+    for (auto it = batch.rbegin(); it != batch.rend(); ++it) {
+        Pos p = it->first;
+        Spec spec;
+        if (p < s) {
+            int32_t i = 0;
+            while (g.shape->first[static_cast<size_t>(i) + 1] <= static_cast<uint32_t>(p)) ++i;
+            spec = Spec{g.label(i), Value(), {g.label(g.shape->targets[static_cast<size_t>(p)])}};
+        } else {
+            spec = Spec{g.label(p - s), it->second, {}};
+        }
+        built = Core_grf::merge(cmp_v1, *built, *Core_grf::process(Value(), {spec}));
+    }
+    return built;
+}
+
+TEST_F(PtopoGrf, TheResultIsTheUnionOfTheInstances) {
+    std::mt19937 rng(26);
+    const std::vector<std::string> names = {"a", "b", "c", "d", "e"};
+    const std::vector<Value> values = {Value(), I(1), I(2)};
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        // A random graph, loops and repeated edges included.
+        std::vector<Spec> specs;
+        for (const std::string& l : names) {
+            Spec x{l, I(static_cast<int>(rng() % 9)), {}};
+            for (unsigned k = rng() % 4; k > 0; --k) x.neighbors.push_back(names[rng() % names.size()]);
+            specs.push_back(std::move(x));
+        }
+        Value gv = Grf::make(Core_grf::process(Value(), specs));
+        const Graph& g = Core_grf::of(gv.as_coll());
+        ptopo_grf t(gv);
+        int32_t positions = t.nodes() + t.edges();
+        // Instances over any positions, a node possibly twice: the builder
+        // must agree with the union even where the engine would not go.
+        std::vector<std::pair<Pos, Value>> batch;
+        for (unsigned k = rng() % 10; k > 0; --k) {
+            Pos p = static_cast<Pos>(rng() % static_cast<unsigned>(positions));
+            Value v = values[rng() % values.size()];
+            batch.emplace_back(p, v);
+            t.add_match(nullptr, consuming(p), v);
+        }
+        std::string expected_error, error;
+        Rc<Graph> expected;
+        try {
+            expected = by_merges(g, batch);
+        } catch (const Global::Erreur& e) {
+            expected_error = e.msg;
+        }
+        testing::internal::CaptureStdout();
+        Value r;
+        try {
+            r = t.build_result();
+        } catch (const Global::Erreur& e) {
+            error = e.msg;
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  "Number of matched subcollections: " + std::to_string(batch.size()) + "\n");
+        EXPECT_EQ(error, expected_error);
+        if (!expected_error.empty()) continue;
+        const Graph& got = Core_grf::of(r.as_coll());
+        EXPECT_EQ(Core_grf::compare(Dispatch_sig::compare_vyr_value, got, *expected), 0);
+        EXPECT_EQ(got.shape->labels, expected->shape->labels);
+    }
+}
+
+TEST_F(PtopoGrf, TwoValuesForOneNodeNameTheNewestInstanceFirst) {
+    Value g = three();
+    ptopo_grf t(g);
+    t.add_match(nullptr, consuming(3), I(1));
+    t.add_match(nullptr, consuming(0), I(7));  // an edge's value is not used
+    t.add_match(nullptr, consuming(3), I(2));
+    testing::internal::CaptureStdout();
+    std::string e = error_of([&] { t.build_result(); });
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(e,
+              "Ptopo_grf: build (dynamic): cmp_v1: inconsistent specification: two differents values ('2' and "
+              "'1')on the same node");
+}
+
+TEST_F(PtopoGrf, AnInstanceMustConsumeOnePosition) {
+    for (size_t n : {0, 2}) {
+        Value g = three();
+        ptopo_grf t(g);
+        Ptopology::Match m;
+        for (size_t k = 0; k < n; ++k) m.consumed.push_back(static_cast<Pos>(k));
+        t.add_match(nullptr, m, I(0));
+        testing::internal::CaptureStdout();
+        std::string e = error_of([&] { t.build_result(); });
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(e,
+                  "PTopo_grf: add_one_instance: an elementary rhs is used for the specification of an "
+                  "non-elementary lhs");
+    }
+}
+
+}  // namespace
