@@ -86,6 +86,7 @@
 #include "gmap/native/qmf_gmap.h"
 #include "graph/del.h"
 #include "patch/patch.h"
+#include "patch/trans_of.h"
 #include "graph/grf.h"
 #include "graph/kernel_del.h"
 #include "graph/geoprox.h"
@@ -240,6 +241,7 @@ const Module kModules[] = {
     {"Topo_dchain", Topo_dchain::init, E},
     // The patch engine.
     {"Patch", Patch::init, E},
+    {"Trans_of", Trans_of::init, E},
     {"Macro", Macro::init, E},
     // The registration of the builtins under their user names.
     {"Kernel_system", Kernel_system::init, E},

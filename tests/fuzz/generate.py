@@ -134,6 +134,9 @@ COLLECTION_FORMS = [
     "common_icells({}, {}, {})", "(rclosure({}))({})", "(common_prneighbors({}, {}, {}))({})",
     "{} * new_dvertex(0)", "dchain:()", "dchain:({})", "dchain:{| {} = {} |}", "mapD({}, {}, {})",
     "foldD_indexed({}, {}, {}, {})", "trans <{}, {}> { x, y => ({}, {}) } ({})",
+    # Searches of a template chain's shape.
+    "trans_of({})({})", "trans_of({}, {})({})", "trans_of(true, achain:{| {} = {} |})({})",
+    "trans_of(achain:{| new_edge({}, {}) = {} |})({})", "trans_of({} * new_edge(new_dvertex({}), {}))({})",
     # Geometric graphs, of the types that GRAPH_DECLARATIONS declare.
     "D:()", "P:()", "GP:()", "delaunayfy(D:(), {})", "delaunayfy(DV:(), ({}, {}) :: (1, 0) :: (0, 1) :: seq:())",
     "join(P:(), ({}, {}))", "cons({}, P:())", "join(GP:(), ({}, {}) :: seq:())", "cons({}, GR:())",
@@ -165,6 +168,7 @@ VALUES = ["0", "1", "-7", "max_int", "min_int", "0x7FFFFFFF", "2.5", "-0.0", "1e
           "new_dvertex(0)", "new_edge(new_dvertex(0), new_dvertex(0))", "\"x\" * new_dvertex(0)", "dchain:()",
           "map((\\x. 1), \"\" * new_edge(new_dvertex(0), new_dvertex(0)))",
           "hd(faces(new_edge(new_dvertex(0), new_dvertex(0))))", "faces(\"\" * new_dvertex(0))",
+          "trans_of(achain:{| new_vertex(0) = 1 |})", "trans_of(true, \"\" * new_edge(new_dvertex(0), new_dvertex(0)))",
           "delaunayfy(D:(), (0, 0) :: (2, 0) :: (0, 2) :: (2, 3) :: (1, 1) :: seq:())",
           "delaunayfy(DV:(), (0, 0) :: (2, 0) :: (0, 2) :: (2, 3) :: (1, 1) :: seq:())",
           "delaunayfy(DL:(), (3, 1, 2))", "join(P:(), (1, 2, 1))", "join(PT:(), (1, 2, 3))",
