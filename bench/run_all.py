@@ -13,6 +13,9 @@ The workloads and their peers:
   transformed, peers CPython and C++ loops;
 - bench/geo (geo/compare.py): a Delaunay graph of 10^5 points, peer the
   qhull tool, and one step of a geoprox gas, peers CPython and C++ loops;
+- bench/patch_grf (patch_grf/compare.py): a two-rule patch applied ten
+  times to a labelled graph of 10^4 and 2 x 10^4 nodes, peers CPython and a
+  hand-written C++ loop;
 - bench/graph_iso.py: the isomorphism test of two 2000-vertex digraphs, peer
   nauty's dreadnaut (the test's own time, not the whole run);
 - two evaluator loops of the Google Benchmark program bench_eval (fib(27),
@@ -46,17 +49,12 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import compare  # noqa: E402  (bench/compare.py: run_once, cpython, ensure_lua)
 
-SUITES = ("programs", "collections", "transform", "dchain", "geo", "graph_iso", "eval")
+SUITES = ("programs", "collections", "transform", "dchain", "geo", "patch_grf", "graph_iso", "eval")
 
 
 def load(path, name):
     """The EXPECTED table of a suite driver, without running it."""
-    import importlib.util
-
-    spec = importlib.util.spec_from_file_location(name, path)
-    mod = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(mod)
-    return mod.EXPECTED
+    return load_module(path, name).EXPECTED
 
 
 class Workload:
@@ -99,6 +97,8 @@ def suite_workloads(opts, work):
             out += cpp_suite(suite, vyr, work)
     if "geo" in opts.only:
         out += geo_workloads(vyr, work)
+    if "patch_grf" in opts.only:
+        out += patch_grf_workloads(vyr, work)
     if "eval" in opts.only:
         bench_eval = os.path.join(opts.build, "bench", "bench_bench_eval")
         if os.access(bench_eval, os.X_OK):
@@ -154,6 +154,32 @@ def geo_workloads(vyr, work):
             ("C++ -O2", process_runner([exe, str(n), str(side)], total)),
         ]))
     return out
+
+
+def patch_grf_workloads(vyr, work):
+    """bench/patch_grf: the patch at both sizes (as patch_grf/compare.py)."""
+    d = os.path.join(HERE, "patch_grf")
+    pg = load_module(os.path.join(d, "compare.py"), "patch_grf_compare")
+    exe = os.path.join(work, "patch_grf")
+    subprocess.run(["g++", "-O2", "-std=c++20", "-o", exe, os.path.join(d, "patch.cpp")], check=True)
+    out = []
+    for n in pg.SIZES:
+        exp = pg.EXPECTED[("patch", n)]
+        out.append(Workload("patch_grf/n=%d" % n, exp, [
+            ("VYR", process_runner([vyr, "-f", pg.vyr_script(work, n, pg.REPS)], exp)),
+            ("CPython", process_runner([compare.cpython(), os.path.join(d, "patch.py"), str(n)], exp)),
+            ("C++ -O2", process_runner([exe, str(n)], exp)),
+        ]))
+    return out
+
+
+def load_module(path, name):
+    import importlib.util
+
+    spec = importlib.util.spec_from_file_location(name, path)
+    mod = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(mod)
+    return mod
 
 
 _geo = None
