@@ -174,6 +174,12 @@ VALUES = ["0", "1", "-7", "max_int", "min_int", "0x7FFFFFFF", "2.5", "-0.0", "1e
           "delaunayfy(DL:(), (3, 1, 2))", "join(P:(), (1, 2, 1))", "join(PT:(), (1, 2, 3))",
           "join(GP:(), (0, 0) :: (0.5, 0.5) :: (3, 3) :: seq:())", "join(GR:(), (0.1, 1.4, -7.0))", "GN:()"]
 
+# Labelled graphs that patches are applied to: loops, repeated edges, nodes
+# without a value or an edge, and the empty graph.
+GRAPH_PATCH_TARGETS = ["[ ]", "[ a := 1 :> b, b ; b := 2 :> a ; c ]", "[ x :> x ]",
+                       "[ a := 1 :> b ; b := 2 :> c ; c := 3 :> a ]", "[ a := `s :> a, b, a ; b := (1, 2) ]",
+                       "map((\\x. x + 1), [ a := 1 :> c ; b := 2 :> c ; c := 3 :> a, b ])"]
+
 KEYWORDS = ["abstract", "additive", "and", "arrow", "as", "case", "collection", "default", "constraint",
             "delaunay", "do", "elif", "else", "endif", "eval", "endswitch", "false", "fi", "flat", "following",
             "for", "foreach", "fun", "geoprox", "gbf", "if", "in", "let", "letcell", "nil", "noflat", "notflat",
@@ -347,7 +353,8 @@ class Grammar:
         if c == 26:
             return self.patch(d)
         if c == 27:
-            return "(" + self.patch(d) + ")(" + r.choice(VALUES + [self.expr(d)]) + ")"
+            target = r.choice(GRAPH_PATCH_TARGETS) if r.random() < 0.3 else r.choice(VALUES + [self.expr(d)])
+            return "(" + self.patch(d) + ")(" + target + ")"
         return "(" + self.expr(d) + ")"
 
     # Transformations: rule blocks of patterns, arrows and right-hand sides.
@@ -421,9 +428,9 @@ class Grammar:
     def cell_condition(self, d):
         r = self.r
         names = ", ".join(self.fresh() for _ in range(r.randrange(1, 3)))
-        return r.choice(["dim = " + literal(r), "val = " + self.expr(d), self.expr(d), "faces in (" + names + ")",
-                         "cofaces in (" + names + ")", "size = 1", "edges in (" + names + ")", "'dim = 0",
-                         self.expr(d) + " = " + self.expr(d), "x in (y)"])
+        return r.choice(["dim = " + literal(r), "dim = 0", "dim = 1", "val = " + self.expr(d), self.expr(d),
+                         "faces in (" + names + ")", "cofaces in (" + names + ")", "size = 1",
+                         "edges in (" + names + ")", "'dim = 0", self.expr(d) + " = " + self.expr(d), "x in (y)"])
 
     def cell_element(self, d):
         r = self.r
