@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <utility>
 
 #include "core/dispatch_sig.h"
 #include "core/failure.h"
@@ -159,6 +160,7 @@ PpatP make_elt_pat(const PeltSpec& e) {
     PeltP c = new_cell(new_cell_id(), std::move(names), e, d);
     p->last = c->id;
     p->cells.emplace(c->id, c);
+    for (const std::string& n : c->val_names) p->cell_of_val_name[n] = c->id;
     if (d.term) {
         PguardP g = new_guard(Pguard::Kind::Dim, c->id, d.term);
         p->guards.emplace(g->id, g);
@@ -166,15 +168,19 @@ PpatP make_elt_pat(const PeltSpec& e) {
     return p;
 }
 
-PpatP make_plus_pat(const PpatP& p, Connection k, const PeltSpec& e) {
+namespace {
+
+// The element joined to the pattern r, which is already the answer: a copy
+// of the argument, or the argument itself when its caller handed over its
+// only reference.
+PpatP extend(PpatP r, Connection k, const PeltSpec& e) {
     DimAttribute d = dim_attribute(e, "Patch: make_plus_pat: non integer dimension");
     ElementNames names = element_names(e);
-    auto r = std::make_shared<Ppat>();
-    r->val_names = p->val_names;
+    r->rule_guard = nullptr;
+    r->name_map.clear();
+    r->dim_map.clear();
     unite(r->val_names, names.val);
-    r->pos_names = p->pos_names;
     unite(r->pos_names, names.pos);
-    r->dim_names = p->dim_names;
     unite(r->dim_names, names.dim);
     if (meet(r->val_names, r->pos_names))
         throw Global::Erreur(
@@ -189,18 +195,18 @@ PpatP make_plus_pat(const PpatP& p, Connection k, const PeltSpec& e) {
             "Patch: make_plus_pat: inconsistent pattern definition (there exist some common dim. identifiers and "
             "pos. identifiers)");
 
-    // Only value names identify a cell.
-    std::vector<int> merged;
-    for (const auto& [id, c] : p->cells)
-        if (meet(c->val_names, names.val)) merged.push_back(id);
-    r->cells = p->cells;
-    r->guards = p->guards;
-    int previous = p->last;
+    // Only value names identify a cell; the cells' value names never meet,
+    // so each name leads to at most one cell.
+    IdSet met;
+    for (const std::string& n : names.val)
+        if (auto it = r->cell_of_val_name.find(n); it != r->cell_of_val_name.end()) met.insert(it->second);
+    std::vector<int> merged(met.begin(), met.end());
+    int previous = r->last;
     PeltP target;
     if (merged.empty()) {
         target = new_cell(new_cell_id(), std::move(names), e, d);
     } else if (merged.size() == 1) {
-        const Pelt& c = *p->cells.at(merged.front());
+        const Pelt& c = *r->cells.at(merged.front());
         target = std::make_shared<Pelt>(c);
         unite(target->val_names, names.val);
         unite(target->pos_names, names.pos);
@@ -212,7 +218,7 @@ PpatP make_plus_pat(const PpatP& p, Connection k, const PeltSpec& e) {
         int m0 = merged.front();
         target = new_cell(m0, std::move(names), e, d);
         for (int id : merged) {
-            const Pelt& c = *p->cells.at(id);
+            const Pelt& c = *r->cells.at(id);
             unite(target->faces, c.faces);
             unite(target->rfaces, c.rfaces);
             unite(target->cofaces, c.cofaces);
@@ -237,6 +243,7 @@ PpatP make_plus_pat(const PpatP& p, Connection k, const PeltSpec& e) {
         if (gone.count(previous)) previous = m0;
     }
     r->cells[target->id] = target;
+    for (const std::string& n : target->val_names) r->cell_of_val_name[n] = target->id;
     if (d.term) {
         PguardP g = new_guard(Pguard::Kind::Dim, target->id, d.term);
         r->guards.emplace(g->id, g);
@@ -244,6 +251,17 @@ PpatP make_plus_pat(const PpatP& p, Connection k, const PeltSpec& e) {
     r->last = target->id;
     connect(*r->cells.at(previous), *target, k);
     return r;
+}
+
+}  // namespace
+
+PpatP make_plus_pat(const PpatP& p, Connection k, const PeltSpec& e) {
+    return extend(std::make_shared<Ppat>(*p), k, e);
+}
+
+PpatP make_plus_pat(PpatP&& p, Connection k, const PeltSpec& e) {
+    if (p.use_count() != 1) return make_plus_pat(std::as_const(p), k, e);
+    return extend(std::move(p), k, e);
 }
 
 PpatP make_plus_pat(const PpatP& p, int kind, const PeltSpec& e) {

@@ -86,12 +86,19 @@ struct Ppat {
     // to its cell likewise; set by finalize_pat.
     std::map<std::string, int> name_map;
     std::map<std::string, int> dim_map;
+    // Every value name to its cell (the cells' value names never meet):
+    // the builder's index of the cells an element merges.
+    std::map<std::string, int> cell_of_val_name;
 
     const Pelt& cell(int id) const;
 };
 
 // The element joined to the pattern's last cell by k.
 PpatP make_plus_pat(const PpatP& p, Connection k, const PeltSpec& e);
+// The same, reusing p's own record when the caller hands over its only
+// reference: a pattern grown one element at a time is then not copied at
+// every step.
+PpatP make_plus_pat(PpatP&& p, Connection k, const PeltSpec& e);
 
 // Both absent: absent; one present: that one; both: a when they are equal,
 // else "Patch: merge_cell: inconsistent cell definition (incompatible

@@ -52,7 +52,10 @@ PeltSpec plain_cell(int64_t uid) {
 // The pattern grown one element at a time: the first element starts it.
 class Builder {
 public:
-    void add(Connection k, const PeltSpec& e) { p_ = p_ ? Patch::make_plus_pat(p_, k, e) : Patch::make_elt_pat(e); }
+    // The pattern is handed over at each step, so it grows in place.
+    void add(Connection k, const PeltSpec& e) {
+        p_ = p_ ? Patch::make_plus_pat(std::move(p_), k, e) : Patch::make_elt_pat(e);
+    }
     void add(Connection k, int64_t uid) { add(k, plain_cell(uid)); }
     bool empty() const { return !p_; }
     PpatP take() { return std::move(p_); }
