@@ -11,6 +11,7 @@
 #include "patch/ptopo_achain.h"
 #include "patch/ptopo_dchain.h"
 #include "patch/ptopo_grf.h"
+#include "patch/ptopo_qmf.h"
 #include "vm/compile.h"
 
 namespace Patch {
@@ -218,11 +219,6 @@ void print_heads(const RuleList& rules) {
     throw Global::Erreur("Error: patch: bad argument type " + kind);
 }
 
-[[noreturn]] void later_kind(const Value& v) {
-    throw Global::Erreur(Global::internal_error(
-        "Patch.patch", std::string("the patch topology of ") + Valeur::constructor_string(v) + " is not built yet"));
-}
-
 Value apply_achain(const RuleList& rules, const Value& v) {
     Ptopo_achain::ptopo_achain t(v);
     return t.patch(rules);
@@ -230,6 +226,11 @@ Value apply_achain(const RuleList& rules, const Value& v) {
 
 Value apply_dchain(const RuleList& rules, const Value& v) {
     Ptopo_dchain::ptopo_dchain t(v);
+    return t.patch(rules);
+}
+
+Value apply_qmf(const RuleList& rules, const Value& v) {
+    Ptopo_qmf::ptopo_qmf t(v);
     return t.patch(rules);
 }
 
@@ -252,8 +253,8 @@ Terme::HostFn patch(const PatchRules& rules) {
         switch (v.kind()) {
             case Kind::Achain: return apply_achain(*achain, v);
             case Kind::Dchain: return apply_dchain(*dchain, v);
+            case Kind::Qmf: return apply_qmf(*qmf, v);
             case Kind::Grf: return apply_grf(*grf, v);
-            case Kind::Qmf: later_kind(v);
             default: bad_argument(v);
         }
     };
@@ -266,7 +267,7 @@ Terme::HostFn patch2(const PatchRules& rules) {
     return [achain, qmf](const Value& v) -> Value {
         switch (v.kind()) {
             case Kind::Achain: return apply_achain(*achain, v);
-            case Kind::Qmf: later_kind(v);
+            case Kind::Qmf: return apply_qmf(*qmf, v);
             default: bad_argument(v);
         }
     };
@@ -277,6 +278,7 @@ void init() {
     Ptopo_achain::init();
     Ptopo_dchain::init();
     Ptopo_grf::init();
+    Ptopo_qmf::init();
 }
 
 }  // namespace Patch
