@@ -19,6 +19,7 @@
 #include "graph/core_grf.h"
 #include "graph/grf.h"
 #include "patch/ptopo_grf.h"
+#include "vm_test_support.h"
 
 namespace {
 
@@ -27,6 +28,8 @@ using Core_grf::Spec;
 using Ptopo_grf::ptopo_grf;
 using Ptopology::Pos;
 using Poss = std::vector<Pos>;
+using VmTest::capture_stdout;
+using VmTest::error_of;
 
 void setup() {
     static bool done = false;
@@ -50,15 +53,6 @@ Value I(int n) { return Value::of_int(n); }
 Value three() {
     return Grf::make(
         Core_grf::process(Value(), {Spec{"a", I(10), {"b", "c"}}, Spec{"b", I(11), {}}, Spec{"c", I(12), {"a"}}}));
-}
-
-std::string error_of(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Global::Erreur& e) {
-        return e.msg;
-    }
-    return "";
 }
 
 bool not_found(const std::function<void()>& f) {
@@ -213,9 +207,8 @@ TEST_F(PtopoGrf, TheEmptyGraph) {
     Value g = Grf::empty();
     ptopo_grf t(g);
     EXPECT_EQ(visited([&](auto& v) { t.iter_all(v); }), Poss{});
-    testing::internal::CaptureStdout();
-    Value r = t.build_result();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Number of matched subcollections: 0\n");
+    Value r;
+    EXPECT_EQ(capture_stdout([&] { r = t.build_result(); }), "Number of matched subcollections: 0\n");
     EXPECT_EQ(Core_grf::of(r.as_coll()).size(), 0);
 }
 
@@ -286,14 +279,8 @@ TEST_F(PtopoGrf, TheResultIsTheUnionOfTheInstances) {
         } catch (const Global::Erreur& e) {
             expected_error = e.msg;
         }
-        testing::internal::CaptureStdout();
         Value r;
-        try {
-            r = t.build_result();
-        } catch (const Global::Erreur& e) {
-            error = e.msg;
-        }
-        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+        EXPECT_EQ(capture_stdout([&] { error = error_of([&] { r = t.build_result(); }); }),
                   "Number of matched subcollections: " + std::to_string(batch.size()) + "\n");
         EXPECT_EQ(error, expected_error);
         if (!expected_error.empty()) continue;
@@ -309,9 +296,8 @@ TEST_F(PtopoGrf, TwoValuesForOneNodeNameTheNewestInstanceFirst) {
     t.add_match(nullptr, consuming(3), I(1));
     t.add_match(nullptr, consuming(0), I(7));  // an edge's value is not used
     t.add_match(nullptr, consuming(3), I(2));
-    testing::internal::CaptureStdout();
-    std::string e = error_of([&] { t.build_result(); });
-    testing::internal::GetCapturedStdout();
+    std::string e;
+    capture_stdout([&] { e = error_of([&] { t.build_result(); }); });
     EXPECT_EQ(e,
               "Ptopo_grf: build (dynamic): cmp_v1: inconsistent specification: two differents values ('2' and "
               "'1')on the same node");
@@ -324,9 +310,8 @@ TEST_F(PtopoGrf, AnInstanceMustConsumeOnePosition) {
         Ptopology::Match m;
         for (size_t k = 0; k < n; ++k) m.consumed.push_back(static_cast<Pos>(k));
         t.add_match(nullptr, m, I(0));
-        testing::internal::CaptureStdout();
-        std::string e = error_of([&] { t.build_result(); });
-        testing::internal::GetCapturedStdout();
+        std::string e;
+        capture_stdout([&] { e = error_of([&] { t.build_result(); }); });
         EXPECT_EQ(e,
                   "PTopo_grf: add_one_instance: an elementary rhs is used for the specification of an "
                   "non-elementary lhs");
