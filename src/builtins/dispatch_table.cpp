@@ -100,6 +100,16 @@ struct BuiltinFunct final : Funct {
     IntBinary on_two_ints() const override { return have == 0 ? b.int_int : nullptr; }
     StrBinary on_two_strings() const override { return have == 0 ? b.str_str : nullptr; }
     bool inert_on(const Value&) const override { return have + 1 < b.arity; }
+    bool inert_prefix(int k) const override { return have + k < b.arity; }
+    Value apply_n(const Value* xs, int n) override {
+        if (have + n < b.arity) {
+            auto* next = new BuiltinFunct(b, have + n);
+            for (int i = 0; i < have; ++i) next->got[i] = got[i];
+            for (int i = 0; i < n; ++i) next->got[have + i] = xs[i];
+            return Value::funct(next);
+        }
+        return call_full(xs);
+    }
 };
 
 }  // namespace

@@ -52,6 +52,12 @@ void Payload::structural_hash(Hash::StructuralHasher& h) const { h.opaque(); }
 
 Value Funct::call_full(const Value* args) { return call(args[0]); }
 
+Value Funct::apply_n(const Value* xs, int n) {
+    Value r = call(xs[0]);
+    for (int i = 1; i < n; ++i) r = r.as_funct()->call(xs[i]);
+    return r;
+}
+
 Value Funct::call_then(const Value& x, const Value& y) {
     if (arity() == 2) {
         Value a[2] = {x, y};
@@ -275,6 +281,14 @@ Value Curried::call(const Value& x) {
     Curried* next = new Curried(host, have + 1);
     for (int i = 0; i < have; ++i) next->args[i] = args[i];
     next->args[have] = x;
+    return Value::funct(next);
+}
+
+Value Curried::apply_n(const Value* xs, int n) {
+    if (have + n == host->n) return call_full(xs);
+    auto* next = new Curried(host, have + n);
+    for (int i = 0; i < have; ++i) next->args[i] = args[i];
+    for (int i = 0; i < n; ++i) next->args[have + i] = xs[i];
     return Value::funct(next);
 }
 

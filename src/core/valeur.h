@@ -150,6 +150,15 @@ struct Funct : RcObj {
         (void)x;
         return false;
     }
+    // Whether applying this function to any k arguments, one at a time, is
+    // unobservable whatever they are: nothing written, printed or read, no
+    // error, and each of the k results a function.  Always true of k = 0;
+    // true of k implies true of every smaller k.
+    virtual bool inert_prefix(int k) const { return k == 0; }
+    // ((f xs[0]) xs[1]) ... xs[n-1] for n >= 1, when inert_prefix(n - 1):
+    // what applying the arguments one at a time gives, computed without
+    // the intermediate functions where the function knows how.
+    virtual Value apply_n(const Value* xs, int n);
 };
 
 // The payload of collections: the kind's own structure and its type.
@@ -416,6 +425,8 @@ struct Curried final : Funct {
     Value call(const Value& x) override;
     Value call_full(const Value* rest) override;
     bool inert_on(const Value&) const override { return have + 1 < host->n; }
+    bool inert_prefix(int k) const override { return have + k < host->n; }
+    Value apply_n(const Value* xs, int n) override;
 };
 
 template <class F>

@@ -90,7 +90,18 @@ struct If1 final : Funct {
 struct IfNode final : Funct {
     int level;
     Value c, t, e;  // functions
-    IfNode(int l, Value a, Value b, Value d) : level(l), c(std::move(a)), t(std::move(b)), e(std::move(d)) {}
+    // Whether each takes its first level - 1 arguments unobservably (decided
+    // once: function values never change), so that it may take all at once.
+    bool c_at_once, t_at_once, e_at_once;
+    IfNode(int l, Value a, Value b, Value d)
+        : level(l),
+          c(std::move(a)),
+          t(std::move(b)),
+          e(std::move(d)),
+          c_at_once(at_once(c, l)),
+          t_at_once(at_once(t, l)),
+          e_at_once(at_once(e, l)) {}
+    static bool at_once(const Value& f, int l) { return f.as_funct()->inert_prefix(l - 1); }
 
     Value run(const Value* xs) const {
         guard();
@@ -99,44 +110,54 @@ struct IfNode final : Funct {
             return e.as_funct()->call(xs[0]);
         }
         if (level == 2) {
-            Value c1 = c.as_funct()->call(xs[0]);
-            if (truth(apply_at(c1, xs[1], "gcode_if_aux:aaa"))) {
-                Value t1 = t.as_funct()->call(xs[0]);
-                return apply_at(t1, xs[1], "gcode_if_aux:bbb");
-            }
-            Value e1 = e.as_funct()->call(xs[0]);
-            return apply_at(e1, xs[1], "gcode_if_aux:ccc");
+            if (truth(two(c, c_at_once, xs, "gcode_if_aux:aaa"))) return two(t, t_at_once, xs, "gcode_if_aux:bbb");
+            return two(e, e_at_once, xs, "gcode_if_aux:ccc");
         }
-        auto all = [&](const Value& f) {
-            Value r = f.as_funct()->call(xs[0]);
-            for (int i = 1; i < level; ++i) r = need_funct(r)->call(xs[i]);
-            return r;
-        };
-        if (truth(all(c))) return all(t);
-        return all(e);
+        if (truth(all(c, c_at_once, xs))) return all(t, t_at_once, xs);
+        return all(e, e_at_once, xs);
+    }
+    static Value two(const Value& f, bool at_once, const Value* xs, const char* label) {
+        if (at_once) return f.as_funct()->apply_n(xs, 2);
+        Value f1 = f.as_funct()->call(xs[0]);
+        return apply_at(f1, xs[1], label);
+    }
+    Value all(const Value& f, bool at_once, const Value* xs) const {
+        if (at_once) return f.as_funct()->apply_n(xs, level);
+        Value r = f.as_funct()->call(xs[0]);
+        for (int i = 1; i < level; ++i) r = need_funct(r)->call(xs[i]);
+        return r;
     }
 
     Value call(const Value& x) override;
     int arity() const override { return level; }
     Value call_full(const Value* xs) override { return run(xs); }
     bool inert_on(const Value&) const override { return level >= 2; }
+    bool inert_prefix(int k) const override { return k < level; }
+    Value apply_n(const Value* xs, int n) override;
 };
 
+// A conditional of level L that has received some of its arguments.
 struct IfPartial final : Funct {
     Rc<IfNode> node;
     Values have;
     IfPartial(Rc<IfNode> n, Values h) : node(std::move(n)), have(std::move(h)) {}
-    Value call(const Value& x) override {
-        Values all = have;
-        all.push_back(x);
-        if (static_cast<int>(all.size()) == node->level) return node->run(all.data());
-        return Value::funct(new IfPartial(node, std::move(all)));
-    }
+    Value call(const Value& x) override { return apply_n(&x, 1); }
     int arity() const override { return node->level - static_cast<int>(have.size()); }
     bool inert_on(const Value&) const override { return arity() >= 2; }
-    Value call_full(const Value* xs) override {
-        Values all = have;
-        for (int i = 0, n = arity(); i < n; ++i) all.push_back(xs[i]);
+    bool inert_prefix(int k) const override { return k < arity(); }
+    Value call_full(const Value* xs) override { return apply_n(xs, arity()); }
+    Value apply_n(const Value* xs, int n) override {
+        size_t h = have.size(), total = h + static_cast<size_t>(n);
+        if (static_cast<int>(total) < node->level) {
+            Values more;
+            more.reserve(total);
+            more.insert(more.end(), have.begin(), have.end());
+            more.insert(more.end(), xs, xs + n);
+            return Value::funct(new IfPartial(node, std::move(more)));
+        }
+        Kombinator::ArgBuffer all(total);
+        for (size_t i = 0; i < h; ++i) all[i] = have[i];
+        for (int i = 0; i < n; ++i) all[h + static_cast<size_t>(i)] = xs[i];
         return node->run(all.data());
     }
 };
@@ -144,6 +165,11 @@ struct IfPartial final : Funct {
 Value IfNode::call(const Value& x) {
     if (level == 1) return run(&x);
     return Value::funct(new IfPartial(Rc<IfNode>(this), Values{x}));
+}
+
+Value IfNode::apply_n(const Value* xs, int n) {
+    if (n == level) return run(xs);
+    return Value::funct(new IfPartial(Rc<IfNode>(this), Values(xs, xs + n)));
 }
 
 // ---------------------------------------------------------- variable reads
@@ -165,6 +191,42 @@ Value apply_content(const Value& content, const Value* a, size_t n) {
 }
 
 Value make_varapp(int slot, int level, Values us);
+
+// The last step of a variable application of level 1 or more, once the
+// slot is read: arg(i) computes argument i (the i-th argument function
+// applied to what it still takes), each when the application needs it.
+// Every argument function is a function here.
+template <class Arg>
+Value apply_read_content(const Value& content, size_t n, Arg&& arg) {
+    if (n == 1) {
+        Value f = to_fn(content, "gcode:apply:5");
+        Value a = arg(0);
+        return f.as_funct()->call(a);
+    }
+    if (n == 2) {
+        Value f = to_fn(content, "gcode:apply:7");
+        Funct* fn = f.as_funct();
+        Value a1 = arg(0);
+        if (fn->inert_on(a1)) {
+            // Applying fn to a1 can be neither seen nor fail, so the second
+            // argument may be computed first and both given at once.
+            Value a2 = arg(1);
+            return fn->call_then(a1, a2);
+        }
+        Value r = to_fn(fn->call(a1), "gcode:apply:10");
+        Value a2 = arg(1);
+        return r.as_funct()->call(a2);
+    }
+    Kombinator::ArgBuffer args(n);
+    for (size_t i = 0; i < n; ++i) args[i] = arg(i);
+    return apply_content(content, args.data(), n);
+}
+
+bool all_functions(const Values& us) {
+    for (const Value& u : us)
+        if (!u.is_funct()) return false;
+    return true;
+}
 
 // Level 1, one argument: content (u1 x), the slot read when x arrives.
 struct VarApp1_1 final : Funct {
@@ -193,23 +255,15 @@ struct VarApp1_2 final : Funct {
     Value call(const Value& x) override {
         guard();
         Value content = read_slot(slot);
-        if (content.is_funct() && u1.is_funct() && u2.is_funct()) return apply(content.as_funct(), u1.as_funct(), u2.as_funct(), x);
+        if (u1.is_funct() && u2.is_funct()) {
+            Funct* g[2] = {u1.as_funct(), u2.as_funct()};
+            return apply_read_content(content, 2, [&](size_t i) { return g[i]->call(x); });
+        }
         Value f = to_fn(content, "gcode:apply:7");
         Value g1 = to_fn(u1, "gcode:apply:8");
         Value g2 = to_fn(u2, "gcode:apply:9");
-        return apply(f.as_funct(), g1.as_funct(), g2.as_funct(), x);
-    }
-    static Value apply(Funct* fn, Funct* g1, Funct* g2, const Value& x) {
-        Value a1 = g1->call(x);
-        if (fn->inert_on(a1)) {
-            // Applying fn to a1 can be neither seen nor fail, so the second
-            // argument may be computed first and both given at once.
-            Value a2 = g2->call(x);
-            return fn->call_then(a1, a2);
-        }
-        Value r = to_fn(fn->call(a1), "gcode:apply:10");
-        Value a2 = g2->call(x);
-        return r.as_funct()->call(a2);
+        Funct* g[2] = {g1.as_funct(), g2.as_funct()};
+        return apply_read_content(f, 2, [&](size_t i) { return g[i]->call(x); });
     }
 };
 
@@ -221,18 +275,25 @@ struct VarApp1 final : Funct {
     Value call(const Value& x) override {
         guard();
         Value content = read_slot(slot);
-        size_t n = us.size();
-        Values args;
-        args.reserve(n);
-        for (const Value& u : us) args.push_back(apply_at(u, x, "apply"));
-        return apply_content(content, args.data(), n);
+        return apply_read_content(content, us.size(), [&](size_t i) { return apply_at(us[i], x, "apply"); });
     }
 };
 
+// Level L >= 2.  Taking an argument applies every argument function to it,
+// which is unobservable when each takes its first L - 1 arguments so
+// (decided once, at construction): the application then takes its L
+// arguments at once (arity L) and builds none of the intermediate levels.
 struct VarAppN final : Funct {
     int slot, level;
     Values us;
-    VarAppN(int s, int l, Values v) : slot(s), level(l), us(std::move(v)) {}
+    bool at_once;
+    VarAppN(int s, int l, Values v) : slot(s), level(l), us(std::move(v)), at_once(args_at_once(us, l)) {}
+    static bool args_at_once(const Values& us, int l) {
+        if (!all_functions(us)) return false;
+        for (const Value& u : us)
+            if (!u.as_funct()->inert_prefix(l - 1)) return false;
+        return true;
+    }
     Value call(const Value& x) override {
         guard();
         size_t n = us.size();
@@ -246,6 +307,22 @@ struct VarAppN final : Funct {
             for (size_t i = 0; i < n; ++i) ws[i] = apply_at(us[i], x, "apply");
         }
         return make_varapp(slot, level - 1, std::move(ws));
+    }
+    int arity() const override { return at_once ? level : 1; }
+    Value call_full(const Value* xs) override { return at_once ? apply_n(xs, level) : call(xs[0]); }
+    bool inert_on(const Value&) const override { return at_once; }
+    bool inert_prefix(int k) const override { return k == 0 || (at_once && k < level); }
+    Value apply_n(const Value* xs, int n) override {
+        if (n == 1) return call(xs[0]);
+        guard();
+        if (n < level) {
+            Values ws;
+            ws.reserve(us.size());
+            for (const Value& u : us) ws.push_back(u.as_funct()->apply_n(xs, n));
+            return make_varapp(slot, level - n, std::move(ws));
+        }
+        Value content = read_slot(slot);
+        return apply_read_content(content, us.size(), [&](size_t i) { return us[i].as_funct()->apply_n(xs, n); });
     }
 };
 

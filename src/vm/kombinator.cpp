@@ -28,6 +28,8 @@ struct K1 final : Funct {
     explicit K1(Value v) : x(std::move(v)) {}
     Value call(const Value&) override { return x; }
     bool inert_on(const Value&) const override { return x.is_funct(); }
+    bool inert_prefix(int k) const override { return k == 0 || (x.is_funct() && x.as_funct()->inert_prefix(k - 1)); }
+    Value apply_n(const Value* xs, int n) override { return n == 1 ? x : x.as_funct()->apply_n(xs + 1, n - 1); }
 };
 
 struct K0 final : Funct {
@@ -36,6 +38,8 @@ struct K0 final : Funct {
     Value call_full(const Value* a) override { return a[0]; }
     Value call_then(const Value& x, const Value&) override { return x; }
     bool inert_on(const Value&) const override { return true; }
+    bool inert_prefix(int k) const override { return k <= 1; }
+    Value apply_n(const Value* xs, int n) override { return n == 1 ? call(xs[0]) : xs[0]; }
 };
 
 // ------------------------------------------------------------------- B
@@ -152,8 +156,22 @@ struct CSlotInt final : Funct {
     }
 };
 
-// The value of C f a: a fused node for an operator on an int constant.
+// C I a: x a, for a function x (a collection's accessor applied to a
+// variable's index, in the right-hand sides of rules).
+struct CI2 final : Funct {
+    Value a;
+    explicit CI2(Value b) : a(std::move(b)) {}
+    Value call(const Value& x) override {
+        guard();
+        if (!x.is_funct()) Valeur::error_bad_type("funct", x);
+        return x.as_funct()->call(a);
+    }
+};
+
+// The value of C f a: a fused node for an operator on an int constant, or
+// for the identity.
 Value make_c2(const Value& f, const Value& a) {
+    if (typeid(*f.as_funct()) == typeid(I0)) return Value::funct(new CI2(a));
     if (a.is_int()) {
         Funct* fn = f.as_funct();
         if (IntBinary op = fn->on_two_ints()) return Value::funct(new C2Int(f, a, op));
@@ -423,6 +441,16 @@ struct B_K2 final : Funct {
         guard();
         return f.as_funct()->call(g);
     }
+    bool inert_prefix(int k) const override { return k == 0 || f.as_funct()->inert_prefix(k); }
+    // f applied to g and to the arguments after the first.
+    Value apply_n(const Value* xs, int n) override {
+        guard();
+        if (n == 1) return f.as_funct()->call(g);
+        ArgBuffer a(static_cast<size_t>(n));
+        a[0] = g;
+        for (int i = 1; i < n; ++i) a[i] = xs[i];
+        return f.as_funct()->apply_n(a.data(), n);
+    }
 };
 
 struct B_K1 final : Funct {
@@ -435,6 +463,17 @@ struct B_K1 final : Funct {
         return f.as_funct()->call(a[0]);
     }
     bool inert_on(const Value&) const override { return true; }
+    bool inert_prefix(int k) const override { return k <= 1 || f.as_funct()->inert_prefix(k - 1); }
+    // f applied to the first argument and to those after the second.
+    Value apply_n(const Value* xs, int n) override {
+        if (n == 1) return call(xs[0]);
+        guard();
+        if (n == 2) return f.as_funct()->call(xs[0]);
+        ArgBuffer a(static_cast<size_t>(n - 1));
+        a[0] = xs[0];
+        for (int i = 2; i < n; ++i) a[i - 1] = xs[i];
+        return f.as_funct()->apply_n(a.data(), n - 1);
+    }
 };
 
 struct B_K0 final : Funct {

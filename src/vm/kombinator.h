@@ -9,6 +9,8 @@
 // applications.
 #pragma once
 
+#include <vector>
+
 #include "core/environnement.h"
 #include "core/global.h"
 #include "core/interrupt.h"
@@ -88,6 +90,32 @@ struct SlotRead final : Funct {
     int arity() const override { return remaining; }
     Value call_full(const Value*) override { return Environnement::var_env[static_cast<size_t>(slot)]; }
     bool inert_on(const Value&) const override { return remaining >= 2; }
+    bool inert_prefix(int k) const override { return k < remaining; }
+    Value apply_n(const Value*, int n) override {
+        if (n == remaining) return Environnement::var_env[static_cast<size_t>(slot)];
+        return Value::funct(new SlotRead(slot, remaining - n));
+    }
+};
+
+// Arguments gathered for Funct::apply_n: on the stack when they are few.
+class ArgBuffer {
+public:
+    explicit ArgBuffer(size_t n) : data_(small_) {
+        if (n > kSmall) {
+            big_.resize(n);
+            data_ = big_.data();
+        }
+    }
+    ArgBuffer(const ArgBuffer&) = delete;
+    ArgBuffer& operator=(const ArgBuffer&) = delete;
+    Value& operator[](size_t i) { return data_[i]; }
+    Value* data() { return data_; }
+
+private:
+    static constexpr size_t kSmall = 8;
+    Value small_[kSmall];
+    std::vector<Value> big_;
+    Value* data_;
 };
 
 // Whether f computes (content of slot) op n on the slot it is given, built

@@ -202,6 +202,71 @@ TEST_F(VmEval, ConditionalsSequencesAssignmentsAtEveryLevel) {
     EXPECT_EQ(call(ap3, i(3)).as_int(), 34);
 }
 
+// A function that takes several arguments at once (Funct::apply_n) gives
+// what taking them one at a time gives, and one that says its first k
+// arguments are unobservable (Funct::inert_prefix) runs nothing on them.
+TEST_F(VmEval, ArgumentsTakenAtOnceGiveWhatOneAtATimeGives) {
+    set_var("vm_f2",
+            Valeur::fun_2([](const Value& a, const Value& b) { return Value::of_int(10 * a.as_int() + b.as_int()); }));
+    set_var("vm_f3", Valeur::fun_3([](const Value& a, const Value& b, const Value& c) {
+                return Value::of_int(100 * a.as_int() + 10 * b.as_int() + c.as_int());
+            }));
+    auto lam = [](std::vector<std::string> ps, TermP body) {
+        for (size_t k = ps.size(); k-- > 0;) body = L(ps[k], std::move(body));
+        return body;
+    };
+    struct Case {
+        TermP t;
+        int args;  // the arguments it takes before giving an int
+    } cases[] = {
+        {lam({"a", "b"}, V("a")), 2},
+        {lam({"a", "b", "c"}, V("b")), 3},
+        {lam({"a", "b", "c", "d"}, V("a")), 4},
+        {lam({"a", "b", "c", "d"}, V("d")), 4},
+        {lam({"a", "b"}, V("vm_h")), 2},
+        {lam({"a", "b", "c"}, A(V("vm_f2"), {V("c"), V("a")})), 3},
+        {lam({"a", "b", "c", "d"}, A(V("vm_f3"), {V("b"), cnt(V("d")), V("a")})), 4},
+        {lam({"a", "b", "c", "d"}, A(V("vm_f2"), {cnt(V("c")), A(V("vm_f2"), {V("b"), V("a")})})), 4},
+        {lam({"a", "b", "c"}, Terme::cond(op("'<", V("a"), V("b")), V("c"), cnt(V("b")))), 3},
+        {lam({"a", "b", "c", "d"}, Terme::cond(op("'<", V("c"), V("d")), A(V("vm_f2"), {V("a"), V("b")}), V("d"))), 4},
+        {lam({"a", "b"}, lam({"c"}, A(V("vm_f3"), {V("a"), V("b"), V("c")}))), 3},
+        {V("vm_f3"), 3},
+        {A(V("vm_f3"), {I(7)}), 2},
+        {V("'-"), 2},
+    };
+    const Value xs[4] = {i(1), i(2), i(3), i(4)};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Printer_term::term_to_string(c.t));
+        Value f = ev(c.t);
+        ASSERT_TRUE(f.is_funct());
+        // One at a time, counting the calls of 'vm_count each step makes.
+        std::vector<int> counts;
+        Value r = f;
+        for (int k = 0; k < c.args; ++k) {
+            count_calls = 0;
+            r = call(r, xs[k]);
+            counts.push_back(count_calls);
+        }
+        ASSERT_TRUE(r.is_int());
+        for (int n = 1; n <= c.args; ++n) {
+            if (!f.as_funct()->inert_prefix(n - 1)) continue;
+            // The steps it calls unobservable run nothing.
+            for (int k = 0; k + 1 < n; ++k) EXPECT_EQ(counts[k], 0) << "step " << k + 1 << " of " << n;
+            count_calls = 0;
+            Value g = f.as_funct()->apply_n(xs, n);
+            int at_once = count_calls;
+            for (int k = n; k < c.args; ++k) g = call(g, xs[k]);
+            ASSERT_TRUE(g.is_int()) << n << " at once";
+            EXPECT_EQ(g.as_int(), r.as_int()) << n << " at once";
+            int expected = 0;
+            for (int k = 0; k < n; ++k) expected += counts[k];
+            EXPECT_EQ(at_once, expected) << n << " at once";
+        }
+        // The saturated calls of the compiled forms all take their arguments at once.
+        if (c.args >= 2) EXPECT_TRUE(f.as_funct()->inert_prefix(c.args - 1));
+    }
+}
+
 TEST_F(VmEval, PureGlobalsAreReadWhenTheFunctionIsBuiltVariablesAtEachCall) {
     def_const("vm_c", i(1));
     set_var("vm_var", i(10));
