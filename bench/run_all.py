@@ -16,6 +16,9 @@ The workloads and their peers:
 - bench/patch_grf (patch_grf/compare.py): a two-rule patch applied ten
   times to a labelled graph of 10^4 and 2 x 10^4 nodes, peers CPython and a
   hand-written C++ loop;
+- bench/patch_qmf (patch_qmf/compare.py): a quasi-manifold patch splitting
+  every square of a 50 x 50 and a 100 x 100 grid surface, peers CPython and
+  a hand-written C++ loop;
 - bench/graph_iso.py: the isomorphism test of two 2000-vertex digraphs, peer
   nauty's dreadnaut (the test's own time, not the whole run);
 - two evaluator loops of the Google Benchmark program bench_eval (fib(27),
@@ -49,7 +52,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import compare  # noqa: E402  (bench/compare.py: run_once, cpython, ensure_lua)
 
-SUITES = ("programs", "collections", "transform", "dchain", "geo", "patch_grf", "graph_iso", "eval")
+SUITES = ("programs", "collections", "transform", "dchain", "geo", "patch_grf", "patch_qmf", "graph_iso", "eval")
 
 
 def load(path, name):
@@ -99,6 +102,8 @@ def suite_workloads(opts, work):
         out += geo_workloads(vyr, work)
     if "patch_grf" in opts.only:
         out += patch_grf_workloads(vyr, work)
+    if "patch_qmf" in opts.only:
+        out += patch_qmf_workloads(vyr, work)
     if "eval" in opts.only:
         bench_eval = os.path.join(opts.build, "bench", "bench_bench_eval")
         if os.access(bench_eval, os.X_OK):
@@ -168,6 +173,24 @@ def patch_grf_workloads(vyr, work):
         out.append(Workload("patch_grf/n=%d" % n, exp, [
             ("VYR", process_runner([vyr, "-f", pg.vyr_script(work, n, pg.REPS)], exp)),
             ("CPython", process_runner([compare.cpython(), os.path.join(d, "patch.py"), str(n)], exp)),
+            ("C++ -O2", process_runner([exe, str(n)], exp)),
+        ]))
+    return out
+
+
+def patch_qmf_workloads(vyr, work):
+    """bench/patch_qmf: the split of the smallest and largest grids (as
+    patch_qmf/compare.py)."""
+    d = os.path.join(HERE, "patch_qmf")
+    pq = load_module(os.path.join(d, "compare.py"), "patch_qmf_compare")
+    exe = os.path.join(work, "patch_qmf")
+    subprocess.run(["g++", "-O2", "-std=c++20", "-o", exe, os.path.join(d, "split.cpp")], check=True)
+    out = []
+    for n in (pq.SIZES[0], pq.SIZES[-1]):
+        exp = pq.EXPECTED[("split", n)]
+        out.append(Workload("patch_qmf/%dx%d" % (n, n), exp, [
+            ("VYR", process_runner([vyr, "-f", pq.vyr_script(work, "split", n)], exp)),
+            ("CPython", process_runner([compare.cpython(), os.path.join(d, "split.py"), str(n)], exp)),
             ("C++ -O2", process_runner([exe, str(n)], exp)),
         ]))
     return out

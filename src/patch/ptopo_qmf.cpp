@@ -49,6 +49,9 @@ bool walk(const Ncell& c, F&& f) {
 }  // namespace
 
 std::vector<Ncell> icells(const Ncell& c, int d) {
+    // The cells of one dimension part the darts: the walk would meet c alone,
+    // through its own dart first.
+    if (d == c.dim) return {c};
     std::vector<Ncell> met;
     Seen seen;
     walk(c, [&](CDart* x) {
