@@ -174,6 +174,29 @@ VALUES = ["0", "1", "-7", "max_int", "min_int", "0x7FFFFFFF", "2.5", "-0.0", "1e
           "delaunayfy(DL:(), (3, 1, 2))", "join(P:(), (1, 2, 1))", "join(PT:(), (1, 2, 3))",
           "join(GP:(), (0, 0) :: (0.5, 0.5) :: (3, 3) :: seq:())", "join(GR:(), (0.1, 1.4, -7.0))", "GN:()"]
 
+# Quasi-manifolds of the declared type Q that patches are applied to: empty,
+# cells without their faces, a triangle and a pair of triangles on one edge
+# with every cell held, and a triangle revalued cell by cell.
+TRIANGLE = "(let a = new_vertex(0) in let b = new_vertex(0) in let c = new_vertex(0) in let e = new_edge(a, b) in "
+QMF_PATCH_TARGETS = [
+    "Q:()", "qmfify(achainify((1, 2, 3)), Q:())",
+    TRIANGLE + "qmfify(achain:{| a = 1, b = 2, c = 3, e = 4, new_face(e, new_edge(b, c), new_edge(c, a)) = 5 |}, Q:()))",
+    TRIANGLE + "qmfify(achain:{| new_face(e, new_edge(b, c), new_edge(c, a)) = 5, new_face(e, new_edge(b, "
+    "new_vertex(0)), new_edge(new_vertex(0), a)) = 6 |}, Q:()))",
+    "map_indexed((\\x, v. dimension(x)), " + TRIANGLE + "qmfify(achain:{| new_face(e, new_edge(b, c), "
+    "new_edge(c, a)) = 5 |}, Q:())))",
+]
+
+# Right-hand sides that rewrite the cells of a quasi-manifold around the
+# matched cell x.
+QMF_RHS = [
+    "letcell m(0) and h(1, (m, hd(faces(pos(x))))) in 1 * m + 2 * h end",
+    "letcell t(2, faces(pos(x)), hd(cofaces(pos(x)))) in x * t end",
+    "letcell m(0) and h(1, (m, hd(icells(pos(x), 0)))) and t(2, (h, hd(icells(pos(x), 1))), "
+    "hd(icells(pos(x), 3))) in 1 * m + 2 * h + 3 * t end",
+    "(pos(x)) : [v = x]", "(hd(faces(pos(x)))) : [ ]",
+]
+
 # Labelled graphs that patches are applied to: loops, repeated edges, nodes
 # without a value or an edge, and the empty graph.
 GRAPH_PATCH_TARGETS = ["[ ]", "[ a := 1 :> b, b ; b := 2 :> a ; c ]", "[ x :> x ]",
@@ -353,7 +376,13 @@ class Grammar:
         if c == 26:
             return self.patch(d)
         if c == 27:
-            target = r.choice(GRAPH_PATCH_TARGETS) if r.random() < 0.3 else r.choice(VALUES + [self.expr(d)])
+            c = r.random()
+            if c < 0.25:
+                target = r.choice(GRAPH_PATCH_TARGETS)
+            elif c < 0.5:
+                target = r.choice(QMF_PATCH_TARGETS)
+            else:
+                target = r.choice(VALUES + [self.expr(d)])
             return "(" + self.patch(d) + ")(" + target + ")"
         return "(" + self.expr(d) + ")"
 
@@ -444,6 +473,8 @@ class Grammar:
     def patch_rhs(self, d):
         r = self.r
         c = r.random()
+        if c < 0.1:
+            return r.choice(QMF_RHS)
         if c < 0.5:
             return self.expr(d)
         if c < 0.75:
@@ -542,7 +573,8 @@ class Grammar:
 
 def program(r, names):
     g = Grammar(r, names)
-    return graph_types(r) + "\n".join(g.sentence(r.randrange(1, 6)) for _ in range(r.randrange(1, 8))) + "\n"
+    # The quasi-manifolds patches are applied to are of a declared type.
+    return ("qmf Q;;\n" if r.random() < 0.5 else "") + graph_types(r) + "\n".join(g.sentence(r.randrange(1, 6)) for _ in range(r.randrange(1, 8))) + "\n"
 
 
 # ---- mutations of the script tests -----------------------------------------------------

@@ -1,0 +1,253 @@
+// The patch topology of quasi-manifolds where scripts cannot look: the
+// incidence walks against the marking queries of the cells' core, the
+// neighbours and cones of the matcher, the darts of a rewritten map, and
+// the marks and direct-information slots of the argument's map after
+// rewritings that succeed and fail.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cells/core_qmf.h"
+#include "cells/type_qmf.h"
+#include "coll/seq.h"
+#include "coll/type_seq.h"
+#include "core/global.h"
+#include "front/init.h"
+#include "patch/patch.h"
+#include "patch/ptopo_qmf.h"
+#include "vm/terme.h"
+
+namespace {
+
+namespace Ml = Stub_gmap_ml;
+using Core_qmf::Ncell;
+using Patch::Motif;
+using Patch::MotifElt;
+using Patch::MotifGuard;
+using Ptopology::Pos;
+
+void setup() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    std::fflush(stdout);
+    testing::internal::CaptureStdout();
+    Init::init_core();
+    testing::internal::GetCapturedStdout();
+}
+
+Value I(int i) { return Value::of_int(i); }
+
+// One consumed element x with a guard, rewritten to rhs.
+Patch::PatchRules rule(MotifGuard g, Value rhs) {
+    Motif m;
+    m.elements = {MotifElt{"x", true, {std::move(g)}, false}};
+    return {Patch::PatchRule{std::nullopt, Patch::reordonne(m), Terme::emtpy_rule_property(), Terme::cte(rhs),
+                             Terme::cte(Value::of_bool(true))}};
+}
+
+// A closed tetrahedron on a map of its own, frozen, and a quasi-manifold
+// holding each of its cells valued by its dimension.
+struct Tetra {
+    Ml::SGMapVertex* g = Ml::ml_create_gmap();
+    Ncell vol = Ml::ml_new_ncell(g, 3);
+    Core_qmf::Qmf q = Core_qmf::create_qmf(g, 3);
+    Tetra() {
+        Core_qmf::add_ncell(q, vol, I(3));
+        Core_qmf::iter([&](const Ncell& c, const Value&) { Core_qmf::replace(q, c, I(c.dim)); }, q);
+    }
+    Value value() const { return Core_qmf::make_value(q, Type_qmf::qmf()); }
+    std::vector<Ncell> cells(int d) const {
+        std::vector<Ncell> r;
+        Core_qmf::iter_d(d, [&](const Ncell& c, const Value&) { r.push_back(c); }, q);
+        return r;
+    }
+};
+
+int darts(Ml::SGMapVertex* g) {
+    int n = 0;
+    for (GMap3d::CDart* x = g->map().getFirstDart(); x != nullptr; x = x->getNext()) ++n;
+    return n;
+}
+
+TEST(PtopoQmf, TheIncidenceWalksAnswerAsTheMarkingQueries) {
+    setup();
+    Tetra t;
+    ASSERT_EQ(Core_qmf::size(t.q), 15);
+    for (int k = 0; k <= 3; ++k)
+        for (const Ncell& c : t.cells(k))
+            for (int d = 0; d <= 3; ++d) {
+                SCOPED_TRACE("a cell of dimension " + std::to_string(k) + ", incident cells of " + std::to_string(d));
+                std::vector<Ncell> fast = Ptopo_qmf::icells(c, d);
+                std::vector<Ncell> marking = Core_qmf::icells(c, d);
+                ASSERT_EQ(fast.size(), marking.size());
+                for (size_t i = 0; i < fast.size(); ++i) {
+                    EXPECT_EQ(fast[i].dart.serial, marking[i].dart.serial);
+                    EXPECT_EQ(fast[i].dim, d);
+                }
+            }
+    EXPECT_EQ(t.g->map().getNbUsedMarks(), 0);
+}
+
+TEST(PtopoQmf, NeighboursConesAndPositions) {
+    setup();
+    Tetra t;
+    Ptopo_qmf::ptopo_qmf topo(t.value());
+    Ncell f = t.cells(2).front();
+    Pos pf = topo.pos_of(f);
+    ASSERT_GE(pf, 0);
+    std::vector<Pos> seen;
+    auto collect = [&](Pos p) {
+        seen.push_back(p);
+        return false;
+    };
+    Ptopology::Visit v(collect);
+    topo.iter_faces(v, pf);
+    ASSERT_EQ(seen.size(), 3u);
+    for (Pos e : seen) {
+        EXPECT_EQ(topo.dimension(e), 1);
+        EXPECT_TRUE(topo.isFaceOf(e, pf));
+        EXPECT_TRUE(topo.isCoFaceOf(pf, e));
+        EXPECT_FALSE(topo.isFaceOf(pf, e));
+    }
+    seen.clear();
+    topo.iter_cofaces(v, pf);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(topo.dimension(seen[0]), 3);
+    // A vertex is a face of no face: dimensions one apart only.
+    Pos pv = topo.pos_of(t.cells(0).front());
+    EXPECT_FALSE(topo.isFaceOf(pv, pf));
+    // The cone of the volume: its 4 faces, 6 edges and 4 vertices, all used.
+    Pos pw = topo.pos_of(t.vol);
+    std::vector<Pos> cone;
+    topo.cone_to_use(pw, cone);
+    EXPECT_EQ(cone.size(), 14u);
+    for (Pos p : cone) {
+        EXPECT_LT(topo.dimension(p), 3);
+        EXPECT_TRUE(topo.used(p));
+    }
+    // Another dart of a cell names the same position.
+    Ncell other{f.g, Ml::ml_alpha(f.g, f.dart, 0), 2};
+    EXPECT_NE(other.dart.serial, f.dart.serial);
+    EXPECT_EQ(topo.pos_of(other), pf);
+    EXPECT_EQ(topo.next_usable().dim, -1);
+    EXPECT_TRUE(topo.next_filterable().dart.is_null());
+    EXPECT_TRUE(topo.common_position({pf}, {pw}).empty());
+    // A cell of another map is no position.
+    Tetra u;
+    EXPECT_EQ(topo.pos_of(u.vol), -1);
+}
+
+// A specification: (cell, value, [dim, faces, rfaces, cofaces, rcofaces])
+// groups.
+Value group(Value cell, Value v, int dim, std::vector<Value> faces, std::vector<Value> cofaces) {
+    return Seq::make({std::move(cell), std::move(v),
+                      Seq::make({I(dim), Seq::make(std::move(faces)), Seq::empty(), Seq::make(std::move(cofaces)),
+                                 Seq::empty()})},
+                     Type_seq::pRhsSpec());
+}
+
+Value S(const std::string& s) { return Value::symbol(s); }
+
+TEST(PtopoQmf, ANewTetrahedronIsTwentyFourDartsClosedButForAlpha3) {
+    setup();
+    // A lone vertex, replaced by a tetrahedron of new cells: vertices p0..p3,
+    // edges eij, faces fk (the face without pk), the volume w.
+    Ml::SGMapVertex* g = Ml::ml_create_gmap();
+    Ncell v = Ml::ml_new_ncell(g, 0);
+    Core_qmf::Qmf q = Core_qmf::create_qmf(g, 3);
+    Core_qmf::add(q, v, I(0));
+    std::vector<Value> groups;
+    auto p = [](int i) { return S("p" + std::to_string(i)); };
+    auto e = [](int i, int j) { return S("e" + std::to_string(std::min(i, j)) + std::to_string(std::max(i, j))); };
+    for (int i = 0; i < 4; ++i) groups.push_back(group(p(i), I(0), 0, {}, {}));
+    for (int i = 0; i < 4; ++i)
+        for (int j = i + 1; j < 4; ++j) groups.push_back(group(e(i, j), I(1), 1, {p(i), p(j)}, {}));
+    for (int k = 0; k < 4; ++k) {
+        std::vector<int> c;
+        for (int i = 0; i < 4; ++i)
+            if (i != k) c.push_back(i);
+        groups.push_back(
+            group(S("f" + std::to_string(k)), I(2), 2, {e(c[0], c[1]), e(c[1], c[2]), e(c[0], c[2])}, {S("w")}));
+    }
+    groups.push_back(group(S("w"), I(3), 3, {}, {}));
+    Value spec = Seq::make(std::move(groups), Type_seq::pRhsSpec());
+    Value r = Patch::patch(rule(MotifGuard::chr("dim", Terme::cte(I(0))), spec))(
+        Core_qmf::make_value(q, Type_qmf::qmf()));
+    const Core_qmf::Qmf& out = Core_qmf::of(r);
+    ASSERT_NE(out.g, g);
+    EXPECT_EQ(out.dim, 3);
+    EXPECT_EQ(darts(out.g), 24);
+    for (GMap3d::CDart* x = out.g->map().getFirstDart(); x != nullptr; x = x->getNext()) {
+        for (int i = 0; i < 3; ++i) EXPECT_FALSE(x->isFree(i));
+        EXPECT_TRUE(x->isFree(3));
+    }
+    int per_dim[4] = {Core_qmf::size_d(0, out), Core_qmf::size_d(1, out), Core_qmf::size_d(2, out),
+                      Core_qmf::size_d(3, out)};
+    EXPECT_EQ(per_dim[0], 4);
+    EXPECT_EQ(per_dim[1], 6);
+    EXPECT_EQ(per_dim[2], 4);
+    EXPECT_EQ(per_dim[3], 1);
+    Core_qmf::iter([&](const Ncell& c, const Value& x) { EXPECT_EQ(x.as_int(), c.dim); }, out);
+    // The argument keeps its one dart and its value.
+    EXPECT_EQ(darts(g), 1);
+    EXPECT_EQ(Core_qmf::size(q), 1);
+}
+
+TEST(PtopoQmf, AQuasiManifoldOfOneVolumeIsPatched) {
+    setup();
+    Tetra t;
+    Core_qmf::Qmf only = Core_qmf::create_qmf(t.g, 3);
+    Core_qmf::add(only, t.vol, I(5));
+    ASSERT_EQ(Core_qmf::size(only), 1);
+    Value r = Patch::patch(rule(MotifGuard::chr("dim", Terme::cte(I(3))), I(6)))(
+        Core_qmf::make_value(only, Type_qmf::qmf()));
+    const Core_qmf::Qmf& out = Core_qmf::of(r);
+    EXPECT_EQ(Core_qmf::size(out), 1);
+    EXPECT_EQ(Core_qmf::find(out, t.vol).as_int(), 6);
+}
+
+TEST(PtopoQmf, TheArgumentsMarksAndSlotsAreGivenBackOnEveryPath) {
+    setup();
+    Tetra t;
+    const int marks = t.g->map().getNbUsedMarks();
+    const int slots = t.g->map().getNbUsedDirectInfos();
+    Ncell e = t.cells(1).front();
+    Ncell a = t.cells(0).front();
+    // The volume consumed, and in its place a new edge made of the old
+    // vertex a and a new one: its flags are too short (the edge has no face).
+    Value too_short = group(S("n"), I(1), 1, {Ml::build_ncell(a), S("m")}, {});
+    // A new face on an old edge and the consumed volume, made again.
+    Value fine = group(S("t"), I(2), 2, {Ml::build_ncell(e)}, {Ml::build_ncell(t.vol)});
+    struct Case {
+        const char* what;
+        Value rhs;
+        bool fails;
+    };
+    const Case cases[] = {{"a short flag", too_short, true}, {"a new face", fine, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int round = 0; round < 12; ++round) {
+            bool failed = false;
+            try {
+                Patch::patch(rule(MotifGuard::chr("dim", Terme::cte(I(3))), c.rhs))(t.value());
+            } catch (const Global::Erreur&) {
+                failed = true;
+            }
+            EXPECT_EQ(failed, c.fails);
+            EXPECT_EQ(t.g->map().getNbUsedMarks(), marks);
+            EXPECT_EQ(t.g->map().getNbUsedDirectInfos(), slots);
+        }
+    }
+    // Every mark came back clear: reserved again, none reads on any dart.
+    std::vector<int> all;
+    while (t.g->map().getNbUsedMarks() < GMap3d::NB_MARKS) all.push_back(t.g->map().getNewMark());
+    for (GMap3d::CDart* x = t.g->map().getFirstDart(); x != nullptr; x = x->getNext())
+        for (int m : all) EXPECT_FALSE(t.g->map().isMarked(x, m));
+    for (int m : all) t.g->map().freeMark(m);
+    EXPECT_EQ(Core_qmf::size(t.q), 15);
+}
+
+}  // namespace
