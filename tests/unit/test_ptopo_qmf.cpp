@@ -180,6 +180,7 @@ TEST(PtopoQmf, ANewTetrahedronIsTwentyFourDartsClosedButForAlpha3) {
     ASSERT_NE(out.g, g);
     EXPECT_EQ(out.dim, 3);
     EXPECT_EQ(darts(out.g), 24);
+    EXPECT_TRUE(Ml::ml_check_gmap(out.g));
     for (GMap3d::CDart* x = out.g->map().getFirstDart(); x != nullptr; x = x->getNext()) {
         for (int i = 0; i < 3; ++i) EXPECT_FALSE(x->isFree(i));
         EXPECT_TRUE(x->isFree(3));
@@ -194,6 +195,87 @@ TEST(PtopoQmf, ANewTetrahedronIsTwentyFourDartsClosedButForAlpha3) {
     // The argument keeps its one dart and its value.
     EXPECT_EQ(darts(g), 1);
     EXPECT_EQ(Core_qmf::size(q), 1);
+}
+
+// Two tetrahedra sewn along one face f, each cell valued by its dimension.
+struct TwoTetra {
+    Ml::SGMapVertex* g = Ml::ml_create_gmap();
+    Ncell v1 = Ml::ml_new_ncell(g, 3);
+    Ncell v2 = Ml::ml_new_ncell(g, 3);
+    Core_qmf::Qmf q;
+    TwoTetra() {
+        g->map().topoSew3(v1.dart.p, v2.dart.p);
+        q = Core_qmf::create_qmf(g, 3);
+        Core_qmf::add_ncell(q, v1, I(3));
+        Core_qmf::add_ncell(q, v2, I(3));
+        Core_qmf::iter([&](const Ncell& c, const Value&) { Core_qmf::replace(q, c, I(c.dim)); }, q);
+    }
+    Value value() const { return Core_qmf::make_value(q, Type_qmf::qmf()); }
+    // A volume replaced by a new one valued x, on the old volume's faces.
+    Value new_volume_on(const Ncell& v, int x) const {
+        std::vector<Value> faces;
+        for (const Ncell& f : Ptopo_qmf::icells(v, 2)) faces.push_back(Ml::build_ncell(f));
+        return group(S("w"), I(x), 3, faces, {});
+    }
+};
+
+// The guard of the element x at the cell c: pos(x) == c.
+MotifGuard at(const Ncell& c) {
+    return MotifGuard::cond(Terme::app(Terme::id("'=="), {Terme::app(Terme::id("pos"), {Terme::id("x")}),
+                                                         Terme::cte(Ml::build_ncell(Core_qmf::nf(c)))}));
+}
+
+// The darts of the map sewn to another by alpha 3.
+int sewn3(Ml::SGMapVertex* g) {
+    int n = 0;
+    for (GMap3d::CDart* x = g->map().getFirstDart(); x != nullptr; x = x->getNext()) n += x->isFree(3) ? 0 : 1;
+    return n;
+}
+
+TEST(PtopoQmf, ANewVolumeIsSewnByAlpha3ToTheCopiedNeighbour) {
+    setup();
+    TwoTetra t;
+    ASSERT_EQ(Core_qmf::size(t.q), 5 + 9 + 7 + 2);
+    ASSERT_EQ(sewn3(t.g), 12);
+    Value r = Patch::patch(rule(at(t.v1), t.new_volume_on(t.v1, 9)))(t.value());
+    const Core_qmf::Qmf& out = Core_qmf::of(r);
+    ASSERT_NE(out.g, t.g);
+    // The second volume's 24 darts copied, the new volume's 24 made; the six
+    // on the shared face sewn by alpha 3 to the copies.
+    EXPECT_EQ(darts(out.g), 48);
+    EXPECT_EQ(sewn3(out.g), 12);
+    EXPECT_TRUE(Ml::ml_check_gmap(out.g));
+    EXPECT_EQ(Core_qmf::size_d(0, out), 5);
+    EXPECT_EQ(Core_qmf::size_d(1, out), 9);
+    EXPECT_EQ(Core_qmf::size_d(2, out), 7);
+    EXPECT_EQ(Core_qmf::size_d(3, out), 2);
+    int nine = 0;
+    Core_qmf::iter([&](const Ncell& c, const Value& x) { nine += c.dim == 3 && x.as_int() == 9; }, out);
+    EXPECT_EQ(nine, 1);
+}
+
+TEST(PtopoQmf, TwoNewVolumesOnBothSidesOfAFaceAreSewnAcrossInstances) {
+    setup();
+    TwoTetra t;
+    Patch::PatchRules rules = rule(at(t.v1), t.new_volume_on(t.v1, 9));
+    rules.push_back(rule(at(t.v2), t.new_volume_on(t.v2, 8)).front());
+    Value r = Patch::patch(rules)(t.value());
+    const Core_qmf::Qmf& out = Core_qmf::of(r);
+    // Nothing copied: the 48 darts are new, the six pairs on the shared face
+    // sewn by alpha 3 by the second instance to the first's.
+    EXPECT_EQ(darts(out.g), 48);
+    EXPECT_EQ(sewn3(out.g), 12);
+    EXPECT_TRUE(Ml::ml_check_gmap(out.g));
+    EXPECT_EQ(Core_qmf::size_d(0, out), 5);
+    EXPECT_EQ(Core_qmf::size_d(1, out), 9);
+    EXPECT_EQ(Core_qmf::size_d(2, out), 7);
+    EXPECT_EQ(Core_qmf::size_d(3, out), 2);
+    int sum = 0;
+    Core_qmf::iter_d(3, [&](const Ncell&, const Value& x) { sum += x.as_int(); }, out);
+    EXPECT_EQ(sum, 17);
+    // The argument's map keeps its darts and its one sewn face.
+    EXPECT_EQ(darts(t.g), 48);
+    EXPECT_EQ(sewn3(t.g), 12);
 }
 
 TEST(PtopoQmf, AQuasiManifoldOfOneVolumeIsPatched) {
