@@ -142,8 +142,7 @@ struct ptopo_qmf::Rewrite {
                 Ml::ml_free_mark(g, mark_f);
             }
             if (copie_di >= 0) Ml::ml_free_directinfo(g, copie_di);
-        } catch (const Global::Erreur&) {
-        }
+        } catch (const Global::Erreur&) {}
     }
 
     Pos pos_of_key(const Ncell& nf) const {
@@ -548,7 +547,7 @@ Value ptopo_qmf::build_result() {
             Pos p = w.pos_of_key(normal_form(g_, x, k));
             if (p < 0 || w.fate[static_cast<size_t>(p)] == 1) continue;
             const Value& v = w.fate[static_cast<size_t>(p)] == 2 ? w.kept_value[static_cast<size_t>(p)]
-                                                                  : values_[static_cast<size_t>(p)];
+                                                                 : values_[static_cast<size_t>(p)];
             Core_qmf::replace(q3, Ncell{w.g2, Ml::dart_of(y), k}, v);
         }
     Core_qmf::iter([&](const Ncell& c, const Value& v) { Core_qmf::replace(q3, c, v); }, w.q2);

@@ -61,7 +61,8 @@ struct Tetra {
     Value value() const { return Core_qmf::make_value(q, Type_qmf::qmf()); }
     std::vector<Ncell> cells(int d) const {
         std::vector<Ncell> r;
-        Core_qmf::iter_d(d, [&](const Ncell& c, const Value&) { r.push_back(c); }, q);
+        Core_qmf::iter_d(
+            d, [&](const Ncell& c, const Value&) { r.push_back(c); }, q);
         return r;
     }
 };
@@ -143,10 +144,10 @@ TEST(PtopoQmf, NeighboursConesAndPositions) {
 // A specification: (cell, value, [dim, faces, rfaces, cofaces, rcofaces])
 // groups.
 Value group(Value cell, Value v, int dim, std::vector<Value> faces, std::vector<Value> cofaces) {
-    return Seq::make({std::move(cell), std::move(v),
-                      Seq::make({I(dim), Seq::make(std::move(faces)), Seq::empty(), Seq::make(std::move(cofaces)),
-                                 Seq::empty()})},
-                     Type_seq::pRhsSpec());
+    return Seq::make(
+        {std::move(cell), std::move(v),
+         Seq::make({I(dim), Seq::make(std::move(faces)), Seq::empty(), Seq::make(std::move(cofaces)), Seq::empty()})},
+        Type_seq::pRhsSpec());
 }
 
 Value S(const std::string& s) { return Value::symbol(s); }
@@ -174,8 +175,8 @@ TEST(PtopoQmf, ANewTetrahedronIsTwentyFourDartsClosedButForAlpha3) {
     }
     groups.push_back(group(S("w"), I(3), 3, {}, {}));
     Value spec = Seq::make(std::move(groups), Type_seq::pRhsSpec());
-    Value r = Patch::patch(rule(MotifGuard::chr("dim", Terme::cte(I(0))), spec))(
-        Core_qmf::make_value(q, Type_qmf::qmf()));
+    Value r =
+        Patch::patch(rule(MotifGuard::chr("dim", Terme::cte(I(0))), spec))(Core_qmf::make_value(q, Type_qmf::qmf()));
     const Core_qmf::Qmf& out = Core_qmf::of(r);
     ASSERT_NE(out.g, g);
     EXPECT_EQ(out.dim, 3);
@@ -222,7 +223,7 @@ struct TwoTetra {
 // The guard of the element x at the cell c: pos(x) == c.
 MotifGuard at(const Ncell& c) {
     return MotifGuard::cond(Terme::app(Terme::id("'=="), {Terme::app(Terme::id("pos"), {Terme::id("x")}),
-                                                         Terme::cte(Ml::build_ncell(Core_qmf::nf(c)))}));
+                                                          Terme::cte(Ml::build_ncell(Core_qmf::nf(c)))}));
 }
 
 // The darts of the map sewn to another by alpha 3.
@@ -271,7 +272,8 @@ TEST(PtopoQmf, TwoNewVolumesOnBothSidesOfAFaceAreSewnAcrossInstances) {
     EXPECT_EQ(Core_qmf::size_d(2, out), 7);
     EXPECT_EQ(Core_qmf::size_d(3, out), 2);
     int sum = 0;
-    Core_qmf::iter_d(3, [&](const Ncell&, const Value& x) { sum += x.as_int(); }, out);
+    Core_qmf::iter_d(
+        3, [&](const Ncell&, const Value& x) { sum += x.as_int(); }, out);
     EXPECT_EQ(sum, 17);
     // The argument's map keeps its darts and its one sewn face.
     EXPECT_EQ(darts(t.g), 48);
@@ -284,8 +286,8 @@ TEST(PtopoQmf, AQuasiManifoldOfOneVolumeIsPatched) {
     Core_qmf::Qmf only = Core_qmf::create_qmf(t.g, 3);
     Core_qmf::add(only, t.vol, I(5));
     ASSERT_EQ(Core_qmf::size(only), 1);
-    Value r = Patch::patch(rule(MotifGuard::chr("dim", Terme::cte(I(3))), I(6)))(
-        Core_qmf::make_value(only, Type_qmf::qmf()));
+    Value r =
+        Patch::patch(rule(MotifGuard::chr("dim", Terme::cte(I(3))), I(6)))(Core_qmf::make_value(only, Type_qmf::qmf()));
     const Core_qmf::Qmf& out = Core_qmf::of(r);
     EXPECT_EQ(Core_qmf::size(out), 1);
     EXPECT_EQ(Core_qmf::find(out, t.vol).as_int(), 6);
