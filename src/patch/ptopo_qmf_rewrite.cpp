@@ -536,7 +536,14 @@ Value ptopo_qmf::build_result() {
         if (const GMap3d::CAttributeVertex* v = g_->map().findVertex(x)) w.g2->map().updateVertex(y, *v);
         copies.emplace_back(x, y);
     }
-    for (const std::vector<RhsEntry>& spec : specs) w.add_one_instance(spec);
+    // What each match's right-hand side said is read: only its instance
+    // needs it from here on.
+    batch_.clear();
+    batch_.shrink_to_fit();
+    for (std::vector<RhsEntry>& spec : specs) {
+        w.add_one_instance(spec);
+        std::vector<RhsEntry>().swap(spec);
+    }
     Ml::ml_qmfy(w.g2);
 
     // The values: of the cells that are not deleted through their copied
