@@ -99,6 +99,11 @@ struct BuiltinFunct final : Funct {
     }
     IntBinary on_two_ints() const override { return have == 0 ? b.int_int : nullptr; }
     StrBinary on_two_strings() const override { return have == 0 ? b.str_str : nullptr; }
+    IntBinary on_int_after(int32_t& first) const override {
+        if (have != 1 || b.arity != 2 || !got[0].is_int() || !b.int_int) return nullptr;
+        first = got[0].as_int();
+        return b.int_int;
+    }
     bool inert_on(const Value&) const override { return have + 1 < b.arity; }
     bool inert_prefix(int k) const override { return have + k < b.arity; }
     Value apply_n(const Value* xs, int n) override {

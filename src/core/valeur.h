@@ -142,6 +142,14 @@ struct Funct : RcObj {
     virtual IntBinary on_two_ints() const { return nullptr; }
     // The same for two strings.
     virtual StrBinary on_two_strings() const { return nullptr; }
+    // For a function of two arguments that has received the first, an int
+    // (a builtin applied to one int), when its result on a second int is a
+    // host function of the two: that function, first set to the int it
+    // holds.  Null otherwise.
+    virtual IntBinary on_int_after(int32_t& first) const {
+        (void)first;
+        return nullptr;
+    }
     // Whether applying this function to x alone is unobservable: nothing is
     // written, printed or read from the environment, no error can follow,
     // and the result is a function.  A caller that has x may then compute

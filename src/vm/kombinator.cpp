@@ -62,12 +62,34 @@ struct B2 final : Funct {
     }
 };
 
+// B (op n) g, for a builtin op applied to an int n whose case for two
+// ints is op_ii: n op (g x), g x first, computed at once when g x is an
+// int too.
+struct BIntG final : Funct {
+    Value f, g;
+    IntBinary op_ii;
+    int32_t n;
+    BIntG(Value a, Value b, IntBinary op, int32_t k) : f(std::move(a)), g(std::move(b)), op_ii(op), n(k) {}
+    Value call(const Value& x) override {
+        guard();
+        Value gx = g.as_funct()->call(x);
+        if (gx.is_int()) return op_ii(n, gx.as_int());
+        return f.as_funct()->call(gx);
+    }
+};
+
+Value make_b2(const Value& f, const Value& g) {
+    int32_t n;
+    if (IntBinary op = f.as_funct()->on_int_after(n)) return Value::funct(new BIntG(f, g, op, n));
+    return Value::funct(new B2(f, g));
+}
+
 struct B1 final : Funct {
     Value f;
     explicit B1(Value a) : f(std::move(a)) {}
     Value call(const Value& g) override {
         need_funct(g);
-        return Value::funct(new B2(f, g));
+        return make_b2(f, g);
     }
     int arity() const override { return 2; }
     Value call_full(const Value* a) override {
