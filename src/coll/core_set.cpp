@@ -1,5 +1,6 @@
 #include "coll/core_set.h"
 
+#include <climits>
 #include <string>
 
 #include "core/global.h"
@@ -60,6 +61,82 @@ Contents checked(Contents c, const char* where) {
 }
 
 }  // namespace
+
+// Open addressing over a power-of-two table; the empty slot holds a value
+// no int of the language takes (ints are 31-bit).
+class IntIndex {
+public:
+    explicit IntIndex(size_t n) {
+        size_t cap = 16;
+        int bits = 4;
+        while (cap < 2 * n) cap *= 2, ++bits;
+        slots_.assign(cap, kEmpty);
+        mask_ = cap - 1;
+        shift_ = 64 - bits;
+    }
+    void add(int32_t x) {
+        size_t i = slot(x);
+        while (slots_[i] != kEmpty) i = (i + 1) & mask_;
+        slots_[i] = x;
+    }
+    bool contains(int32_t x) const {
+        for (size_t i = slot(x);; i = (i + 1) & mask_) {
+            if (slots_[i] == x) return true;
+            if (slots_[i] == kEmpty) return false;
+        }
+    }
+
+private:
+    static constexpr int32_t kEmpty = INT32_MIN;
+    size_t slot(int32_t x) const {
+        return static_cast<size_t>((static_cast<uint64_t>(static_cast<uint32_t>(x)) * 0x9E3779B97F4A7C15ull) >> shift_);
+    }
+    std::vector<int32_t> slots_;
+    size_t mask_;
+    int shift_;
+};
+
+SetContents::SetContents(int32_t c, T t) : cardinal(c), tree(std::move(t)) {}
+SetContents::~SetContents() = default;
+
+namespace {
+
+// Below this cardinal the tree answers fast enough.
+constexpr int32_t kIndexMinCardinal = 256;
+
+// The index of s, or null when an element is not an int or the elements
+// are not in strictly increasing order.
+std::unique_ptr<IntIndex> build_index(const SetContents& s) {
+    auto index = std::make_unique<IntIndex>(static_cast<size_t>(s.cardinal));
+    bool ok = true, first = true;
+    int32_t last = 0;
+    Tree::Cursor c(s.tree);
+    while (const N* n = c.next()) {
+        if (!n->k.is_int() || (!first && n->k.as_int() <= last)) {
+            ok = false;
+            break;
+        }
+        last = n->k.as_int();
+        first = false;
+        index->add(last);
+    }
+    if (!ok) index.reset();
+    return index;
+}
+
+}  // namespace
+
+bool mem(const Value& x, const SetContents& s) {
+    if (x.is_int() && s.cardinal >= kIndexMinCardinal) {
+        if (s.index) return s.index->contains(x.as_int());
+        if (!s.index_refused && ++s.int_lookups >= s.cardinal / 16) {
+            s.index = build_index(s);
+            s.index_refused = !s.index;
+            if (s.index) return s.index->contains(x.as_int());
+        }
+    }
+    return set_mem(x, s.tree);
+}
 
 int SetContents::structural_compare(const Payload& other) const {
     const SetContents& o = static_cast<const SetContents&>(other);

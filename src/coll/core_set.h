@@ -19,6 +19,7 @@
 // answering a host truth value; they are called in the tree's pre-order.
 #pragma once
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -31,10 +32,18 @@ using Tree = Vtree::SetTree;
 using T = Tree::T;
 using N = Tree::N;
 
+// A hash index of a set of ints, for the membership of ints (mem below).
+class IntIndex;
+
 struct SetContents final : Payload {
     int32_t cardinal;
     T tree;
-    SetContents(int32_t c, T t) : cardinal(c), tree(std::move(t)) {}
+    // The membership cache: no part of the value (contents never change).
+    mutable int32_t int_lookups = 0;
+    mutable bool index_refused = false;
+    mutable std::unique_ptr<IntIndex> index;
+    SetContents(int32_t c, T t);
+    ~SetContents() override;
     int structural_compare(const Payload& other) const override;
     void structural_hash(Hash::StructuralHasher& h) const override;
 };
@@ -102,6 +111,14 @@ template <class F>
 std::pair<T, T> set_partition(F&& p, const T& t, int32_t* count_in = nullptr, int32_t* count_out = nullptr);
 
 // ---- contents ----
+
+// Whether x is an element of s: set_mem of its tree.  A large set of ints
+// asked about ints often enough (a number of times that is a share of its
+// cardinal, so that building it costs no more than the lookups it serves)
+// gets a hash index of its elements that answers in place of the tree.
+// Only a tree whose elements are all ints, in strictly increasing order,
+// gets one: there a search of an int finds exactly the keys equal to it.
+bool mem(const Value& x, const SetContents& s);
 
 Contents add(const Value& x, const Contents& s);
 Contents singleton(const Value& x);

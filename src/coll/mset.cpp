@@ -148,9 +148,9 @@ Value empty_set(CollRecord* s) {
     return Valeur::of_bool(c.cardinal == 0 && !c.tree);
 }
 
-Value member_any_set(const Value& x, CollRecord* s) { return Valeur::of_bool(C::set_mem(x, C::of(s).tree)); }
+Value member_any_set(const Value& x, CollRecord* s) { return Valeur::of_bool(C::mem(x, C::of(s))); }
 
-Value count_any_set(const Value& x, CollRecord* s) { return C::set_mem(x, C::of(s).tree) ? Valeur::vone : Valeur::vzero; }
+Value count_any_set(const Value& x, CollRecord* s) { return C::mem(x, C::of(s)) ? Valeur::vone : Valeur::vzero; }
 
 Value subset_set_set(CollRecord* a, CollRecord* b) {
     const C::SetContents& x = C::of(a);

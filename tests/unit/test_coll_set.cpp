@@ -278,3 +278,46 @@ TEST_F(SetTest, CardinalsStayExact) {
 }
 
 }  // namespace
+
+// Membership answers what a search of the tree answers, whether a set is
+// asked a few times or often enough to be indexed, for sets of ints, sets
+// holding other kinds, and a tree whose ints are out of order (which no
+// set operation builds from ints alone, and whose searches miss keys).
+TEST_F(SetTest, MembershipAgreesWithTheTreeHoweverOftenASetIsAsked) {
+    using Tree = Core_set::Tree;
+    auto chain = [](const std::vector<Value>& keys) {
+        // Every key in the right subtree of the one before: in-order is keys.
+        Tree::T t;
+        for (size_t i = keys.size(); i-- > 0;) t = Tree::create(Tree::T(), keys[i], {}, t);
+        return Core_set::make(static_cast<int32_t>(keys.size()), t);
+    };
+    std::vector<Value> sorted, swapped, mixed;
+    for (int x = 0; x < 600; ++x) sorted.push_back(I(3 * x - 900));
+    swapped = sorted;
+    std::swap(swapped[100], swapped[400]);
+    mixed = sorted;
+    mixed.push_back(Value::string("z"));
+    std::vector<Value> queries;
+    for (int x = -910; x < 910; ++x) queries.push_back(I(x));
+    queries.push_back(Value::of_float(0.0));
+    queries.push_back(Value::string("z"));
+    queries.push_back(Value::bint(mpz_class(-900)));  // equal to the int -900
+    struct Case {
+        const char* name;
+        Core_set::Contents c;
+    } cases[] = {
+        {"balanced", Core_set::make(601, contents(range(-300, 300)).tree)},
+        {"chain", chain(sorted)},
+        {"out of order", chain(swapped)},
+        {"with a string", chain(mixed)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Three rounds: the first ones cross the point where an index may be
+        // built, the last one is answered by it when there is one.
+        for (int round = 0; round < 3; ++round)
+            for (const Value& q : queries)
+                ASSERT_EQ(Core_set::mem(q, *c.c), Core_set::set_mem(q, c.c->tree))
+                    << Printer::prsvalue2(q) << " round " << round;
+    }
+}
