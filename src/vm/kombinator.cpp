@@ -106,6 +106,12 @@ struct B0 final : Funct {
         need_funct(f);
         return Value::funct(new B1(f));
     }
+    // B f g without B f in between: the same two checks, in order.
+    Value call_then(const Value& f, const Value& g) override {
+        need_funct(f);
+        need_funct(g);
+        return make_b2(f, g);
+    }
     bool inert_on(const Value& f) const override { return f.is_funct(); }
 };
 
@@ -227,6 +233,10 @@ struct C0 final : Funct {
         need_funct(f);
         return Value::funct(new C1(f));
     }
+    Value call_then(const Value& f, const Value& a) override {
+        need_funct(f);
+        return make_c2(f, a);
+    }
     bool inert_on(const Value& f) const override { return f.is_funct(); }
 };
 
@@ -272,6 +282,11 @@ struct S0 final : Funct {
     Value call(const Value& f) override {
         need_funct(f);
         return Value::funct(new S1(f));
+    }
+    Value call_then(const Value& f, const Value& g) override {
+        need_funct(f);
+        need_funct(g);
+        return Value::funct(new S2(f, g));
     }
     bool inert_on(const Value& f) const override { return f.is_funct(); }
 };
@@ -346,6 +361,11 @@ struct S4_0 final : Funct {
     Value call(const Value& f) override {
         need_funct(f);
         return Value::funct(new S4_1(f));
+    }
+    Value call_then(const Value& f, const Value& g) override {
+        need_funct(f);
+        need_funct(g);
+        return Value::funct(new S4_2(f, g));
     }
     bool inert_on(const Value& f) const override { return f.is_funct(); }
 };

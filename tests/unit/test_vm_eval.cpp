@@ -96,6 +96,53 @@ TEST_F(VmEval, CombinatorArgumentsMustBeFunctions) {
     testing::internal::GetCapturedStderr();
 }
 
+// A combinator given its first two arguments at once (call_then) builds
+// what it builds given them one at a time, with the same checks: the error
+// names the first argument that is not a function.
+TEST_F(VmEval, CombinatorsTakingTwoArgumentsAtOnceCheckThemInOrder) {
+    Value sub = ev(V("'-"));
+    Value inc = ev(A(V("'+"), {I(1)}));
+    Value pair =
+        Valeur::fun_2([](const Value& a, const Value& b) { return Value::of_int(10 * a.as_int() + b.as_int()); });
+    struct Case {
+        Comb c;
+        Value f, g;
+        std::vector<Value> rest;
+        int result;
+    } cases[] = {
+        {Comb::B, inc, inc, {i(5)}, 7},          // 1 + (1 + 5)
+        {Comb::C, sub, i(3), {i(10)}, 7},        // 10 - 3
+        {Comb::S, pair, inc, {i(4)}, 45},        // pair 4 (1 + 4)
+        {Comb::S4, pair, inc, {inc, i(4)}, 55},  // pair (1 + 4) (1 + 4)
+        {Comb::B, pair, inc, {i(1), i(2)}, 22},  // pair (1 + 1) 2
+    };
+    for (const auto& c : cases) {
+        Value k = Kombinator::value(c.c);
+        Value at_once = k.as_funct()->call_then(c.f, c.g);
+        Value one_by_one = call(k, c.f, c.g);
+        for (const Value& x : c.rest) {
+            at_once = call(at_once, x);
+            one_by_one = call(one_by_one, x);
+        }
+        EXPECT_EQ(Valeur::to_int(at_once), c.result) << Kombinator::user_name(c.c);
+        EXPECT_EQ(Valeur::to_int(one_by_one), c.result) << Kombinator::user_name(c.c);
+    }
+    testing::internal::CaptureStderr();
+    for (Comb c : {Comb::B, Comb::C, Comb::S, Comb::S4})
+        for (int bad : {0, 1}) {
+            if (c == Comb::C && bad == 1) continue;  // C takes anything as its second argument
+            Value a = bad == 0 ? i(7) : inc, b = bad == 1 ? i(8) : inc;
+            Value k = Kombinator::value(c);
+            std::string at_once = error_of([&] { k.as_funct()->call_then(a, b); });
+            std::string one_by_one = error_of([&] { call(k, a, b); });
+            EXPECT_EQ(at_once, "Error: expect a funct and got :\n\t" + std::string(bad == 0 ? "7" : "8") + "\n")
+                << Kombinator::user_name(c);
+            EXPECT_EQ(at_once, one_by_one) << Kombinator::user_name(c);
+        }
+    EXPECT_EQ(error_of([&] { Kombinator::value(Comb::C).as_funct()->call_then(inc, i(8)); }), "");
+    testing::internal::GetCapturedStderr();
+}
+
 TEST_F(VmEval, IdenticalFunctionsAreTheSameCombinator) {
     Value a = ev(L("x", V("x")));
     Value b = ev(L("y", V("y")));
