@@ -274,8 +274,13 @@ Value ptopo_grf::build_result() {
         Pos p = it->m.consumed.front();
         if (is_edge(p)) {
             int32_t i = source(p), j = target(p);
-            named[static_cast<size_t>(i)] = named[static_cast<size_t>(j)] = 1;
             links.emplace_back(i, j);
+            // Both ends come with the plain undefined value, which replaces
+            // an undefined one given by a newer instance.
+            for (int32_t x : {i, j}) {
+                named[static_cast<size_t>(x)] = 1;
+                if (values[static_cast<size_t>(x)].is_undef()) values[static_cast<size_t>(x)] = Value();
+            }
             continue;
         }
         size_t i = static_cast<size_t>(node_index(p));

@@ -249,7 +249,7 @@ Rc<Graph> by_merges(const Graph& g, const std::vector<std::pair<Pos, Value>>& ba
 TEST_F(PtopoGrf, TheResultIsTheUnionOfTheInstances) {
     std::mt19937 rng(26);
     const std::vector<std::string> names = {"a", "b", "c", "d", "e"};
-    const std::vector<Value> values = {Value(), I(1), I(2)};
+    const std::vector<Value> values = {Value(), I(1), I(2), Value::undef("why")};
     for (int round = 0; round < 300; ++round) {
         SCOPED_TRACE(round);
         // A random graph, loops and repeated edges included.
@@ -287,6 +287,13 @@ TEST_F(PtopoGrf, TheResultIsTheUnionOfTheInstances) {
         const Graph& got = Core_grf::of(r.as_coll());
         EXPECT_EQ(Core_grf::compare(Dispatch_sig::compare_vyr_value, got, *expected), 0);
         EXPECT_EQ(got.shape->labels, expected->shape->labels);
+        // The order of values does not tell undefined values apart: their
+        // reasons must agree too.
+        for (int32_t i = 0; i < got.size() && i < expected->size(); ++i) {
+            const Value &x = got.data[static_cast<size_t>(i)], &y = expected->data[static_cast<size_t>(i)];
+            EXPECT_EQ(x.is_undef(), y.is_undef());
+            if (x.is_undef() && y.is_undef()) EXPECT_EQ(x.as_bytes(), y.as_bytes()) << "node " << got.label(i);
+        }
     }
 }
 
