@@ -196,7 +196,9 @@ bool select_ppattern::coucou_filter(Pos p, int skip, std::vector<Pos>& ctx, ptop
 bool select_ppattern::coucou_use(Pos p, int skip, std::vector<Pos>& ctx, ptopology& t, Match& out) const {
     const char* T = tabul_.c_str();
     if (Global::trace_opt) std::printf("       %s\\_\n         %s|select: %s\n", T, T, t.prpos(p).c_str());
-    if (!t.usable(p) || std::find(ctx.begin(), ctx.end(), p) != ctx.end()) {
+    // Two names of one place are one context position.
+    const Pos slot = t.state_slot(p);
+    if (!t.usable(p) || std::any_of(ctx.begin(), ctx.end(), [&](Pos q) { return t.state_slot(q) == slot; })) {
         SELECT_TRACE("       %s__|---> not usable...\n", T);
         return false;
     }

@@ -99,6 +99,18 @@ Pos ptopo_qmf::pos_of(const Ncell& c) const {
     return it == pos_of_key_.end() ? -1 : it->second;
 }
 
+Pos ptopo_qmf::pos_as_met(const Ncell& c) {
+    Pos p = pos_of(c);
+    if (p < 0 || c.dart.serial == cells_[static_cast<size_t>(p)].dart.serial) return p;
+    auto [it, fresh] = alias_of_key_.try_emplace(key_of(c), 0);
+    if (fresh) {
+        it->second = static_cast<Pos>(cells_.size() + names_.size());
+        names_.push_back(c);
+        aliases_.push_back(p);
+    }
+    return it->second;
+}
+
 Pos ptopo_qmf::pos_from_vyr_value(const Value& v) {
     if (!Valeur::is_ncell(v)) throw Global::Erreur("ptopoQMF: pos_from_vyr_value: wait for a ncell");
     Pos p = pos_of(Ml::get_ncell(v));
@@ -110,17 +122,17 @@ Pos ptopo_qmf::pos_from_vyr_value(const Value& v) {
 
 bool ptopo_qmf::iter_cells(const Visit& f, const std::vector<Ncell>& l) {
     for (const Ncell& c : l)
-        if (Pos p = pos_of(c); p >= 0 && f(p)) return true;
+        if (Pos p = pos_as_met(c); p >= 0 && f(p)) return true;
     return false;
 }
 
 bool ptopo_qmf::iter_faces(const Visit& f, Pos p) {
-    const Ncell& c = cell(p);
+    const Ncell c = cell(p);
     return c.dim > 0 && iter_cells(f, icells(c, c.dim - 1));
 }
 
 bool ptopo_qmf::iter_cofaces(const Visit& f, Pos p) {
-    const Ncell& c = cell(p);
+    const Ncell c = cell(p);
     return c.dim < 3 && iter_cells(f, icells(c, c.dim + 1));
 }
 
@@ -162,11 +174,11 @@ bool ptopo_qmf::isCoFaceOf(Pos p, Pos q) {
 }
 
 void ptopo_qmf::cone_to_use(Pos p, std::vector<Pos>& out) {
-    const Ncell& c = cell(p);
+    const Ncell c = cell(p);  // a copy: the walk may add names
     size_t from = out.size();
     auto examine = [&](int d) {
         for (const Ncell& x : icells(c, d)) {
-            Pos q = pos_of(x);
+            Pos q = pos_as_met(x);
             if (q < 0) continue;
             if (usable(q)) use(p, q);
             out.push_back(q);
@@ -179,6 +191,8 @@ void ptopo_qmf::cone_to_use(Pos p, std::vector<Pos>& out) {
 }
 
 void ptopo_qmf::add_match(const Terme::RulePropertyP&, Ptopology::Match m, Value v) {
+    // The rewriting reads the consumed cells, not the names they were met by.
+    for (Pos& p : m.consumed) p = state_slot(p);
     batch_.push_back(Recorded{std::move(m), std::move(v)});
 }
 

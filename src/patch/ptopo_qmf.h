@@ -2,9 +2,12 @@
 //
 // The positions are the cells the quasi-manifold holds, in its visiting
 // order (dimension 0 up, each table in its order), each named by its normal
-// form; the value at a position is the cell's value.  Two cells are
-// incident when they share a dart and their dimensions differ by one;
-// cells have no orientation, so rfaces are faces and rcofaces cofaces.
+// form; a walk that meets a cell through another dart hands it out under
+// that name (an alias sharing its state), which traces print, right-hand
+// sides read and later walks start from.  The value at a position is the
+// cell's value.  Two cells are incident when they share a dart and their
+// dimensions differ by one; cells have no orientation, so rfaces are faces
+// and rcofaces cofaces.
 // Enumerations keep only the cells the quasi-manifold holds, in the order
 // of the orbit walks of the cell queries (src/cells/core_qmf.h), and never
 // draw at random.  Consuming a cell uses its transitive faces and cofaces.
@@ -77,7 +80,7 @@ class ptopo_qmf final : public Ptopology::ptopology {
 public:
     explicit ptopo_qmf(const Value& q);
 
-    Value get_value_from_pos(Pos p) override { return values_[static_cast<size_t>(p)]; }
+    Value get_value_from_pos(Pos p) override { return values_[static_cast<size_t>(state_slot(p))]; }
     Value vyr_value_from_pos(Pos p) override { return Stub_gmap_ml::build_ncell(cell(p)); }
     // The position of an ncell value; Global::NotFound when the
     // quasi-manifold does not hold the cell.
@@ -98,10 +101,18 @@ public:
     Value build_result() override;
     std::string prpos(Pos p) override { return Core_qmf::string_of_ncell(cell(p)); }
 
-    const Ncell& cell(Pos p) const { return cells_[static_cast<size_t>(p)]; }
-    // The position of a cell of any dart, -1 when the quasi-manifold does
-    // not hold it.
+    // The cell as the position names it: through the dart it was met by.
+    const Ncell& cell(Pos p) const {
+        const size_t i = static_cast<size_t>(p);
+        return i < cells_.size() ? cells_[i] : names_[i - cells_.size()];
+    }
+    // The position of a cell of any dart (in normal form), -1 when the
+    // quasi-manifold does not hold it.
     Pos pos_of(const Ncell& c) const;
+    // The position naming the cell through the dart it was met by: the
+    // normal form's, or an alias sharing its state.  -1 when the
+    // quasi-manifold does not hold the cell.
+    Pos pos_as_met(const Ncell& c);
 
     // The operations the engine does not call: the "no cell" (the null dart,
     // dimension -1), and no common position.
@@ -122,6 +133,10 @@ private:
     Type::TypeDescriptor* type_;
     SGMapVertex* g_;
     std::vector<Ncell> cells_;  // the positions, in normal form
+    // The other names met by the walks (a cell through a dart that is not
+    // its normal form's), by dart and dimension.
+    std::vector<Ncell> names_;
+    std::unordered_map<uint64_t, Pos> alias_of_key_;
     std::vector<Value> values_;
     std::unordered_map<uint64_t, Pos> pos_of_key_;
     // The positions of each dimension in visiting order, and the start of

@@ -76,7 +76,9 @@ struct Table {
     void print() const {
         for (int k = 0; k < 4; ++k) {
             std::printf("Dim %i: %i elt(s)\n", k, static_cast<int>(slot[k].size()));
-            for (const TCell& c : slot[k]) {
+            // Newest first: each cell was put in front of its slot.
+            for (auto it = slot[k].rbegin(); it != slot[k].rend(); ++it) {
+                const TCell& c = *it;
                 if (c.is_new) std::printf("\tNew: %s, [ ", c.name.c_str());
                 else std::printf("\tOld: %s, [ ", Core_qmf::string_of_ncell(c.cell).c_str());
                 for (int f : c.faces) std::printf("%i ", f);

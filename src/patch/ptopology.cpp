@@ -225,7 +225,7 @@ void ptopology::unvisit_all() {
 
 template <class F>
 void ptopology::transition(const char* what, Pos p, F&& f) {
-    UsageState& s = states_[static_cast<size_t>(p)];
+    UsageState& s = states_[static_cast<size_t>(state_slot(p))];
     try {
         f(s);
     } catch (const Global::Erreur& m) {

@@ -171,8 +171,13 @@ public:
 
     // ---- states ----
 
-    Usage state(Pos p) const { return states_[static_cast<size_t>(p)].tag; }
-    const UsageState& full_state(Pos p) const { return states_[static_cast<size_t>(p)]; }
+    // The position whose state p shares: p itself, or the one an alias names.
+    Pos state_slot(Pos p) const {
+        const size_t i = static_cast<size_t>(p);
+        return i < states_.size() ? p : aliases_[i - states_.size()];
+    }
+    Usage state(Pos p) const { return states_[static_cast<size_t>(state_slot(p))].tag; }
+    const UsageState& full_state(Pos p) const { return states_[static_cast<size_t>(state_slot(p))]; }
     void unvisit_all();
     bool visited(Pos p) const { return pos_visited(state(p)); }
     bool visitable(Pos p) const { return pos_visitable(state(p)); }
@@ -238,6 +243,11 @@ public:
 
 protected:
     std::vector<UsageState> states_;
+    // A kind may name one place in several ways (a cell through any of its
+    // darts): the positions from states_.size() on are such other names,
+    // each of the position in aliases_ at its rank, whose state it shares.
+    // As positions they stay apart: the kind prints each and walks from it.
+    std::vector<Pos> aliases_;
 
 private:
     // f applied to p's state, its failure wrapped in the operation's message.
