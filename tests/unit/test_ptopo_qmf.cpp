@@ -152,6 +152,64 @@ Value group(Value cell, Value v, int dim, std::vector<Value> faces, std::vector<
 
 Value S(const std::string& s) { return Value::symbol(s); }
 
+// A walk hands a cell out under the dart it met it through: its text and
+// value as a position are that name's, its own walks start from that dart,
+// and it shares the state and value of the cell's position.
+TEST(PtopoQmf, ACellMetThroughAnotherDartIsANameOfItsPosition) {
+    setup();
+    Tetra t;
+    Ptopo_qmf::ptopo_qmf topo(t.value());
+    std::vector<Pos> seen;
+    auto collect = [&](Pos p) {
+        seen.push_back(p);
+        return false;
+    };
+    Ptopology::Visit v(collect);
+    auto serials = [](const std::vector<Ncell>& l) {
+        std::vector<uint64_t> r;
+        for (const Ncell& c : l) r.push_back(c.dart.serial);
+        return r;
+    };
+    int other_names = 0;
+    for (int k = 1; k <= 3; ++k)
+        for (const Ncell& c : t.cells(k)) {
+            Pos pc = topo.pos_of(c);
+            seen.clear();
+            topo.iter_faces(v, pc);
+            std::vector<Ncell> expected = Core_qmf::faces(topo.cell(pc));
+            ASSERT_EQ(seen.size(), expected.size());
+            for (size_t i = 0; i < seen.size(); ++i) {
+                Pos e = seen[i];
+                const Ncell& met = expected[i];
+                EXPECT_EQ(topo.cell(e).dart.serial, met.dart.serial);
+                EXPECT_EQ(topo.prpos(e), Core_qmf::string_of_ncell(met));
+                EXPECT_EQ(Ml::get_ncell(topo.vyr_value_from_pos(e)).dart.serial, met.dart.serial);
+                Pos own = topo.pos_of(met);
+                EXPECT_EQ(topo.state_slot(e), own);
+                EXPECT_EQ(topo.get_value_from_pos(e).as_int(), k - 1);
+                if (e == own) continue;
+                ++other_names;
+                // The state is the cell's, whichever name changes it.
+                topo.filter(e);
+                EXPECT_EQ(topo.state(own), Ptopology::Usage::PosFiltered1);
+                topo.unfilter(own);
+                EXPECT_EQ(topo.state(e), Ptopology::Usage::PosFree);
+                // Its cofaces are walked from the dart it was met through.
+                std::vector<Pos> up;
+                auto collect_up = [&](Pos p) {
+                    up.push_back(p);
+                    return false;
+                };
+                Ptopology::Visit vu(collect_up);
+                topo.iter_cofaces(vu, e);
+                std::vector<uint64_t> got;
+                for (Pos p : up) got.push_back(topo.cell(p).dart.serial);
+                EXPECT_EQ(got, serials(Core_qmf::cofaces(met)));
+            }
+        }
+    EXPECT_GT(other_names, 0);
+}
+
 TEST(PtopoQmf, ANewTetrahedronIsTwentyFourDartsClosedButForAlpha3) {
     setup();
     // A lone vertex, replaced by a tetrahedron of new cells: vertices p0..p3,
