@@ -15,8 +15,6 @@ Bytes* immortal_bytes(const char* s) {
     return b;
 }
 
-const std::string kEmpty;
-
 Valeur::TypeRegistry* registry = nullptr;
 
 std::string dummy_forward_prsvalue(const Value&) { return "dummy_forward_prsvalue"; }
@@ -39,9 +37,7 @@ Value Value::undef(std::string reason) {
     return heap(Kind::Undef, new Bytes(std::move(reason)));
 }
 
-const std::string& Value::as_bytes() const noexcept {
-    return p_ ? static_cast<Bytes*>(p_)->s : kEmpty;
-}
+const std::string Value::no_bytes;
 
 int Payload::structural_compare(const Payload& other) const {
     if (this == &other) return 0;

@@ -226,7 +226,9 @@ public:
     int32_t as_int() const noexcept { return i_; }
     bool as_bool() const noexcept { return b_; }
     double as_float() const noexcept { return f_; }
-    const std::string& as_bytes() const noexcept;  // string, symbol, undef reason
+    const std::string& as_bytes() const noexcept {  // string, symbol, undef reason
+        return p_ ? static_cast<Bytes*>(p_)->s : no_bytes;
+    }
     const mpz_class& as_bint() const noexcept { return static_cast<BigInt*>(p_)->z; }
     BigInt* bint_obj() const noexcept { return static_cast<BigInt*>(p_); }
     Bytes* bytes_obj() const noexcept { return static_cast<Bytes*>(p_); }  // string, symbol
@@ -239,6 +241,8 @@ public:
     bool identical(const Value& o) const noexcept { return kind_ == o.kind_ && raw_ == o.raw_; }
 
 private:
+    // The reason of the plain undefined value.
+    static const std::string no_bytes;
     static Value heap(Kind k, RcObj* p) {
         Value v;
         v.kind_ = k;
