@@ -14,26 +14,17 @@
 #include "core/dispatch_sig.h"
 #include "core/environnement.h"
 #include "front/init.h"
+#include "system_test_support.h"
 
 using namespace Core_qmf;
 using GMap3d::CDart;
 
 namespace {
 
-void setup() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    std::fflush(stdout);
-    testing::internal::CaptureStdout();
-    Init::init_core();
-    testing::internal::GetCapturedStdout();
-}
-
 class CoreQmf : public ::testing::Test {
 protected:
     void SetUp() override {
-        setup();
+        SystemTest::start_once();
         g = Stub_gmap_ml::ml_create_gmap();
     }
     // After every query: no mark reserved, no dart marked.

@@ -18,25 +18,16 @@
 #include "gmap/native/qmf_gmap.h"
 #include "gmap/native/stub_gmap_ml.h"
 #include "front/init.h"
+#include "system_test_support.h"
 
 using namespace Stub_gmap_ml;
 using GMap3d::CDart;
 
 namespace {
 
-void setup() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    std::fflush(stdout);
-    testing::internal::CaptureStdout();
-    Init::init_core();
-    testing::internal::GetCapturedStdout();
-}
-
 class GmapNative : public ::testing::Test {
 protected:
-    void SetUp() override { setup(); }
+    void SetUp() override { SystemTest::start_once(); }
 };
 
 // The text of the layer's refusal, or "" when f refuses nothing.

@@ -19,6 +19,7 @@
 #include "graph/grf.h"
 #include "graph/printer_grf.h"
 #include "graph/stub_nauty.h"
+#include "system_test_support.h"
 
 namespace {
 
@@ -26,19 +27,9 @@ using Core_grf::Graph;
 using Core_grf::Spec;
 using Ints = std::vector<int32_t>;
 
-void setup() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    std::fflush(stdout);
-    testing::internal::CaptureStdout();  // the start-up's progress comments
-    Init::init_core();
-    testing::internal::GetCapturedStdout();
-}
-
 class GrfTest : public ::testing::Test {
 protected:
-    void SetUp() override { setup(); }
+    void SetUp() override { SystemTest::start_once(); }
 };
 
 Value I(int n) { return Value::of_int(n); }

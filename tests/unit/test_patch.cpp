@@ -29,6 +29,7 @@
 #include "patch/rhs_spec.h"
 #include "vm/printer_term.h"
 #include "vm/terme.h"
+#include "system_test_support.h"
 
 namespace {
 
@@ -42,20 +43,10 @@ using Ptopology::Usage;
 using Ptopology::UsageState;
 using Terme::TermP;
 
-void setup() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    std::fflush(stdout);
-    testing::internal::CaptureStdout();
-    Init::init_core();
-    testing::internal::GetCapturedStdout();
-}
-
 class PatchTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        setup();
+        SystemTest::start_once();
         reset();
     }
     void TearDown() override { reset(); }

@@ -18,6 +18,7 @@
 #include "patch/schedule.h"
 #include "vm/printer_term.h"
 #include "vm/terme.h"
+#include "system_test_support.h"
 
 namespace {
 
@@ -26,19 +27,9 @@ using Patch::PeltSpec;
 using Patch::PpatP;
 using Terme::TermP;
 
-void setup() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    std::fflush(stdout);
-    testing::internal::CaptureStdout();
-    Init::init_core();
-    testing::internal::GetCapturedStdout();
-}
-
 class PatchBuilder : public ::testing::Test {
 protected:
-    void SetUp() override { setup(); }
+    void SetUp() override { SystemTest::start_once(); }
 };
 
 std::string text(const TermP& t) { return Printer_term::term_to_string(t); }

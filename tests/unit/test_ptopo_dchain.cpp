@@ -16,6 +16,7 @@
 #include "front/init.h"
 #include "patch/patch.h"
 #include "vm/terme.h"
+#include "system_test_support.h"
 
 namespace {
 
@@ -23,16 +24,6 @@ using Core_dchain::DcellP;
 using Patch::Motif;
 using Patch::MotifElt;
 using Patch::MotifGuard;
-
-void setup() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    std::fflush(stdout);
-    testing::internal::CaptureStdout();
-    Init::init_core();
-    testing::internal::GetCapturedStdout();
-}
 
 Value I(int i) { return Value::of_int(i); }
 
@@ -63,7 +54,7 @@ struct HandleCase {
 };
 
 TEST(PtopoDchain, TheResultSharesTheComplexOnlyWhenNothingIsRemovedOrCreated) {
-    setup();
+    SystemTest::start_once();
     DcellP outside = Core_dchain::new_vertex();
     Value no_geometry = Seq::make({I(0), Seq::empty(), Seq::empty(), Seq::empty(), Seq::empty()});
     auto value = [](Value v) { return [v](const Edge&) { return v; }; };

@@ -20,6 +20,7 @@
 #include "graph/grf.h"
 #include "patch/ptopo_grf.h"
 #include "vm_test_support.h"
+#include "system_test_support.h"
 
 namespace {
 
@@ -31,19 +32,9 @@ using Poss = std::vector<Pos>;
 using VmTest::capture_stdout;
 using VmTest::error_of;
 
-void setup() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    std::fflush(stdout);
-    testing::internal::CaptureStdout();
-    Init::init_core();
-    testing::internal::GetCapturedStdout();
-}
-
 class PtopoGrf : public ::testing::Test {
 protected:
-    void SetUp() override { setup(); }
+    void SetUp() override { SystemTest::start_once(); }
     void TearDown() override { Global::match_random = 0; }
 };
 

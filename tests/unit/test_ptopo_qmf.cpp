@@ -18,6 +18,7 @@
 #include "patch/patch.h"
 #include "patch/ptopo_qmf.h"
 #include "vm/terme.h"
+#include "system_test_support.h"
 
 namespace {
 
@@ -27,16 +28,6 @@ using Patch::Motif;
 using Patch::MotifElt;
 using Patch::MotifGuard;
 using Ptopology::Pos;
-
-void setup() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    std::fflush(stdout);
-    testing::internal::CaptureStdout();
-    Init::init_core();
-    testing::internal::GetCapturedStdout();
-}
 
 Value I(int i) { return Value::of_int(i); }
 
@@ -74,7 +65,7 @@ int darts(Ml::SGMapVertex* g) {
 }
 
 TEST(PtopoQmf, TheIncidenceWalksAnswerAsTheMarkingQueries) {
-    setup();
+    SystemTest::start_once();
     Tetra t;
     ASSERT_EQ(Core_qmf::size(t.q), 15);
     for (int k = 0; k <= 3; ++k)
@@ -93,7 +84,7 @@ TEST(PtopoQmf, TheIncidenceWalksAnswerAsTheMarkingQueries) {
 }
 
 TEST(PtopoQmf, NeighboursConesAndPositions) {
-    setup();
+    SystemTest::start_once();
     Tetra t;
     Ptopo_qmf::ptopo_qmf topo(t.value());
     Ncell f = t.cells(2).front();
@@ -156,7 +147,7 @@ Value S(const std::string& s) { return Value::symbol(s); }
 // value as a position are that name's, its own walks start from that dart,
 // and it shares the state and value of the cell's position.
 TEST(PtopoQmf, ACellMetThroughAnotherDartIsANameOfItsPosition) {
-    setup();
+    SystemTest::start_once();
     Tetra t;
     Ptopo_qmf::ptopo_qmf topo(t.value());
     std::vector<Pos> seen;
@@ -211,7 +202,7 @@ TEST(PtopoQmf, ACellMetThroughAnotherDartIsANameOfItsPosition) {
 }
 
 TEST(PtopoQmf, ANewTetrahedronIsTwentyFourDartsClosedButForAlpha3) {
-    setup();
+    SystemTest::start_once();
     // A lone vertex, replaced by a tetrahedron of new cells: vertices p0..p3,
     // edges eij, faces fk (the face without pk), the volume w.
     Ml::SGMapVertex* g = Ml::ml_create_gmap();
@@ -292,7 +283,7 @@ int sewn3(Ml::SGMapVertex* g) {
 }
 
 TEST(PtopoQmf, ANewVolumeIsSewnByAlpha3ToTheCopiedNeighbour) {
-    setup();
+    SystemTest::start_once();
     TwoTetra t;
     ASSERT_EQ(Core_qmf::size(t.q), 5 + 9 + 7 + 2);
     ASSERT_EQ(sewn3(t.g), 12);
@@ -314,7 +305,7 @@ TEST(PtopoQmf, ANewVolumeIsSewnByAlpha3ToTheCopiedNeighbour) {
 }
 
 TEST(PtopoQmf, TwoNewVolumesOnBothSidesOfAFaceAreSewnAcrossInstances) {
-    setup();
+    SystemTest::start_once();
     TwoTetra t;
     Patch::PatchRules rules = rule(at(t.v1), t.new_volume_on(t.v1, 9));
     rules.push_back(rule(at(t.v2), t.new_volume_on(t.v2, 8)).front());
@@ -339,7 +330,7 @@ TEST(PtopoQmf, TwoNewVolumesOnBothSidesOfAFaceAreSewnAcrossInstances) {
 }
 
 TEST(PtopoQmf, AQuasiManifoldOfOneVolumeIsPatched) {
-    setup();
+    SystemTest::start_once();
     Tetra t;
     Core_qmf::Qmf only = Core_qmf::create_qmf(t.g, 3);
     Core_qmf::add(only, t.vol, I(5));
@@ -352,7 +343,7 @@ TEST(PtopoQmf, AQuasiManifoldOfOneVolumeIsPatched) {
 }
 
 TEST(PtopoQmf, TheArgumentsMarksAndSlotsAreGivenBackOnEveryPath) {
-    setup();
+    SystemTest::start_once();
     Tetra t;
     const int marks = t.g->map().getNbUsedMarks();
     const int slots = t.g->map().getNbUsedDirectInfos();

@@ -23,6 +23,7 @@
 #include "topo/topo_set.h"
 #include "topo/transformation.h"
 #include "vm/terme.h"
+#include "system_test_support.h"
 
 namespace {
 
@@ -33,20 +34,10 @@ using Instancie_pat_ac::Trips;
 using Terme::PatternP;
 using Topology::Pos;
 
-void setup() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    std::fflush(stdout);
-    testing::internal::CaptureStdout();
-    Init::init_core();
-    testing::internal::GetCapturedStdout();
-}
-
 class TopoAcTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        setup();
+        SystemTest::start_once();
         Global::match_random = 0;
         Global::trace_opt = false;
     }

@@ -22,6 +22,7 @@
 #include "topo/transformation.h"
 #include "vm/options.h"
 #include "vm/terme.h"
+#include "system_test_support.h"
 
 namespace {
 
@@ -29,22 +30,12 @@ using Terme::PatternP;
 using Terme::TermP;
 using Rules = std::vector<Terme::TransRule>;
 
-void setup() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    std::fflush(stdout);
-    testing::internal::CaptureStdout();
-    Init::init_core();
-    testing::internal::GetCapturedStdout();
-}
-
 // Every test leaves the strategy, the random matching and the traces as
 // it found them.
 class TopoTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        setup();
+        SystemTest::start_once();
         set_strategy(Value::of_int(0));
         Global::match_random = 0;
         Global::trace_opt = false;

@@ -14,22 +14,13 @@
 #include "front/init.h"
 #include "patch/patch.h"
 #include "patch/pattern_builder.h"
+#include "system_test_support.h"
 
 namespace {
 
 using Patch::Connection;
 using Patch::PeltSpec;
 using Patch::PpatP;
-
-void setup() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    std::fflush(stdout);
-    testing::internal::CaptureStdout();
-    Init::init_core();
-    testing::internal::GetCapturedStdout();
-}
 
 struct Step {
     Connection k;
@@ -87,7 +78,7 @@ std::string build(const std::vector<Step>& steps, bool in_place) {
 }
 
 TEST(TransOfBuilder, APatternGrownInPlaceIsTheOneGrownFromCopies) {
-    setup();
+    SystemTest::start_once();
     using C = Connection;
     const std::vector<std::vector<Step>> cases = {
         // a < e > b
@@ -119,7 +110,7 @@ TEST(TransOfBuilder, APatternGrownInPlaceIsTheOneGrownFromCopies) {
 }
 
 TEST(TransOfBuilder, ACopiedStepLeavesTheSharedPatternsCellMap) {
-    setup();
+    SystemTest::start_once();
     PpatP a = Patch::make_elt_pat(spec({Connection::Plus, {"a"}, 0}));
     PpatP held = a;  // shared: the step copies
     PpatP b = Patch::make_plus_pat(std::move(a), Connection::Lt, spec({Connection::Lt, {"e"}}));
