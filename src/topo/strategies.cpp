@@ -39,8 +39,6 @@ bool number_of(const Value& v, double& out) {
     return true;
 }
 
-Value apply_fn(const Value& f, const Value& x) { return Printer::pf_apply(f)->call(x); }
-
 // The weight of a rule under the stochastic strategy.
 double weight(const Terme::RuleProperty& props, const Value& collection) {
     if (!props.probability) throw Global::Erreur("TOPOLOGY: ALL rules must have a probability specified");
