@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string_view>
+#include <unordered_map>
 
 #include "core/failure.h"
 #include "core/global.h"
@@ -100,14 +102,22 @@ Value compile_rhs_rule(const TermP& t) { return Global::trace_input ? Compile::t
 
 Ptopology::PpatternP instancie_ppattern(int start, const VarIndex& index, Ptopology::PpatternP end,
                                         const SortedMotif& motif) {
+    // Every element names its neighbours: a table of the slots, first
+    // binding of a name winning as in lookup, keeps a large motif linear.
+    std::unordered_map<std::string_view, int> slot_of;
+    slot_of.reserve(index.size());
+    for (const auto& e : index) slot_of.emplace(e.first, e.second);
+    auto slot_for = [&](const std::string& n) {
+        auto it = slot_of.find(n);
+        if (it == slot_of.end())
+            throw Global::Erreur(Global::internal_error("Patch.instancie_ppattern", "no slot for " + n));
+        return it->second;
+    };
     auto slots = [&](const Names& names) {
         Ptopology::Relation r;
         r.names = names;
-        for (const std::string& n : names) {
-            std::optional<int> s = lookup(index, n);
-            if (!s) throw Global::Erreur(Global::internal_error("Patch.instancie_ppattern", "no slot for " + n));
-            r.slots.push_back(*s);
-        }
+        r.slots.reserve(names.size());
+        for (const std::string& n : names) r.slots.push_back(slot_for(n));
         return r;
     };
     // The chain is built from its end: the last element first.
@@ -130,10 +140,8 @@ Ptopology::PpatternP instancie_ppattern(int start, const VarIndex& index, Ptopol
             texts.push_back(r.guards[i]);
             guards.push_back(std::move(compiled[i]));
         }
-        std::optional<int> slot = lookup(index, x);
-        if (!slot) throw Global::Erreur(Global::internal_error("Patch.instancie_ppattern", "no slot for " + x));
         next = std::make_shared<Ptopology::select_ppattern>(
-            start + static_cast<int>(k), r.filtered, *slot, x, slots(r.faceof), slots(r.rfaceof), slots(r.cofaceof),
+            start + static_cast<int>(k), r.filtered, slot_for(x), x, slots(r.faceof), slots(r.rfaceof), slots(r.cofaceof),
             slots(r.rcofaceof), std::move(texts), std::move(guards), std::move(next));
     }
     return next;
