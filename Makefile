@@ -5,7 +5,7 @@ ASAN_BUILD ?= build-asan
 TSAN_BUILD ?= build-tsan
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test sanitize tsan bench gbench compare clean
+.PHONY: all deps configure build run test sanitize tsan fuzz diffcheck bench gbench compare clean
 
 all: build
 
@@ -49,6 +49,14 @@ SEED ?= 1
 fuzz: deps build
 	@if [ -f $(ASAN_BUILD)/build.ninja ]; then cmake --build $(ASAN_BUILD) -j $(JOBS); fi
 	python3 tests/fuzz/fuzz.py --inputs $(N) --seed $(SEED) --jobs $(JOBS) --out $(BUILD)/fuzz-findings
+
+# The differential check of a rewrite: DIFF_N generated programs, and every
+# script test and example, through the binary OLD and the current build;
+# standard output, standard error and exit status compared.
+DIFF_N ?= 2000
+diffcheck: build
+	@test -n "$(OLD)" || { echo "usage: make diffcheck OLD=path/to/old/vyr" >&2; exit 2; }
+	python3 tests/fuzz/differential.py --old $(OLD) --new $(BUILD)/vyr --inputs $(DIFF_N) --seed $(SEED) --jobs $(JOBS) --scripts
 
 # Every benchmark of bench/ beside its peers (Lua, CPython, C++, dreadnaut),
 # as one table; RUNS rounds, alternating.
