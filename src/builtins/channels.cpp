@@ -21,6 +21,8 @@
 #include "core/hash.h"
 #include "core/printer.h"
 
+#define VYR_MODULE "Input_output"
+
 namespace Input_output {
 
 namespace {
@@ -500,16 +502,11 @@ Value fprintcollrecpar_outBufferF_any_seq(Format::Formatter& fmt, const Value& c
 
 void register_implementations() {
     namespace P = Dispatch::P;
-    Dispatch::register_impl(
-        "Input_output._printcoll_string_any_funct_any_any_any",
-        &Dispatch::Adapt<printcoll_string_any_funct_any_any_any, P::String, P::Any, P::Funct, P::Any, P::Any, P::Any>::act);
-    Dispatch::register_impl(
-        "Input_output._uprintcoll_string_any_funct_any_any_any",
-        &Dispatch::Adapt<uprintcoll_string_any_funct_any_any_any, P::String, P::Any, P::Funct, P::Any, P::Any, P::Any>::act);
-    Dispatch::register_impl("Input_output._fprintcollrec_string_any_seq",
-                            &Dispatch::Adapt<fprintcollrec_string_any_seq, P::String, P::Any, P::Seq>::act);
-    Dispatch::register_impl("Input_output._fprintcollrecpar_'outBufferF_any_seq",
-                            &Dispatch::Adapt<fprintcollrecpar_outBufferF_any_seq, P::Host, P::Any, P::Seq>::act);
+    VYR_REGISTER(printcoll_string_any_funct_any_any_any, P::String, P::Any, P::Funct, P::Any, P::Any, P::Any);
+    VYR_REGISTER(uprintcoll_string_any_funct_any_any_any, P::String, P::Any, P::Funct, P::Any, P::Any, P::Any);
+    VYR_REGISTER(fprintcollrec_string_any_seq, P::String, P::Any, P::Seq);
+    VYR_REGISTER_AS("Input_output._fprintcollrecpar_'outBufferF_any_seq", fprintcollrecpar_outBufferF_any_seq, P::Host,
+                    P::Any, P::Seq);
 }
 
 // ---- start-up ----

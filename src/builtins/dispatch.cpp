@@ -71,8 +71,13 @@ struct Compiler {
     }
 };
 
-std::map<std::string, Action>& impl_registry() {
-    static std::map<std::string, Action>* r = new std::map<std::string, Action>();
+struct Registered {
+    Action act;
+    Reads reads;
+};
+
+std::map<std::string, Registered>& impl_registry() {
+    static auto* r = new std::map<std::string, Registered>();
     return *r;
 }
 
@@ -83,13 +88,18 @@ std::unordered_map<std::string, std::vector<Builtin*>>& external_users() {
     return *m;
 }
 
-std::string kind_word(const Builtin& b, int pos, const Value* const* args) {
-    switch (b.host[static_cast<size_t>(pos)]) {
+const char* host_text(HostWord w) {
+    switch (w) {
         case HostWord::OutBuffer: return "'outBuffer";
         case HostWord::OutBufferF: return "'outBufferF";
         case HostWord::Bool: return "'bool";
         case HostWord::None: break;
     }
+    return nullptr;
+}
+
+std::string kind_word(const Builtin& b, int pos, const Value* const* args) {
+    if (const char* w = host_text(b.host[static_cast<size_t>(pos)])) return w;
     return Valeur::constructor_string(*args[pos]);
 }
 
@@ -107,6 +117,54 @@ void cache_int_int(Builtin& b) {
     if (c < 0 || !b.cases[static_cast<size_t>(c)].act) return;
     b.case_int_int = static_cast<int16_t>(c);
     b.int_int = b.cases[static_cast<size_t>(c)].int_int;
+}
+
+// The words of a case's pattern: "bag * any", "'outBuffer * seq".
+std::string pattern_words(const Builtin& b, const Case& c) {
+    std::string w;
+    for (int p = 0; p < b.arity; ++p) {
+        if (p) w += " * ";
+        if (const char* h = host_text(b.host[static_cast<size_t>(p)])) {
+            w += h;
+            continue;
+        }
+        KMask m = c.pat[static_cast<size_t>(p)];
+        if (m == kAnyMask) {
+            w += "any";
+            continue;
+        }
+        for (int k = 0, first = 1; k < kKindCount; ++k)
+            if (m & (1u << k)) {
+                if (!first) w += "|";
+                w += Valeur::kind_name(static_cast<Kind>(k));
+                first = 0;
+            }
+    }
+    return w;
+}
+
+// Fails the start-up when the case admits something that the registered
+// implementation cannot read (see the header comment).
+void check_reads(const Builtin& b, const Case& c, const Reads& r) {
+    if (r.arity < 0) return;
+    auto refuse = [&](const std::string& what) {
+        throw Global::Failure(Global::internal_error("Dispatch", "dispatch function " + b.name +
+                                                                     ", case: " + pattern_words(b, c) +
+                                                                     ": the implementation " + c.impl + " " + what));
+    };
+    if (r.arity != b.arity) refuse("takes " + std::to_string(r.arity) + " arguments, not " + std::to_string(b.arity));
+    for (int p = 0; p < b.arity; ++p) {
+        const std::string at = " at argument " + std::to_string(p + 1);
+        int k = r.kinds[static_cast<size_t>(p)];
+        bool host = b.host[static_cast<size_t>(p)] != HostWord::None;
+        if (host != (k == P::Host))
+            refuse(host ? "reads a value" + at + ", a host position" : "reads the host object" + at);
+        if (host || k == P::Any) continue;
+        KMask unread = c.pat[static_cast<size_t>(p)] & ~mask_of(static_cast<Kind>(k));
+        if (unread)
+            refuse("cannot read the kind " + std::string(Valeur::kind_name(static_cast<Kind>(__builtin_ctz(unread)))) +
+                   at + ", where it reads the kind " + Valeur::kind_name(static_cast<Kind>(k)));
+    }
 }
 
 }  // namespace
@@ -129,7 +187,10 @@ void compile(Builtin& b) {
         std::vector<Builtin*>& users = external_users()[c.impl];
         if (std::find(users.begin(), users.end(), &b) == users.end()) users.push_back(&b);
         if (!c.act)
-            if (auto it = impl_registry().find(c.impl); it != impl_registry().end()) c.act = it->second;
+            if (auto it = impl_registry().find(c.impl); it != impl_registry().end()) {
+                check_reads(b, c, it->second.reads);
+                c.act = it->second.act;
+            }
     }
     cache_int_int(b);
 }
@@ -196,11 +257,15 @@ namespace {
 // Set once the start-up has checked the registrations.
 bool registrations_checked = false;
 
-// Gives act to the external cases named impl; whether there is one.
-bool attach(const std::string& impl, Action act) {
+// Gives act to the external cases named impl; whether there is one.  Every
+// case is checked before any takes the action.
+bool attach(const std::string& impl, Action act, const Reads& r) {
     bool used = false;
     auto users = external_users().find(impl);
     if (users == external_users().end()) return false;
+    for (const Builtin* b : users->second)
+        for (const Case& c : b->cases)
+            if (c.external && impl == c.impl) check_reads(*b, c, r);
     for (Builtin* b : users->second) {
         bool here = false;
         for (Case& c : b->cases)
@@ -241,25 +306,27 @@ bool misspelt(const std::string& impl, bool used) {
 
 }  // namespace
 
-void register_impl(const std::string& impl, Action act) {
-    bool used = attach(impl, act);
+void register_impl(const std::string& impl, Action act, const Reads& r) {
+    bool used = attach(impl, act, r);
     if (registrations_checked && misspelt(impl, used))
         throw Global::Failure(
             Global::internal_error("Dispatch.register_impl", "no case uses the implementation " + impl));
-    impl_registry()[impl] = act;
+    impl_registry()[impl] = Registered{act, r};
 }
+
+void register_impl(const std::string& impl, Action act) { register_impl(impl, act, Reads{}); }
 
 std::vector<std::string> waiting_registrations() {
     std::vector<std::string> waiting;
-    for (const auto& [impl, act] : impl_registry())
-        if (!attach(impl, act) && !misspelt(impl, false)) waiting.push_back(impl);
+    for (const auto& [impl, reg] : impl_registry())
+        if (!attach(impl, reg.act, reg.reads) && !misspelt(impl, false)) waiting.push_back(impl);
     return waiting;
 }
 
 void check_registrations() {
     std::string unused;
-    for (const auto& [impl, act] : impl_registry())
-        if (misspelt(impl, attach(impl, act))) unused += (unused.empty() ? "" : ", ") + impl;
+    for (const auto& [impl, reg] : impl_registry())
+        if (misspelt(impl, attach(impl, reg.act, reg.reads))) unused += (unused.empty() ? "" : ", ") + impl;
     if (!unused.empty())
         throw Global::Failure(
             Global::internal_error("Dispatch.check_registrations", "no case uses the implementation " + unused));

@@ -35,8 +35,8 @@
 //
 // Implementations registered by name.  A case whose implementation belongs
 // to a module that registers it (ext_case, VYR_EXT) names it
-// ("Seq._map_funct_seq"); the module calls register_impl(name, action),
-// before or after init.  Until some module does, taking the case raises
+// ("Seq._map_funct_seq"); the module registers the function under that name
+// with the kinds it reads (VYR_REGISTER, below), before or after init.  Until some module does, taking the case raises
 // Global::Erreur naming the builtin, the case and the missing
 // implementation: never a silent result, and the loop goes on.
 // Registration is loud: check_registrations, the start-up's last row of
@@ -45,6 +45,12 @@
 // once for such a name.  While a family is still to come, a name that
 // designates one of its builtins ("Seq._cons_any_seq": cons, which has no
 // case list yet) waits for it instead; every other unused name fails.
+// A case and the implementation it names meet only here, so the kinds are
+// compared here too: when a case admits, at some argument, a kind whose
+// payload the implementation does not read (a set given to a function of
+// sequences, a value at the printer's buffer, another number of
+// arguments), giving the case its action fails with Global::Failure naming
+// the builtin, the case and the kind: at start-up, never at a call.
 #pragma once
 
 #include <array>
@@ -282,9 +288,55 @@ struct Def {
     std::array<HostWord, kMaxArity> host{};
 };
 
+// What an implementation reads at each argument: the entries of its
+// adapter (a kind, whose payload it takes; Any, the whole value; Host, the
+// host object).  An arity of -1 stands for an action written by hand over
+// the whole values, which reads nothing unchecked.
+struct Reads {
+    int arity = -1;
+    std::array<int, kMaxArity> kinds{};
+};
+template <int... Ks>
+constexpr Reads reads() {
+    return Reads{sizeof...(Ks), {Ks...}};
+}
+
 // Registers the implementation of the external cases named `impl`, before
 // or after the builtins are initialised (see the header comment).
+void register_impl(const std::string& impl, Action act, const Reads& r);
 void register_impl(const std::string& impl, Action act);
+// F, taking the payloads of the kinds Ks, as the implementation `impl`.
+template <auto F, int... Ks>
+void register_fn(const std::string& impl) {
+    register_impl(impl, &Adapt<F, Ks...>::act, reads<Ks...>());
+}
+
+// Whether a function is written by its own name alone, which the rule turns
+// into the registered name; a qualified one is registered under its name.
+consteval bool plain_name(const char* f) {
+    for (; *f; ++f)
+        if (*f == ':') return false;
+    return true;
+}
+
+// The registration rows of a module.  The name of an implementation is its
+// module, "._" and the function's own name (Bag._cons_any_bag is the
+// function cons_any_bag of module Bag), and the kinds after the function are
+// those of its parameters, in order, as the kinds in its name say.  A file
+// of registrations names its module once, before its rows:
+//     #define VYR_MODULE "Bag"
+//     VYR_REGISTER(cons_any_bag, P::Any, P::Bag);
+// VYR_REGISTER_IN names another module for one row; VYR_REGISTER_AS gives
+// a name the rule does not make (the printers' names keep the apostrophe of
+// their host words: "Printer_seq._uprbval_'outBuffer_seq").
+#define VYR_REGISTER(F, ...) VYR_REGISTER_IN_(VYR_MODULE "._" #F, F, __VA_ARGS__)
+#define VYR_REGISTER_IN(MODULE, F, ...) VYR_REGISTER_IN_(#MODULE "._" #F, F, __VA_ARGS__)
+#define VYR_REGISTER_AS(NAME, F, ...) ::Dispatch::register_fn<F, __VA_ARGS__>(NAME)
+#define VYR_REGISTER_IN_(NAME, F, ...)                                                           \
+    do {                                                                                         \
+        static_assert(::Dispatch::plain_name(#F), "the name of " #F " is not made by the rule"); \
+        ::Dispatch::register_fn<F, __VA_ARGS__>(NAME);                                           \
+    } while (0)
 // Fails with Global::Failure naming every registered implementation that no
 // case uses (see the header comment); from then on register_impl checks
 // each name at once.

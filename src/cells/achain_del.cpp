@@ -2,11 +2,13 @@
 // coefficients of a chain read by the Delaunay and proximity joins.  The
 // graph layer sits below this one, so the chain reader is installed into
 // it from here.
+#include "builtins/dispatch.h"
 #include "cells/achain.h"
 #include "cells/core_achain.h"
-#include "coll/register.h"
 #include "core/global.h"
 #include "graph/core_del.h"
+
+#define VYR_MODULE "Achain"
 
 namespace Achain {
 
@@ -44,7 +46,7 @@ void coefficients(const Value& chain, std::vector<Value>& out) {
 
 void init_del() {
     namespace P = Dispatch::P;
-    VYR_REGISTER("Achain._achainify_del", achainify_del, P::Del);
+    VYR_REGISTER(achainify_del, P::Del);
     Core_del::set_achain_reader(coefficients);
 }
 

@@ -1,10 +1,12 @@
 // The start-up of the abstract-chain module: 'achain's functions and the
 // registration of the implementations under the names the case lists use.
+#include "builtins/dispatch.h"
 #include "cells/achain.h"
 #include "cells/type_achain.h"
-#include "coll/register.h"
 #include "core/dispatch_sig.h"
 #include "core/global.h"
+
+#define VYR_MODULE "Achain"
 
 namespace Achain {
 
@@ -17,117 +19,111 @@ void init() {
 
     namespace P = Dispatch::P;
     // Cells.
-    VYR_REGISTER("Achain._newAcell_int_any_any", newAcell_int_any_any, P::Int, P::Any, P::Any);
-    VYR_REGISTER("Achain._newEdge_acell_acell", newEdge_acell_acell, P::Acell, P::Acell);
-    VYR_REGISTER("Achain._newFace_acell_acell_acell", newFace_acell_acell_acell, P::Acell, P::Acell, P::Acell);
-    VYR_REGISTER("Achain._deleteIncidence_acell", deleteIncidence_acell, P::Acell);
-    VYR_REGISTER("Achain._deleteIncidenceForce_acell", deleteIncidenceForce_acell, P::Acell);
-    VYR_REGISTER("Achain._intof_acell", intof_acell, P::Acell);
-    VYR_REGISTER("Achain._acellof_int", acellof_int, P::Int);
-    VYR_REGISTER("Achain._val2bool_acell", val2bool_acell, P::Acell);
-    VYR_REGISTER("Achain._compareVyrVal_acell_acell", compareVyrVal_acell_acell, P::Acell, P::Acell);
-    VYR_REGISTER("Achain._dim_acell", dim_acell, P::Acell);
-    VYR_REGISTER("Core_achain.get_surface_name", getSurfaceName_acell, P::Acell);
+    VYR_REGISTER(newAcell_int_any_any, P::Int, P::Any, P::Any);
+    VYR_REGISTER(newEdge_acell_acell, P::Acell, P::Acell);
+    VYR_REGISTER(newFace_acell_acell_acell, P::Acell, P::Acell, P::Acell);
+    VYR_REGISTER(deleteIncidence_acell, P::Acell);
+    VYR_REGISTER(deleteIncidenceForce_acell, P::Acell);
+    VYR_REGISTER(intof_acell, P::Acell);
+    VYR_REGISTER(acellof_int, P::Int);
+    VYR_REGISTER(val2bool_acell, P::Acell);
+    VYR_REGISTER(compareVyrVal_acell_acell, P::Acell, P::Acell);
+    VYR_REGISTER(dim_acell, P::Acell);
+    VYR_REGISTER_AS("Core_achain.get_surface_name", getSurfaceName_acell, P::Acell);
 
     // Chains as collections.
-    VYR_REGISTER("Achain._size_achain", size_achain, P::Achain);
-    VYR_REGISTER("Achain._empty_achain", empty_achain, P::Achain);
-    VYR_REGISTER("Achain._val2bool_achain", val2bool_achain, P::Achain);
-    VYR_REGISTER("Achain._dim_achain", dim_achain, P::Achain);
-    VYR_REGISTER("Achain._member_acell_achain", member_acell_achain, P::Acell, P::Achain);
-    VYR_REGISTER("Achain._count_any_achain", count_any_achain, P::Any, P::Achain);
-    VYR_REGISTER("Achain._hd_achain", hd_achain, P::Achain);
-    VYR_REGISTER("Achain._last_achain", last_achain, P::Achain);
-    VYR_REGISTER("Achain._tl_achain", tl_achain, P::Achain);
-    VYR_REGISTER("Achain._take_achain_acell", take_achain_acell, P::Achain, P::Acell);
-    VYR_REGISTER("Achain._setpos_achain_acell_any", setpos_achain_acell_any, P::Achain, P::Acell, P::Any);
-    VYR_REGISTER("Achain._div_achain_acell", div_achain_acell, P::Achain, P::Acell);
-    VYR_REGISTER("Achain._compareVyrVal_achain_achain", compareVyrVal_achain_achain, P::Achain, P::Achain);
-    VYR_REGISTER("Achain._sequify_achain", sequify_achain, P::Achain);
-    VYR_REGISTER("Achain._bagify_achain", bagify_achain, P::Achain);
+    VYR_REGISTER(size_achain, P::Achain);
+    VYR_REGISTER(empty_achain, P::Achain);
+    VYR_REGISTER(val2bool_achain, P::Achain);
+    VYR_REGISTER(dim_achain, P::Achain);
+    VYR_REGISTER(member_acell_achain, P::Acell, P::Achain);
+    VYR_REGISTER(count_any_achain, P::Any, P::Achain);
+    VYR_REGISTER(hd_achain, P::Achain);
+    VYR_REGISTER(last_achain, P::Achain);
+    VYR_REGISTER(tl_achain, P::Achain);
+    VYR_REGISTER(take_achain_acell, P::Achain, P::Acell);
+    VYR_REGISTER(setpos_achain_acell_any, P::Achain, P::Acell, P::Any);
+    VYR_REGISTER(div_achain_acell, P::Achain, P::Acell);
+    VYR_REGISTER(compareVyrVal_achain_achain, P::Achain, P::Achain);
+    VYR_REGISTER(sequify_achain, P::Achain);
+    VYR_REGISTER(bagify_achain, P::Achain);
 
     // Traversals.
-    VYR_REGISTER("Achain._map_funct_achain", map_funct_achain, P::Funct, P::Achain);
-    VYR_REGISTER("Achain._mapindexed_funct_achain", mapindexed_funct_achain, P::Funct, P::Achain);
-    VYR_REGISTER("Achain._mapD_funct_achain_int", mapD_funct_achain_int, P::Funct, P::Achain, P::Int);
-    VYR_REGISTER("Achain._mapDindexed_funct_achain_int", mapDindexed_funct_achain_int, P::Funct, P::Achain, P::Int);
-    VYR_REGISTER("Achain._iter_funct_achain", iter_funct_achain, P::Funct, P::Achain);
-    VYR_REGISTER("Achain._iterindexed_funct_achain", iterindexed_funct_achain, P::Funct, P::Achain);
-    VYR_REGISTER("Achain._iterD_funct_achain_int", iterD_funct_achain_int, P::Funct, P::Achain, P::Int);
-    VYR_REGISTER("Achain._iterDindexed_funct_achain_int", iterDindexed_funct_achain_int, P::Funct, P::Achain, P::Int);
-    VYR_REGISTER("Achain._fold_funct_any_achain", fold_funct_any_achain, P::Funct, P::Any, P::Achain);
-    VYR_REGISTER("Achain._foldindexed_funct_any_achain", foldindexed_funct_any_achain, P::Funct, P::Any, P::Achain);
-    VYR_REGISTER("Achain._foldD_funct_any_achain_int", foldD_funct_any_achain_int, P::Funct, P::Any, P::Achain, P::Int);
-    VYR_REGISTER("Achain._foldDindexed_funct_any_achain_int", foldDindexed_funct_any_achain_int, P::Funct, P::Any,
-                 P::Achain, P::Int);
-    VYR_REGISTER("Achain._forall_funct_achain", forall_funct_achain, P::Funct, P::Achain);
-    VYR_REGISTER("Achain._exists_funct_achain", exists_funct_achain, P::Funct, P::Achain);
-    VYR_REGISTER("Achain._forallD_funct_achain_int", forallD_funct_achain_int, P::Funct, P::Achain, P::Int);
-    VYR_REGISTER("Achain._existsD_funct_achain_int", existsD_funct_achain_int, P::Funct, P::Achain, P::Int);
-    VYR_REGISTER("Achain._filter_funct_achain", filter_funct_achain, P::Funct, P::Achain);
-    VYR_REGISTER("Achain._filterindexed_funct_achain", filterindexed_funct_achain, P::Funct, P::Achain);
+    VYR_REGISTER(map_funct_achain, P::Funct, P::Achain);
+    VYR_REGISTER(mapindexed_funct_achain, P::Funct, P::Achain);
+    VYR_REGISTER(mapD_funct_achain_int, P::Funct, P::Achain, P::Int);
+    VYR_REGISTER(mapDindexed_funct_achain_int, P::Funct, P::Achain, P::Int);
+    VYR_REGISTER(iter_funct_achain, P::Funct, P::Achain);
+    VYR_REGISTER(iterindexed_funct_achain, P::Funct, P::Achain);
+    VYR_REGISTER(iterD_funct_achain_int, P::Funct, P::Achain, P::Int);
+    VYR_REGISTER(iterDindexed_funct_achain_int, P::Funct, P::Achain, P::Int);
+    VYR_REGISTER(fold_funct_any_achain, P::Funct, P::Any, P::Achain);
+    VYR_REGISTER(foldindexed_funct_any_achain, P::Funct, P::Any, P::Achain);
+    VYR_REGISTER(foldD_funct_any_achain_int, P::Funct, P::Any, P::Achain, P::Int);
+    VYR_REGISTER(foldDindexed_funct_any_achain_int, P::Funct, P::Any, P::Achain, P::Int);
+    VYR_REGISTER(forall_funct_achain, P::Funct, P::Achain);
+    VYR_REGISTER(exists_funct_achain, P::Funct, P::Achain);
+    VYR_REGISTER(forallD_funct_achain_int, P::Funct, P::Achain, P::Int);
+    VYR_REGISTER(existsD_funct_achain_int, P::Funct, P::Achain, P::Int);
+    VYR_REGISTER(filter_funct_achain, P::Funct, P::Achain);
+    VYR_REGISTER(filterindexed_funct_achain, P::Funct, P::Achain);
 
     // The algebra.
-    VYR_REGISTER("Achain._add_achain_achain", add_achain_achain, P::Achain, P::Achain);
-    VYR_REGISTER("Achain._sub_achain_achain", sub_achain_achain, P::Achain, P::Achain);
-    VYR_REGISTER("Achain._mult_any_acell", mult_any_acell, P::Any, P::Acell);
-    VYR_REGISTER("Achain._mult_int_achain", mult_int_achain, P::Int, P::Achain);
-    VYR_REGISTER("Achain._mult_float_achain", mult_float_achain, P::Float, P::Achain);
-    VYR_REGISTER("Achain._mult_gab_achain", mult_gab_achain, P::Gab, P::Achain);
-    VYR_REGISTER("Achain._modulo_achain_int", modulo_achain_int, P::Achain, P::Int);
-    VYR_REGISTER("Achain._boundary_acell", boundary_acell, P::Acell);
-    VYR_REGISTER("Achain._boundary_achain", boundary_achain, P::Achain);
-    VYR_REGISTER("Achain._coboundary_acell", coboundary_acell, P::Acell);
-    VYR_REGISTER("Achain._coboundary_achain", coboundary_achain, P::Achain);
-    VYR_REGISTER("Achain._purge_achain", purge_achain, P::Achain);
+    VYR_REGISTER(add_achain_achain, P::Achain, P::Achain);
+    VYR_REGISTER(sub_achain_achain, P::Achain, P::Achain);
+    VYR_REGISTER(mult_any_acell, P::Any, P::Acell);
+    VYR_REGISTER(mult_int_achain, P::Int, P::Achain);
+    VYR_REGISTER(mult_float_achain, P::Float, P::Achain);
+    VYR_REGISTER(mult_gab_achain, P::Gab, P::Achain);
+    VYR_REGISTER(modulo_achain_int, P::Achain, P::Int);
+    VYR_REGISTER(boundary_acell, P::Acell);
+    VYR_REGISTER(boundary_achain, P::Achain);
+    VYR_REGISTER(coboundary_acell, P::Acell);
+    VYR_REGISTER(coboundary_achain, P::Achain);
+    VYR_REGISTER(purge_achain, P::Achain);
 
     // Incidence queries on cells.
-    VYR_REGISTER("Achain._faces_acell", faces_acell, P::Acell);
-    VYR_REGISTER("Achain._cofaces_acell", cofaces_acell, P::Acell);
-    VYR_REGISTER("Achain._icells_acell_int", icells_acell_int, P::Acell, P::Int);
-    VYR_REGISTER("Achain._ccells_acell_int", ccells_acell_int, P::Acell, P::Int);
-    VYR_REGISTER("Achain._transitivefaces_acell", transitivefaces_acell, P::Acell);
-    VYR_REGISTER("Achain._transitivecofaces_acell", transitivecofaces_acell, P::Acell);
-    VYR_REGISTER("Achain._commonfaces_acell_acell", commonfaces_acell_acell, P::Acell, P::Acell);
-    VYR_REGISTER("Achain._commoncofaces_acell_acell", commoncofaces_acell_acell, P::Acell, P::Acell);
-    VYR_REGISTER("Achain._commonicells_acell_acell_int", commonicells_acell_acell_int, P::Acell, P::Acell, P::Int);
-    VYR_REGISTER("Achain._commonccells_acell_acell_int", commonccells_acell_acell_int, P::Acell, P::Acell, P::Int);
-    VYR_REGISTER("Achain._commontransitivefaces_acell_acell", commontransitivefaces_acell_acell, P::Acell, P::Acell);
-    VYR_REGISTER("Achain._commontransitivecofaces_acell_acell", commontransitivecofaces_acell_acell, P::Acell,
-                 P::Acell);
+    VYR_REGISTER(faces_acell, P::Acell);
+    VYR_REGISTER(cofaces_acell, P::Acell);
+    VYR_REGISTER(icells_acell_int, P::Acell, P::Int);
+    VYR_REGISTER(ccells_acell_int, P::Acell, P::Int);
+    VYR_REGISTER(transitivefaces_acell, P::Acell);
+    VYR_REGISTER(transitivecofaces_acell, P::Acell);
+    VYR_REGISTER(commonfaces_acell_acell, P::Acell, P::Acell);
+    VYR_REGISTER(commoncofaces_acell_acell, P::Acell, P::Acell);
+    VYR_REGISTER(commonicells_acell_acell_int, P::Acell, P::Acell, P::Int);
+    VYR_REGISTER(commonccells_acell_acell_int, P::Acell, P::Acell, P::Int);
+    VYR_REGISTER(commontransitivefaces_acell_acell, P::Acell, P::Acell);
+    VYR_REGISTER(commontransitivecofaces_acell_acell, P::Acell, P::Acell);
 
     // Incidence queries on chains.
-    VYR_REGISTER("Achain._faces_achain", faces_achain, P::Achain);
-    VYR_REGISTER("Achain._cofaces_achain", cofaces_achain, P::Achain);
-    VYR_REGISTER("Achain._transitivefaces_achain", transitivefaces_achain, P::Achain);
-    VYR_REGISTER("Achain._transitivecofaces_achain", transitivecofaces_achain, P::Achain);
-    VYR_REGISTER("Achain._facespos_achain", facespos_achain, P::Achain);
-    VYR_REGISTER("Achain._cofacespos_achain", cofacespos_achain, P::Achain);
-    VYR_REGISTER("Achain._transitivefacespos_achain", transitivefacespos_achain, P::Achain);
-    VYR_REGISTER("Achain._transitivecofacespos_achain", transitivecofacespos_achain, P::Achain);
-    VYR_REGISTER("Achain._commonfaces_achain_acell", commonfaces_achain_acell, P::Achain, P::Acell);
-    VYR_REGISTER("Achain._commoncofaces_achain_acell", commoncofaces_achain_acell, P::Achain, P::Acell);
-    VYR_REGISTER("Achain._commontransitivefaces_achain_acell", commontransitivefaces_achain_acell, P::Achain, P::Acell);
-    VYR_REGISTER("Achain._commontransitivecofaces_achain_acell", commontransitivecofaces_achain_acell, P::Achain,
-                 P::Acell);
-    VYR_REGISTER("Achain._commonfacespos_achain_acell", commonfacespos_achain_acell, P::Achain, P::Acell);
-    VYR_REGISTER("Achain._commoncofacespos_achain_acell", commoncofacespos_achain_acell, P::Achain, P::Acell);
-    VYR_REGISTER("Achain._commontransitivefacespos_achain_acell", commontransitivefacespos_achain_acell, P::Achain,
-                 P::Acell);
-    VYR_REGISTER("Achain._commontransitivecofacespos_achain_acell", commontransitivecofacespos_achain_acell, P::Achain,
-                 P::Acell);
-    VYR_REGISTER("Achain._icells_achain_acell", icells_achain_acell, P::Achain, P::Acell);
-    VYR_REGISTER("Achain._ccells_achain_acell", ccells_achain_acell, P::Achain, P::Acell);
-    VYR_REGISTER("Achain._icellspos_achain_acell", icellspos_achain_acell, P::Achain, P::Acell);
-    VYR_REGISTER("Achain._ccellspos_achain_acell", ccellspos_achain_acell, P::Achain, P::Acell);
+    VYR_REGISTER(faces_achain, P::Achain);
+    VYR_REGISTER(cofaces_achain, P::Achain);
+    VYR_REGISTER(transitivefaces_achain, P::Achain);
+    VYR_REGISTER(transitivecofaces_achain, P::Achain);
+    VYR_REGISTER(facespos_achain, P::Achain);
+    VYR_REGISTER(cofacespos_achain, P::Achain);
+    VYR_REGISTER(transitivefacespos_achain, P::Achain);
+    VYR_REGISTER(transitivecofacespos_achain, P::Achain);
+    VYR_REGISTER(commonfaces_achain_acell, P::Achain, P::Acell);
+    VYR_REGISTER(commoncofaces_achain_acell, P::Achain, P::Acell);
+    VYR_REGISTER(commontransitivefaces_achain_acell, P::Achain, P::Acell);
+    VYR_REGISTER(commontransitivecofaces_achain_acell, P::Achain, P::Acell);
+    VYR_REGISTER(commonfacespos_achain_acell, P::Achain, P::Acell);
+    VYR_REGISTER(commoncofacespos_achain_acell, P::Achain, P::Acell);
+    VYR_REGISTER(commontransitivefacespos_achain_acell, P::Achain, P::Acell);
+    VYR_REGISTER(commontransitivecofacespos_achain_acell, P::Achain, P::Acell);
+    VYR_REGISTER(icells_achain_acell, P::Achain, P::Acell);
+    VYR_REGISTER(ccells_achain_acell, P::Achain, P::Acell);
+    VYR_REGISTER(icellspos_achain_acell, P::Achain, P::Acell);
+    VYR_REGISTER(ccellspos_achain_acell, P::Achain, P::Acell);
 
     // Construction, conversion and ordering.  The Delaunay and
     // quasi-manifold conversions are served by those kinds' modules
     // (achainify_delaunay, achainify_qmf_view).
-    VYR_REGISTER("Achain._achainify_seq", achainify_seq, P::Seq);
-    VYR_REGISTER("Achain._cartesianProd_funct_achain_achain", cartesianProd_funct_achain_achain, P::Funct, P::Achain,
-                 P::Achain);
-    VYR_REGISTER("Achain._filtration_funct_achain", filtration_funct_achain, P::Funct, P::Achain);
+    VYR_REGISTER(achainify_seq, P::Seq);
+    VYR_REGISTER(cartesianProd_funct_achain_achain, P::Funct, P::Achain, P::Achain);
+    VYR_REGISTER(filtration_funct_achain, P::Funct, P::Achain);
 }
 
 }  // namespace Achain

@@ -5,19 +5,21 @@
 
 #include <vector>
 
+#include "builtins/dispatch.h"
 #include "cells/dchain_impl.h"
 #include "cells/type_dchain.h"
 #include "coll/bag.h"
 #include "coll/core_bag.h"
 #include "coll/core_set.h"
 #include "coll/mset.h"
-#include "coll/register.h"
 #include "coll/seq.h"
 #include "coll/type_bag.h"
 #include "core/auxfct.h"
 #include "core/dispatch_sig.h"
 #include "core/global.h"
 #include "core/scalar.h"
+
+#define VYR_MODULE "Dchain"
 
 namespace Dchain {
 
@@ -289,50 +291,48 @@ namespace Dchain_impl {
 void register_cells() {
     using namespace Dchain;
     namespace P = Dispatch::P;
-    VYR_REGISTER("Dchain._newDcell_int_any_any_any_any", newDcell_int_any_any_any_any, P::Int, P::Any, P::Any, P::Any,
-                 P::Any);
-    VYR_REGISTER("Dchain._newEdge_dcell_dcell", newEdge_dcell_dcell, P::Dcell, P::Dcell);
-    VYR_REGISTER("Dchain._dim_dcell", dim_dcell, P::Dcell);
-    VYR_REGISTER("Dchain._intof_dcell", intof_dcell, P::Dcell);
-    VYR_REGISTER("Core_dchain.compare_dcell", compare_dcell, P::Dcell, P::Dcell);
+    VYR_REGISTER(newDcell_int_any_any_any_any, P::Int, P::Any, P::Any, P::Any, P::Any);
+    VYR_REGISTER(newEdge_dcell_dcell, P::Dcell, P::Dcell);
+    VYR_REGISTER(dim_dcell, P::Dcell);
+    VYR_REGISTER(intof_dcell, P::Dcell);
+    VYR_REGISTER_AS("Core_dchain.compare_dcell", compare_dcell, P::Dcell, P::Dcell);
 }
 
 void register_collection() {
     using namespace Dchain;
     namespace P = Dispatch::P;
-    VYR_REGISTER("Dchain._size_dchain", size_dchain, P::Dchain);
-    VYR_REGISTER("Dchain._empty_dchain", empty_dchain, P::Dchain);
-    VYR_REGISTER("Dchain._val2bool_dchain", val2bool_dchain, P::Dchain);
-    VYR_REGISTER("Dchain._dim_dchain", dim_dchain, P::Dchain);
-    VYR_REGISTER("Dchain._compareVyrVal_dchain_dchain", compareVyrVal_dchain_dchain, P::Dchain, P::Dchain);
-    VYR_REGISTER("Dchain._count_any_dchain", count_any_dchain, P::Any, P::Dchain);
-    VYR_REGISTER("Dchain._member_dcell_dchain", member_dcell_dchain, P::Dcell, P::Dchain);
-    VYR_REGISTER("Dchain._hd_dchain", hd_dchain, P::Dchain);
-    VYR_REGISTER("Dchain._last_dchain", last_dchain, P::Dchain);
-    VYR_REGISTER("Dchain._tl_dchain", tl_dchain, P::Dchain);
-    VYR_REGISTER("Dchain._take_dchain_dcell", take_dchain_dcell, P::Dchain, P::Dcell);
-    VYR_REGISTER("Dchain._take_dchain_int", take_dchain_int, P::Dchain, P::Int);
-    VYR_REGISTER("Dchain._bagify_dchain", bagify_dchain, P::Dchain);
-    VYR_REGISTER("Dchain._sequify_dchain", sequify_dchain, P::Dchain);
-    VYR_REGISTER("Dchain._map_funct_dchain", map_funct_dchain, P::Funct, P::Dchain);
-    VYR_REGISTER("Dchain._mapD_funct_dchain_int", mapD_funct_dchain_int, P::Funct, P::Dchain, P::Int);
-    VYR_REGISTER("Dchain._mapindexed_funct_dchain", mapindexed_funct_dchain, P::Funct, P::Dchain);
-    VYR_REGISTER("Dchain._mapDindexed_funct_dchain_int", mapDindexed_funct_dchain_int, P::Funct, P::Dchain, P::Int);
-    VYR_REGISTER("Dchain._iter_funct_dchain", iter_funct_dchain, P::Funct, P::Dchain);
-    VYR_REGISTER("Dchain._iterD_funct_dchain_int", iterD_funct_dchain_int, P::Funct, P::Dchain, P::Int);
-    VYR_REGISTER("Dchain._iterindexed_funct_dchain", iterindexed_funct_dchain, P::Funct, P::Dchain);
-    VYR_REGISTER("Dchain._iterDindexed_funct_dchain_int", iterDindexed_funct_dchain_int, P::Funct, P::Dchain, P::Int);
-    VYR_REGISTER("Dchain._fold_funct_any_dchain", fold_funct_any_dchain, P::Funct, P::Any, P::Dchain);
-    VYR_REGISTER("Dchain._foldD_funct_any_dchain_int", foldD_funct_any_dchain_int, P::Funct, P::Any, P::Dchain, P::Int);
-    VYR_REGISTER("Dchain._foldindexed_funct_any_dchain", foldindexed_funct_any_dchain, P::Funct, P::Any, P::Dchain);
-    VYR_REGISTER("Dchain._foldDindexed_funct_any_dchain_int", foldDindexed_funct_any_dchain_int, P::Funct, P::Any,
-                 P::Dchain, P::Int);
-    VYR_REGISTER("Dchain._forall_funct_dchain", forall_funct_dchain, P::Funct, P::Dchain);
-    VYR_REGISTER("Dchain._forallD_funct_dchain_int", forallD_funct_dchain_int, P::Funct, P::Dchain, P::Int);
-    VYR_REGISTER("Dchain._exists_funct_dchain", exists_funct_dchain, P::Funct, P::Dchain);
-    VYR_REGISTER("Dchain._existsD_funct_dchain_int", existsD_funct_dchain_int, P::Funct, P::Dchain, P::Int);
-    VYR_REGISTER("Dchain._filter_funct_dchain", filter_funct_dchain, P::Funct, P::Dchain);
-    VYR_REGISTER("Dchain._filterindexed_funct_dchain", filterindexed_funct_dchain, P::Funct, P::Dchain);
+    VYR_REGISTER(size_dchain, P::Dchain);
+    VYR_REGISTER(empty_dchain, P::Dchain);
+    VYR_REGISTER(val2bool_dchain, P::Dchain);
+    VYR_REGISTER(dim_dchain, P::Dchain);
+    VYR_REGISTER(compareVyrVal_dchain_dchain, P::Dchain, P::Dchain);
+    VYR_REGISTER(count_any_dchain, P::Any, P::Dchain);
+    VYR_REGISTER(member_dcell_dchain, P::Dcell, P::Dchain);
+    VYR_REGISTER(hd_dchain, P::Dchain);
+    VYR_REGISTER(last_dchain, P::Dchain);
+    VYR_REGISTER(tl_dchain, P::Dchain);
+    VYR_REGISTER(take_dchain_dcell, P::Dchain, P::Dcell);
+    VYR_REGISTER(take_dchain_int, P::Dchain, P::Int);
+    VYR_REGISTER(bagify_dchain, P::Dchain);
+    VYR_REGISTER(sequify_dchain, P::Dchain);
+    VYR_REGISTER(map_funct_dchain, P::Funct, P::Dchain);
+    VYR_REGISTER(mapD_funct_dchain_int, P::Funct, P::Dchain, P::Int);
+    VYR_REGISTER(mapindexed_funct_dchain, P::Funct, P::Dchain);
+    VYR_REGISTER(mapDindexed_funct_dchain_int, P::Funct, P::Dchain, P::Int);
+    VYR_REGISTER(iter_funct_dchain, P::Funct, P::Dchain);
+    VYR_REGISTER(iterD_funct_dchain_int, P::Funct, P::Dchain, P::Int);
+    VYR_REGISTER(iterindexed_funct_dchain, P::Funct, P::Dchain);
+    VYR_REGISTER(iterDindexed_funct_dchain_int, P::Funct, P::Dchain, P::Int);
+    VYR_REGISTER(fold_funct_any_dchain, P::Funct, P::Any, P::Dchain);
+    VYR_REGISTER(foldD_funct_any_dchain_int, P::Funct, P::Any, P::Dchain, P::Int);
+    VYR_REGISTER(foldindexed_funct_any_dchain, P::Funct, P::Any, P::Dchain);
+    VYR_REGISTER(foldDindexed_funct_any_dchain_int, P::Funct, P::Any, P::Dchain, P::Int);
+    VYR_REGISTER(forall_funct_dchain, P::Funct, P::Dchain);
+    VYR_REGISTER(forallD_funct_dchain_int, P::Funct, P::Dchain, P::Int);
+    VYR_REGISTER(exists_funct_dchain, P::Funct, P::Dchain);
+    VYR_REGISTER(existsD_funct_dchain_int, P::Funct, P::Dchain, P::Int);
+    VYR_REGISTER(filter_funct_dchain, P::Funct, P::Dchain);
+    VYR_REGISTER(filterindexed_funct_dchain, P::Funct, P::Dchain);
 }
 
 }  // namespace Dchain_impl

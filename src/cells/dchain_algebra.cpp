@@ -1,14 +1,16 @@
 // The algebra of directed chains: the sum and negation of coefficients, the
 // sum and difference of chains, the product by an int, and the chains of
 // one cell.
+#include "builtins/dispatch.h"
 #include "cells/dchain_impl.h"
 #include "cells/type_dchain.h"
 #include "coll/core_gab.h"
 #include "coll/gab.h"
-#include "coll/register.h"
 #include "coll/type_gab.h"
 #include "core/dispatch_sig.h"
 #include "core/scalar.h"
+
+#define VYR_MODULE "Dchain"
 
 namespace Dchain {
 
@@ -93,11 +95,11 @@ namespace Dchain_impl {
 void register_algebra() {
     using namespace Dchain;
     namespace P = Dispatch::P;
-    VYR_REGISTER("Dchain._add_dchain_dchain", add_dchain_dchain, P::Dchain, P::Dchain);
-    VYR_REGISTER("Dchain._sub_dchain_dchain", sub_dchain_dchain, P::Dchain, P::Dchain);
-    VYR_REGISTER("Dchain._mult_int_dchain", mult_int_dchain, P::Int, P::Dchain);
-    VYR_REGISTER("Dchain._mult_undef_dcell", mult_undef_dcell, P::Undef, P::Dcell);
-    VYR_REGISTER("Dchain._mult_any_dcell", mult_any_dcell, P::Any, P::Dcell);
+    VYR_REGISTER(add_dchain_dchain, P::Dchain, P::Dchain);
+    VYR_REGISTER(sub_dchain_dchain, P::Dchain, P::Dchain);
+    VYR_REGISTER(mult_int_dchain, P::Int, P::Dchain);
+    VYR_REGISTER(mult_undef_dcell, P::Undef, P::Dcell);
+    VYR_REGISTER(mult_any_dcell, P::Any, P::Dcell);
 }
 
 }  // namespace Dchain_impl

@@ -1,9 +1,11 @@
 // The incidence queries of directed cells (sets of dcells) and of directed
 // chains (functions that wait for the last argument, then give the
 // sub-chain of the cells the query selects).
+#include "builtins/dispatch.h"
 #include "cells/dchain_impl.h"
-#include "coll/register.h"
 #include "core/failure.h"
+
+#define VYR_MODULE "Dchain"
 
 namespace Dchain {
 
@@ -263,62 +265,56 @@ namespace Dchain_impl {
 void register_queries() {
     using namespace Dchain;
     namespace P = Dispatch::P;
-    VYR_REGISTER("Dchain._faces_dcell", faces_dcell, P::Dcell);
-    VYR_REGISTER("Dchain._rfaces_dcell", rfaces_dcell, P::Dcell);
-    VYR_REGISTER("Dchain._cofaces_dcell", cofaces_dcell, P::Dcell);
-    VYR_REGISTER("Dchain._rcofaces_dcell", rcofaces_dcell, P::Dcell);
-    VYR_REGISTER("Dchain._icells_dcell_int", icells_dcell_int, P::Dcell, P::Int);
-    VYR_REGISTER("Dchain._ricells_dcell_int", ricells_dcell_int, P::Dcell, P::Int);
-    VYR_REGISTER("Dchain._pneighbors_dcell_int", pneighbors_dcell_int, P::Dcell, P::Int);
-    VYR_REGISTER("Dchain._prneighbors_dcell_int", prneighbors_dcell_int, P::Dcell, P::Int);
-    VYR_REGISTER("Dchain._closure_dcell", closure_dcell, P::Dcell);
-    VYR_REGISTER("Dchain._rclosure_dcell", rclosure_dcell, P::Dcell);
-    VYR_REGISTER("Dchain._star_dcell", star_dcell, P::Dcell);
-    VYR_REGISTER("Dchain._rstar_dcell", rstar_dcell, P::Dcell);
-    VYR_REGISTER("Dchain._commonfaces_dcell_dcell", commonfaces_dcell_dcell, P::Dcell, P::Dcell);
-    VYR_REGISTER("Dchain._commonrfaces_dcell_dcell", commonrfaces_dcell_dcell, P::Dcell, P::Dcell);
-    VYR_REGISTER("Dchain._commoncofaces_dcell_dcell", commoncofaces_dcell_dcell, P::Dcell, P::Dcell);
-    VYR_REGISTER("Dchain._commonrcofaces_dcell_dcell", commonrcofaces_dcell_dcell, P::Dcell, P::Dcell);
-    VYR_REGISTER("Dchain._commonicells_dcell_dcell_int", commonicells_dcell_dcell_int, P::Dcell, P::Dcell, P::Int);
-    VYR_REGISTER("Dchain._commonricells_dcell_dcell_int", commonricells_dcell_dcell_int, P::Dcell, P::Dcell, P::Int);
-    VYR_REGISTER("Dchain._commonpneighbors_dcell_dcell_int", commonpneighbors_dcell_dcell_int, P::Dcell, P::Dcell,
-                 P::Int);
-    VYR_REGISTER("Dchain._commonprneighbors_dcell_dcell_int", commonprneighbors_dcell_dcell_int, P::Dcell, P::Dcell,
-                 P::Int);
-    VYR_REGISTER("Dchain._commonclosure_dcell_dcell", commonclosure_dcell_dcell, P::Dcell, P::Dcell);
-    VYR_REGISTER("Dchain._commonrclosure_dcell_dcell", commonrclosure_dcell_dcell, P::Dcell, P::Dcell);
-    VYR_REGISTER("Dchain._commonstar_dcell_dcell", commonstar_dcell_dcell, P::Dcell, P::Dcell);
-    VYR_REGISTER("Dchain._commonrstar_dcell_dcell", commonrstar_dcell_dcell, P::Dcell, P::Dcell);
+    VYR_REGISTER(faces_dcell, P::Dcell);
+    VYR_REGISTER(rfaces_dcell, P::Dcell);
+    VYR_REGISTER(cofaces_dcell, P::Dcell);
+    VYR_REGISTER(rcofaces_dcell, P::Dcell);
+    VYR_REGISTER(icells_dcell_int, P::Dcell, P::Int);
+    VYR_REGISTER(ricells_dcell_int, P::Dcell, P::Int);
+    VYR_REGISTER(pneighbors_dcell_int, P::Dcell, P::Int);
+    VYR_REGISTER(prneighbors_dcell_int, P::Dcell, P::Int);
+    VYR_REGISTER(closure_dcell, P::Dcell);
+    VYR_REGISTER(rclosure_dcell, P::Dcell);
+    VYR_REGISTER(star_dcell, P::Dcell);
+    VYR_REGISTER(rstar_dcell, P::Dcell);
+    VYR_REGISTER(commonfaces_dcell_dcell, P::Dcell, P::Dcell);
+    VYR_REGISTER(commonrfaces_dcell_dcell, P::Dcell, P::Dcell);
+    VYR_REGISTER(commoncofaces_dcell_dcell, P::Dcell, P::Dcell);
+    VYR_REGISTER(commonrcofaces_dcell_dcell, P::Dcell, P::Dcell);
+    VYR_REGISTER(commonicells_dcell_dcell_int, P::Dcell, P::Dcell, P::Int);
+    VYR_REGISTER(commonricells_dcell_dcell_int, P::Dcell, P::Dcell, P::Int);
+    VYR_REGISTER(commonpneighbors_dcell_dcell_int, P::Dcell, P::Dcell, P::Int);
+    VYR_REGISTER(commonprneighbors_dcell_dcell_int, P::Dcell, P::Dcell, P::Int);
+    VYR_REGISTER(commonclosure_dcell_dcell, P::Dcell, P::Dcell);
+    VYR_REGISTER(commonrclosure_dcell_dcell, P::Dcell, P::Dcell);
+    VYR_REGISTER(commonstar_dcell_dcell, P::Dcell, P::Dcell);
+    VYR_REGISTER(commonrstar_dcell_dcell, P::Dcell, P::Dcell);
 
-    VYR_REGISTER("Dchain._faces_dchain", faces_dchain, P::Dchain);
-    VYR_REGISTER("Dchain._rfaces_dchain", rfaces_dchain, P::Dchain);
-    VYR_REGISTER("Dchain._cofaces_dchain", cofaces_dchain, P::Dchain);
-    VYR_REGISTER("Dchain._rcofaces_dchain", rcofaces_dchain, P::Dchain);
-    VYR_REGISTER("Dchain._closure_dchain", closure_dchain, P::Dchain);
-    VYR_REGISTER("Dchain._rclosure_dchain", rclosure_dchain, P::Dchain);
-    VYR_REGISTER("Dchain._star_dchain", star_dchain, P::Dchain);
-    VYR_REGISTER("Dchain._rstar_dchain", rstar_dchain, P::Dchain);
-    VYR_REGISTER("Dchain._icells_dchain_dcell", icells_dchain_dcell, P::Dchain, P::Dcell);
-    VYR_REGISTER("Dchain._ricells_dchain_dcell", ricells_dchain_dcell, P::Dchain, P::Dcell);
-    VYR_REGISTER("Dchain._pneighbors_dchain_dcell", pneighbors_dchain_dcell, P::Dchain, P::Dcell);
-    VYR_REGISTER("Dchain._prneighbors_dchain_dcell", prneighbors_dchain_dcell, P::Dchain, P::Dcell);
-    VYR_REGISTER("Dchain._ccells_dchain_dcell", ccells_dchain_dcell, P::Dchain, P::Dcell);
-    VYR_REGISTER("Dchain._commonfaces_dchain_dcell", commonfaces_dchain_dcell, P::Dchain, P::Dcell);
-    VYR_REGISTER("Dchain._commonrfaces_dchain_dcell", commonrfaces_dchain_dcell, P::Dchain, P::Dcell);
-    VYR_REGISTER("Dchain._commoncofaces_dchain_dcell", commoncofaces_dchain_dcell, P::Dchain, P::Dcell);
-    VYR_REGISTER("Dchain._commonrcofaces_dchain_dcell", commonrcofaces_dchain_dcell, P::Dchain, P::Dcell);
-    VYR_REGISTER("Dchain._commonclosure_dchain_dcell", commonclosure_dchain_dcell, P::Dchain, P::Dcell);
-    VYR_REGISTER("Dchain._commonrclosure_dchain_dcell", commonrclosure_dchain_dcell, P::Dchain, P::Dcell);
-    VYR_REGISTER("Dchain._commonstar_dchain_dcell", commonstar_dchain_dcell, P::Dchain, P::Dcell);
-    VYR_REGISTER("Dchain._commonrstar_dchain_dcell", commonrstar_dchain_dcell, P::Dchain, P::Dcell);
-    VYR_REGISTER("Dchain._commonicells_dchain_dcell_dcell", commonicells_dchain_dcell_dcell, P::Dchain, P::Dcell,
-                 P::Dcell);
-    VYR_REGISTER("Dchain._commonricells_dchain_dcell_dcell", commonricells_dchain_dcell_dcell, P::Dchain, P::Dcell,
-                 P::Dcell);
-    VYR_REGISTER("Dchain._commonpneighbors_dchain_dcell_dcell", commonpneighbors_dchain_dcell_dcell, P::Dchain,
-                 P::Dcell, P::Dcell);
-    VYR_REGISTER("Dchain._commonprneighbors_dchain_dcell_dcell", commonprneighbors_dchain_dcell_dcell, P::Dchain,
-                 P::Dcell, P::Dcell);
+    VYR_REGISTER(faces_dchain, P::Dchain);
+    VYR_REGISTER(rfaces_dchain, P::Dchain);
+    VYR_REGISTER(cofaces_dchain, P::Dchain);
+    VYR_REGISTER(rcofaces_dchain, P::Dchain);
+    VYR_REGISTER(closure_dchain, P::Dchain);
+    VYR_REGISTER(rclosure_dchain, P::Dchain);
+    VYR_REGISTER(star_dchain, P::Dchain);
+    VYR_REGISTER(rstar_dchain, P::Dchain);
+    VYR_REGISTER(icells_dchain_dcell, P::Dchain, P::Dcell);
+    VYR_REGISTER(ricells_dchain_dcell, P::Dchain, P::Dcell);
+    VYR_REGISTER(pneighbors_dchain_dcell, P::Dchain, P::Dcell);
+    VYR_REGISTER(prneighbors_dchain_dcell, P::Dchain, P::Dcell);
+    VYR_REGISTER(ccells_dchain_dcell, P::Dchain, P::Dcell);
+    VYR_REGISTER(commonfaces_dchain_dcell, P::Dchain, P::Dcell);
+    VYR_REGISTER(commonrfaces_dchain_dcell, P::Dchain, P::Dcell);
+    VYR_REGISTER(commoncofaces_dchain_dcell, P::Dchain, P::Dcell);
+    VYR_REGISTER(commonrcofaces_dchain_dcell, P::Dchain, P::Dcell);
+    VYR_REGISTER(commonclosure_dchain_dcell, P::Dchain, P::Dcell);
+    VYR_REGISTER(commonrclosure_dchain_dcell, P::Dchain, P::Dcell);
+    VYR_REGISTER(commonstar_dchain_dcell, P::Dchain, P::Dcell);
+    VYR_REGISTER(commonrstar_dchain_dcell, P::Dchain, P::Dcell);
+    VYR_REGISTER(commonicells_dchain_dcell_dcell, P::Dchain, P::Dcell, P::Dcell);
+    VYR_REGISTER(commonricells_dchain_dcell_dcell, P::Dchain, P::Dcell, P::Dcell);
+    VYR_REGISTER(commonpneighbors_dchain_dcell_dcell, P::Dchain, P::Dcell, P::Dcell);
+    VYR_REGISTER(commonprneighbors_dchain_dcell_dcell, P::Dchain, P::Dcell, P::Dcell);
 }
 
 }  // namespace Dchain_impl

@@ -1,9 +1,9 @@
 #include "cells/printer_achain.h"
 
+#include "builtins/dispatch.h"
 #include "cells/core_achain.h"
 #include "coll/depth_guard.h"
 #include "coll/printer_seq.h"
-#include "coll/register.h"
 #include "core/global.h"
 #include "core/printer.h"
 #include "core/type.h"
@@ -105,22 +105,22 @@ Value pobval1_outBufferF_int_string_string_string_funct_achain(Format::Formatter
 void init() {
     Global::register_version("$RCSfile: printer_achain.cpp,v $", "$Revision: 1.1 $", "$Date: 2027-01-04 10:00:00 $");
     namespace P = Dispatch::P;
-    VYR_REGISTER("Printer_achain._uprbval_'outBuffer_acell", uprbval_outBuffer_acell, P::Host, P::Acell);
-    VYR_REGISTER("Printer_achain._pfbval_'outBufferF_acell", pfbval_outBufferF_acell, P::Host, P::Acell);
-    VYR_REGISTER("Printer_achain._upobval1_'outBuffer_string_string_string_funct_acell",
-                 upobval1_outBuffer_string_string_string_funct_acell, P::Host, P::String, P::String, P::String,
-                 P::Funct, P::Acell);
-    VYR_REGISTER("Printer_achain._pobval1_'outBufferF_int_string_string_string_funct_acell",
-                 pobval1_outBufferF_int_string_string_string_funct_acell, P::Host, P::Int, P::String, P::String,
-                 P::String, P::Funct, P::Acell);
-    VYR_REGISTER("Printer_achain._uprbval_'outBuffer_achain", uprbval_outBuffer_achain, P::Host, P::Achain);
-    VYR_REGISTER("Printer_achain._pfbval_'outBufferF_achain", pfbval_outBufferF_achain, P::Host, P::Achain);
-    VYR_REGISTER("Printer_achain._upobval1_'outBuffer_string_string_string_funct_achain",
-                 upobval1_outBuffer_string_string_string_funct_achain, P::Host, P::String, P::String, P::String,
-                 P::Funct, P::Achain);
-    VYR_REGISTER("Printer_achain._pobval1_'outBufferF_int_string_string_string_funct_achain",
-                 pobval1_outBufferF_int_string_string_string_funct_achain, P::Host, P::Int, P::String, P::String,
-                 P::String, P::Funct, P::Achain);
+    VYR_REGISTER_AS("Printer_achain._uprbval_'outBuffer_acell", uprbval_outBuffer_acell, P::Host, P::Acell);
+    VYR_REGISTER_AS("Printer_achain._pfbval_'outBufferF_acell", pfbval_outBufferF_acell, P::Host, P::Acell);
+    VYR_REGISTER_AS("Printer_achain._upobval1_'outBuffer_string_string_string_funct_acell",
+                    upobval1_outBuffer_string_string_string_funct_acell, P::Host, P::String, P::String, P::String,
+                    P::Funct, P::Acell);
+    VYR_REGISTER_AS("Printer_achain._pobval1_'outBufferF_int_string_string_string_funct_acell",
+                    pobval1_outBufferF_int_string_string_string_funct_acell, P::Host, P::Int, P::String, P::String,
+                    P::String, P::Funct, P::Acell);
+    VYR_REGISTER_AS("Printer_achain._uprbval_'outBuffer_achain", uprbval_outBuffer_achain, P::Host, P::Achain);
+    VYR_REGISTER_AS("Printer_achain._pfbval_'outBufferF_achain", pfbval_outBufferF_achain, P::Host, P::Achain);
+    VYR_REGISTER_AS("Printer_achain._upobval1_'outBuffer_string_string_string_funct_achain",
+                    upobval1_outBuffer_string_string_string_funct_achain, P::Host, P::String, P::String, P::String,
+                    P::Funct, P::Achain);
+    VYR_REGISTER_AS("Printer_achain._pobval1_'outBufferF_int_string_string_string_funct_achain",
+                    pobval1_outBufferF_int_string_string_string_funct_achain, P::Host, P::Int, P::String, P::String,
+                    P::String, P::Funct, P::Achain);
 }
 
 }  // namespace Printer_achain

@@ -2,8 +2,8 @@
 
 #include <vector>
 
+#include "builtins/dispatch.h"
 #include "cells/printer_chain.h"
-#include "coll/register.h"
 #include "core/global.h"
 #include "core/printer.h"
 #include "core/type.h"
@@ -76,16 +76,16 @@ Value pobval1_outBufferF_int_string_string_string_funct_dchain(Format::Formatter
 void init() {
     Global::register_version("$RCSfile: printer_dchain.cpp,v $", "$Revision: 1.2 $", "$Date: 2013-11-25 00:59:30 $");
     namespace P = Dispatch::P;
-    VYR_REGISTER("Printer_dchain._uprbval_'outBuffer_dcell", uprbval_outBuffer_dcell, P::Host, P::Dcell);
-    VYR_REGISTER("Printer_dchain._pfbval_'outBufferF_dcell", pfbval_outBufferF_dcell, P::Host, P::Dcell);
-    VYR_REGISTER("Printer_dchain._uprbval_'outBuffer_dchain", uprbval_outBuffer_dchain, P::Host, P::Dchain);
-    VYR_REGISTER("Printer_dchain._pfbval_'outBufferF_dchain", pfbval_outBufferF_dchain, P::Host, P::Dchain);
-    VYR_REGISTER("Printer_dchain._upobval1_'outBuffer_string_string_string_funct_dchain",
-                 upobval1_outBuffer_string_string_string_funct_dchain, P::Host, P::String, P::String, P::String,
-                 P::Funct, P::Dchain);
-    VYR_REGISTER("Printer_dchain._pobval1_'outBufferF_int_string_string_string_funct_dchain",
-                 pobval1_outBufferF_int_string_string_string_funct_dchain, P::Host, P::Int, P::String, P::String,
-                 P::String, P::Funct, P::Dchain);
+    VYR_REGISTER_AS("Printer_dchain._uprbval_'outBuffer_dcell", uprbval_outBuffer_dcell, P::Host, P::Dcell);
+    VYR_REGISTER_AS("Printer_dchain._pfbval_'outBufferF_dcell", pfbval_outBufferF_dcell, P::Host, P::Dcell);
+    VYR_REGISTER_AS("Printer_dchain._uprbval_'outBuffer_dchain", uprbval_outBuffer_dchain, P::Host, P::Dchain);
+    VYR_REGISTER_AS("Printer_dchain._pfbval_'outBufferF_dchain", pfbval_outBufferF_dchain, P::Host, P::Dchain);
+    VYR_REGISTER_AS("Printer_dchain._upobval1_'outBuffer_string_string_string_funct_dchain",
+                    upobval1_outBuffer_string_string_string_funct_dchain, P::Host, P::String, P::String, P::String,
+                    P::Funct, P::Dchain);
+    VYR_REGISTER_AS("Printer_dchain._pobval1_'outBufferF_int_string_string_string_funct_dchain",
+                    pobval1_outBufferF_int_string_string_string_funct_dchain, P::Host, P::Int, P::String, P::String,
+                    P::String, P::Funct, P::Dchain);
 }
 
 }  // namespace Printer_dchain

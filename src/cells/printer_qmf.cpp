@@ -1,8 +1,8 @@
 #include "cells/printer_qmf.h"
 
+#include "builtins/dispatch.h"
 #include "cells/core_qmf.h"
 #include "cells/printer_chain.h"
-#include "coll/register.h"
 #include "core/global.h"
 #include "core/type.h"
 
@@ -77,15 +77,15 @@ Value pobval1_outBufferF_int_string_string_string_funct_qmf(Format::Formatter& f
 void init() {
     Global::register_version("$RCSfile: printer_qmf.cpp,v $", "$Revision: 1.6 $", "$Date: 2013-07-26 14:01:15 $");
     namespace P = Dispatch::P;
-#define VYR_REGISTER_PRINTERS(kind, K)                                                                            \
-    VYR_REGISTER("Printer_qmf._uprbval_'outBuffer_" #kind, uprbval_outBuffer_##kind, P::Host, K);                 \
-    VYR_REGISTER("Printer_qmf._pfbval_'outBufferF_" #kind, pfbval_outBufferF_##kind, P::Host, K);                 \
-    VYR_REGISTER("Printer_qmf._upobval1_'outBuffer_string_string_string_funct_" #kind,                            \
-                 upobval1_outBuffer_string_string_string_funct_##kind, P::Host, P::String, P::String, P::String,  \
-                 P::Funct, K);                                                                                    \
-    VYR_REGISTER("Printer_qmf._pobval1_'outBufferF_int_string_string_string_funct_" #kind,                        \
-                 pobval1_outBufferF_int_string_string_string_funct_##kind, P::Host, P::Int, P::String, P::String, \
-                 P::String, P::Funct, K)
+#define VYR_REGISTER_PRINTERS(kind, K)                                                                               \
+    VYR_REGISTER_AS("Printer_qmf._uprbval_'outBuffer_" #kind, uprbval_outBuffer_##kind, P::Host, K);                 \
+    VYR_REGISTER_AS("Printer_qmf._pfbval_'outBufferF_" #kind, pfbval_outBufferF_##kind, P::Host, K);                 \
+    VYR_REGISTER_AS("Printer_qmf._upobval1_'outBuffer_string_string_string_funct_" #kind,                            \
+                    upobval1_outBuffer_string_string_string_funct_##kind, P::Host, P::String, P::String, P::String,  \
+                    P::Funct, K);                                                                                    \
+    VYR_REGISTER_AS("Printer_qmf._pobval1_'outBufferF_int_string_string_string_funct_" #kind,                        \
+                    pobval1_outBufferF_int_string_string_string_funct_##kind, P::Host, P::Int, P::String, P::String, \
+                    P::String, P::Funct, K)
     VYR_REGISTER_PRINTERS(gmap, P::Gmap);
     VYR_REGISTER_PRINTERS(ncell, P::Ncell);
     VYR_REGISTER_PRINTERS(qmf, P::Qmf);

@@ -1,12 +1,14 @@
 #include "coll/bag.h"
 
-#include "coll/register.h"
+#include "builtins/dispatch.h"
 #include "coll/seq.h"
 #include "coll/type_bag.h"
 #include "core/auxfct.h"
 #include "core/dispatch_sig.h"
 #include "core/global.h"
 #include "core/random.h"
+
+#define VYR_MODULE "Bag"
 
 namespace Bag {
 
@@ -337,54 +339,54 @@ namespace {
 void register_implementations() {
     namespace P = Dispatch::P;
     // construction and conversion
-    VYR_REGISTER("Bag._cons_any_bag", cons_any_bag, P::Any, P::Bag);
-    VYR_REGISTER("Bag._join_bag_bag", join_bag_bag, P::Bag, P::Bag);
-    VYR_REGISTER("Bag._join_any_bag", join_any_bag, P::Any, P::Bag);
-    VYR_REGISTER("Bag._join_bag_any", join_bag_any, P::Bag, P::Any);
-    VYR_REGISTER("Bag._append_bag_bag", append_bag_bag, P::Bag, P::Bag);
-    VYR_REGISTER("Bag._add_bag_bag", add_bag_bag, P::Bag, P::Bag);
-    VYR_REGISTER("Bag._inter_bag_bag", inter_bag_bag, P::Bag, P::Bag);
-    VYR_REGISTER("Bag._diff_bag_bag", diff_bag_bag, P::Bag, P::Bag);
-    VYR_REGISTER("Bag._diff_bag_any", diff_bag_any, P::Bag, P::Any);
-    VYR_REGISTER("Bag._removeall_any_bag", removeall_any_bag, P::Any, P::Bag);
-    VYR_REGISTER("Bag._lowerElts_any_bag", lowerElts_any_bag, P::Any, P::Bag);
-    VYR_REGISTER("Bag._mult_int_bag", mult_int_bag, P::Int, P::Bag);
-    VYR_REGISTER("Bag._mult_int_any", mult_int_any, P::Int, P::Any);
-    VYR_REGISTER("Bag._iota_int_bag", iota_int_bag, P::Int, P::Bag);
-    VYR_REGISTER("Bag._bagify_bag", bagify_bag, P::Bag);
-    VYR_REGISTER("Bag._bagify_seq", bagify_seq, P::Seq);
-    VYR_REGISTER("Bag._bagify_any", bagify_any, P::Any);
-    VYR_REGISTER("Bag._sequify_bag", sequify_bag, P::Bag);
-    VYR_REGISTER("Bag._shape_bag", shape_bag, P::Bag);
+    VYR_REGISTER(cons_any_bag, P::Any, P::Bag);
+    VYR_REGISTER(join_bag_bag, P::Bag, P::Bag);
+    VYR_REGISTER(join_any_bag, P::Any, P::Bag);
+    VYR_REGISTER(join_bag_any, P::Bag, P::Any);
+    VYR_REGISTER(append_bag_bag, P::Bag, P::Bag);
+    VYR_REGISTER(add_bag_bag, P::Bag, P::Bag);
+    VYR_REGISTER(inter_bag_bag, P::Bag, P::Bag);
+    VYR_REGISTER(diff_bag_bag, P::Bag, P::Bag);
+    VYR_REGISTER(diff_bag_any, P::Bag, P::Any);
+    VYR_REGISTER(removeall_any_bag, P::Any, P::Bag);
+    VYR_REGISTER(lowerElts_any_bag, P::Any, P::Bag);
+    VYR_REGISTER(mult_int_bag, P::Int, P::Bag);
+    VYR_REGISTER(mult_int_any, P::Int, P::Any);
+    VYR_REGISTER(iota_int_bag, P::Int, P::Bag);
+    VYR_REGISTER(bagify_bag, P::Bag);
+    VYR_REGISTER(bagify_seq, P::Seq);
+    VYR_REGISTER(bagify_any, P::Any);
+    VYR_REGISTER(sequify_bag, P::Bag);
+    VYR_REGISTER(shape_bag, P::Bag);
     // queries
-    VYR_REGISTER("Bag._val2bool_bag", val2bool_bag, P::Bag);
-    VYR_REGISTER("Bag._size_bag", size_bag, P::Bag);
-    VYR_REGISTER("Bag._empty_bag", empty_bag, P::Bag);
-    VYR_REGISTER("Bag._member_any_bag", member_any_bag, P::Any, P::Bag);
-    VYR_REGISTER("Bag._count_any_bag", count_any_bag, P::Any, P::Bag);
-    VYR_REGISTER("Bag._subset_bag_bag", subset_bag_bag, P::Bag, P::Bag);
-    VYR_REGISTER("Core_bag._compareVyrVal_bag_bag", C::compareVyrVal_bag_bag, P::Bag, P::Bag);
-    VYR_REGISTER("Bag._hd_bag", hd_bag, P::Bag);
-    VYR_REGISTER("Bag._tl_bag", tl_bag, P::Bag);
-    VYR_REGISTER("Bag._random_bag", random_bag, P::Bag);
-    VYR_REGISTER("Bag._neighbors_bag_int", neighbors_bag_int, P::Bag, P::Int);
+    VYR_REGISTER(val2bool_bag, P::Bag);
+    VYR_REGISTER(size_bag, P::Bag);
+    VYR_REGISTER(empty_bag, P::Bag);
+    VYR_REGISTER(member_any_bag, P::Any, P::Bag);
+    VYR_REGISTER(count_any_bag, P::Any, P::Bag);
+    VYR_REGISTER(subset_bag_bag, P::Bag, P::Bag);
+    VYR_REGISTER_AS("Core_bag._compareVyrVal_bag_bag", C::compareVyrVal_bag_bag, P::Bag, P::Bag);
+    VYR_REGISTER(hd_bag, P::Bag);
+    VYR_REGISTER(tl_bag, P::Bag);
+    VYR_REGISTER(random_bag, P::Bag);
+    VYR_REGISTER(neighbors_bag_int, P::Bag, P::Int);
     // traversal
-    VYR_REGISTER("Bag._map_funct_bag", map_funct_bag, P::Funct, P::Bag);
-    VYR_REGISTER("Bag._mapindexed_funct_bag", mapindexed_funct_bag, P::Funct, P::Bag);
-    VYR_REGISTER("Bag._iter_funct_bag", iter_funct_bag, P::Funct, P::Bag);
-    VYR_REGISTER("Bag._iterindexed_funct_bag", iterindexed_funct_bag, P::Funct, P::Bag);
-    VYR_REGISTER("Bag._fold_funct_any_bag", fold_funct_any_bag, P::Funct, P::Any, P::Bag);
-    VYR_REGISTER("Bag._foldindexed_funct_any_bag", foldindexed_funct_any_bag, P::Funct, P::Any, P::Bag);
-    VYR_REGISTER("Bag._bfold_funct_any_bag", bfold_funct_any_bag, P::Funct, P::Any, P::Bag);
-    VYR_REGISTER("Bag._biter_funct_bag", biter_funct_bag, P::Funct, P::Bag);
-    VYR_REGISTER("Bag._bmap_funct_bag", bmap_funct_bag, P::Funct, P::Bag);
-    VYR_REGISTER("Bag._forall_funct_bag", forall_funct_bag, P::Funct, P::Bag);
-    VYR_REGISTER("Bag._exists_funct_bag", exists_funct_bag, P::Funct, P::Bag);
-    VYR_REGISTER("Bag._filter_funct_bag", filter_funct_bag, P::Funct, P::Bag);
-    VYR_REGISTER("Bag._partition_funct_bag", partition_funct_bag, P::Funct, P::Bag);
-    VYR_REGISTER("Bag._partition_int_bag", partition_int_bag, P::Int, P::Bag);
-    VYR_REGISTER("Bag._partitioneq_funct_bag", partitioneq_funct_bag, P::Funct, P::Bag);
-    VYR_REGISTER("Bag._flatten_bag", flatten_bag, P::Bag);
+    VYR_REGISTER(map_funct_bag, P::Funct, P::Bag);
+    VYR_REGISTER(mapindexed_funct_bag, P::Funct, P::Bag);
+    VYR_REGISTER(iter_funct_bag, P::Funct, P::Bag);
+    VYR_REGISTER(iterindexed_funct_bag, P::Funct, P::Bag);
+    VYR_REGISTER(fold_funct_any_bag, P::Funct, P::Any, P::Bag);
+    VYR_REGISTER(foldindexed_funct_any_bag, P::Funct, P::Any, P::Bag);
+    VYR_REGISTER(bfold_funct_any_bag, P::Funct, P::Any, P::Bag);
+    VYR_REGISTER(biter_funct_bag, P::Funct, P::Bag);
+    VYR_REGISTER(bmap_funct_bag, P::Funct, P::Bag);
+    VYR_REGISTER(forall_funct_bag, P::Funct, P::Bag);
+    VYR_REGISTER(exists_funct_bag, P::Funct, P::Bag);
+    VYR_REGISTER(filter_funct_bag, P::Funct, P::Bag);
+    VYR_REGISTER(partition_funct_bag, P::Funct, P::Bag);
+    VYR_REGISTER(partition_int_bag, P::Int, P::Bag);
+    VYR_REGISTER(partitioneq_funct_bag, P::Funct, P::Bag);
+    VYR_REGISTER(flatten_bag, P::Bag);
 }
 
 }  // namespace

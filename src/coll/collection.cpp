@@ -2,10 +2,12 @@
 
 #include <vector>
 
+#include "builtins/dispatch.h"
 #include "coll/elem_array.h"
-#include "coll/register.h"
 #include "core/dispatch_sig.h"
 #include "core/global.h"
+
+#define VYR_MODULE "Collection"
 
 namespace Collection {
 
@@ -23,7 +25,7 @@ Value map_seq_any(CollRecord* fs, const Value& c) {
 void init() {
     Global::register_version("$RCSfile: collection.cpp,v $", "$Revision: 1.1 $", "$Date: 2026-12-26 15:00:00 $");
     namespace P = Dispatch::P;
-    VYR_REGISTER("Collection._map_seq_any", map_seq_any, P::Seq, P::Any);
+    VYR_REGISTER(map_seq_any, P::Seq, P::Any);
 }
 
 }  // namespace Collection

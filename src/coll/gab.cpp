@@ -1,14 +1,16 @@
 #include "coll/gab.h"
 
+#include "builtins/dispatch.h"
 #include "coll/bag.h"
 #include "coll/mset.h"
-#include "coll/register.h"
 #include "coll/seq.h"
 #include "coll/type_gab.h"
 #include "core/auxfct.h"
 #include "core/dispatch_sig.h"
 #include "core/global.h"
 #include "core/random.h"
+
+#define VYR_MODULE "Gab"
 
 namespace Gab {
 
@@ -292,60 +294,60 @@ namespace {
 void register_implementations() {
     namespace P = Dispatch::P;
     // arithmetic and construction
-    VYR_REGISTER("Gab._add_gab_gab", add_gab_gab, P::Gab, P::Gab);
-    VYR_REGISTER("Gab._add_gab_any", add_gab_any, P::Gab, P::Any);
-    VYR_REGISTER("Gab._add_any_gab", add_any_gab, P::Any, P::Gab);
-    VYR_REGISTER("Gab._sub_gab_gab", sub_gab_gab, P::Gab, P::Gab);
-    VYR_REGISTER("Gab._sub_gab_any", sub_gab_any, P::Gab, P::Any);
-    VYR_REGISTER("Gab._mult_int_gab", mult_int_gab, P::Int, P::Gab);
-    VYR_REGISTER("Gab._modulo_gab_int", modulo_gab_int, P::Gab, P::Int);
-    VYR_REGISTER("Gab._append_gab_gab", append_gab_gab, P::Gab, P::Gab);
-    VYR_REGISTER("Gab._join_gab_gab", join_gab_gab, P::Gab, P::Gab);
-    VYR_REGISTER("Gab._join_gab_undef", join_gab_undef, P::Gab, P::Undef);
-    VYR_REGISTER("Gab._join_undef_gab", join_undef_gab, P::Undef, P::Gab);
-    VYR_REGISTER("Gab._join_gab_any", join_gab_any, P::Gab, P::Any);
-    VYR_REGISTER("Gab._join_any_gab", join_any_gab, P::Any, P::Gab);
-    VYR_REGISTER("Gab._cons_undef_gab", cons_undef_gab, P::Undef, P::Gab);
-    VYR_REGISTER("Gab._cons_any_gab", cons_any_gab, P::Any, P::Gab);
-    VYR_REGISTER("Gab._iota_int_gab", iota_int_gab, P::Int, P::Gab);
-    VYR_REGISTER("Gab._inter_gab_gab", inter_gab_gab, P::Gab, P::Gab);
-    VYR_REGISTER("Gab._diff_gab_gab", diff_gab_gab, P::Gab, P::Gab);
-    VYR_REGISTER("Gab._flatten_gab", flatten_gab, P::Gab);
+    VYR_REGISTER(add_gab_gab, P::Gab, P::Gab);
+    VYR_REGISTER(add_gab_any, P::Gab, P::Any);
+    VYR_REGISTER(add_any_gab, P::Any, P::Gab);
+    VYR_REGISTER(sub_gab_gab, P::Gab, P::Gab);
+    VYR_REGISTER(sub_gab_any, P::Gab, P::Any);
+    VYR_REGISTER(mult_int_gab, P::Int, P::Gab);
+    VYR_REGISTER(modulo_gab_int, P::Gab, P::Int);
+    VYR_REGISTER(append_gab_gab, P::Gab, P::Gab);
+    VYR_REGISTER(join_gab_gab, P::Gab, P::Gab);
+    VYR_REGISTER(join_gab_undef, P::Gab, P::Undef);
+    VYR_REGISTER(join_undef_gab, P::Undef, P::Gab);
+    VYR_REGISTER(join_gab_any, P::Gab, P::Any);
+    VYR_REGISTER(join_any_gab, P::Any, P::Gab);
+    VYR_REGISTER(cons_undef_gab, P::Undef, P::Gab);
+    VYR_REGISTER(cons_any_gab, P::Any, P::Gab);
+    VYR_REGISTER(iota_int_gab, P::Int, P::Gab);
+    VYR_REGISTER(inter_gab_gab, P::Gab, P::Gab);
+    VYR_REGISTER(diff_gab_gab, P::Gab, P::Gab);
+    VYR_REGISTER(flatten_gab, P::Gab);
     // queries
-    VYR_REGISTER("Gab._size_gab", size_gab, P::Gab);
-    VYR_REGISTER("Gab._empty_gab", empty_gab, P::Gab);
-    VYR_REGISTER("Gab._val2bool_gab", val2bool_gab, P::Gab);
-    VYR_REGISTER("Gab._take_gab_any", take_gab_any, P::Gab, P::Any);
-    VYR_REGISTER("Gab._count_any_gab", count_any_gab, P::Any, P::Gab);
-    VYR_REGISTER("Gab._member_any_gab", member_any_gab, P::Any, P::Gab);
-    VYR_REGISTER("Gab._hd_gab", hd_gab, P::Gab);
-    VYR_REGISTER("Gab._tl_gab", tl_gab, P::Gab);
-    VYR_REGISTER("Gab._random_gab", random_gab, P::Gab);
-    VYR_REGISTER("Gab._neighbors_gab_any", neighbors_gab_any, P::Gab, P::Any);
-    VYR_REGISTER("Core_gab._compareVyrVal_gab_gab", C::compareVyrVal_gab_gab, P::Gab, P::Gab);
-    VYR_REGISTER("Gab._shape_gab", shape_gab, P::Gab);
+    VYR_REGISTER(size_gab, P::Gab);
+    VYR_REGISTER(empty_gab, P::Gab);
+    VYR_REGISTER(val2bool_gab, P::Gab);
+    VYR_REGISTER(take_gab_any, P::Gab, P::Any);
+    VYR_REGISTER(count_any_gab, P::Any, P::Gab);
+    VYR_REGISTER(member_any_gab, P::Any, P::Gab);
+    VYR_REGISTER(hd_gab, P::Gab);
+    VYR_REGISTER(tl_gab, P::Gab);
+    VYR_REGISTER(random_gab, P::Gab);
+    VYR_REGISTER(neighbors_gab_any, P::Gab, P::Any);
+    VYR_REGISTER_AS("Core_gab._compareVyrVal_gab_gab", C::compareVyrVal_gab_gab, P::Gab, P::Gab);
+    VYR_REGISTER(shape_gab, P::Gab);
     // conversions
-    VYR_REGISTER("Gab._gabify_gab", gabify_gab, P::Gab);
-    VYR_REGISTER("Gab._gabify_seq", gabify_seq, P::Seq);
-    VYR_REGISTER("Gab._gabify_set", gabify_set, P::Set);
-    VYR_REGISTER("Gab._gabify_bag", gabify_bag, P::Bag);
-    VYR_REGISTER("Gab._gabify_undef", gabify_undef, P::Undef);
-    VYR_REGISTER("Gab._gabify_any", gabify_any, P::Any);
-    VYR_REGISTER("Gab._sequify_gab", sequify_gab, P::Gab);
-    VYR_REGISTER("Gab._setify_gab", setify_gab, P::Gab);
-    VYR_REGISTER("Gab._bagify_gab", bagify_gab, P::Gab);
+    VYR_REGISTER(gabify_gab, P::Gab);
+    VYR_REGISTER(gabify_seq, P::Seq);
+    VYR_REGISTER(gabify_set, P::Set);
+    VYR_REGISTER(gabify_bag, P::Bag);
+    VYR_REGISTER(gabify_undef, P::Undef);
+    VYR_REGISTER(gabify_any, P::Any);
+    VYR_REGISTER(sequify_gab, P::Gab);
+    VYR_REGISTER(setify_gab, P::Gab);
+    VYR_REGISTER(bagify_gab, P::Gab);
     // functions over a combination
-    VYR_REGISTER("Gab._map_funct_gab", map_funct_gab, P::Funct, P::Gab);
-    VYR_REGISTER("Gab._mapindexed_funct_gab", mapindexed_funct_gab, P::Funct, P::Gab);
-    VYR_REGISTER("Gab._iter_funct_gab", iter_funct_gab, P::Funct, P::Gab);
-    VYR_REGISTER("Gab._iterindexed_funct_gab", iterindexed_funct_gab, P::Funct, P::Gab);
-    VYR_REGISTER("Gab._fold_funct_any_gab", fold_funct_any_gab, P::Funct, P::Any, P::Gab);
-    VYR_REGISTER("Gab._foldindexed_funct_any_gab", foldindexed_funct_any_gab, P::Funct, P::Any, P::Gab);
-    VYR_REGISTER("Gab._forall_funct_gab", forall_funct_gab, P::Funct, P::Gab);
-    VYR_REGISTER("Gab._exists_funct_gab", exists_funct_gab, P::Funct, P::Gab);
-    VYR_REGISTER("Gab._filter_funct_gab", filter_funct_gab, P::Funct, P::Gab);
-    VYR_REGISTER("Gab._partition_funct_gab", partition_funct_gab, P::Funct, P::Gab);
-    VYR_REGISTER("Gab._partitioneq_funct_gab", partitioneq_funct_gab, P::Funct, P::Gab);
+    VYR_REGISTER(map_funct_gab, P::Funct, P::Gab);
+    VYR_REGISTER(mapindexed_funct_gab, P::Funct, P::Gab);
+    VYR_REGISTER(iter_funct_gab, P::Funct, P::Gab);
+    VYR_REGISTER(iterindexed_funct_gab, P::Funct, P::Gab);
+    VYR_REGISTER(fold_funct_any_gab, P::Funct, P::Any, P::Gab);
+    VYR_REGISTER(foldindexed_funct_any_gab, P::Funct, P::Any, P::Gab);
+    VYR_REGISTER(forall_funct_gab, P::Funct, P::Gab);
+    VYR_REGISTER(exists_funct_gab, P::Funct, P::Gab);
+    VYR_REGISTER(filter_funct_gab, P::Funct, P::Gab);
+    VYR_REGISTER(partition_funct_gab, P::Funct, P::Gab);
+    VYR_REGISTER(partitioneq_funct_gab, P::Funct, P::Gab);
 }
 
 }  // namespace

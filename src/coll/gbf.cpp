@@ -1,9 +1,9 @@
 #include "coll/gbf.h"
 
+#include "builtins/dispatch.h"
 #include "coll/bag.h"
 #include "coll/mset.h"
 #include "coll/rec.h"
-#include "coll/register.h"
 #include "coll/seq.h"
 #include "coll/type_gbf.h"
 #include "coll/value_order.h"
@@ -11,6 +11,8 @@
 #include "core/dispatch_sig.h"
 #include "core/global.h"
 #include "core/printer.h"
+
+#define VYR_MODULE "Gbf"
 
 namespace Gbf {
 
@@ -346,35 +348,35 @@ Value size_gbf(CollRecord* g) { return Value::of_int(Core_gbf::size(field(g))); 
 void init() {
     Global::register_version("$RCSfile: gbf.cpp,v $", "$Revision: 1.1 $", "$Date: 2026-12-26 17:00:00 $");
     namespace P = Dispatch::P;
-    VYR_REGISTER("Gbf._val2bool_posgbf", val2bool_posgbf, P::Posgbf);
-    VYR_REGISTER("Gbf._add_posgbf_posgbf", add_posgbf_posgbf, P::Posgbf, P::Posgbf);
-    VYR_REGISTER("Gbf._sub_posgbf_posgbf", sub_posgbf_posgbf, P::Posgbf, P::Posgbf);
-    VYR_REGISTER("Gbf._mult_int_posgbf", mult_int_posgbf, P::Int, P::Posgbf);
-    VYR_REGISTER("Gbf._mult_posgbf_int", mult_posgbf_int, P::Posgbf, P::Int);
-    VYR_REGISTER("Gbf._sequify_posgbf", sequify_posgbf, P::Posgbf);
-    VYR_REGISTER("Gbf._sequify_gbf", sequify_gbf, P::Gbf);
-    VYR_REGISTER("Gbf._compareVyrVal_gbf_gbf", compareVyrVal_gbf_gbf, P::Gbf, P::Gbf);
-    VYR_REGISTER("Gbf._add_gbf_gbf", add_gbf_gbf, P::Gbf, P::Gbf);
-    VYR_REGISTER("Gbf._join_gbf_gbf", join_gbf_gbf, P::Gbf, P::Gbf);
-    VYR_REGISTER("Gbf._setify_gbf", setify_gbf, P::Gbf);
-    VYR_REGISTER("Gbf._bagify_gbf", bagify_gbf, P::Gbf);
-    VYR_REGISTER("Gbf._forall_funct_gbf", forall_funct_gbf, P::Funct, P::Gbf);
-    VYR_REGISTER("Gbf._exists_funct_gbf", exists_funct_gbf, P::Funct, P::Gbf);
-    VYR_REGISTER("Gbf._fold_funct_any_gbf", fold_funct_any_gbf, P::Funct, P::Any, P::Gbf);
-    VYR_REGISTER("Gbf._foldindexed_funct_any_gbf", foldindexed_funct_any_gbf, P::Funct, P::Any, P::Gbf);
-    VYR_REGISTER("Gbf._iter_funct_gbf", iter_funct_gbf, P::Funct, P::Gbf);
-    VYR_REGISTER("Gbf._iterindexed_funct_gbf", iterindexed_funct_gbf, P::Funct, P::Gbf);
-    VYR_REGISTER("Gbf._map_funct_gbf", map_funct_gbf, P::Funct, P::Gbf);
-    VYR_REGISTER("Gbf._mapindexed_funct_gbf", mapindexed_funct_gbf, P::Funct, P::Gbf);
-    VYR_REGISTER("Gbf._neighbors_gbf_posgbf", neighbors_gbf_posgbf, P::Gbf, P::Posgbf);
-    VYR_REGISTER("Gbf._neighborspos_gbf_posgbf", neighborspos_gbf_posgbf, P::Gbf, P::Posgbf);
-    VYR_REGISTER("Gbf._setpos_gbf_posgbf_any", setpos_gbf_posgbf_any, P::Gbf, P::Posgbf, P::Any);
-    VYR_REGISTER("Gbf._setpos_gbf_posgbf_undef", setpos_gbf_posgbf_undef, P::Gbf, P::Posgbf, P::Undef);
-    VYR_REGISTER("Gbf._take_gbf_posgbf", take_gbf_posgbf, P::Gbf, P::Posgbf);
-    VYR_REGISTER("Gbf._empty_gbf", empty_gbf, P::Gbf);
-    VYR_REGISTER("Gbf._member_any_gbf", member_any_gbf, P::Any, P::Gbf);
-    VYR_REGISTER("Gbf._count_any_gbf", count_any_gbf, P::Any, P::Gbf);
-    VYR_REGISTER("Gbf._size_gbf", size_gbf, P::Gbf);
+    VYR_REGISTER(val2bool_posgbf, P::Posgbf);
+    VYR_REGISTER(add_posgbf_posgbf, P::Posgbf, P::Posgbf);
+    VYR_REGISTER(sub_posgbf_posgbf, P::Posgbf, P::Posgbf);
+    VYR_REGISTER(mult_int_posgbf, P::Int, P::Posgbf);
+    VYR_REGISTER(mult_posgbf_int, P::Posgbf, P::Int);
+    VYR_REGISTER(sequify_posgbf, P::Posgbf);
+    VYR_REGISTER(sequify_gbf, P::Gbf);
+    VYR_REGISTER(compareVyrVal_gbf_gbf, P::Gbf, P::Gbf);
+    VYR_REGISTER(add_gbf_gbf, P::Gbf, P::Gbf);
+    VYR_REGISTER(join_gbf_gbf, P::Gbf, P::Gbf);
+    VYR_REGISTER(setify_gbf, P::Gbf);
+    VYR_REGISTER(bagify_gbf, P::Gbf);
+    VYR_REGISTER(forall_funct_gbf, P::Funct, P::Gbf);
+    VYR_REGISTER(exists_funct_gbf, P::Funct, P::Gbf);
+    VYR_REGISTER(fold_funct_any_gbf, P::Funct, P::Any, P::Gbf);
+    VYR_REGISTER(foldindexed_funct_any_gbf, P::Funct, P::Any, P::Gbf);
+    VYR_REGISTER(iter_funct_gbf, P::Funct, P::Gbf);
+    VYR_REGISTER(iterindexed_funct_gbf, P::Funct, P::Gbf);
+    VYR_REGISTER(map_funct_gbf, P::Funct, P::Gbf);
+    VYR_REGISTER(mapindexed_funct_gbf, P::Funct, P::Gbf);
+    VYR_REGISTER(neighbors_gbf_posgbf, P::Gbf, P::Posgbf);
+    VYR_REGISTER(neighborspos_gbf_posgbf, P::Gbf, P::Posgbf);
+    VYR_REGISTER(setpos_gbf_posgbf_any, P::Gbf, P::Posgbf, P::Any);
+    VYR_REGISTER(setpos_gbf_posgbf_undef, P::Gbf, P::Posgbf, P::Undef);
+    VYR_REGISTER(take_gbf_posgbf, P::Gbf, P::Posgbf);
+    VYR_REGISTER(empty_gbf, P::Gbf);
+    VYR_REGISTER(member_any_gbf, P::Any, P::Gbf);
+    VYR_REGISTER(count_any_gbf, P::Any, P::Gbf);
+    VYR_REGISTER(size_gbf, P::Gbf);
 }
 
 }  // namespace Gbf

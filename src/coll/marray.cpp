@@ -1,12 +1,14 @@
 #include "coll/marray.h"
 
+#include "builtins/dispatch.h"
 #include "coll/elem_array.h"
-#include "coll/register.h"
 #include "coll/run_ops.h"
 #include "coll/seq.h"
 #include "coll/type_array.h"
 #include "core/dispatch_sig.h"
 #include "core/global.h"
+
+#define VYR_MODULE "Marray"
 
 namespace Marray {
 
@@ -179,56 +181,56 @@ namespace {
 
 void register_implementations() {
     namespace P = Dispatch::P;
-    VYR_REGISTER("Marray._setpos_array_int_any", setpos_array_int_any, P::Array, P::Int, P::Any);
-    VYR_REGISTER("Marray._take_array_int", take_array_int, P::Array, P::Int);
-    VYR_REGISTER("Marray._endcons_array_any", endcons_array_any, P::Array, P::Any);
-    VYR_REGISTER("Marray._copy_array", copy_array, P::Array);
-    VYR_REGISTER("Marray._arrayify_array", arrayify_array, P::Array);
-    VYR_REGISTER("Marray._arrayify_seq", arrayify_seq, P::Seq);
-    VYR_REGISTER("Marray._arrayify_string", arrayify_string, P::String);
-    VYR_REGISTER("Marray._arrayify_any", arrayify_any, P::Any);
-    VYR_REGISTER("Marray._sequify_array", sequify_array, P::Array);
-    VYR_REGISTER("Marray._cons_any_array", cons_any_array, P::Any, P::Array);
-    VYR_REGISTER("Marray._join_array_array", join_array_array, P::Array, P::Array);
-    VYR_REGISTER("Marray._join_array_any", join_array_any, P::Array, P::Any);
-    VYR_REGISTER("Marray._join_any_array", join_any_array, P::Any, P::Array);
-    VYR_REGISTER("Marray._shape_array", shape_array, P::Array);
-    VYR_REGISTER("Marray._flatten_array", flatten_array, P::Array);
-    VYR_REGISTER("Marray._neighbors_array_int", neighbors_array_int, P::Array, P::Int);
-    VYR_REGISTER("Marray._partition_int_array", partition_int_array, P::Int, P::Array);
-    VYR_REGISTER("Marray._partition_funct_array", partition_funct_array, P::Funct, P::Array);
-    VYR_REGISTER("Marray._sort_funct_array", sort_funct_array, P::Funct, P::Array);
-    VYR_REGISTER("Marray._sort_funct_any", sort_funct_any, P::Funct, P::Any);
-    VYR_REGISTER("Marray._append_array_array", append_array_array, P::Array, P::Array);
-    VYR_REGISTER("Marray._iota_int_array", iota_int_array, P::Int, P::Array);
-    VYR_REGISTER("Marray._val2bool_array", val2bool_array, P::Array);
-    VYR_REGISTER("Marray._size_array", size_array, P::Array);
-    VYR_REGISTER("Marray._empty_array", empty_array, P::Array);
-    VYR_REGISTER("Marray._count_any_array", count_any_array, P::Any, P::Array);
-    VYR_REGISTER("Marray._member_any_array", member_any_array, P::Any, P::Array);
-    VYR_REGISTER("Marray._compareVyrVal_array_array", compareVyrVal_array_array, P::Array, P::Array);
-    VYR_REGISTER("Marray._random_array", random_array, P::Array);
-    VYR_REGISTER("Marray._hd_array", hd_array, P::Array);
-    VYR_REGISTER("Marray._tl_array", tl_array, P::Array);
-    VYR_REGISTER("Marray._last_array", last_array, P::Array);
-    VYR_REGISTER("Marray._left_array_int", left_array_int, P::Array, P::Int);
-    VYR_REGISTER("Marray._right_array_int", right_array_int, P::Array, P::Int);
-    VYR_REGISTER("Marray._leftq_array_int", leftq_array_int, P::Array, P::Int);
-    VYR_REGISTER("Marray._rightq_array_int", rightq_array_int, P::Array, P::Int);
-    VYR_REGISTER("Marray._map_funct_array", map_funct_array, P::Funct, P::Array);
-    VYR_REGISTER("Marray._mapindexed_funct_array", mapindexed_funct_array, P::Funct, P::Array);
-    VYR_REGISTER("Marray._filter_funct_array", filter_funct_array, P::Funct, P::Array);
-    VYR_REGISTER("Marray._iter_funct_array", iter_funct_array, P::Funct, P::Array);
-    VYR_REGISTER("Marray._iterindexed_funct_array", iterindexed_funct_array, P::Funct, P::Array);
-    VYR_REGISTER("Marray._fold_funct_any_array", fold_funct_any_array, P::Funct, P::Any, P::Array);
-    VYR_REGISTER("Marray._foldindexed_funct_any_array", foldindexed_funct_any_array, P::Funct, P::Any, P::Array);
-    VYR_REGISTER("Marray._forall_funct_array", forall_funct_array, P::Funct, P::Array);
-    VYR_REGISTER("Marray._exists_funct_array", exists_funct_array, P::Funct, P::Array);
-    VYR_REGISTER("Marray._reverse_array", reverse_array, P::Array);
-    VYR_REGISTER("Marray._rotateleft_array", rotateleft_array, P::Array);
-    VYR_REGISTER("Marray._rotateright_array", rotateright_array, P::Array);
-    VYR_REGISTER("Marray._padLeft_array_int_any", padLeft_array_int_any, P::Array, P::Int, P::Any);
-    VYR_REGISTER("Marray._padRight_array_int_any", padRight_array_int_any, P::Array, P::Int, P::Any);
+    VYR_REGISTER(setpos_array_int_any, P::Array, P::Int, P::Any);
+    VYR_REGISTER(take_array_int, P::Array, P::Int);
+    VYR_REGISTER(endcons_array_any, P::Array, P::Any);
+    VYR_REGISTER(copy_array, P::Array);
+    VYR_REGISTER(arrayify_array, P::Array);
+    VYR_REGISTER(arrayify_seq, P::Seq);
+    VYR_REGISTER(arrayify_string, P::String);
+    VYR_REGISTER(arrayify_any, P::Any);
+    VYR_REGISTER(sequify_array, P::Array);
+    VYR_REGISTER(cons_any_array, P::Any, P::Array);
+    VYR_REGISTER(join_array_array, P::Array, P::Array);
+    VYR_REGISTER(join_array_any, P::Array, P::Any);
+    VYR_REGISTER(join_any_array, P::Any, P::Array);
+    VYR_REGISTER(shape_array, P::Array);
+    VYR_REGISTER(flatten_array, P::Array);
+    VYR_REGISTER(neighbors_array_int, P::Array, P::Int);
+    VYR_REGISTER(partition_int_array, P::Int, P::Array);
+    VYR_REGISTER(partition_funct_array, P::Funct, P::Array);
+    VYR_REGISTER(sort_funct_array, P::Funct, P::Array);
+    VYR_REGISTER(sort_funct_any, P::Funct, P::Any);
+    VYR_REGISTER(append_array_array, P::Array, P::Array);
+    VYR_REGISTER(iota_int_array, P::Int, P::Array);
+    VYR_REGISTER(val2bool_array, P::Array);
+    VYR_REGISTER(size_array, P::Array);
+    VYR_REGISTER(empty_array, P::Array);
+    VYR_REGISTER(count_any_array, P::Any, P::Array);
+    VYR_REGISTER(member_any_array, P::Any, P::Array);
+    VYR_REGISTER(compareVyrVal_array_array, P::Array, P::Array);
+    VYR_REGISTER(random_array, P::Array);
+    VYR_REGISTER(hd_array, P::Array);
+    VYR_REGISTER(tl_array, P::Array);
+    VYR_REGISTER(last_array, P::Array);
+    VYR_REGISTER(left_array_int, P::Array, P::Int);
+    VYR_REGISTER(right_array_int, P::Array, P::Int);
+    VYR_REGISTER(leftq_array_int, P::Array, P::Int);
+    VYR_REGISTER(rightq_array_int, P::Array, P::Int);
+    VYR_REGISTER(map_funct_array, P::Funct, P::Array);
+    VYR_REGISTER(mapindexed_funct_array, P::Funct, P::Array);
+    VYR_REGISTER(filter_funct_array, P::Funct, P::Array);
+    VYR_REGISTER(iter_funct_array, P::Funct, P::Array);
+    VYR_REGISTER(iterindexed_funct_array, P::Funct, P::Array);
+    VYR_REGISTER(fold_funct_any_array, P::Funct, P::Any, P::Array);
+    VYR_REGISTER(foldindexed_funct_any_array, P::Funct, P::Any, P::Array);
+    VYR_REGISTER(forall_funct_array, P::Funct, P::Array);
+    VYR_REGISTER(exists_funct_array, P::Funct, P::Array);
+    VYR_REGISTER(reverse_array, P::Array);
+    VYR_REGISTER(rotateleft_array, P::Array);
+    VYR_REGISTER(rotateright_array, P::Array);
+    VYR_REGISTER(padLeft_array_int_any, P::Array, P::Int, P::Any);
+    VYR_REGISTER(padRight_array_int_any, P::Array, P::Int, P::Any);
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 #include "coll/mset.h"
 
-#include "coll/register.h"
+#include "builtins/dispatch.h"
 #include "coll/seq.h"
 #include "coll/type_set.h"
 #include "core/auxfct.h"
 #include "core/dispatch_sig.h"
 #include "core/global.h"
 #include "core/random.h"
+
+#define VYR_MODULE "Mset"
 
 namespace Mset {
 
@@ -303,46 +305,46 @@ namespace {
 void register_implementations() {
     namespace P = Dispatch::P;
     // construction and conversion
-    VYR_REGISTER("Mset._cons_any_set", cons_any_set, P::Any, P::Set);
-    VYR_REGISTER("Mset._join_set_set", join_set_set, P::Set, P::Set);
-    VYR_REGISTER("Mset._join_any_set", join_any_set, P::Any, P::Set);
-    VYR_REGISTER("Mset._join_set_any", join_set_any, P::Set, P::Any);
-    VYR_REGISTER("Mset._append_set_set", append_set_set, P::Set, P::Set);
-    VYR_REGISTER("Mset._inter_set_set", inter_set_set, P::Set, P::Set);
-    VYR_REGISTER("Mset._diff_set_set", diff_set_set, P::Set, P::Set);
-    VYR_REGISTER("Mset._diff_set_any", diff_set_any, P::Set, P::Any);
-    VYR_REGISTER("Mset._iota_int_set", iota_int_set, P::Int, P::Set);
-    VYR_REGISTER("Mset._setify_set", setify_set, P::Set);
-    VYR_REGISTER("Mset._setify_seq", setify_seq, P::Seq);
-    VYR_REGISTER("Mset._setify_any", setify_any, P::Any);
-    VYR_REGISTER("Mset._sequify_set", sequify_set, P::Set);
-    VYR_REGISTER("Mset._shape_set", shape_set, P::Set);
+    VYR_REGISTER(cons_any_set, P::Any, P::Set);
+    VYR_REGISTER(join_set_set, P::Set, P::Set);
+    VYR_REGISTER(join_any_set, P::Any, P::Set);
+    VYR_REGISTER(join_set_any, P::Set, P::Any);
+    VYR_REGISTER(append_set_set, P::Set, P::Set);
+    VYR_REGISTER(inter_set_set, P::Set, P::Set);
+    VYR_REGISTER(diff_set_set, P::Set, P::Set);
+    VYR_REGISTER(diff_set_any, P::Set, P::Any);
+    VYR_REGISTER(iota_int_set, P::Int, P::Set);
+    VYR_REGISTER(setify_set, P::Set);
+    VYR_REGISTER(setify_seq, P::Seq);
+    VYR_REGISTER(setify_any, P::Any);
+    VYR_REGISTER(sequify_set, P::Set);
+    VYR_REGISTER(shape_set, P::Set);
     // queries
-    VYR_REGISTER("Mset._val2bool_set", val2bool_set, P::Set);
-    VYR_REGISTER("Mset._size_set", size_set, P::Set);
-    VYR_REGISTER("Mset._empty_set", empty_set, P::Set);
-    VYR_REGISTER("Mset._member_any_set", member_any_set, P::Any, P::Set);
-    VYR_REGISTER("Mset._count_any_set", count_any_set, P::Any, P::Set);
-    VYR_REGISTER("Mset._subset_set_set", subset_set_set, P::Set, P::Set);
-    VYR_REGISTER("Core_set._compareVyrVal_set_set", C::compareVyrVal_set_set, P::Set, P::Set);
-    VYR_REGISTER("Mset._hd_set", hd_set, P::Set);
-    VYR_REGISTER("Mset._tl_set", tl_set, P::Set);
-    VYR_REGISTER("Mset._random_set", random_set, P::Set);
-    VYR_REGISTER("Mset._neighbors_set_int", neighbors_set_int, P::Set, P::Int);
+    VYR_REGISTER(val2bool_set, P::Set);
+    VYR_REGISTER(size_set, P::Set);
+    VYR_REGISTER(empty_set, P::Set);
+    VYR_REGISTER(member_any_set, P::Any, P::Set);
+    VYR_REGISTER(count_any_set, P::Any, P::Set);
+    VYR_REGISTER(subset_set_set, P::Set, P::Set);
+    VYR_REGISTER_AS("Core_set._compareVyrVal_set_set", C::compareVyrVal_set_set, P::Set, P::Set);
+    VYR_REGISTER(hd_set, P::Set);
+    VYR_REGISTER(tl_set, P::Set);
+    VYR_REGISTER(random_set, P::Set);
+    VYR_REGISTER(neighbors_set_int, P::Set, P::Int);
     // traversal
-    VYR_REGISTER("Mset._map_funct_set", map_funct_set, P::Funct, P::Set);
-    VYR_REGISTER("Mset._mapindexed_funct_set", mapindexed_funct_set, P::Funct, P::Set);
-    VYR_REGISTER("Mset._iter_funct_set", iter_funct_set, P::Funct, P::Set);
-    VYR_REGISTER("Mset._iterindexed_funct_set", iterindexed_funct_set, P::Funct, P::Set);
-    VYR_REGISTER("Mset._fold_funct_any_set", fold_funct_any_set, P::Funct, P::Any, P::Set);
-    VYR_REGISTER("Mset._foldindexed_funct_any_set", foldindexed_funct_any_set, P::Funct, P::Any, P::Set);
-    VYR_REGISTER("Mset._forall_funct_set", forall_funct_set, P::Funct, P::Set);
-    VYR_REGISTER("Mset._exists_funct_set", exists_funct_set, P::Funct, P::Set);
-    VYR_REGISTER("Mset._filter_funct_set", filter_funct_set, P::Funct, P::Set);
-    VYR_REGISTER("Mset._partition_funct_set", partition_funct_set, P::Funct, P::Set);
-    VYR_REGISTER("Mset._partition_int_set", partition_int_set, P::Int, P::Set);
-    VYR_REGISTER("Mset._partitioneq_funct_set", partitioneq_funct_set, P::Funct, P::Set);
-    VYR_REGISTER("Mset._flatten_set", flatten_set, P::Set);
+    VYR_REGISTER(map_funct_set, P::Funct, P::Set);
+    VYR_REGISTER(mapindexed_funct_set, P::Funct, P::Set);
+    VYR_REGISTER(iter_funct_set, P::Funct, P::Set);
+    VYR_REGISTER(iterindexed_funct_set, P::Funct, P::Set);
+    VYR_REGISTER(fold_funct_any_set, P::Funct, P::Any, P::Set);
+    VYR_REGISTER(foldindexed_funct_any_set, P::Funct, P::Any, P::Set);
+    VYR_REGISTER(forall_funct_set, P::Funct, P::Set);
+    VYR_REGISTER(exists_funct_set, P::Funct, P::Set);
+    VYR_REGISTER(filter_funct_set, P::Funct, P::Set);
+    VYR_REGISTER(partition_funct_set, P::Funct, P::Set);
+    VYR_REGISTER(partition_int_set, P::Int, P::Set);
+    VYR_REGISTER(partitioneq_funct_set, P::Funct, P::Set);
+    VYR_REGISTER(flatten_set, P::Set);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "coll/mstream.h"
 
-#include "coll/register.h"
+#include "builtins/dispatch.h"
 #include "core/global.h"
+
+#define VYR_MODULE "Mstream"
 
 namespace Mstream {
 
@@ -75,16 +77,16 @@ Value pause_stream(Payload* s) {
 
 void init() {
     namespace P = Dispatch::P;
-    VYR_REGISTER("Mstream._setpos_stream_symbol_any", setpos_stream_symbol_any, P::Stream, P::Symbol, P::Any);
-    VYR_REGISTER("Mstream._take_stream_symbol", take_stream_symbol, P::Stream, P::Symbol);
+    VYR_REGISTER(setpos_stream_symbol_any, P::Stream, P::Symbol, P::Any);
+    VYR_REGISTER(take_stream_symbol, P::Stream, P::Symbol);
     // The dispatcher's own cases of the stream builtins (size and the stream
     // predicate are answered by their builtins themselves).
-    VYR_REGISTER("Core_stream._val2bool_stream", val2bool_stream, P::Stream);
-    VYR_REGISTER("Core_stream._stream_funct_any", stream_funct_any, P::Funct, P::Any);
-    VYR_REGISTER("Core_stream._run_funct_any", run_funct_any, P::Funct, P::Any);
-    VYR_REGISTER("Core_stream._stop_stream", stop_stream, P::Stream);
-    VYR_REGISTER("Core_stream._play_stream", play_stream, P::Stream);
-    VYR_REGISTER("Core_stream._pause_stream", pause_stream, P::Stream);
+    VYR_REGISTER_IN(Core_stream, val2bool_stream, P::Stream);
+    VYR_REGISTER_IN(Core_stream, stream_funct_any, P::Funct, P::Any);
+    VYR_REGISTER_IN(Core_stream, run_funct_any, P::Funct, P::Any);
+    VYR_REGISTER_IN(Core_stream, stop_stream, P::Stream);
+    VYR_REGISTER_IN(Core_stream, play_stream, P::Stream);
+    VYR_REGISTER_IN(Core_stream, pause_stream, P::Stream);
 }
 
 }  // namespace Mstream

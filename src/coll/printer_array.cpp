@@ -1,8 +1,8 @@
 #include "coll/printer_array.h"
 
+#include "builtins/dispatch.h"
 #include "coll/elem_array.h"
 #include "coll/printer_seq.h"
-#include "coll/register.h"
 #include "core/global.h"
 #include "core/type.h"
 
@@ -45,14 +45,14 @@ Value pobval1_outBufferF_int_string_string_string_funct_array(Format::Formatter&
 void init() {
     Global::register_version("$RCSfile: printer_array.cpp,v $", "$Revision: 1.1 $", "$Date: 2026-12-26 15:00:00 $");
     namespace P = Dispatch::P;
-    VYR_REGISTER("Printer_array._uprbval_'outBuffer_array", uprbval_outBuffer_array, P::Host, P::Array);
-    VYR_REGISTER("Printer_array._pfbval_'outBufferF_array", pfbval_outBufferF_array, P::Host, P::Array);
-    VYR_REGISTER("Printer_array._upobval1_'outBuffer_string_string_string_funct_array",
-                 upobval1_outBuffer_string_string_string_funct_array, P::Host, P::String, P::String, P::String,
-                 P::Funct, P::Array);
-    VYR_REGISTER("Printer_array._pobval1_'outBufferF_int_string_string_string_funct_array",
-                 pobval1_outBufferF_int_string_string_string_funct_array, P::Host, P::Int, P::String, P::String,
-                 P::String, P::Funct, P::Array);
+    VYR_REGISTER_AS("Printer_array._uprbval_'outBuffer_array", uprbval_outBuffer_array, P::Host, P::Array);
+    VYR_REGISTER_AS("Printer_array._pfbval_'outBufferF_array", pfbval_outBufferF_array, P::Host, P::Array);
+    VYR_REGISTER_AS("Printer_array._upobval1_'outBuffer_string_string_string_funct_array",
+                    upobval1_outBuffer_string_string_string_funct_array, P::Host, P::String, P::String, P::String,
+                    P::Funct, P::Array);
+    VYR_REGISTER_AS("Printer_array._pobval1_'outBufferF_int_string_string_string_funct_array",
+                    pobval1_outBufferF_int_string_string_string_funct_array, P::Host, P::Int, P::String, P::String,
+                    P::String, P::Funct, P::Array);
 }
 
 }  // namespace Printer_array

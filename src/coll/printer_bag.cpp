@@ -1,8 +1,8 @@
 #include "coll/printer_bag.h"
 
+#include "builtins/dispatch.h"
 #include "coll/core_bag.h"
 #include "coll/printer_seq.h"
-#include "coll/register.h"
 #include "core/global.h"
 #include "core/printer.h"
 #include "core/type.h"
@@ -67,14 +67,14 @@ Value pobval1_outBufferF_int_string_string_string_funct_bag(Format::Formatter& f
 void init() {
     Global::register_version("$RCSfile: printer_bag.cpp,v $", "$Revision: 1.1 $", "$Date: 2026-12-26 16:00:00 $");
     namespace P = Dispatch::P;
-    VYR_REGISTER("Printer_bag._uprbval_'outBuffer_bag", uprbval_outBuffer_bag, P::Host, P::Bag);
-    VYR_REGISTER("Printer_bag._pfbval_'outBufferF_bag", pfbval_outBufferF_bag, P::Host, P::Bag);
-    VYR_REGISTER("Printer_bag._upobval1_'outBuffer_string_string_string_funct_bag",
-                 upobval1_outBuffer_string_string_string_funct_bag, P::Host, P::String, P::String, P::String,
-                 P::Funct, P::Bag);
-    VYR_REGISTER("Printer_bag._pobval1_'outBufferF_int_string_string_string_funct_bag",
-                 pobval1_outBufferF_int_string_string_string_funct_bag, P::Host, P::Int, P::String, P::String,
-                 P::String, P::Funct, P::Bag);
+    VYR_REGISTER_AS("Printer_bag._uprbval_'outBuffer_bag", uprbval_outBuffer_bag, P::Host, P::Bag);
+    VYR_REGISTER_AS("Printer_bag._pfbval_'outBufferF_bag", pfbval_outBufferF_bag, P::Host, P::Bag);
+    VYR_REGISTER_AS("Printer_bag._upobval1_'outBuffer_string_string_string_funct_bag",
+                    upobval1_outBuffer_string_string_string_funct_bag, P::Host, P::String, P::String, P::String,
+                    P::Funct, P::Bag);
+    VYR_REGISTER_AS("Printer_bag._pobval1_'outBufferF_int_string_string_string_funct_bag",
+                    pobval1_outBufferF_int_string_string_string_funct_bag, P::Host, P::Int, P::String, P::String,
+                    P::String, P::Funct, P::Bag);
 }
 
 }  // namespace Printer_bag

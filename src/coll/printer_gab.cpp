@@ -1,9 +1,9 @@
 #include "coll/printer_gab.h"
 
+#include "builtins/dispatch.h"
 #include "coll/core_gab.h"
 #include "coll/printer_bag.h"
 #include "coll/printer_seq.h"
-#include "coll/register.h"
 #include "core/global.h"
 #include "core/type.h"
 
@@ -36,14 +36,14 @@ Value pobval1_outBufferF_int_string_string_string_funct_gab(Format::Formatter& f
 void init() {
     Global::register_version("$RCSfile: printer_gab.cpp,v $", "$Revision: 1.1 $", "$Date: 2026-12-26 16:00:00 $");
     namespace P = Dispatch::P;
-    VYR_REGISTER("Printer_gab._uprbval_'outBuffer_gab", uprbval_outBuffer_gab, P::Host, P::Gab);
-    VYR_REGISTER("Printer_gab._pfbval_'outBufferF_gab", pfbval_outBufferF_gab, P::Host, P::Gab);
-    VYR_REGISTER("Printer_gab._upobval1_'outBuffer_string_string_string_funct_gab",
-                 upobval1_outBuffer_string_string_string_funct_gab, P::Host, P::String, P::String, P::String,
-                 P::Funct, P::Gab);
-    VYR_REGISTER("Printer_gab._pobval1_'outBufferF_int_string_string_string_funct_gab",
-                 pobval1_outBufferF_int_string_string_string_funct_gab, P::Host, P::Int, P::String, P::String,
-                 P::String, P::Funct, P::Gab);
+    VYR_REGISTER_AS("Printer_gab._uprbval_'outBuffer_gab", uprbval_outBuffer_gab, P::Host, P::Gab);
+    VYR_REGISTER_AS("Printer_gab._pfbval_'outBufferF_gab", pfbval_outBufferF_gab, P::Host, P::Gab);
+    VYR_REGISTER_AS("Printer_gab._upobval1_'outBuffer_string_string_string_funct_gab",
+                    upobval1_outBuffer_string_string_string_funct_gab, P::Host, P::String, P::String, P::String,
+                    P::Funct, P::Gab);
+    VYR_REGISTER_AS("Printer_gab._pobval1_'outBufferF_int_string_string_string_funct_gab",
+                    pobval1_outBufferF_int_string_string_string_funct_gab, P::Host, P::Int, P::String, P::String,
+                    P::String, P::Funct, P::Gab);
 }
 
 }  // namespace Printer_gab

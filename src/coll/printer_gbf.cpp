@@ -1,7 +1,7 @@
 #include "coll/printer_gbf.h"
 
+#include "builtins/dispatch.h"
 #include "coll/core_gbf.h"
-#include "coll/register.h"
 #include "coll/type_gbf.h"
 #include "core/global.h"
 #include "core/printer.h"
@@ -126,16 +126,16 @@ Value pobval1_outBufferF_int_string_string_string_funct_gbf(Format::Formatter& f
 void init() {
     Global::register_version("$RCSfile: printer_gbf.cpp,v $", "$Revision: 1.1 $", "$Date: 2026-12-26 17:00:00 $");
     namespace P = Dispatch::P;
-    VYR_REGISTER("Printer_gbf._uprbval_'outBuffer_posgbf", uprbval_outBuffer_posgbf, P::Host, P::Posgbf);
-    VYR_REGISTER("Printer_gbf._pfbval_'outBufferF_posgbf", pfbval_outBufferF_posgbf, P::Host, P::Posgbf);
-    VYR_REGISTER("Printer_gbf._uprbval_'outBuffer_gbf", uprbval_outBuffer_gbf, P::Host, P::Gbf);
-    VYR_REGISTER("Printer_gbf._pfbval_'outBufferF_gbf", pfbval_outBufferF_gbf, P::Host, P::Gbf);
-    VYR_REGISTER("Printer_gbf._upobval1_'outBuffer_string_string_string_funct_gbf",
-                 upobval1_outBuffer_string_string_string_funct_gbf, P::Host, P::String, P::String, P::String,
-                 P::Funct, P::Gbf);
-    VYR_REGISTER("Printer_gbf._pobval1_'outBufferF_int_string_string_string_funct_gbf",
-                 pobval1_outBufferF_int_string_string_string_funct_gbf, P::Host, P::Int, P::String, P::String,
-                 P::String, P::Funct, P::Gbf);
+    VYR_REGISTER_AS("Printer_gbf._uprbval_'outBuffer_posgbf", uprbval_outBuffer_posgbf, P::Host, P::Posgbf);
+    VYR_REGISTER_AS("Printer_gbf._pfbval_'outBufferF_posgbf", pfbval_outBufferF_posgbf, P::Host, P::Posgbf);
+    VYR_REGISTER_AS("Printer_gbf._uprbval_'outBuffer_gbf", uprbval_outBuffer_gbf, P::Host, P::Gbf);
+    VYR_REGISTER_AS("Printer_gbf._pfbval_'outBufferF_gbf", pfbval_outBufferF_gbf, P::Host, P::Gbf);
+    VYR_REGISTER_AS("Printer_gbf._upobval1_'outBuffer_string_string_string_funct_gbf",
+                    upobval1_outBuffer_string_string_string_funct_gbf, P::Host, P::String, P::String, P::String,
+                    P::Funct, P::Gbf);
+    VYR_REGISTER_AS("Printer_gbf._pobval1_'outBufferF_int_string_string_string_funct_gbf",
+                    pobval1_outBufferF_int_string_string_string_funct_gbf, P::Host, P::Int, P::String, P::String,
+                    P::String, P::Funct, P::Gbf);
 }
 
 }  // namespace Printer_gbf

@@ -1,7 +1,7 @@
 #include "coll/printer_rec.h"
 
+#include "builtins/dispatch.h"
 #include "coll/core_rec.h"
-#include "coll/register.h"
 #include "core/global.h"
 #include "core/printer.h"
 
@@ -96,14 +96,14 @@ Value pobval1_outBufferF_int_string_string_string_funct_rec(Format::Formatter& f
 void init() {
     Global::register_version("$RCSfile: printer_rec.cpp,v $", "$Revision: 1.1 $", "$Date: 2026-12-26 16:00:00 $");
     namespace P = Dispatch::P;
-    VYR_REGISTER("Printer_rec._uprbval_'outBuffer_rec", uprbval_outBuffer_rec, P::Host, P::Rec);
-    VYR_REGISTER("Printer_rec._pfbval_'outBufferF_rec", pfbval_outBufferF_rec, P::Host, P::Rec);
-    VYR_REGISTER("Printer_rec._upobval1_'outBuffer_string_string_string_funct_rec",
-                 upobval1_outBuffer_string_string_string_funct_rec, P::Host, P::String, P::String, P::String,
-                 P::Funct, P::Rec);
-    VYR_REGISTER("Printer_rec._pobval1_'outBufferF_int_string_string_string_funct_rec",
-                 pobval1_outBufferF_int_string_string_string_funct_rec, P::Host, P::Int, P::String, P::String,
-                 P::String, P::Funct, P::Rec);
+    VYR_REGISTER_AS("Printer_rec._uprbval_'outBuffer_rec", uprbval_outBuffer_rec, P::Host, P::Rec);
+    VYR_REGISTER_AS("Printer_rec._pfbval_'outBufferF_rec", pfbval_outBufferF_rec, P::Host, P::Rec);
+    VYR_REGISTER_AS("Printer_rec._upobval1_'outBuffer_string_string_string_funct_rec",
+                    upobval1_outBuffer_string_string_string_funct_rec, P::Host, P::String, P::String, P::String,
+                    P::Funct, P::Rec);
+    VYR_REGISTER_AS("Printer_rec._pobval1_'outBufferF_int_string_string_string_funct_rec",
+                    pobval1_outBufferF_int_string_string_string_funct_rec, P::Host, P::Int, P::String, P::String,
+                    P::String, P::Funct, P::Rec);
 }
 
 }  // namespace Printer_rec

@@ -1,8 +1,8 @@
 #include "coll/printer_ring.h"
 
+#include "builtins/dispatch.h"
 #include "coll/core_ring.h"
 #include "coll/printer_seq.h"
-#include "coll/register.h"
 #include "core/global.h"
 #include "core/type.h"
 
@@ -41,14 +41,14 @@ Value pobval1_outBufferF_int_string_string_string_funct_ring(Format::Formatter& 
 void init() {
     Global::register_version("$RCSfile: printer_ring.cpp,v $", "$Revision: 1.1 $", "$Date: 2026-12-26 15:00:00 $");
     namespace P = Dispatch::P;
-    VYR_REGISTER("Printer_ring._uprbval_'outBuffer_ring", uprbval_outBuffer_ring, P::Host, P::Ring);
-    VYR_REGISTER("Printer_ring._pfbval_'outBufferF_ring", pfbval_outBufferF_ring, P::Host, P::Ring);
-    VYR_REGISTER("Printer_ring._upobval1_'outBuffer_string_string_string_funct_ring",
-                 upobval1_outBuffer_string_string_string_funct_ring, P::Host, P::String, P::String, P::String,
-                 P::Funct, P::Ring);
-    VYR_REGISTER("Printer_ring._pobval1_'outBufferF_int_string_string_string_funct_ring",
-                 pobval1_outBufferF_int_string_string_string_funct_ring, P::Host, P::Int, P::String, P::String,
-                 P::String, P::Funct, P::Ring);
+    VYR_REGISTER_AS("Printer_ring._uprbval_'outBuffer_ring", uprbval_outBuffer_ring, P::Host, P::Ring);
+    VYR_REGISTER_AS("Printer_ring._pfbval_'outBufferF_ring", pfbval_outBufferF_ring, P::Host, P::Ring);
+    VYR_REGISTER_AS("Printer_ring._upobval1_'outBuffer_string_string_string_funct_ring",
+                    upobval1_outBuffer_string_string_string_funct_ring, P::Host, P::String, P::String, P::String,
+                    P::Funct, P::Ring);
+    VYR_REGISTER_AS("Printer_ring._pobval1_'outBufferF_int_string_string_string_funct_ring",
+                    pobval1_outBufferF_int_string_string_string_funct_ring, P::Host, P::Int, P::String, P::String,
+                    P::String, P::Funct, P::Ring);
 }
 
 }  // namespace Printer_ring

@@ -1,8 +1,8 @@
 #include "coll/printer_seq.h"
 
+#include "builtins/dispatch.h"
 #include "coll/depth_guard.h"
 #include "coll/elem_array.h"
-#include "coll/register.h"
 #include "core/global.h"
 #include "core/printer.h"
 #include "core/type.h"
@@ -104,14 +104,14 @@ Value pobval1_outBufferF_int_string_string_string_funct_seq(Format::Formatter& f
 void init() {
     Global::register_version("$RCSfile: printer_seq.cpp,v $", "$Revision: 1.1 $", "$Date: 2026-12-26 15:00:00 $");
     namespace P = Dispatch::P;
-    VYR_REGISTER("Printer_seq._uprbval_'outBuffer_seq", uprbval_outBuffer_seq, P::Host, P::Seq);
-    VYR_REGISTER("Printer_seq._pfbval_'outBufferF_seq", pfbval_outBufferF_seq, P::Host, P::Seq);
-    VYR_REGISTER("Printer_seq._upobval1_'outBuffer_string_string_string_funct_seq",
-                 upobval1_outBuffer_string_string_string_funct_seq, P::Host, P::String, P::String, P::String,
-                 P::Funct, P::Seq);
-    VYR_REGISTER("Printer_seq._pobval1_'outBufferF_int_string_string_string_funct_seq",
-                 pobval1_outBufferF_int_string_string_string_funct_seq, P::Host, P::Int, P::String, P::String,
-                 P::String, P::Funct, P::Seq);
+    VYR_REGISTER_AS("Printer_seq._uprbval_'outBuffer_seq", uprbval_outBuffer_seq, P::Host, P::Seq);
+    VYR_REGISTER_AS("Printer_seq._pfbval_'outBufferF_seq", pfbval_outBufferF_seq, P::Host, P::Seq);
+    VYR_REGISTER_AS("Printer_seq._upobval1_'outBuffer_string_string_string_funct_seq",
+                    upobval1_outBuffer_string_string_string_funct_seq, P::Host, P::String, P::String, P::String,
+                    P::Funct, P::Seq);
+    VYR_REGISTER_AS("Printer_seq._pobval1_'outBufferF_int_string_string_string_funct_seq",
+                    pobval1_outBufferF_int_string_string_string_funct_seq, P::Host, P::Int, P::String, P::String,
+                    P::String, P::Funct, P::Seq);
 }
 
 }  // namespace Printer_seq

@@ -1,8 +1,8 @@
 #include "coll/printer_set.h"
 
+#include "builtins/dispatch.h"
 #include "coll/core_set.h"
 #include "coll/printer_seq.h"
-#include "coll/register.h"
 #include "core/global.h"
 #include "core/type.h"
 
@@ -47,14 +47,14 @@ Value pobval1_outBufferF_int_string_string_string_funct_set(Format::Formatter& f
 void init() {
     Global::register_version("$RCSfile: printer_set.cpp,v $", "$Revision: 1.1 $", "$Date: 2026-12-26 16:00:00 $");
     namespace P = Dispatch::P;
-    VYR_REGISTER("Printer_set._uprbval_'outBuffer_set", uprbval_outBuffer_set, P::Host, P::Set);
-    VYR_REGISTER("Printer_set._pfbval_'outBufferF_set", pfbval_outBufferF_set, P::Host, P::Set);
-    VYR_REGISTER("Printer_set._upobval1_'outBuffer_string_string_string_funct_set",
-                 upobval1_outBuffer_string_string_string_funct_set, P::Host, P::String, P::String, P::String,
-                 P::Funct, P::Set);
-    VYR_REGISTER("Printer_set._pobval1_'outBufferF_int_string_string_string_funct_set",
-                 pobval1_outBufferF_int_string_string_string_funct_set, P::Host, P::Int, P::String, P::String,
-                 P::String, P::Funct, P::Set);
+    VYR_REGISTER_AS("Printer_set._uprbval_'outBuffer_set", uprbval_outBuffer_set, P::Host, P::Set);
+    VYR_REGISTER_AS("Printer_set._pfbval_'outBufferF_set", pfbval_outBufferF_set, P::Host, P::Set);
+    VYR_REGISTER_AS("Printer_set._upobval1_'outBuffer_string_string_string_funct_set",
+                    upobval1_outBuffer_string_string_string_funct_set, P::Host, P::String, P::String, P::String,
+                    P::Funct, P::Set);
+    VYR_REGISTER_AS("Printer_set._pobval1_'outBufferF_int_string_string_string_funct_set",
+                    pobval1_outBufferF_int_string_string_string_funct_set, P::Host, P::Int, P::String, P::String,
+                    P::String, P::Funct, P::Set);
 }
 
 }  // namespace Printer_set

@@ -1,7 +1,7 @@
 #include "coll/printer_stream.h"
 
+#include "builtins/dispatch.h"
 #include "coll/core_stream.h"
-#include "coll/register.h"
 
 namespace Printer_stream {
 
@@ -35,14 +35,14 @@ Value pobval1_outBufferF_int_string_string_string_funct_stream(Format::Formatter
 
 void init() {
     namespace P = Dispatch::P;
-    VYR_REGISTER("Printer_stream._uprbval_'outBuffer_stream", uprbval_outBuffer_stream, P::Host, P::Stream);
-    VYR_REGISTER("Printer_stream._pfbval_'outBufferF_stream", pfbval_outBufferF_stream, P::Host, P::Stream);
-    VYR_REGISTER("Printer_stream._upobval1_'outBuffer_string_string_string_funct_stream",
-                 upobval1_outBuffer_string_string_string_funct_stream, P::Host, P::String, P::String, P::String,
-                 P::Funct, P::Stream);
-    VYR_REGISTER("Printer_stream._pobval1_'outBufferF_int_string_string_string_funct_stream",
-                 pobval1_outBufferF_int_string_string_string_funct_stream, P::Host, P::Int, P::String, P::String,
-                 P::String, P::Funct, P::Stream);
+    VYR_REGISTER_AS("Printer_stream._uprbval_'outBuffer_stream", uprbval_outBuffer_stream, P::Host, P::Stream);
+    VYR_REGISTER_AS("Printer_stream._pfbval_'outBufferF_stream", pfbval_outBufferF_stream, P::Host, P::Stream);
+    VYR_REGISTER_AS("Printer_stream._upobval1_'outBuffer_string_string_string_funct_stream",
+                    upobval1_outBuffer_string_string_string_funct_stream, P::Host, P::String, P::String, P::String,
+                    P::Funct, P::Stream);
+    VYR_REGISTER_AS("Printer_stream._pobval1_'outBufferF_int_string_string_string_funct_stream",
+                    pobval1_outBufferF_int_string_string_string_funct_stream, P::Host, P::Int, P::String, P::String,
+                    P::String, P::Funct, P::Stream);
 }
 
 }  // namespace Printer_stream

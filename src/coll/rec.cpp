@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "coll/register.h"
+#include "builtins/dispatch.h"
 #include "coll/seq.h"
 #include "coll/type_rec.h"
 #include "coll/value_order.h"
@@ -10,6 +10,8 @@
 #include "core/dispatch_sig.h"
 #include "core/global.h"
 #include "core/printer.h"
+
+#define VYR_MODULE "Rec"
 
 namespace Rec {
 
@@ -301,25 +303,25 @@ void init() {
     t->make = [t](const std::vector<Value>& couples) { return extension_record_generic(t, couples); };
 
     namespace P = Dispatch::P;
-    VYR_REGISTER("Rec._empty_rec", empty_rec, P::Rec);
-    VYR_REGISTER("Rec._val2bool_rec", val2bool_rec, P::Rec);
-    VYR_REGISTER("Rec._size_rec", size_rec, P::Rec);
-    VYR_REGISTER("Rec._hd_rec", hd_rec, P::Rec);
-    VYR_REGISTER("Rec._tl_rec", tl_rec, P::Rec);
-    VYR_REGISTER("Rec._take_rec_any", take_rec_any, P::Rec, P::Any);
-    VYR_REGISTER("Rec._add_rec_rec", add_rec_rec, P::Rec, P::Rec);
-    VYR_REGISTER("Rec._compareVyrVal_rec_rec", compareVyrVal_rec_rec, P::Rec, P::Rec);
-    VYR_REGISTER("Rec._sequify_rec", sequify_rec, P::Rec);
-    VYR_REGISTER("Rec._shape_rec", shape_rec, P::Rec);
-    VYR_REGISTER("Rec._map_funct_rec", map_funct_rec, P::Funct, P::Rec);
-    VYR_REGISTER("Rec._mapindexed_funct_rec", mapindexed_funct_rec, P::Funct, P::Rec);
-    VYR_REGISTER("Rec._iter_funct_rec", iter_funct_rec, P::Funct, P::Rec);
-    VYR_REGISTER("Rec._iterindexed_funct_rec", iterindexed_funct_rec, P::Funct, P::Rec);
-    VYR_REGISTER("Rec._fold_funct_any_rec", fold_funct_any_rec, P::Funct, P::Any, P::Rec);
-    VYR_REGISTER("Rec._foldindexed_funct_any_rec", foldindexed_funct_any_rec, P::Funct, P::Any, P::Rec);
-    VYR_REGISTER("Rec._forall_funct_rec", forall_funct_rec, P::Funct, P::Rec);
-    VYR_REGISTER("Rec._exists_funct_rec", exists_funct_rec, P::Funct, P::Rec);
-    VYR_REGISTER("Rec._filter_funct_rec", filter_funct_rec, P::Funct, P::Rec);
+    VYR_REGISTER(empty_rec, P::Rec);
+    VYR_REGISTER(val2bool_rec, P::Rec);
+    VYR_REGISTER(size_rec, P::Rec);
+    VYR_REGISTER(hd_rec, P::Rec);
+    VYR_REGISTER(tl_rec, P::Rec);
+    VYR_REGISTER(take_rec_any, P::Rec, P::Any);
+    VYR_REGISTER(add_rec_rec, P::Rec, P::Rec);
+    VYR_REGISTER(compareVyrVal_rec_rec, P::Rec, P::Rec);
+    VYR_REGISTER(sequify_rec, P::Rec);
+    VYR_REGISTER(shape_rec, P::Rec);
+    VYR_REGISTER(map_funct_rec, P::Funct, P::Rec);
+    VYR_REGISTER(mapindexed_funct_rec, P::Funct, P::Rec);
+    VYR_REGISTER(iter_funct_rec, P::Funct, P::Rec);
+    VYR_REGISTER(iterindexed_funct_rec, P::Funct, P::Rec);
+    VYR_REGISTER(fold_funct_any_rec, P::Funct, P::Any, P::Rec);
+    VYR_REGISTER(foldindexed_funct_any_rec, P::Funct, P::Any, P::Rec);
+    VYR_REGISTER(forall_funct_rec, P::Funct, P::Rec);
+    VYR_REGISTER(exists_funct_rec, P::Funct, P::Rec);
+    VYR_REGISTER(filter_funct_rec, P::Funct, P::Rec);
 }
 
 }  // namespace Rec

@@ -1,14 +1,16 @@
 #include "coll/ring.h"
 
+#include "builtins/dispatch.h"
 #include "coll/core_ring.h"
 #include "coll/elem_array.h"
-#include "coll/register.h"
 #include "coll/run_ops.h"
 #include "coll/seq.h"
 #include "coll/type_ring.h"
 #include "coll/type_seq.h"
 #include "core/dispatch_sig.h"
 #include "core/global.h"
+
+#define VYR_MODULE "Ring"
 
 namespace Ring {
 
@@ -162,44 +164,44 @@ namespace {
 
 void register_implementations() {
     namespace P = Dispatch::P;
-    VYR_REGISTER("Ring._ringify_seq", ringify_seq, P::Seq);
-    VYR_REGISTER("Ring._sequify_ring", sequify_ring, P::Ring);
-    VYR_REGISTER("Ring._cons_any_ring", cons_any_ring, P::Any, P::Ring);
-    VYR_REGISTER("Ring._cons_undef_ring", cons_undef_ring, P::Undef, P::Ring);
-    VYR_REGISTER("Ring._append_ring_ring", append_ring_ring, P::Ring, P::Ring);
-    VYR_REGISTER("Ring._iota_int_ring", iota_int_ring, P::Int, P::Ring);
-    VYR_REGISTER("Ring._reverse_ring", reverse_ring, P::Ring);
-    VYR_REGISTER("Ring._rotateleft_ring", rotateleft_ring, P::Ring);
-    VYR_REGISTER("Ring._rotateright_ring", rotateright_ring, P::Ring);
-    VYR_REGISTER("Ring._padLeft_ring_int_any", padLeft_ring_int_any, P::Ring, P::Int, P::Any);
-    VYR_REGISTER("Ring._padRight_ring_int_any", padRight_ring_int_any, P::Ring, P::Int, P::Any);
-    VYR_REGISTER("Ring._flatten_ring", flatten_ring, P::Ring);
-    VYR_REGISTER("Ring._shape_ring", shape_ring, P::Ring);
-    VYR_REGISTER("Ring._size_ring", size_ring, P::Ring);
-    VYR_REGISTER("Ring._empty_ring", empty_ring, P::Ring);
-    VYR_REGISTER("Ring._take_ring_int", take_ring_int, P::Ring, P::Int);
-    VYR_REGISTER("Ring._val2bool_ring", val2bool_ring, P::Ring);
-    VYR_REGISTER("Ring._hd_ring", hd_ring, P::Ring);
-    VYR_REGISTER("Ring._last_ring", last_ring, P::Ring);
-    VYR_REGISTER("Ring._tl_ring", tl_ring, P::Ring);
-    VYR_REGISTER("Ring._left_ring_int", left_ring_int, P::Ring, P::Int);
-    VYR_REGISTER("Ring._right_ring_int", right_ring_int, P::Ring, P::Int);
-    VYR_REGISTER("Ring._neighbors_ring_int", neighbors_ring_int, P::Ring, P::Int);
-    VYR_REGISTER("Ring._random_ring", random_ring, P::Ring);
-    VYR_REGISTER("Ring._member_any_ring", member_any_ring, P::Any, P::Ring);
-    VYR_REGISTER("Ring._count_any_ring", count_any_ring, P::Any, P::Ring);
-    VYR_REGISTER("Ring._compareVyrVal_ring_ring", compareVyrVal_ring_ring, P::Ring, P::Ring);
-    VYR_REGISTER("Ring._map_funct_ring", map_funct_ring, P::Funct, P::Ring);
-    VYR_REGISTER("Ring._mapindexed_funct_ring", mapindexed_funct_ring, P::Funct, P::Ring);
-    VYR_REGISTER("Ring._iter_funct_ring", iter_funct_ring, P::Funct, P::Ring);
-    VYR_REGISTER("Ring._iterindexed_funct_ring", iterindexed_funct_ring, P::Funct, P::Ring);
-    VYR_REGISTER("Ring._fold_funct_any_ring", fold_funct_any_ring, P::Funct, P::Any, P::Ring);
-    VYR_REGISTER("Ring._foldindexed_funct_any_ring", foldindexed_funct_any_ring, P::Funct, P::Any, P::Ring);
-    VYR_REGISTER("Ring._forall_funct_ring", forall_funct_ring, P::Funct, P::Ring);
-    VYR_REGISTER("Ring._exists_funct_ring", exists_funct_ring, P::Funct, P::Ring);
-    VYR_REGISTER("Ring._filter_funct_ring", filter_funct_ring, P::Funct, P::Ring);
-    VYR_REGISTER("Ring._partition_funct_ring", partition_funct_ring, P::Funct, P::Ring);
-    VYR_REGISTER("Ring._partition_int_ring", partition_int_ring, P::Int, P::Ring);
+    VYR_REGISTER(ringify_seq, P::Seq);
+    VYR_REGISTER(sequify_ring, P::Ring);
+    VYR_REGISTER(cons_any_ring, P::Any, P::Ring);
+    VYR_REGISTER(cons_undef_ring, P::Undef, P::Ring);
+    VYR_REGISTER(append_ring_ring, P::Ring, P::Ring);
+    VYR_REGISTER(iota_int_ring, P::Int, P::Ring);
+    VYR_REGISTER(reverse_ring, P::Ring);
+    VYR_REGISTER(rotateleft_ring, P::Ring);
+    VYR_REGISTER(rotateright_ring, P::Ring);
+    VYR_REGISTER(padLeft_ring_int_any, P::Ring, P::Int, P::Any);
+    VYR_REGISTER(padRight_ring_int_any, P::Ring, P::Int, P::Any);
+    VYR_REGISTER(flatten_ring, P::Ring);
+    VYR_REGISTER(shape_ring, P::Ring);
+    VYR_REGISTER(size_ring, P::Ring);
+    VYR_REGISTER(empty_ring, P::Ring);
+    VYR_REGISTER(take_ring_int, P::Ring, P::Int);
+    VYR_REGISTER(val2bool_ring, P::Ring);
+    VYR_REGISTER(hd_ring, P::Ring);
+    VYR_REGISTER(last_ring, P::Ring);
+    VYR_REGISTER(tl_ring, P::Ring);
+    VYR_REGISTER(left_ring_int, P::Ring, P::Int);
+    VYR_REGISTER(right_ring_int, P::Ring, P::Int);
+    VYR_REGISTER(neighbors_ring_int, P::Ring, P::Int);
+    VYR_REGISTER(random_ring, P::Ring);
+    VYR_REGISTER(member_any_ring, P::Any, P::Ring);
+    VYR_REGISTER(count_any_ring, P::Any, P::Ring);
+    VYR_REGISTER(compareVyrVal_ring_ring, P::Ring, P::Ring);
+    VYR_REGISTER(map_funct_ring, P::Funct, P::Ring);
+    VYR_REGISTER(mapindexed_funct_ring, P::Funct, P::Ring);
+    VYR_REGISTER(iter_funct_ring, P::Funct, P::Ring);
+    VYR_REGISTER(iterindexed_funct_ring, P::Funct, P::Ring);
+    VYR_REGISTER(fold_funct_any_ring, P::Funct, P::Any, P::Ring);
+    VYR_REGISTER(foldindexed_funct_any_ring, P::Funct, P::Any, P::Ring);
+    VYR_REGISTER(forall_funct_ring, P::Funct, P::Ring);
+    VYR_REGISTER(exists_funct_ring, P::Funct, P::Ring);
+    VYR_REGISTER(filter_funct_ring, P::Funct, P::Ring);
+    VYR_REGISTER(partition_funct_ring, P::Funct, P::Ring);
+    VYR_REGISTER(partition_int_ring, P::Int, P::Ring);
 }
 
 }  // namespace

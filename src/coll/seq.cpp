@@ -2,7 +2,6 @@
 
 #include "builtins/dispatch.h"
 #include "coll/elem_array.h"
-#include "coll/register.h"
 #include "coll/run_ops.h"
 #include "coll/type_seq.h"
 #include "core/auxfct.h"

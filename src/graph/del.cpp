@@ -7,13 +7,15 @@
 #include <utility>
 #include <vector>
 
+#include "builtins/dispatch.h"
 #include "coll/core_rec.h"
 #include "coll/rec.h"
-#include "coll/register.h"
 #include "coll/seq.h"
 #include "core/global.h"
 #include "graph/core_del.h"
 #include "graph/core_graph_generique.h"
+
+#define VYR_MODULE "Del"
 
 namespace Del {
 
@@ -274,36 +276,36 @@ Value voronoiarea_del(CollRecord* g) {
 void init() {
     Global::register_version("$RCSfile: del.cpp,v $", "$Revision: 1.1 $", "$Date: 2027-01-05 10:00:00 $");
     namespace P = Dispatch::P;
-    VYR_REGISTER("Del._join_del_del", join_del_del, P::Del, P::Del);
-    VYR_REGISTER("Del._join_any_del", join_any_del, P::Any, P::Del);
-    VYR_REGISTER("Del._cons_any_del", cons_any_del, P::Any, P::Del);
-    VYR_REGISTER("Del._delaunayfy_del_any", delaunayfy_del_any, P::Del, P::Any);
-    VYR_REGISTER("Del._hd_del", hd_del, P::Del);
-    VYR_REGISTER("Del._tl_del", tl_del, P::Del);
-    VYR_REGISTER("Del._last_del", last_del, P::Del);
-    VYR_REGISTER("Del._take_del_int", take_del_int, P::Del, P::Int);
-    VYR_REGISTER("Del._size_del", size_del, P::Del);
-    VYR_REGISTER("Del._empty_del", empty_del, P::Del);
-    VYR_REGISTER("Del._count_any_del", count_any_del, P::Any, P::Del);
-    VYR_REGISTER("Del._member_any_del", member_any_del, P::Any, P::Del);
-    VYR_REGISTER("Del._neighbors_del_int", neighbors_del_int, P::Del, P::Int);
-    VYR_REGISTER("Del._neighborspos_del_int", neighborspos_del_int, P::Del, P::Int);
-    VYR_REGISTER("Del._exists_funct_del", exists_funct_del, P::Funct, P::Del);
-    VYR_REGISTER("Del._forall_funct_del", forall_funct_del, P::Funct, P::Del);
-    VYR_REGISTER("Del._map_funct_del", map_funct_del, P::Funct, P::Del);
-    VYR_REGISTER("Del._mapindexed_funct_del", mapindexed_funct_del, P::Funct, P::Del);
-    VYR_REGISTER("Del._iter_funct_del", iter_funct_del, P::Funct, P::Del);
-    VYR_REGISTER("Del._iterindexed_funct_del", iterindexed_funct_del, P::Funct, P::Del);
-    VYR_REGISTER("Del._fold_funct_any_del", fold_funct_any_del, P::Funct, P::Any, P::Del);
-    VYR_REGISTER("Del._foldindexed_funct_any_del", foldindexed_funct_any_del, P::Funct, P::Any, P::Del);
-    VYR_REGISTER("Del._setify_del", setify_del, P::Del);
-    VYR_REGISTER("Del._bagify_del", bagify_del, P::Del);
-    VYR_REGISTER("Del._sequify_del", sequify_del, P::Del);
-    VYR_REGISTER("Del._grfify_del", grfify_del, P::Del);
-    VYR_REGISTER("Del._compareVyrVal_del_del", compareVyrVal_del_del, P::Del, P::Del);
-    VYR_REGISTER("Del._isomorphism_del_del", isomorphism_del_del, P::Del, P::Del);
-    VYR_REGISTER("Del._voronoi_del_bool", voronoi_del_bool, P::Del, P::Bool);
-    VYR_REGISTER("Del._voronoiarea_del", voronoiarea_del, P::Del);
+    VYR_REGISTER(join_del_del, P::Del, P::Del);
+    VYR_REGISTER(join_any_del, P::Any, P::Del);
+    VYR_REGISTER(cons_any_del, P::Any, P::Del);
+    VYR_REGISTER(delaunayfy_del_any, P::Del, P::Any);
+    VYR_REGISTER(hd_del, P::Del);
+    VYR_REGISTER(tl_del, P::Del);
+    VYR_REGISTER(last_del, P::Del);
+    VYR_REGISTER(take_del_int, P::Del, P::Int);
+    VYR_REGISTER(size_del, P::Del);
+    VYR_REGISTER(empty_del, P::Del);
+    VYR_REGISTER(count_any_del, P::Any, P::Del);
+    VYR_REGISTER(member_any_del, P::Any, P::Del);
+    VYR_REGISTER(neighbors_del_int, P::Del, P::Int);
+    VYR_REGISTER(neighborspos_del_int, P::Del, P::Int);
+    VYR_REGISTER(exists_funct_del, P::Funct, P::Del);
+    VYR_REGISTER(forall_funct_del, P::Funct, P::Del);
+    VYR_REGISTER(map_funct_del, P::Funct, P::Del);
+    VYR_REGISTER(mapindexed_funct_del, P::Funct, P::Del);
+    VYR_REGISTER(iter_funct_del, P::Funct, P::Del);
+    VYR_REGISTER(iterindexed_funct_del, P::Funct, P::Del);
+    VYR_REGISTER(fold_funct_any_del, P::Funct, P::Any, P::Del);
+    VYR_REGISTER(foldindexed_funct_any_del, P::Funct, P::Any, P::Del);
+    VYR_REGISTER(setify_del, P::Del);
+    VYR_REGISTER(bagify_del, P::Del);
+    VYR_REGISTER(sequify_del, P::Del);
+    VYR_REGISTER(grfify_del, P::Del);
+    VYR_REGISTER(compareVyrVal_del_del, P::Del, P::Del);
+    VYR_REGISTER(isomorphism_del_del, P::Del, P::Del);
+    VYR_REGISTER(voronoi_del_bool, P::Del, P::Bool);
+    VYR_REGISTER(voronoiarea_del, P::Del);
 }
 
 }  // namespace Del

@@ -4,10 +4,10 @@
 #include <utility>
 #include <vector>
 
+#include "builtins/dispatch.h"
 #include "coll/bag.h"
 #include "coll/core_bag.h"
 #include "coll/elem_array.h"
-#include "coll/register.h"
 #include "coll/seq.h"
 #include "coll/value_order.h"
 #include "core/dispatch_sig.h"
@@ -17,6 +17,8 @@
 #include "graph/core_grf.h"
 #include "graph/grf.h"
 #include "graph/type_geoprox.h"
+
+#define VYR_MODULE "Geoprox"
 
 namespace Geoprox {
 
@@ -189,32 +191,31 @@ Value iterindexed_funct_geoprox(Funct* f, CollRecord* g) {
 
 void init() {
     namespace P = Dispatch::P;
-    VYR_REGISTER("Geoprox._cons_any_geoprox", cons_any_geoprox, P::Any, P::Geoprox);
-    VYR_REGISTER("Geoprox._remove_geoprox_int", remove_geoprox_int, P::Geoprox, P::Int);
-    VYR_REGISTER("Geoprox._replace_geoprox_int_any", replace_geoprox_int_any, P::Geoprox, P::Int, P::Any);
-    VYR_REGISTER("Geoprox._append_geoprox_geoprox", append_geoprox_geoprox, P::Geoprox, P::Geoprox);
-    VYR_REGISTER("Geoprox._join_geoprox_seq", join_geoprox_seq, P::Geoprox, P::Seq);
-    VYR_REGISTER("Geoprox._geoproxify_any", geoproxify_any, P::Any);
-    VYR_REGISTER("Geoprox._sequify_geoprox", sequify_geoprox, P::Geoprox);
-    VYR_REGISTER("Geoprox._bagify_geoprox", bagify_geoprox, P::Geoprox);
-    VYR_REGISTER("Geoprox._grfify_geoprox", grfify_geoprox, P::Geoprox);
-    VYR_REGISTER("Geoprox._compareVyrVal_geoprox_geoprox", compareVyrVal_geoprox_geoprox, P::Geoprox, P::Geoprox);
-    VYR_REGISTER("Geoprox._val2bool_geoprox", val2bool_geoprox, P::Geoprox);
-    VYR_REGISTER("Geoprox._size_geoprox", size_geoprox, P::Geoprox);
-    VYR_REGISTER("Geoprox._empty_geoprox", empty_geoprox, P::Geoprox);
-    VYR_REGISTER("Geoprox._count_any_geoprox", count_any_geoprox, P::Any, P::Geoprox);
-    VYR_REGISTER("Geoprox._member_any_geoprox", member_any_geoprox, P::Any, P::Geoprox);
-    VYR_REGISTER("Geoprox._random_geoprox", random_geoprox, P::Geoprox);
-    VYR_REGISTER("Geoprox._take_geoprox_int", take_geoprox_int, P::Geoprox, P::Int);
-    VYR_REGISTER("Geoprox._neighbors_geoprox_int", neighbors_geoprox_int, P::Geoprox, P::Int);
-    VYR_REGISTER("Geoprox._neighborspos_geoprox_int", neighborspos_geoprox_int, P::Geoprox, P::Int);
-    VYR_REGISTER("Geoprox._fold_funct_any_geoprox", fold_funct_any_geoprox, P::Funct, P::Any, P::Geoprox);
-    VYR_REGISTER("Geoprox._foldindexed_funct_any_geoprox", foldindexed_funct_any_geoprox, P::Funct, P::Any,
-                 P::Geoprox);
-    VYR_REGISTER("Geoprox._map_funct_geoprox", map_funct_geoprox, P::Funct, P::Geoprox);
-    VYR_REGISTER("Geoprox._mapindexed_funct_geoprox", mapindexed_funct_geoprox, P::Funct, P::Geoprox);
-    VYR_REGISTER("Geoprox._iter_funct_geoprox", iter_funct_geoprox, P::Funct, P::Geoprox);
-    VYR_REGISTER("Geoprox._iterindexed_funct_geoprox", iterindexed_funct_geoprox, P::Funct, P::Geoprox);
+    VYR_REGISTER(cons_any_geoprox, P::Any, P::Geoprox);
+    VYR_REGISTER(remove_geoprox_int, P::Geoprox, P::Int);
+    VYR_REGISTER(replace_geoprox_int_any, P::Geoprox, P::Int, P::Any);
+    VYR_REGISTER(append_geoprox_geoprox, P::Geoprox, P::Geoprox);
+    VYR_REGISTER(join_geoprox_seq, P::Geoprox, P::Seq);
+    VYR_REGISTER(geoproxify_any, P::Any);
+    VYR_REGISTER(sequify_geoprox, P::Geoprox);
+    VYR_REGISTER(bagify_geoprox, P::Geoprox);
+    VYR_REGISTER(grfify_geoprox, P::Geoprox);
+    VYR_REGISTER(compareVyrVal_geoprox_geoprox, P::Geoprox, P::Geoprox);
+    VYR_REGISTER(val2bool_geoprox, P::Geoprox);
+    VYR_REGISTER(size_geoprox, P::Geoprox);
+    VYR_REGISTER(empty_geoprox, P::Geoprox);
+    VYR_REGISTER(count_any_geoprox, P::Any, P::Geoprox);
+    VYR_REGISTER(member_any_geoprox, P::Any, P::Geoprox);
+    VYR_REGISTER(random_geoprox, P::Geoprox);
+    VYR_REGISTER(take_geoprox_int, P::Geoprox, P::Int);
+    VYR_REGISTER(neighbors_geoprox_int, P::Geoprox, P::Int);
+    VYR_REGISTER(neighborspos_geoprox_int, P::Geoprox, P::Int);
+    VYR_REGISTER(fold_funct_any_geoprox, P::Funct, P::Any, P::Geoprox);
+    VYR_REGISTER(foldindexed_funct_any_geoprox, P::Funct, P::Any, P::Geoprox);
+    VYR_REGISTER(map_funct_geoprox, P::Funct, P::Geoprox);
+    VYR_REGISTER(mapindexed_funct_geoprox, P::Funct, P::Geoprox);
+    VYR_REGISTER(iter_funct_geoprox, P::Funct, P::Geoprox);
+    VYR_REGISTER(iterindexed_funct_geoprox, P::Funct, P::Geoprox);
 }
 
 }  // namespace Geoprox

@@ -3,17 +3,19 @@
 #include <utility>
 #include <vector>
 
+#include "builtins/dispatch.h"
 #include "coll/bag.h"
 #include "coll/elem_array.h"
 #include "coll/mset.h"
 #include "coll/rec.h"
-#include "coll/register.h"
 #include "coll/seq.h"
 #include "coll/value_order.h"
 #include "core/auxfct.h"
 #include "core/global.h"
 #include "core/printer.h"
 #include "graph/type_grf.h"
+
+#define VYR_MODULE "Grf"
 
 namespace Grf {
 
@@ -263,36 +265,36 @@ namespace {
 
 void register_implementations() {
     namespace P = Dispatch::P;
-    VYR_REGISTER("Grf._size_grf", size_grf, P::Grf);
-    VYR_REGISTER("Grf._empty_grf", empty_grf, P::Grf);
-    VYR_REGISTER("Grf._count_any_grf", count_any_grf, P::Any, P::Grf);
-    VYR_REGISTER("Grf._member_any_grf", member_any_grf, P::Any, P::Grf);
-    VYR_REGISTER("Grf._take_grf_int", take_grf_int, P::Grf, P::Int);
-    VYR_REGISTER("Grf._take_grf_symbol", take_grf_symbol, P::Grf, P::Symbol);
-    VYR_REGISTER("Grf._take_grf_string", take_grf_string, P::Grf, P::String);
-    VYR_REGISTER("Grf._neighbors_grf_int", neighbors_grf_int, P::Grf, P::Int);
-    VYR_REGISTER("Grf._neighbors_grf_symbol", neighbors_grf_symbol, P::Grf, P::Symbol);
-    VYR_REGISTER("Grf._neighbors_grf_string", neighbors_grf_string, P::Grf, P::String);
-    VYR_REGISTER("Grf._neighborspos_grf_int", neighborspos_grf_int, P::Grf, P::Int);
-    VYR_REGISTER("Grf._neighborspos_grf_symbol", neighborspos_grf_symbol, P::Grf, P::Symbol);
-    VYR_REGISTER("Grf._neighborspos_grf_string", neighborspos_grf_string, P::Grf, P::String);
-    VYR_REGISTER("Grf._map_funct_grf", map_funct_grf, P::Funct, P::Grf);
-    VYR_REGISTER("Grf._mapindexed_funct_grf", mapindexed_funct_grf, P::Funct, P::Grf);
-    VYR_REGISTER("Grf._iter_funct_grf", iter_funct_grf, P::Funct, P::Grf);
-    VYR_REGISTER("Grf._iterindexed_funct_grf", iterindexed_funct_grf, P::Funct, P::Grf);
-    VYR_REGISTER("Grf._fold_funct_any_grf", fold_funct_any_grf, P::Funct, P::Any, P::Grf);
-    VYR_REGISTER("Grf._foldindexed_funct_any_grf", foldindexed_funct_any_grf, P::Funct, P::Any, P::Grf);
-    VYR_REGISTER("Grf._exists_funct_grf", exists_funct_grf, P::Funct, P::Grf);
-    VYR_REGISTER("Grf._forall_funct_grf", forall_funct_grf, P::Funct, P::Grf);
-    VYR_REGISTER("Grf._setify_grf", setify_grf, P::Grf);
-    VYR_REGISTER("Grf._bagify_grf", bagify_grf, P::Grf);
-    VYR_REGISTER("Grf._sequify_grf", sequify_grf, P::Grf);
-    VYR_REGISTER("Grf._grfify_grf", grfify_grf, P::Grf);
-    VYR_REGISTER("Grf._graphprocess_seq", graphprocess_seq, P::Seq);
-    VYR_REGISTER("Grf._merge_funct_grf_grf", merge_funct_grf_grf, P::Funct, P::Grf, P::Grf);
-    VYR_REGISTER("Grf._join_grf_grf", join_grf_grf, P::Grf, P::Grf);
-    VYR_REGISTER("Grf._isomorphism_grf_grf", isomorphism_grf_grf, P::Grf, P::Grf);
-    VYR_REGISTER("Grf._compareVyrVal_grf_grf", compareVyrVal_grf_grf, P::Grf, P::Grf);
+    VYR_REGISTER(size_grf, P::Grf);
+    VYR_REGISTER(empty_grf, P::Grf);
+    VYR_REGISTER(count_any_grf, P::Any, P::Grf);
+    VYR_REGISTER(member_any_grf, P::Any, P::Grf);
+    VYR_REGISTER(take_grf_int, P::Grf, P::Int);
+    VYR_REGISTER(take_grf_symbol, P::Grf, P::Symbol);
+    VYR_REGISTER(take_grf_string, P::Grf, P::String);
+    VYR_REGISTER(neighbors_grf_int, P::Grf, P::Int);
+    VYR_REGISTER(neighbors_grf_symbol, P::Grf, P::Symbol);
+    VYR_REGISTER(neighbors_grf_string, P::Grf, P::String);
+    VYR_REGISTER(neighborspos_grf_int, P::Grf, P::Int);
+    VYR_REGISTER(neighborspos_grf_symbol, P::Grf, P::Symbol);
+    VYR_REGISTER(neighborspos_grf_string, P::Grf, P::String);
+    VYR_REGISTER(map_funct_grf, P::Funct, P::Grf);
+    VYR_REGISTER(mapindexed_funct_grf, P::Funct, P::Grf);
+    VYR_REGISTER(iter_funct_grf, P::Funct, P::Grf);
+    VYR_REGISTER(iterindexed_funct_grf, P::Funct, P::Grf);
+    VYR_REGISTER(fold_funct_any_grf, P::Funct, P::Any, P::Grf);
+    VYR_REGISTER(foldindexed_funct_any_grf, P::Funct, P::Any, P::Grf);
+    VYR_REGISTER(exists_funct_grf, P::Funct, P::Grf);
+    VYR_REGISTER(forall_funct_grf, P::Funct, P::Grf);
+    VYR_REGISTER(setify_grf, P::Grf);
+    VYR_REGISTER(bagify_grf, P::Grf);
+    VYR_REGISTER(sequify_grf, P::Grf);
+    VYR_REGISTER(grfify_grf, P::Grf);
+    VYR_REGISTER(graphprocess_seq, P::Seq);
+    VYR_REGISTER(merge_funct_grf_grf, P::Funct, P::Grf, P::Grf);
+    VYR_REGISTER(join_grf_grf, P::Grf, P::Grf);
+    VYR_REGISTER(isomorphism_grf_grf, P::Grf, P::Grf);
+    VYR_REGISTER(compareVyrVal_grf_grf, P::Grf, P::Grf);
 }
 
 }  // namespace

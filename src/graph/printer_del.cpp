@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
+#include "builtins/dispatch.h"
 #include "coll/printer_seq.h"
-#include "coll/register.h"
 #include "core/global.h"
 #include "core/global_aux.h"
 #include "core/printer.h"
@@ -64,11 +64,11 @@ Value pobval1_outBufferF_int_string_string_string_funct_del(Format::Formatter& f
 void init() {
     Global::register_version("$RCSfile: printer_del.cpp,v $", "$Revision: 1.1 $", "$Date: 2027-01-05 10:00:00 $");
     namespace P = Dispatch::P;
-    VYR_REGISTER("Printer_del._uprbval_'outBuffer_del", uprbval_outBuffer_del, P::Host, P::Del);
-    VYR_REGISTER("Printer_del._pfbval_'outBufferF_del", pfbval_outBufferF_del, P::Host, P::Del);
-    VYR_REGISTER("Printer_del._pobval1_'outBufferF_int_string_string_string_funct_del",
-                 pobval1_outBufferF_int_string_string_string_funct_del, P::Host, P::Int, P::String, P::String,
-                 P::String, P::Funct, P::Del);
+    VYR_REGISTER_AS("Printer_del._uprbval_'outBuffer_del", uprbval_outBuffer_del, P::Host, P::Del);
+    VYR_REGISTER_AS("Printer_del._pfbval_'outBufferF_del", pfbval_outBufferF_del, P::Host, P::Del);
+    VYR_REGISTER_AS("Printer_del._pobval1_'outBufferF_int_string_string_string_funct_del",
+                    pobval1_outBufferF_int_string_string_string_funct_del, P::Host, P::Int, P::String, P::String,
+                    P::String, P::Funct, P::Del);
 }
 
 }  // namespace Printer_del

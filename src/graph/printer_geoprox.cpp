@@ -1,7 +1,7 @@
 #include "graph/printer_geoprox.h"
 
+#include "builtins/dispatch.h"
 #include "coll/printer_seq.h"
-#include "coll/register.h"
 #include "core/printer.h"
 #include "core/type.h"
 #include "graph/core_geoprox.h"
@@ -43,11 +43,11 @@ Value pobval1_outBufferF_int_string_string_string_funct_geoprox(Format::Formatte
 
 void init() {
     namespace P = Dispatch::P;
-    VYR_REGISTER("Printer_geoprox._uprbval_'outBuffer_geoprox", uprbval_outBuffer_geoprox, P::Host, P::Geoprox);
-    VYR_REGISTER("Printer_geoprox._pfbval_'outBufferF_geoprox", pfbval_outBufferF_geoprox, P::Host, P::Geoprox);
-    VYR_REGISTER("Printer_geoprox._pobval1_'outBufferF_int_string_string_string_funct_geoprox",
-                 pobval1_outBufferF_int_string_string_string_funct_geoprox, P::Host, P::Int, P::String, P::String,
-                 P::String, P::Funct, P::Geoprox);
+    VYR_REGISTER_AS("Printer_geoprox._uprbval_'outBuffer_geoprox", uprbval_outBuffer_geoprox, P::Host, P::Geoprox);
+    VYR_REGISTER_AS("Printer_geoprox._pfbval_'outBufferF_geoprox", pfbval_outBufferF_geoprox, P::Host, P::Geoprox);
+    VYR_REGISTER_AS("Printer_geoprox._pobval1_'outBufferF_int_string_string_string_funct_geoprox",
+                    pobval1_outBufferF_int_string_string_string_funct_geoprox, P::Host, P::Int, P::String, P::String,
+                    P::String, P::Funct, P::Geoprox);
 }
 
 }  // namespace Printer_geoprox

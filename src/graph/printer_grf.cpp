@@ -1,8 +1,8 @@
 #include "graph/printer_grf.h"
 
+#include "builtins/dispatch.h"
 #include "coll/depth_guard.h"
 #include "coll/printer_seq.h"
-#include "coll/register.h"
 #include "core/global.h"
 #include "core/printer.h"
 #include "core/type.h"
@@ -110,11 +110,11 @@ Value pobval_outBufferF_int_string_string_string_funct_grf(Format::Formatter& f,
 void init() {
     Global::register_version("$RCSfile: printer_grf.cpp,v $", "$Revision: 1.1 $", "$Date: 2026-12-28 15:00:00 $");
     namespace P = Dispatch::P;
-    VYR_REGISTER("Printer_grf._uprbval_'outBuffer_grf", uprbval_outBuffer_grf, P::Host, P::Grf);
-    VYR_REGISTER("Printer_grf._pfbval_'outBufferF_grf", pfbval_outBufferF_grf, P::Host, P::Grf);
-    VYR_REGISTER("Printer_grf._pobval_'outBufferF_int_string_string_string_funct_grf",
-                 pobval_outBufferF_int_string_string_string_funct_grf, P::Host, P::Int, P::String, P::String, P::String,
-                 P::Funct, P::Grf);
+    VYR_REGISTER_AS("Printer_grf._uprbval_'outBuffer_grf", uprbval_outBuffer_grf, P::Host, P::Grf);
+    VYR_REGISTER_AS("Printer_grf._pfbval_'outBufferF_grf", pfbval_outBufferF_grf, P::Host, P::Grf);
+    VYR_REGISTER_AS("Printer_grf._pobval_'outBufferF_int_string_string_string_funct_grf",
+                    pobval_outBufferF_int_string_string_string_funct_grf, P::Host, P::Int, P::String, P::String,
+                    P::String, P::Funct, P::Grf);
 }
 
 }  // namespace Printer_grf

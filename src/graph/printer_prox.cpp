@@ -1,7 +1,7 @@
 #include "graph/printer_prox.h"
 
+#include "builtins/dispatch.h"
 #include "coll/printer_seq.h"
-#include "coll/register.h"
 #include "core/global.h"
 #include "core/printer.h"
 #include "core/type.h"
@@ -34,11 +34,11 @@ Value pobval1_outBufferF_int_string_string_string_funct_prox(Format::Formatter& 
 void init() {
     Global::register_version("$RCSfile: printer_prox.cpp,v $", "$Revision: 1.1 $", "$Date: 2027-01-05 10:00:00 $");
     namespace P = Dispatch::P;
-    VYR_REGISTER("Printer_prox._uprbval_'outBuffer_prox", uprbval_outBuffer_prox, P::Host, P::Prox);
-    VYR_REGISTER("Printer_prox._pfbval_'outBufferF_prox", pfbval_outBufferF_prox, P::Host, P::Prox);
-    VYR_REGISTER("Printer_prox._pobval1_'outBufferF_int_string_string_string_funct_prox",
-                 pobval1_outBufferF_int_string_string_string_funct_prox, P::Host, P::Int, P::String, P::String,
-                 P::String, P::Funct, P::Prox);
+    VYR_REGISTER_AS("Printer_prox._uprbval_'outBuffer_prox", uprbval_outBuffer_prox, P::Host, P::Prox);
+    VYR_REGISTER_AS("Printer_prox._pfbval_'outBufferF_prox", pfbval_outBufferF_prox, P::Host, P::Prox);
+    VYR_REGISTER_AS("Printer_prox._pobval1_'outBufferF_int_string_string_string_funct_prox",
+                    pobval1_outBufferF_int_string_string_string_funct_prox, P::Host, P::Int, P::String, P::String,
+                    P::String, P::Funct, P::Prox);
 }
 
 }  // namespace Printer_prox

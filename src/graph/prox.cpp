@@ -4,10 +4,12 @@
 #include <utility>
 #include <vector>
 
-#include "coll/register.h"
+#include "builtins/dispatch.h"
 #include "core/global.h"
 #include "graph/core_graph_generique.h"
 #include "graph/core_prox.h"
+
+#define VYR_MODULE "Prox"
 
 namespace Prox {
 
@@ -104,35 +106,35 @@ Value isomorphism_prox_prox(CollRecord* a, CollRecord* b) {
 void init() {
     Global::register_version("$RCSfile: prox.cpp,v $", "$Revision: 1.1 $", "$Date: 2027-01-05 10:00:00 $");
     namespace P = Dispatch::P;
-    VYR_REGISTER("Prox._join_prox_prox", join_prox_prox, P::Prox, P::Prox);
-    VYR_REGISTER("Prox._join_any_prox", join_any_prox, P::Any, P::Prox);
-    VYR_REGISTER("Prox._join_prox_any", join_prox_any, P::Prox, P::Any);
-    VYR_REGISTER("Prox._cons_any_prox", cons_any_prox, P::Any, P::Prox);
-    VYR_REGISTER("Prox._proxify_prox_any", proxify_prox_any, P::Prox, P::Any);
-    VYR_REGISTER("Prox._size_prox", size_prox, P::Prox);
-    VYR_REGISTER("Prox._empty_prox", empty_prox, P::Prox);
-    VYR_REGISTER("Prox._hd_prox", hd_prox, P::Prox);
-    VYR_REGISTER("Prox._tl_prox", tl_prox, P::Prox);
-    VYR_REGISTER("Prox._last_prox", last_prox, P::Prox);
-    VYR_REGISTER("Prox._take_prox_int", take_prox_int, P::Prox, P::Int);
-    VYR_REGISTER("Prox._count_any_prox", count_any_prox, P::Any, P::Prox);
-    VYR_REGISTER("Prox._member_any_prox", member_any_prox, P::Any, P::Prox);
-    VYR_REGISTER("Prox._neighbors_prox_int", neighbors_prox_int, P::Prox, P::Int);
-    VYR_REGISTER("Prox._neighborspos_prox_int", neighborspos_prox_int, P::Prox, P::Int);
-    VYR_REGISTER("Prox._exists_funct_prox", exists_funct_prox, P::Funct, P::Prox);
-    VYR_REGISTER("Prox._forall_funct_prox", forall_funct_prox, P::Funct, P::Prox);
-    VYR_REGISTER("Prox._map_funct_prox", map_funct_prox, P::Funct, P::Prox);
-    VYR_REGISTER("Prox._mapindexed_funct_prox", mapindexed_funct_prox, P::Funct, P::Prox);
-    VYR_REGISTER("Prox._iter_funct_prox", iter_funct_prox, P::Funct, P::Prox);
-    VYR_REGISTER("Prox._iterindexed_funct_prox", iterindexed_funct_prox, P::Funct, P::Prox);
-    VYR_REGISTER("Prox._fold_funct_any_prox", fold_funct_any_prox, P::Funct, P::Any, P::Prox);
-    VYR_REGISTER("Prox._foldindexed_funct_any_prox", foldindexed_funct_any_prox, P::Funct, P::Any, P::Prox);
-    VYR_REGISTER("Prox._setify_prox", setify_prox, P::Prox);
-    VYR_REGISTER("Prox._bagify_prox", bagify_prox, P::Prox);
-    VYR_REGISTER("Prox._sequify_prox", sequify_prox, P::Prox);
-    VYR_REGISTER("Prox._grfify_prox", grfify_prox, P::Prox);
-    VYR_REGISTER("Prox._compareVyrVal_prox_prox", compareVyrVal_prox_prox, P::Prox, P::Prox);
-    VYR_REGISTER("Prox._isomorphism_prox_prox", isomorphism_prox_prox, P::Prox, P::Prox);
+    VYR_REGISTER(join_prox_prox, P::Prox, P::Prox);
+    VYR_REGISTER(join_any_prox, P::Any, P::Prox);
+    VYR_REGISTER(join_prox_any, P::Prox, P::Any);
+    VYR_REGISTER(cons_any_prox, P::Any, P::Prox);
+    VYR_REGISTER(proxify_prox_any, P::Prox, P::Any);
+    VYR_REGISTER(size_prox, P::Prox);
+    VYR_REGISTER(empty_prox, P::Prox);
+    VYR_REGISTER(hd_prox, P::Prox);
+    VYR_REGISTER(tl_prox, P::Prox);
+    VYR_REGISTER(last_prox, P::Prox);
+    VYR_REGISTER(take_prox_int, P::Prox, P::Int);
+    VYR_REGISTER(count_any_prox, P::Any, P::Prox);
+    VYR_REGISTER(member_any_prox, P::Any, P::Prox);
+    VYR_REGISTER(neighbors_prox_int, P::Prox, P::Int);
+    VYR_REGISTER(neighborspos_prox_int, P::Prox, P::Int);
+    VYR_REGISTER(exists_funct_prox, P::Funct, P::Prox);
+    VYR_REGISTER(forall_funct_prox, P::Funct, P::Prox);
+    VYR_REGISTER(map_funct_prox, P::Funct, P::Prox);
+    VYR_REGISTER(mapindexed_funct_prox, P::Funct, P::Prox);
+    VYR_REGISTER(iter_funct_prox, P::Funct, P::Prox);
+    VYR_REGISTER(iterindexed_funct_prox, P::Funct, P::Prox);
+    VYR_REGISTER(fold_funct_any_prox, P::Funct, P::Any, P::Prox);
+    VYR_REGISTER(foldindexed_funct_any_prox, P::Funct, P::Any, P::Prox);
+    VYR_REGISTER(setify_prox, P::Prox);
+    VYR_REGISTER(bagify_prox, P::Prox);
+    VYR_REGISTER(sequify_prox, P::Prox);
+    VYR_REGISTER(grfify_prox, P::Prox);
+    VYR_REGISTER(compareVyrVal_prox_prox, P::Prox, P::Prox);
+    VYR_REGISTER(isomorphism_prox_prox, P::Prox, P::Prox);
 }
 
 }  // namespace Prox

@@ -10,8 +10,10 @@
 
 #include "builtins/dispatch.h"
 #include "cells/cell_families.h"
+#include "coll/seq.h"
 #include "core/dispatch_sig.h"
 #include "core/failure.h"
+#include "core/format.h"
 #include "front/init.h"
 
 namespace {
@@ -80,6 +82,80 @@ TEST(StartUpDeathTest, RegisteringAnUnknownNameFailsTheStartUp) {
         "internal error: Dispatch.check_registrations: no case uses the implementation Mset._memberr_any_set");
     // (Had the start-up already run in this process, register_impl itself
     // would refuse the name, and the test would fail with its text.)
+}
+
+// Stand-ins registered against cases they do not fit.
+Value reads_coll(CollRecord*) { return Value(); }
+Value reads_int(int32_t) { return Value(); }
+Value reads_coll_and_value(CollRecord*, const Value&) { return Value(); }
+Value reads_int_coll(int32_t, CollRecord*) { return Value(); }
+Value reads_host(Format::Formatter&) { return Value(); }
+Value reads_value_coll(const Value&, CollRecord*) { return Value(); }
+
+namespace P = Dispatch::P;
+
+// Rows that give the cases of size for a seq, of mult for an int and any
+// value, and of pfbval for a formatter and a seq, a function that cannot
+// read what the case admits.
+const struct Mismatch {
+    void (*registers)();
+    const char* text;
+} kMismatches[] = {
+    {[] { VYR_REGISTER_AS("Seq._size_seq", reads_coll, P::Set); },
+     "internal error: Dispatch: dispatch function size, case: seq: the implementation Seq._size_seq cannot read the "
+     "kind seq at argument 1, where it reads the kind set"},
+    {[] { VYR_REGISTER_AS("Seq._size_seq", reads_int, P::Int); },
+     "internal error: Dispatch: dispatch function size, case: seq: the implementation Seq._size_seq cannot read the "
+     "kind seq at argument 1, where it reads the kind int"},
+    {[] { VYR_REGISTER_AS("Seq._size_seq", reads_coll_and_value, P::Seq, P::Any); },
+     "internal error: Dispatch: dispatch function size, case: seq: the implementation Seq._size_seq takes 2 "
+     "arguments, not 1"},
+    {[] { VYR_REGISTER_AS("Seq._size_seq", reads_host, P::Host); },
+     "internal error: Dispatch: dispatch function size, case: seq: the implementation Seq._size_seq reads the host "
+     "object at argument 1"},
+    {[] { VYR_REGISTER_AS("Bag._mult_int_any", reads_int_coll, P::Int, P::Bag); },
+     "internal error: Dispatch: dispatch function mult, case: int * any: the implementation Bag._mult_int_any cannot "
+     "read the kind undef at argument 2, where it reads the kind bag"},
+    {[] { VYR_REGISTER_AS("Printer_seq._pfbval_'outBufferF_seq", reads_value_coll, P::Any, P::Seq); },
+     "internal error: Dispatch: dispatch function pfbval, case: 'outBufferF * seq: the implementation "
+     "Printer_seq._pfbval_'outBufferF_seq reads a value at argument 1, a host position"},
+};
+
+TEST_F(StartUpTest, AnImplementationThatCannotReadWhatItsCaseAdmitsIsRefused) {
+    for (const Mismatch& m : kMismatches) {
+        SCOPED_TRACE(m.text);
+        try {
+            m.registers();
+            ADD_FAILURE() << "the registration was accepted";
+        } catch (const Global::Failure& f) {
+            EXPECT_EQ(f.text, m.text);
+        }
+    }
+    // The implementations registered by their modules are still those taken.
+    std::vector<Value> three{Value::of_int(1), Value::of_int(2), Value::of_int(3)};
+    EXPECT_EQ(Dispatch_sig::size(Seq::make(std::move(three))).as_int(), 3);
+}
+
+TEST(StartUpDeathTest, AnImplementationThatCannotReadWhatItsCaseAdmitsFailsTheStartUp) {
+    // The start-up of the evaluator, with one more registration among those
+    // of the modules, which the dispatch then compiles.
+    EXPECT_EXIT(
+        {
+            try {
+                std::fflush(stdout);
+                testing::internal::CaptureStdout();
+                for (const Init::Module* m = Init::modules_begin(); m != Init::modules_end(); ++m) {
+                    if (m->stage != Init::Stage::Evaluator) continue;
+                    if (std::string(m->name) == "Dispatch") kMismatches[0].registers();
+                    m->init();
+                }
+            } catch (const Global::Failure& f) {
+                std::fputs(f.text.c_str(), stderr);
+                std::exit(3);
+            }
+            std::exit(0);
+        },
+        testing::ExitedWithCode(3), kMismatches[0].text);
 }
 
 // Not a check: the count of cases per family whose implementation is still

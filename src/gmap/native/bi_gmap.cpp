@@ -1,8 +1,9 @@
 // The G-map builtins' case lists (the Gmap family), given to the dispatch
 // at start-up, and the implementations that other families' cases name.
 #include "builtins/dispatch.h"
-#include "coll/register.h"
 #include "gmap/native/qmf_gmap.h"
+
+#define VYR_MODULE "Qmf"
 
 namespace Dispatch {
 
@@ -65,9 +66,9 @@ void init() {
     Dispatch::add_family(Dispatch_sig::Family::Gmap, Dispatch::gmap_defs);
     // Cases of the value order and truth value families. (dim of an ncell,
     // Qmf::dim_ncell, waits for the cell-topology family's case list.)
-    VYR_REGISTER("Qmf._compareVyrVal_gmap_gmap", compareVyrVal_gmap_gmap, P::Gmap, P::Gmap);
-    VYR_REGISTER("Qmf._compareVyrVal_ncell_ncell", compareVyrVal_ncell_ncell, P::Ncell, P::Ncell);
-    VYR_REGISTER("Qmf._val2bool_ncell", val2bool_ncell, P::Ncell);
+    VYR_REGISTER(compareVyrVal_gmap_gmap, P::Gmap, P::Gmap);
+    VYR_REGISTER(compareVyrVal_ncell_ncell, P::Ncell, P::Ncell);
+    VYR_REGISTER(val2bool_ncell, P::Ncell);
 }
 
 }  // namespace Qmf
