@@ -1,7 +1,6 @@
 #include "patch/ptopo_achain.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "cells/achain.h"
 #include "coll/seq.h"
@@ -12,7 +11,6 @@
 namespace Ptopo_achain {
 
 using Core_achain::Table;
-using Ptopology::Usage;
 
 namespace {
 
@@ -58,7 +56,9 @@ ptopo_achain::ptopo_achain(const Value& chain)
     states_.resize(cells_.size());
     // The initial cursor: the cell of binding number crandom(n).
     if (n > 0) goto_(pos_of(Core_achain::nth(Global::crandom(n), chain_).cell));
-    last_index_ = Global::crandom(n);
+    // A second draw, which nothing reads: the later draws of a seeded run
+    // (random matching, the random builtins) are placed after it.
+    Global::crandom(n);
     dense_status_.resize(pos_of_uid_.size());
 }
 
@@ -74,76 +74,6 @@ Pos ptopo_achain::pos_from_vyr_value(const Value& v) {
     // A cell the chain does not bind is no position, so no match consumed it.
     if (p < 0) throw Global::Erreur(kNotConsumed);
     return p;
-}
-
-// ---- the searches ----
-
-template <class Ok>
-Pos ptopo_achain::next_such(Ok&& ok, const char* what, bool with_state) {
-    if (buckets_.empty() && !order_.empty()) {
-        // The usage table: one binding per binding of the chain, entered in
-        // the chain's order, over as many buckets as the chain has bindings.
-        Hash::Table<int32_t, Pos> usage(static_cast<int>(order_.size()));
-        for (Pos p : order_) usage.add(cells_[static_cast<size_t>(p)]->uid, p);
-        buckets_.resize(static_cast<size_t>(usage.nbuckets()));
-        usage.iter_from(0,
-                        [&](int32_t, Pos p) { buckets_[static_cast<size_t>(Hash::last_iter_index())].push_back(p); });
-    }
-    auto found = [&](Pos p) {
-        if (Global::trace_opt) {
-            std::string cell = Core_achain::string_of_acell(cells_[static_cast<size_t>(p)]);
-            if (with_state) std::printf(what, cell.c_str(), string_of_usage_position(p).c_str());
-            else std::printf(what, cell.c_str());
-            std::fflush(stdout);
-        }
-        return p;
-    };
-    const int nb = static_cast<int>(buckets_.size());
-    if (Global::match_random > 0) {
-        std::vector<Pos> all;
-        for (const std::vector<Pos>& b : buckets_) all.insert(all.end(), b.begin(), b.end());
-        size_t start = static_cast<size_t>(Global::crandom(static_cast<int>(all.size())));
-        for (size_t k = 0; k < all.size(); ++k)
-            if (Pos p = all[(start + k) % all.size()]; ok(p)) return found(p);
-        return -1;
-    }
-    for (int i = 0; i < nb; ++i) {
-        int b = (last_index_ % nb + i) % nb;
-        for (Pos p : buckets_[static_cast<size_t>(b)])
-            if (ok(p)) {
-                last_index_ = b;
-                return found(p);
-            }
-    }
-    return -1;
-}
-
-Pos ptopo_achain::next_usable() {
-    Pos p = next_such([this](Pos q) { return usable(q) && visitable(q); },
-                      "       ptopoACHAIN: next_usable: found %s (%s)\n", true);
-    if (p < 0) throw Ptopology::NoMoreUsable{};
-    return p;
-}
-
-Pos ptopo_achain::next_filterable() {
-    Pos p = next_such([this](Pos q) { return filterable(q) && visitable(q); },
-                      "       ptopoACHAIN: next_filterable: found %s\n", false);
-    if (p < 0) throw Ptopology::NoMoreFilterable{};
-    return p;
-}
-
-std::vector<Pos> ptopo_achain::common_position(const std::vector<Pos>& a, const std::vector<Pos>& b) {
-    std::vector<Pos> r;
-    if (a.empty() && b.empty()) return r;
-    for (size_t p = 0; p < cells_.size(); ++p) {
-        Pos x = static_cast<Pos>(p);
-        bool faces_all = std::all_of(a.begin(), a.end(), [&](Pos q) { return isFaceOf(x, q); });
-        bool coface_one = b.empty() || std::any_of(b.begin(), b.end(), [&](Pos q) { return isCoFaceOf(x, q); });
-        if (faces_all && coface_one) r.push_back(x);
-    }
-    std::sort(r.begin(), r.end(),
-              [&](Pos x, Pos y) { return cells_[static_cast<size_t>(x)]->uid > cells_[static_cast<size_t>(y)]->uid; });
-    return r;
 }
 
 // ---- neighbours ----

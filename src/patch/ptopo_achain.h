@@ -64,18 +64,6 @@ public:
     // The position of a cell, -1 when the chain does not bind it.
     Pos pos_of(const Acell* c) const;
 
-    // The searches the engine does not call: a position that is usable
-    // (filterable) and not visited, scanning the usage table's buckets from
-    // the bucket of the previous find, wrapping around (from a random
-    // binding under match_random, the start bucket unchanged);
-    // Ptopology::NoMoreUsable (NoMoreFilterable) when there is none.
-    Pos next_usable();
-    Pos next_filterable();
-    // The positions that are faces of every position of a and cofaces of
-    // at least one of b (a condition dropped when its list is empty, none
-    // when both are), by decreasing uid.
-    std::vector<Pos> common_position(const std::vector<Pos>& a, const std::vector<Pos>& b);
-
 private:
     enum class Status : uint8_t { Unmarked, ToBeDeleted, BeingCopied, ToBeCopied };
     struct CellStatus {
@@ -88,8 +76,6 @@ private:
     };
 
     bool iter_list(const Visit& f, const Core_achain::CellList& l);
-    template <class Ok>
-    Pos next_such(Ok&& ok, const char* what, bool with_state);
     CellStatus& status(const Acell* c) {
         int64_t i = static_cast<int64_t>(c->uid) - base_;
         if (i >= 0 && i < static_cast<int64_t>(dense_status_.size())) return dense_status_[static_cast<size_t>(i)];
@@ -119,10 +105,6 @@ private:
     std::vector<std::vector<Pos>> by_dim_;
     std::vector<size_t> fresh_from_;
     size_t fresh_all_from_ = 0;
-    // The usage table's buckets (positions in bucket order), made on the
-    // first search, and the bucket the next deterministic search starts at.
-    std::vector<std::vector<Pos>> buckets_;
-    int last_index_ = 0;
     std::vector<Recorded> batch_;  // oldest first
     // The statuses of the cells in the uid range of the chain, and of the
     // others (cells outside the chain that a copy reaches).

@@ -57,14 +57,6 @@ Pos ptopo_dchain::pos_from_vyr_value(const Value& v) {
     return p;
 }
 
-Pos ptopo_dchain::next_usable() { throw Global::Erreur("PTopo_dchain: next_usable: internal error"); }
-
-Pos ptopo_dchain::next_filterable() { throw Global::Erreur("PTopo_dchain: next_filterable: internal error"); }
-
-std::vector<Pos> ptopo_dchain::common_position(const std::vector<Pos>&, const std::vector<Pos>&) {
-    throw Global::Erreur("PTopo_dchain: common_position: internal error");
-}
-
 // ---- enumeration ----
 
 bool ptopo_dchain::iter_set(const Visit& f, const SId& s) {

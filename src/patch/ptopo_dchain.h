@@ -67,11 +67,6 @@ public:
     // The position of a uid, -1 when it has no coefficient.
     Pos pos_of(Uid u) const;
 
-    // The operations the engine does not call.
-    [[noreturn]] Pos next_usable();
-    [[noreturn]] Pos next_filterable();
-    [[noreturn]] std::vector<Pos> common_position(const std::vector<Pos>& a, const std::vector<Pos>& b);
-
 private:
     struct Recorded {
         Ptopology::Match m;

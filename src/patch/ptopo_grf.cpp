@@ -73,12 +73,6 @@ int32_t ptopo_grf::source(Pos e) const {
     return static_cast<int32_t>(it - shape_.first.begin()) - 1;
 }
 
-int ptopo_grf::compare_pos(Pos a, Pos b) const {
-    auto key = [this](Pos p) { return is_edge(p) ? int64_t{p} + n_ : int64_t{p} - s_; };
-    int64_t x = key(a), y = key(b);
-    return x < y ? -1 : x > y ? 1 : 0;
-}
-
 // ---- values ----
 
 Value ptopo_grf::get_value_from_pos(Pos p) {
@@ -203,47 +197,6 @@ void ptopo_grf::cone_to_use(Pos p, std::vector<Pos>& out) {
     if (usable(t)) use(p, t);
     out.push_back(t);
 }
-
-std::vector<Pos> ptopo_grf::faces(Pos p) const {
-    if (!is_edge(p)) return {};
-    return {node_pos(target(p))};
-}
-
-std::vector<Pos> ptopo_grf::cofaces(Pos p) const {
-    if (is_edge(p)) return {};
-    size_t i = static_cast<size_t>(node_index(p));
-    std::vector<Pos> r;
-    for (uint32_t e = shape_.first[i]; e < shape_.first[i + 1]; ++e) r.push_back(static_cast<Pos>(e));
-    return r;
-}
-
-std::vector<Pos> ptopo_grf::common_position(const std::vector<Pos>& l1, const std::vector<Pos>& l2) {
-    auto less = [this](Pos a, Pos b) { return compare_pos(a, b) < 0; };
-    // The sorted-list intersection, the first list's element kept.
-    auto inter = [&](const std::vector<Pos>& a, const std::vector<Pos>& b) {
-        std::vector<Pos> r;
-        std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(r), less);
-        return r;
-    };
-    auto common = [&](const std::vector<Pos>& l, std::vector<Pos> (ptopo_grf::*rel)(Pos) const) {
-        std::vector<Pos> r = (this->*rel)(l.front());
-        std::stable_sort(r.begin(), r.end(), less);
-        for (size_t k = l.size(); k-- > 1;) {
-            std::vector<Pos> x = (this->*rel)(l[k]);
-            std::stable_sort(x.begin(), x.end(), less);
-            r = inter(x, r);
-        }
-        return r;
-    };
-    if (l1.empty() && l2.empty()) return {};
-    if (l2.empty()) return common(l1, &ptopo_grf::faces);
-    if (l1.empty()) return common(l2, &ptopo_grf::cofaces);
-    return inter(common(l1, &ptopo_grf::faces), common(l2, &ptopo_grf::cofaces));
-}
-
-Pos ptopo_grf::next_usable() { throw Global::Erreur("Ptopo_grf: next_usable: not implemented"); }
-
-Pos ptopo_grf::next_filterable() { throw Global::Erreur("Ptopo_grf: next_filterable: not implemented"); }
 
 // ---- the result ----
 

@@ -61,13 +61,6 @@ public:
     int32_t source(Pos e) const;
     int32_t target(Pos e) const { return shape_.targets[static_cast<size_t>(e)]; }
 
-    // A total order: the nodes by index, then the edges by number.
-    int compare_pos(Pos a, Pos b) const;
-    // An edge's one face, its target; a node's cofaces, the edges leaving
-    // it in list order.
-    std::vector<Pos> faces(Pos p) const;
-    std::vector<Pos> cofaces(Pos p) const;
-
     Value get_value_from_pos(Pos p) override;
     Value vyr_value_from_pos(Pos p) override;
     Pos pos_from_vyr_value(const Value& v) override;
@@ -88,13 +81,6 @@ public:
     void add_match(const Terme::RulePropertyP& props, Ptopology::Match m, Value v) override;
     Value build_result() override;
     std::string prpos(Pos p) override;
-
-    // The positions that are faces of every element of l1 and cofaces of
-    // every element of l2, in compare_pos order (the engine does not call
-    // it).
-    std::vector<Pos> common_position(const std::vector<Pos>& l1, const std::vector<Pos>& l2);
-    [[noreturn]] Pos next_usable();
-    [[noreturn]] Pos next_filterable();
 
 private:
     struct Recorded {

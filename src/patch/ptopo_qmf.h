@@ -114,12 +114,6 @@ public:
     // quasi-manifold does not hold the cell.
     Pos pos_as_met(const Ncell& c);
 
-    // The operations the engine does not call: the "no cell" (the null dart,
-    // dimension -1), and no common position.
-    Ncell next_usable() const { return Stub_gmap_ml::null_cell(g_); }
-    Ncell next_filterable() const { return Stub_gmap_ml::null_cell(g_); }
-    std::vector<Pos> common_position(const std::vector<Pos>&, const std::vector<Pos>&) const { return {}; }
-
 private:
     struct Recorded {
         Ptopology::Match m;

@@ -654,32 +654,6 @@ TEST_F(PatchTest, TheSecondEntryPointTakesOptionalGuards) {
     EXPECT_EQ(e, "Error: patch: bad argument type seq");
 }
 
-TEST_F(PatchTest, TheSearchesTheEngineDoesNotCall) {
-    Square sq;
-    Ptopo_achain::ptopo_achain t(sq.chain);
-    auto P = [&](Acell* c) { return t.pos_of(c); };
-    // Every position once, then nothing left; a used position stays usable.
-    std::set<Ptopology::Pos> seen;
-    for (int i = 0; i < 9; ++i) {
-        Ptopology::Pos p = t.next_filterable();
-        EXPECT_TRUE(seen.insert(p).second);
-        t.filter(p);
-    }
-    EXPECT_THROW(t.next_filterable(), Ptopology::NoMoreFilterable);
-    EXPECT_THROW(t.next_usable(), Ptopology::NoMoreUsable);
-    t.unfilter(P(sq.v[2]));
-    t.use(P(sq.v[2]), P(sq.v[2]));
-    EXPECT_EQ(t.next_usable(), P(sq.v[2]));
-    EXPECT_THROW(t.next_filterable(), Ptopology::NoMoreFilterable);
-    // Faces of every cell of the first list, cofaces of one of the second.
-    using V = std::vector<Ptopology::Pos>;
-    EXPECT_EQ(t.common_position({P(sq.e[0]), P(sq.e[1])}, {}), V{P(sq.v[1])});
-    EXPECT_EQ(t.common_position({}, {P(sq.e[0])}), V{P(sq.f)});
-    EXPECT_EQ(t.common_position({P(sq.e[0])}, {}), (V{P(sq.v[1]), P(sq.v[0])}));
-    EXPECT_EQ(t.common_position({P(sq.f)}, {P(sq.v[0])}), (V{P(sq.e[3]), P(sq.e[0])}));
-    EXPECT_TRUE(t.common_position({}, {}).empty());
-}
-
 TEST_F(PatchTest, ReturnEndsThePatchAndEmptyChainsStayEmpty) {
     Square sq;
     Motif m;

@@ -87,9 +87,7 @@ TEST_F(PtopoGrf, TheEdgeNumberingAndItsTwoForms) {
     EXPECT_EQ(t.prpos(3), "a");
     EXPECT_EQ(t.prpos(1), "a -> c");
     EXPECT_EQ(t.prpos(2), "c -> a");
-    EXPECT_LT(t.compare_pos(5, 0), 0);  // a node before any edge
-    EXPECT_LT(t.compare_pos(3, 4), 0);
-    EXPECT_EQ(t.compare_pos(1, t.pos_from_vyr_value(link(0, 1))), 0);
+    EXPECT_EQ(t.pos_from_vyr_value(link(0, 1)), 1);
 
     // The value forms: a node's label, an edge's number minus S; the pair
     // (i, k) reads back as the same edge.
@@ -117,18 +115,12 @@ TEST_F(PtopoGrf, PositionsOutsideTheGraphAreNotFound) {
                   t.pos_from_vyr_value(Seq::make({Value::symbol("a"), I(0)}));
               }).substr(0, bad.size()),
               bad);
-    EXPECT_EQ(error_of([&] { t.next_usable(); }), "Ptopo_grf: next_usable: not implemented");
-    EXPECT_EQ(error_of([&] { t.next_filterable(); }), "Ptopo_grf: next_filterable: not implemented");
 }
 
 TEST_F(PtopoGrf, IncidencesFollowTheEdges) {
     Value g = three();
     ptopo_grf t(g);
     const Pos a = 3, b = 4, c = 5;
-    EXPECT_EQ(t.faces(t.pos_from_vyr_value(link(0, 1))), Poss{c});
-    EXPECT_EQ(t.cofaces(a), (Poss{0, 1}));
-    EXPECT_EQ(t.faces(a), Poss{});
-    EXPECT_EQ(t.cofaces(0), Poss{});
     EXPECT_TRUE(t.isRFaceOf(a, 1));
     EXPECT_TRUE(t.isRCoFaceOf(2, a));
     EXPECT_TRUE(t.isFaceOf(c, 1));
@@ -140,18 +132,14 @@ TEST_F(PtopoGrf, IncidencesFollowTheEdges) {
     EXPECT_FALSE(t.isFaceOf(0, 1));
     EXPECT_EQ(visited([&](auto& v) { t.iter_faces(v, 1); }), Poss{c});
     EXPECT_EQ(visited([&](auto& v) { t.iter_cofaces(v, a); }), (Poss{0, 1}));
+    EXPECT_EQ(visited([&](auto& v) { t.iter_cofaces(v, b); }), Poss{});
+    EXPECT_EQ(visited([&](auto& v) { t.iter_faces(v, a); }), Poss{});
+    EXPECT_EQ(visited([&](auto& v) { t.iter_cofaces(v, 0); }), Poss{});
     EXPECT_EQ(visited([&](auto& v) { t.iter_rfaces(v, 2); }), Poss{c});
     EXPECT_EQ(visited([&](auto& v) { t.iter_rfaces(v, a); }), Poss{});
     EXPECT_EQ(visited([&](auto& v) { t.iter_rcofaces(v, a); }), Poss{2});
     EXPECT_EQ(visited([&](auto& v) { t.iter_rcofaces(v, c); }), Poss{1});
     EXPECT_EQ(visited([&](auto& v) { t.iter_rcofaces(v, 0); }), Poss{});
-    // Faces of all of the first list, cofaces of all of the second.
-    EXPECT_EQ(t.common_position({0}, {}), Poss{b});
-    EXPECT_EQ(t.common_position({0, 1}, {}), Poss{});
-    EXPECT_EQ(t.common_position({}, {a}), (Poss{0, 1}));
-    EXPECT_EQ(t.common_position({}, {a, c}), Poss{});
-    EXPECT_EQ(t.common_position({2}, {a}), Poss{});
-    EXPECT_EQ(t.common_position({}, {}), Poss{});
     // A consumed edge uses its target.
     Poss cone;
     t.cone_to_use(1, cone);

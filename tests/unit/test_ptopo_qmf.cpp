@@ -124,9 +124,6 @@ TEST(PtopoQmf, NeighboursConesAndPositions) {
     Ncell other{f.g, Ml::ml_alpha(f.g, f.dart, 0), 2};
     EXPECT_NE(other.dart.serial, f.dart.serial);
     EXPECT_EQ(topo.pos_of(other), pf);
-    EXPECT_EQ(topo.next_usable().dim, -1);
-    EXPECT_TRUE(topo.next_filterable().dart.is_null());
-    EXPECT_TRUE(topo.common_position({pf}, {pw}).empty());
     // A cell of another map is no position.
     Tetra u;
     EXPECT_EQ(topo.pos_of(u.vol), -1);
