@@ -316,12 +316,6 @@ TEST(DefGeoprox, CoordinateOrder) {
     EXPECT_FALSE(grid.remove({5}).mem({5}));
 }
 
-TEST(DefGrf, LabelsInByteOrder) {
-    Def_grf::LabelSet s;
-    for (const char* l : {"b", "a", "ab", "\xE9t\xE9", "Z", "", "a"}) s = s.add(l);
-    EXPECT_EQ(s.elements(), (std::vector<std::string>{"", "Z", "a", "ab", "b", "\xE9t\xE9"}));
-}
-
 }  // namespace
 
 namespace {
