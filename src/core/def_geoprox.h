@@ -1,5 +1,5 @@
-// The grid of the geometric proximity collections: an ordered map keyed by
-// the integer coordinates of a cell.
+// The order of the coordinate vectors of the geometric proximity
+// collections' cells.
 //
 // Coordinates are ordered by length first (the shorter vector first), then
 // coordinate by coordinate from index 0, the first difference deciding;
@@ -10,8 +10,6 @@
 #include <cstddef>
 #include <type_traits>
 #include <vector>
-
-#include "core/keyorder.h"
 
 namespace Def_geoprox {
 
@@ -37,15 +35,6 @@ int compare_coord(const std::vector<N>& a, const std::vector<N>& b) {
     }
     return 0;
 }
-
-template <class N>
-struct CoordOrder {
-    int operator()(const std::vector<N>& a, const std::vector<N>& b) const { return compare_coord(a, b); }
-};
-
-using Coord = std::vector<int>;
-template <class V, class N = int>
-using Map = KeyOrder::Map<std::vector<N>, V, CoordOrder<N>>;
 
 // Records the module in the version registry.
 void init();

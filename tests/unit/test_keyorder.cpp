@@ -305,15 +305,6 @@ TEST(DefGeoprox, CoordinateOrder) {
     EXPECT_EQ(sign(compare_coord<int>({}, {})), 0);
     EXPECT_EQ(sign(compare_coord<int>({2, -1, 7}, {2, -1, 8})), -1);
     EXPECT_EQ(sign(compare_coord<int>({9}, {0, 0})), -1);
-
-    Def_geoprox::Map<std::vector<int>> grid;
-    grid = grid.add({0, 1}, {3}).add({5}, {1}).add({0, 0}, {2, 4});
-    std::vector<Def_geoprox::Coord> cells;
-    grid.iter([&](const Def_geoprox::Coord& c, const std::vector<int>&) { cells.push_back(c); });
-    EXPECT_EQ(cells, (std::vector<Def_geoprox::Coord>{{5}, {0, 0}, {0, 1}}));
-    EXPECT_EQ(grid.find({0, 0}), (std::vector<int>{2, 4}));
-    EXPECT_THROW(grid.find({1, 0}), Global::NotFound);
-    EXPECT_FALSE(grid.remove({5}).mem({5}));
 }
 
 }  // namespace
