@@ -60,10 +60,6 @@ void error_line(const std::string& s) {
     std::fflush(stderr);
 }
 
-[[noreturn]] void not_available(const char* what) {
-    throw Global::Erreur(Global::internal_error(std::string(what) + " types are not available yet"));
-}
-
 bool known(const std::string& n, const std::vector<std::string>& ids) {
     Valeur::TypeRegistry& reg = Valeur::type_registry();
     return reg.mem(n) || reg.mem("'" + n) || std::find(ids.begin(), ids.end(), n) != ids.end();
