@@ -5,7 +5,7 @@
 #include <unordered_map>
 
 #include "cells/core_achain.h"
-#include "coll/sort.h"
+#include "core/sort.h"
 
 namespace Core_achain {
 

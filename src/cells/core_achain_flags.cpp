@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "cells/core_achain.h"
-#include "coll/sort.h"
+#include "core/sort.h"
 
 namespace Core_achain {
 

@@ -5,10 +5,10 @@
 #include <stdexcept>
 
 #include "coll/depth_guard.h"
-#include "coll/sort.h"
 #include "core/auxfct.h"
 #include "core/global.h"
 #include "core/interrupt.h"
+#include "core/sort.h"
 #include "core/type.h"
 
 namespace Elem_array {

@@ -20,6 +20,7 @@
 
 #include "core/failure.h"
 #include "core/rc.h"
+#include "core/sort.h"
 
 namespace Hash {
 
@@ -330,8 +331,8 @@ public:
             return c != 0 ? c : cmp(x.second, y.second);
         };
         std::vector<std::pair<K, D>> xa = a.bindings(), xb = b.bindings();
-        merge_sort(xa, pair_cmp);
-        merge_sort(xb, pair_cmp);
+        Sort::merge_sort(xa, pair_cmp);
+        Sort::merge_sort(xb, pair_cmp);
         for (size_t i = 0; i < xa.size() && i < xb.size(); ++i)
             if (int c = pair_cmp(xa[i], xb[i])) return c;
         return 0;
@@ -407,24 +408,6 @@ private:
         Rc<Node> r = n->next;
         for (auto it = prefix.rbegin(); it != prefix.rend(); ++it) r = Rc<Node>(new Node((*it)->key, (*it)->data, r));
         return r;
-    }
-
-    // A stable merge sort that needs only a three-way comparison (the orders
-    // it sorts by are not guaranteed to be strict weak orderings).
-    template <class T, class C>
-    static void merge_sort(std::vector<T>& v, C& cmp) {
-        if (v.size() < 2) return;
-        std::vector<T> tmp(v.size());
-        for (size_t w = 1; w < v.size(); w *= 2) {
-            for (size_t lo = 0; lo < v.size(); lo += 2 * w) {
-                size_t mid = std::min(lo + w, v.size()), hi = std::min(lo + 2 * w, v.size());
-                size_t i = lo, j = mid, k = lo;
-                while (i < mid && j < hi) tmp[k++] = cmp(v[j], v[i]) < 0 ? v[j++] : v[i++];
-                while (i < mid) tmp[k++] = v[i++];
-                while (j < hi) tmp[k++] = v[j++];
-            }
-            v.swap(tmp);
-        }
     }
 
     int size_;

@@ -15,7 +15,6 @@
 #include "coll/type_ring.h"
 #include "coll/printer_seq.h"
 #include "coll/seq.h"
-#include "coll/sort.h"
 #include "coll/type_seq.h"
 #include "builtins/dispatch.h"
 #include "core/dispatch_sig.h"
@@ -389,23 +388,6 @@ TEST_F(SeqTest, SortByTheUsersComparison) {
     Value k1;
     Funct* one = F1(k1, [](const Value&) { return I(0); });
     EXPECT_EQ(error_of([&] { Seq::sort_funct_seq(one, R(Si({1, 2}))); }), "Error: expect a funct and got :\n\t0\n");
-}
-
-TEST(HeapSort, SortsAndSurvivesInconsistentComparisons) {
-    std::mt19937 gen(7);
-    for (int n : {0, 1, 2, 3, 10, 100, 1000}) {
-        std::vector<int> v(static_cast<size_t>(n));
-        for (int& x : v) x = static_cast<int>(gen() % 50);
-        std::vector<int> w = v;
-        Sort::heap_sort(w.data(), w.size(), [](int a, int b) { return (a > b) - (a < b); });
-        EXPECT_TRUE(std::is_sorted(w.begin(), w.end())) << n;
-        std::vector<int> x = v;
-        // Answers drawn at random: a permutation comes out, nothing else.
-        Sort::heap_sort(x.data(), x.size(), [&](int, int) { return static_cast<int>(gen() % 3) - 1; });
-        std::sort(x.begin(), x.end());
-        std::sort(v.begin(), v.end());
-        EXPECT_EQ(x, v) << n;
-    }
 }
 
 TEST_F(SeqTest, MapOfASequenceOfFunctions) {

@@ -1,5 +1,6 @@
-// The project's sorts over language values: an in-place heap sort, and a
-// stable merge sort for the orders that must keep ties as they came.
+// The project's sorts over language values (module Sort): an in-place heap
+// sort, and a stable merge sort for the orders that must keep ties as they
+// came, the hash table's order among them.
 //
 // The comparisons are the user's (a function value) or the value order,
 // neither of which is a strict weak ordering, so the standard sorts are out
