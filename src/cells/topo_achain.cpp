@@ -162,11 +162,6 @@ Value topo_achain::build_result() {
 
 namespace {
 
-template <int N>
-int list(const Value&) {
-    return N;
-}
-
 std::shared_ptr<Topology::topology> make(const Value& c, int d, int k) {
     return std::make_shared<topo_achain>(c, d, k);
 }
@@ -175,9 +170,8 @@ std::shared_ptr<Topology::topology> make(const Value& c, int d, int k) {
 
 void init() {
     Global::register_version("$RCSfile: topo_achain.cpp,v $", "$Revision: 1.1 $", "$Date: 2027-01-04 10:00:00 $");
-    // The abstract chains' list of the transformations, and the second
-    // list of the two-dimension form.
-    Transformation::register_topology(Kind::Achain, {list<7>, 2, make});
+    Transformation::register_topology(Kind::Achain,
+                                      {Transformation::fixed_family<Transformation::RuleFamily::Achain>, make});
 }
 
 }  // namespace Topo_achain

@@ -190,9 +190,8 @@ std::shared_ptr<Topology::topology> make(const Value& chain, int d, int k) {
 
 void init() {
     Global::register_version("$RCSfile: topo_dchain.cpp,v $", "$Revision: 1.2 $", "$Date: 2013-11-25 00:59:30 $");
-    // Directed chains take the eighth list of an ordinary transformation and
-    // the third of the two-dimension form.
-    Transformation::register_topology(Kind::Dchain, {[](const Value&) { return 8; }, 3, make});
+    Transformation::register_topology(Kind::Dchain,
+                                      {Transformation::fixed_family<Transformation::RuleFamily::Dchain>, make});
 }
 
 }  // namespace Topo_dchain

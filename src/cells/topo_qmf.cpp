@@ -149,7 +149,7 @@ Value topo_qmf::build_result() {
 void init() {
     Global::register_version("$RCSfile: topo_qmf.cpp,v $", "$Revision: 1.9 $", "$Date: 2014-01-06 06:24:31 $");
     Transformation::register_topology(Kind::Qmf,
-                                      {[](const Value&) { return 6; }, 1,
+                                      {Transformation::fixed_family<Transformation::RuleFamily::Qmf>,
                                        [](const Value& c, int a, int b) -> std::shared_ptr<Topology::topology> {
                                            return std::make_shared<topo_qmf>(c, a, b);
                                        }});

@@ -106,6 +106,9 @@
 #include "graph/type_geoprox.h"
 #include "graph/type_grf.h"
 #include "graph/type_prox.h"
+#include "topo/topo_bag.h"
+#include "topo/topo_gbf.h"
+#include "topo/topo_set.h"
 #include "topo/transformation.h"
 #include "vm/byte_code.h"
 #include "vm/combinatorise.h"
@@ -232,6 +235,9 @@ const Module kModules[] = {
     {"Options", Options::init, E},
     // The transformation engine.
     {"Transformation", Transformation::init, E},
+    {"Topo_set", Topo_set::init, E},
+    {"Topo_bag", Topo_bag::init, E},
+    {"Topo_gbf", Topo_gbf::init, E},
     {"Topo_grf", Topo_grf::init, E},
     {"Topo_del", Topo_del::init, E},
     {"Topo_prox", Topo_prox::init, E},

@@ -20,7 +20,7 @@ Value topo_del::build_result() {
 
 void init() {
     Global::register_version("$RCSfile: topo_del.cpp,v $", "$Revision: 1.1 $", "$Date: 2027-01-05 10:00:00 $");
-    Transformation::register_topology(Kind::Del, {[](const Value&) { return 1; }, 0,
+    Transformation::register_topology(Kind::Del, {Transformation::fixed_family<Transformation::RuleFamily::Path>,
                                                   [](const Value& c, int, int) -> std::shared_ptr<Topology::topology> {
                                                       return std::make_shared<topo_del>(c);
                                                   }});

@@ -97,7 +97,7 @@ Value topo_geoprox::build_result() {
 
 void init() {
     Transformation::register_topology(Kind::Geoprox,
-                                      {[](const Value&) { return 1; }, 0,
+                                      {Transformation::fixed_family<Transformation::RuleFamily::Path>,
                                        [](const Value& c, int, int) -> std::shared_ptr<Topology::topology> {
                                            return std::make_shared<topo_geoprox>(c);
                                        }});

@@ -175,7 +175,7 @@ Value topo_grf::build_result_dynamic() {
 
 void init() {
     Global::register_version("$RCSfile: topo_grf.cpp,v $", "$Revision: 1.1 $", "$Date: 2026-12-28 15:00:00 $");
-    Transformation::register_topology(Kind::Grf, {[](const Value&) { return 1; }, 0,
+    Transformation::register_topology(Kind::Grf, {Transformation::fixed_family<Transformation::RuleFamily::Path>,
                                                   [](const Value& c, int, int) -> std::shared_ptr<Topology::topology> {
                                                       return std::make_shared<topo_grf>(c);
                                                   }});

@@ -19,7 +19,7 @@ Value topo_prox::build_result() {
 
 void init() {
     Global::register_version("$RCSfile: topo_prox.cpp,v $", "$Revision: 1.1 $", "$Date: 2027-01-05 10:00:00 $");
-    Transformation::register_topology(Kind::Prox, {[](const Value&) { return 1; }, 0,
+    Transformation::register_topology(Kind::Prox, {Transformation::fixed_family<Transformation::RuleFamily::Path>,
                                                    [](const Value& c, int, int) -> std::shared_ptr<Topology::topology> {
                                                        return std::make_shared<topo_prox>(c);
                                                    }});

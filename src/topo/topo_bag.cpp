@@ -218,10 +218,18 @@ void optimized_topo_bag::affiche_used() {
     std::fflush(stdout);
 }
 
+namespace {
+
+// Without AC matching, a bag's rules are those of sequences.
+Transformation::RuleFamily rule_family(const Value&) {
+    return Global::opt_ac ? Transformation::RuleFamily::Bag : Transformation::RuleFamily::Path;
+}
+
+}  // namespace
+
 void init() {
     Transformation::register_topology(
-        Kind::Bag, {[](const Value&) { return Global::opt_ac ? 5 : 1; }, 0,
-                    [](const Value& c, int, int) -> std::shared_ptr<Topology::topology> {
+        Kind::Bag, {rule_family, [](const Value& c, int, int) -> std::shared_ptr<Topology::topology> {
                         if (Global::opt_bag_matching) return std::make_shared<optimized_topo_bag>(c);
                         return std::make_shared<topo_bag>(c);
                     }});

@@ -247,7 +247,7 @@ Value topo_gbf::build_result() {
 }
 
 void init() {
-    Transformation::register_topology(Kind::Gbf, {[](const Value&) { return 2; }, 0,
+    Transformation::register_topology(Kind::Gbf, {Transformation::fixed_family<Transformation::RuleFamily::Field>,
                                                   [](const Value& c, int, int) -> std::shared_ptr<Topology::topology> {
                                                       return std::make_shared<topo_gbf>(c);
                                                   }});

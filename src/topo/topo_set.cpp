@@ -21,10 +21,18 @@ std::optional<Topology::topology::Found> topo_set::get_NposS_from_pos(Topology::
     return Found{{p}, p};
 }
 
+namespace {
+
+// Without AC matching, a set's rules are those of sequences.
+Transformation::RuleFamily rule_family(const Value&) {
+    return Global::opt_ac ? Transformation::RuleFamily::Set : Transformation::RuleFamily::Path;
+}
+
+}  // namespace
+
 void init() {
     Transformation::register_topology(
-        Kind::Set, {[](const Value&) { return Global::opt_ac ? 4 : 1; }, 0,
-                    [](const Value& c, int, int) -> std::shared_ptr<Topology::topology> {
+        Kind::Set, {rule_family, [](const Value& c, int, int) -> std::shared_ptr<Topology::topology> {
                         return std::make_shared<topo_set>(c);
                     }});
     Instancie_pat::register_down_topology(

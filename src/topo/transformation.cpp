@@ -8,11 +8,8 @@
 #include "topo/instancie_pat_ac.h"
 #include "topo/pattern.h"
 #include "topo/pattern_ac.h"
-#include "topo/topo_bag.h"
-#include "topo/topo_gbf.h"
 #include "topo/topo_scalar.h"
 #include "topo/topo_seq.h"
-#include "topo/topo_set.h"
 #include "topo/trace.h"
 #include "vm/compile.h"
 
@@ -24,6 +21,16 @@ using Topology::topology;
 namespace {
 
 KindTopology registry[kKindCount];
+
+struct FamilyRow {
+    Mode mode;
+    bool cellular;
+};
+constexpr FamilyRow kFamilies[] = {
+#define VYR_RULE_FAMILY(name, mode, cellular) {mode, cellular},
+    VYR_RULE_FAMILIES(VYR_RULE_FAMILY)
+#undef VYR_RULE_FAMILY
+};
 
 // ---- compilation ----
 
@@ -127,7 +134,7 @@ RuleList instancie_rules(const Neighbourhood& opt, const Rules& rules, int mode)
 
 void register_topology(Kind k, const KindTopology& t) { registry[kind_index(k)] = t; }
 
-Value apply_lists(const std::vector<RuleList>& lists, const Value& c) {
+Value apply_lists(const FamilyLists& lists, const Value& c) {
     Global::check_stack();
     const KindTopology& k = registry[kind_index(c.kind())];
     if (!k.make)
@@ -135,34 +142,24 @@ Value apply_lists(const std::vector<RuleList>& lists, const Value& c) {
             "Transformation.transform",
             std::string("transformations of a ") + Valeur::constructor_string(c) + " are not available yet"));
     std::shared_ptr<topology> t = k.make(c, 0, 1);
-    return t->transform(lists[static_cast<size_t>(k.list(c) - 1)]);
+    return t->transform(lists[static_cast<size_t>(k.family(c))]);
 }
 
 Terme::HostFn transform(const Rules& rules) {
-    struct Family {
-        Neighbourhood opt;
-        int mode;
-    };
-    // Sequences, arrays, rings, graphs (and sets and bags without AC
-    // matching); fields; records; sets; bags; quasi-manifolds; abstract
-    // chains; directed chains; scalars.
-    static const Family families[9] = {
-        {std::nullopt, ModePath}, {std::nullopt, ModePath}, {std::nullopt, ModePath},
-        {std::nullopt, ModeSet},  {std::nullopt, ModeBag},  {std::pair{0, 1}, ModePath},
-        {std::pair{0, 1}, ModePath}, {std::pair{0, 1}, ModePath}, {std::nullopt, ModePath},
-    };
-    auto lists = std::make_shared<std::vector<RuleList>>();
-    for (const Family& f : families) lists->push_back(instancie_rules(f.opt, rules, f.mode));
+    auto lists = std::make_shared<FamilyLists>();
+    for (const FamilyRow& f : kFamilies)
+        lists->push_back(instancie_rules(f.cellular ? Neighbourhood(std::pair{0, 1}) : std::nullopt, rules, f.mode));
     return [lists](const Value& c) { return apply_lists(*lists, c); };
 }
 
 Terme::HostFn transform2(int a, int b, const Rules& rules) {
-    auto lists = std::make_shared<std::vector<RuleList>>();
-    for (int i = 0; i < 3; ++i) lists->push_back(instancie_rules(std::pair{a, b}, rules, ModePath));
+    auto lists = std::make_shared<FamilyLists>(std::size(kFamilies));
+    for (size_t f = 0; f < std::size(kFamilies); ++f)
+        if (kFamilies[f].cellular) (*lists)[f] = instancie_rules(std::pair{a, b}, rules, kFamilies[f].mode);
     return [lists, a, b](const Value& c) -> Value {
         Global::check_stack();
         const KindTopology& k = registry[kind_index(c.kind())];
-        if (!k.make || k.list2 < 1) {
+        if (!k.make || !kFamilies[static_cast<size_t>(k.family(c))].cellular) {
             std::string head = std::string("Error: transformation2: bad argument type ") + Valeur::constructor_string(c);
             Global::flush_all();
             std::fprintf(stderr, "%s\t", head.c_str());
@@ -172,7 +169,7 @@ Terme::HostFn transform2(int a, int b, const Rules& rules) {
             throw Global::Erreur(head);
         }
         std::shared_ptr<topology> t = k.make(c, a, b);
-        return t->transform((*lists)[static_cast<size_t>(k.list2 - 1)]);
+        return t->transform((*lists)[static_cast<size_t>(k.family(c))]);
     };
 }
 
@@ -190,11 +187,6 @@ std::shared_ptr<topology> make_down(const Value& c) {
     return std::make_shared<T>(c);
 }
 
-template <int N>
-int list(const Value&) {
-    return N;
-}
-
 }  // namespace
 
 void init() {
@@ -203,18 +195,15 @@ void init() {
     Global::register_version("$RCSfile: topo_ring.cpp,v $", "$Revision: 1.8 $", "$Date: 2014-01-06 06:24:31 $");
     for (int k = 0; k < kKindCount; ++k)
         if (!is_collection_kind(static_cast<Kind>(k)))
-            registry[k] = {list<9>, 0, make<Topo_scalar::topo_scalar>};
+            registry[k] = {fixed_family<RuleFamily::Scalar>, make<Topo_scalar::topo_scalar>};
     // A formal integer combination is one element to a transformation.
-    register_topology(Kind::Gab, {list<9>, 0, make<Topo_scalar::topo_scalar>});
-    register_topology(Kind::Rec, {list<3>, 0, make<Topo_rec::topo_record>});
-    register_topology(Kind::Seq, {list<1>, 0, make<Topo_seq::topo_sequence>});
-    register_topology(Kind::Array, {list<1>, 0, make<Topo_array::topo_array>});
-    register_topology(Kind::Ring, {list<1>, 0, make<Topo_ring::topo_ring>});
+    register_topology(Kind::Gab, {fixed_family<RuleFamily::Scalar>, make<Topo_scalar::topo_scalar>});
+    register_topology(Kind::Rec, {fixed_family<RuleFamily::Record>, make<Topo_rec::topo_record>});
+    register_topology(Kind::Seq, {fixed_family<RuleFamily::Path>, make<Topo_seq::topo_sequence>});
+    register_topology(Kind::Array, {fixed_family<RuleFamily::Path>, make<Topo_array::topo_array>});
+    register_topology(Kind::Ring, {fixed_family<RuleFamily::Path>, make<Topo_ring::topo_ring>});
     Instancie_pat::register_down_topology(Kind::Rec, make_down<Topo_rec::topo_record>);
     Instancie_pat::register_down_topology(Kind::Seq, make_down<Topo_seq::topo_sequence>);
-    Topo_set::init();
-    Topo_bag::init();
-    Topo_gbf::init();
     Instancie_pat::init();
     Instancie_pat_ac::init();
     Pattern_ac::init();

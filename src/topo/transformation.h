@@ -54,6 +54,29 @@ Terme::HostFn transform2(int a, int b, const Rules& rules);
 // bags (1), ordinary path matching (2).
 enum Mode : int { ModeSet = 0, ModeBag = 1, ModePath = 2 };
 
+// The families of rule lists.  The kinds whose rules compile alike form a
+// family; a transformation's rules are compiled once per family when it is
+// defined, and each kind's topology names the family whose list it takes.
+// One row a family, in the order of compilation (which the compilation's
+// trace shows): its name, its compilation mode, and whether it is cellular.
+// A cellular family is compiled with the neighbourhood (0, 1) under
+// transform, and with (a, b) under transform2, which takes no other.
+#define VYR_RULE_FAMILIES(X)                                                                    \
+    X(Path, ModePath, false)   /* sequences, arrays, rings, graphs; sets and bags without AC */ \
+    X(Field, ModePath, false)  /* group-based fields */                                         \
+    X(Record, ModePath, false) /* records */                                                    \
+    X(Set, ModeSet, false)     /* sets, under AC matching */                                    \
+    X(Bag, ModeBag, false)     /* bags, under AC matching */                                    \
+    X(Qmf, ModePath, true)     /* quasi-manifolds */                                            \
+    X(Achain, ModePath, true)  /* abstract chains */                                            \
+    X(Dchain, ModePath, true)  /* directed chains */                                            \
+    X(Scalar, ModePath, false) /* scalars and formal integer combinations: one element */
+enum class RuleFamily : uint8_t {
+#define VYR_RULE_FAMILY(name, mode, cellular) name,
+    VYR_RULE_FAMILIES(VYR_RULE_FAMILY)
+#undef VYR_RULE_FAMILY
+};
+
 RuleList instancie_rules(const Neighbourhood& opt, const Rules& rules, int mode);
 RuleList instancie_one_rule(const Neighbourhood& opt, int mode, const Terme::TransRule& rule);
 std::vector<Topology::MatcherP> instancie_pattern(int nvars, const Instancie_pat::VarIndex& index,
@@ -67,18 +90,26 @@ Terme::RulePropertyP instancie_rtype(const Neighbourhood& opt, const Instancie_p
 // ---- the topologies of the kinds ----
 
 struct KindTopology {
-    // The rule list used under transform, 1 to 9 (read at each application).
-    int (*list)(const Value& c) = nullptr;
-    // The rule list used under transform2, 1 to 3; 0 when the kind is refused.
-    int list2 = 0;
+    // The family whose rule list c takes, read at each application (sets
+    // and bags take theirs from opt_ac).  transform2 accepts c when that
+    // family is cellular.
+    RuleFamily (*family)(const Value& c) = nullptr;
     // A new topology object over c, with the neighbourhood (a, b) of the
     // cellular kinds.
     std::shared_ptr<Topology::topology> (*make)(const Value& c, int a, int b) = nullptr;
 };
 void register_topology(Kind k, const KindTopology& t);
+// The family of a kind that always takes the same list.
+template <RuleFamily F>
+RuleFamily fixed_family(const Value&) {
+    return F;
+}
 
+// A transformation's compiled rules: one list a family, in family order
+// (under transform2, the cellular families' lists only).
+using FamilyLists = std::vector<RuleList>;
 // The application of compiled lists to a value (the function's body).
-Value apply_lists(const std::vector<RuleList>& lists, const Value& c);
+Value apply_lists(const FamilyLists& lists, const Value& c);
 
 // Start-up: the topologies of scalars, sequences, arrays, rings and
 // records, and the nested-pattern topologies of sequences and records.
