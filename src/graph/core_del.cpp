@@ -187,12 +187,11 @@ double scalaire(Point o, Point a, Point b) { return (a.x - o.x) * (b.x - o.x) + 
 
 double distance(Point p, Point q) { return std::sqrt(std::pow(q.y - p.y, 2.0) + std::pow(q.x - p.x, 2.0)); }
 
-double surface_simple(Point o, Point a, Point b) {
-    double ab = distance(a, b), ob = distance(o, b), oa = distance(o, a);
-    double s = (ab + ob + oa) / 2.0;
-    double r = (s - ob) * (s - ab) * s * (s - oa);
-    return std::sqrt(r > 0.0 ? r : 0.0);
-}
+// Half the cross product of the two sides from o.  Heron's formula gives
+// the same area in exact arithmetic, but its factor s - ab cancels on a
+// needle triangle (a Voronoi cell whose site lies next to a hull side has
+// vertices far away on one side), where it loses most of the area.
+double surface_simple(Point o, Point a, Point b) { return std::fabs(determinant(o, a, b)) / 2.0; }
 
 double surface(Point o, const std::vector<Point>& ps) {
     if (ps.size() < 2) throw Global::Erreur("severe internal error in computing the area of a Voronoi cell");

@@ -140,8 +140,7 @@ inline Point point_of(std::span<const double> p) { return {p[0], p[1]}; }
 double determinant(Point o, Point a, Point b);
 double scalaire(Point o, Point a, Point b);
 double distance(Point p, Point q);
-// Heron's area of the triangle; a radicand that rounding makes negative
-// counts as 0.
+// The area of the triangle o a b.
 double surface_simple(Point o, Point a, Point b);
 // The area of the fan o p1 .. pk (k >= 2; "severe internal error in
 // computing the area of a Voronoi cell" otherwise).
