@@ -271,13 +271,48 @@ Vec& to_point(const Presentation& p, Vec& v) {
     return v;
 }
 
+namespace {
+// Slot i of a result whose exact value is x: reduced modulo the torsion of
+// a torsion slot, wrapped like an int elsewhere.
+int32_t slot_of(const Presentation& p, size_t i, int64_t x) {
+    if (i < p.torsions.size()) {
+        const int64_t t = p.torsions[i];
+        const int64_t r = x % t;
+        return static_cast<int32_t>(r < 0 ? r + t : r);
+    }
+    return w31(x);
+}
+
+template <class Exact>
+Vec combined(const Presentation& p, size_t n, Exact&& exact) {
+    if (static_cast<int>(n) != p.rank) broken("a vector of another rank");
+    Vec r(n);
+    for (size_t i = 0; i < n; ++i) r[i] = slot_of(p, i, exact(i));
+    return r;
+}
+}  // namespace
+
+Vec add_normalized(const Presentation& p, const Vec& a, const Vec& b) {
+    same_length(a, b);
+    return combined(p, a.size(), [&](size_t i) { return int64_t(a[i]) + b[i]; });
+}
+Vec sub_normalized(const Presentation& p, const Vec& a, const Vec& b) {
+    same_length(a, b);
+    return combined(p, a.size(), [&](size_t i) { return int64_t(a[i]) - b[i]; });
+}
+Vec mul_normalized(const Presentation& p, int32_t n, const Vec& v) {
+    return combined(p, v.size(), [&](size_t i) { return int64_t(n) * v[i]; });
+}
+Vec& imp_addn_normalized(const Presentation& p, Vec& a, int32_t n, const Vec& b) {
+    same_length(a, b);
+    a = combined(p, a.size(), [&](size_t i) { return int64_t(a[i]) + int64_t(n) * b[i]; });
+    return a;
+}
+
 std::vector<Vec> neighbors(const Presentation& p, const Vec& v) {
     std::vector<Vec> r;
     r.reserve(p.directions.size());
-    for (const Vec& d : p.directions) {
-        Vec n = add(v, d);
-        r.push_back(std::move(normalize(p, n)));
-    }
+    for (const Vec& d : p.directions) r.push_back(add_normalized(p, v, d));
     return r;
 }
 

@@ -15,8 +15,10 @@
 // A position vector has `rank` slots: the torsion coordinates (slot i is
 // normal when 0 <= v[i] < torsions[i]), the free coordinates (never
 // reduced) and a last weight slot, 0 for a vector (a displacement) and 1
-// for a normalised point.  Arithmetic is that of the language's int: 31
-// bits, wrapping.
+// for a normalised point.  The free slots and the weight follow the
+// language's int (31 bits, wrapping); a torsion slot is the exact result
+// reduced modulo its torsion (the *_normalized operations), so that equal
+// elements of a group of large order have equal vectors.
 //
 // Presentations are immutable and permanent (the GBF type tables hold them
 // until the program ends): positions and fields point at them.  The vectors
@@ -207,6 +209,17 @@ Vec& imp_neg(Vec& v);
 // origin; a point of another weight is reduced by the gcd of its slots.
 Vec& to_point(const Presentation& p, Vec& v);
 
+// The group's own sums: normalize(a + b), normalize(a - b), normalize(n v)
+// and, in place, a := normalize(a + n b), where each torsion slot is
+// computed exactly before its reduction.  The unnormalised forms above
+// wrap at the int width first, which for a torsion that does not divide
+// 2^31 changes the element once a sum leaves that width; here only the
+// free slots and the weight wrap, as the int kind does.
+Vec add_normalized(const Presentation& p, const Vec& a, const Vec& b);
+Vec sub_normalized(const Presentation& p, const Vec& a, const Vec& b);
+Vec mul_normalized(const Presentation& p, int32_t n, const Vec& v);
+Vec& imp_addn_normalized(const Presentation& p, Vec& a, int32_t n, const Vec& b);
+
 // normalize(v + d) for each direction d, in directions order.
 std::vector<Vec> neighbors(const Presentation& p, const Vec& v);
 int compare_graph(const Presentation& a, const Presentation& b);
@@ -338,8 +351,7 @@ void walk(Table& t, const Presentation& p, Extract& extract, Skip& skip, const s
         } else {
             walk(t, p, extract, skip, extract(e), r, dirs, level + 1);
         }
-        imp_add(r, d);
-        normalize(p, r);
+        r = add_normalized(p, r, d);
     }
 }
 }  // namespace detail

@@ -11,6 +11,7 @@
 #include "core/dispatch_sig.h"
 #include "core/global.h"
 #include "core/printer.h"
+#include "core/scalar.h"
 
 #define VYR_MODULE "Gbf"
 
@@ -102,16 +103,16 @@ Value val2bool_posgbf(Payload* p) {
 
 Value add_posgbf_posgbf(Payload* a, Payload* b) {
     same_group(pos(a), pos(b), "_add_posgbf_posgbf");
-    return position(Core_gbf::normalized(*pos(a).p, Core_gbf::add(pos(a).v, pos(b).v)), pos(a).p);
+    return position(Core_gbf::add_normalized(*pos(a).p, pos(a).v, pos(b).v), pos(a).p);
 }
 
 Value sub_posgbf_posgbf(Payload* a, Payload* b) {
     same_group(pos(a), pos(b), "_sub_posgbf_posgbf");
-    return position(Core_gbf::normalized(*pos(a).p, Core_gbf::sub(pos(a).v, pos(b).v)), pos(a).p);
+    return position(Core_gbf::sub_normalized(*pos(a).p, pos(a).v, pos(b).v), pos(a).p);
 }
 
 Value mult_int_posgbf(int32_t n, Payload* p) {
-    return position(Core_gbf::normalized(*pos(p).p, Core_gbf::mul(n, pos(p).v)), pos(p).p);
+    return position(Core_gbf::mul_normalized(*pos(p).p, n, pos(p).v), pos(p).p);
 }
 
 Value mult_posgbf_int(Payload* p, int32_t n) { return mult_int_posgbf(n, p); }
@@ -119,19 +120,22 @@ Value mult_posgbf_int(Payload* p, int32_t n) { return mult_int_posgbf(n, p); }
 Value order_posgbf(Payload* p) { return Value::of_int(Core_gbf::order(*pos(p).p, pos(p).v)); }
 
 // The generator coefficients of the position (to_graph v, weight dropped),
-// each reduced modulo its generator's order, as a record.
+// as a record.  A coefficient of a generator of finite order is computed
+// modulo that order, so that it is exact however large the products; one
+// of infinite order wraps like an int.
 Value unsmith_posgbf(Payload* p) {
     const Presentation& pr = *pos(p).p;
-    std::vector<int32_t> c = Linear::Int::mul_matvec(pr.to_graph, pos(p).v.to_vector());
+    const Vec& v = pos(p).v;
     Core_rec::T t;
     Type_gbf::gendico_from_presentation(pr).iter([&](const std::string& g, const int& i) {
-        int32_t x = c[static_cast<size_t>(i)];
-        int32_t o = pr.orders[static_cast<size_t>(i)];
-        if (o != 0) {
-            x %= o;
-            if (x < 0) x += o;
+        const int64_t o = pr.orders[static_cast<size_t>(i)];
+        int64_t x = 0;
+        for (size_t j = 0; j < v.size(); ++j) {
+            const int64_t term = int64_t(Array2D::get(pr.to_graph, i, static_cast<int>(j))) * v[j];
+            x = o != 0 ? (x + term % o) % o : Scalar::wrap31(x + term);
         }
-        t = Core_rec::add(Value::symbol(g), Value::of_int(x), t);
+        if (o != 0 && x < 0) x += o;
+        t = Core_rec::add(Value::symbol(g), Value::of_int(static_cast<int32_t>(x)), t);
     });
     return Rec::make(std::move(t));
 }
@@ -286,7 +290,7 @@ Value mapindexed_funct_gbf(Funct* f, CollRecord* g) {
 
 Value neighbor_gbf_posgbf_posgbf(CollRecord* g, Payload* p, Payload* d) {
     same_group(pos(p), pos(d), "_add_posgbf_posgbf");
-    Position q(Core_gbf::normalized(*pos(p).p, Core_gbf::add(pos(p).v, pos(d).v)), pos(p).p);
+    Position q(Core_gbf::add_normalized(*pos(p).p, pos(p).v, pos(d).v), pos(p).p);
     const Value* v = Core_gbf::get(field(g), q);
     return v ? *v : no_value();
 }

@@ -210,8 +210,7 @@ Value posgbf_from_expr(const std::optional<std::string>& type_name, bool angle, 
         v = Core_gbf::generator(p, index(terms[0].first));
     } else {
         v = Core_gbf::zero(p);
-        for (const auto& [g, c] : terms) Core_gbf::imp_addn(v, c, Core_gbf::generator(p, index(g)));
-        Core_gbf::normalize(p, v);
+        for (const auto& [g, c] : terms) Core_gbf::imp_addn_normalized(p, v, c, Core_gbf::generator(p, index(g)));
     }
     if (angle) Core_gbf::to_point(p, v);
     return Core_gbf::position_value(std::move(v), &p);

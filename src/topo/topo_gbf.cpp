@@ -130,8 +130,7 @@ const Pos* topo_gbf::cayley_neighbours(Pos p) {
         Vec from = key(p);
         Neighbours ids;
         for (const Vec& d : pres_->directions) {
-            Vec q = Core_gbf::add(from, d);
-            ids.push(intern(Core_gbf::normalize(*pres_, q)));
+            ids.push(intern(Core_gbf::add_normalized(*pres_, from, d)));
         }
         if (cayley_.size() < base + deg) cayley_.resize(base + deg, -1);
         for (size_t d = 0; d < deg; ++d) cayley_[base + d] = ids[static_cast<int>(d)];
@@ -152,8 +151,7 @@ void topo_gbf::candidates(Pos p, const Terme::Relation& dirs, Neighbours& out) {
         if (!d.is(Kind::Posgbf)) continue;
         const Core_gbf::Position& dp = Core_gbf::position_of(d);
         if (dp.p->uid != pres_->uid) continue;
-        Vec q = Core_gbf::add(key(p), dp.v);
-        out.push(intern(Core_gbf::normalize(*pres_, q)));
+        out.push(intern(Core_gbf::add_normalized(*pres_, key(p), dp.v)));
     }
 }
 

@@ -3,6 +3,10 @@
 // orders, points, and the field table's keys and hash order.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <random>
+#include <string>
+
 #include "coll/core_gbf.h"
 #include "core/failure.h"
 
@@ -170,6 +174,186 @@ TEST(CoreGbf, FieldKeysAndHashOrder) {
     } catch (const Global::Erreur& e) {
         EXPECT_EQ(e.msg, "Core_gbf: setpos: incompatible Cayley graphs types");
     }
+}
+
+// ---- Random groups against an independent Smith normal form -------------
+//
+// The invariant factors come from the determinantal divisors (d_k, the gcd
+// of the k x k minors, gives s_k = d_k / d_(k-1)), and membership in the
+// relation lattice from solving A r = x over the rationals: nothing here
+// shares code with the Smith reduction of the presentation.
+
+using Matrix = std::vector<std::vector<mpz_class>>;  // row i = generator i, column j = relation j
+
+mpz_class det(const Matrix& m, const std::vector<int>& rows, const std::vector<int>& cols) {
+    const size_t k = rows.size();
+    if (k == 1) return m[rows[0]][cols[0]];
+    mpz_class d = 0;
+    std::vector<int> rest(rows.begin() + 1, rows.end());
+    for (size_t j = 0; j < k; ++j) {
+        std::vector<int> others;
+        for (size_t l = 0; l < k; ++l)
+            if (l != j) others.push_back(cols[l]);
+        mpz_class minor = m[rows[0]][cols[j]] * det(m, rest, others);
+        d += j % 2 == 0 ? minor : mpz_class(-minor);
+    }
+    return d;
+}
+
+// The subsets of k elements of {0 .. n-1}.
+void subsets(int n, int k, std::vector<int>& cur, const std::function<void(const std::vector<int>&)>& f) {
+    if (static_cast<int>(cur.size()) == k) return f(cur);
+    for (int i = cur.empty() ? 0 : cur.back() + 1; i < n; ++i) {
+        cur.push_back(i);
+        subsets(n, k, cur, f);
+        cur.pop_back();
+    }
+}
+
+// The nonzero invariant factors of m, in divisibility order.
+std::vector<mpz_class> invariant_factors(const Matrix& m) {
+    const int n = static_cast<int>(m.size()), c = static_cast<int>(m[0].size());
+    std::vector<mpz_class> factors;
+    mpz_class previous = 1;
+    for (int k = 1; k <= std::min(n, c); ++k) {
+        mpz_class g = 0;
+        std::vector<int> rows, cols;
+        subsets(n, k, rows, [&](const std::vector<int>& r) {
+            subsets(c, k, cols, [&](const std::vector<int>& q) {
+                mpz_class d = det(m, r, q);
+                mpz_gcd(g.get_mpz_t(), g.get_mpz_t(), d.get_mpz_t());
+            });
+        });
+        if (g == 0) break;
+        factors.push_back(g / previous);
+        previous = g;
+    }
+    return factors;
+}
+
+// Whether x is an integer combination of the columns of the square,
+// invertible m.
+bool in_lattice(const Matrix& m, const std::vector<int64_t>& x) {
+    const size_t n = m.size();
+    std::vector<std::vector<mpq_class>> a(n, std::vector<mpq_class>(n + 1));
+    for (size_t i = 0; i < n; ++i) {
+        for (size_t j = 0; j < n; ++j) a[i][j] = m[i][j];
+        a[i][n] = mpq_class(mpz_class(std::to_string(x[i])));
+    }
+    for (size_t col = 0; col < n; ++col) {
+        size_t piv = col;
+        while (a[piv][col] == 0) ++piv;
+        std::swap(a[piv], a[col]);
+        for (size_t i = 0; i < n; ++i)
+            if (i != col && a[i][col] != 0) {
+                mpq_class f = a[i][col] / a[col][col];
+                for (size_t j = col; j <= n; ++j) a[i][j] -= f * a[col][j];
+            }
+    }
+    for (size_t i = 0; i < n; ++i)
+        if (mpq_class(a[i][n] / a[i][i]).get_den() != 1) return false;
+    return true;
+}
+
+// The position of the combination x of the generators, built as the
+// position syntax builds it.
+Vec position_of(const Presentation& p, const std::vector<int64_t>& x) {
+    Vec v = Core_gbf::zero(p);
+    for (size_t i = 0; i < x.size(); ++i)
+        Core_gbf::imp_addn_normalized(p, v, static_cast<int32_t>(x[i]), Core_gbf::generator(p, static_cast<int>(i)));
+    return v;
+}
+
+struct RandomGroup {
+    int n;
+    std::vector<std::vector<int32_t>> relations;  // four, of n coefficients in [-99, 99]
+    Matrix a;
+};
+
+// 200 declarations of 3 or 4 generators and four relations, always the
+// same ones.
+std::vector<RandomGroup> random_groups() {
+    std::mt19937 gen(35);
+    auto coefficient = [&] { return static_cast<int32_t>(gen() % 199) - 99; };
+    std::vector<RandomGroup> groups;
+    for (int k = 0; k < 200; ++k) {
+        RandomGroup g;
+        g.n = 3 + k % 2;
+        g.relations.assign(4, std::vector<int32_t>(static_cast<size_t>(g.n)));
+        for (auto& r : g.relations)
+            for (int32_t& c : r) c = coefficient();
+        g.a.assign(static_cast<size_t>(g.n), std::vector<mpz_class>(4));
+        for (int i = 0; i < g.n; ++i)
+            for (int j = 0; j < 4; ++j) g.a[i][j] = g.relations[j][i];
+        groups.push_back(std::move(g));
+    }
+    return groups;
+}
+
+TEST(CoreGbf, RandomGroupsAgreeWithTheirInvariantFactors) {
+    std::mt19937 gen(9);
+    auto small = [&](int bound) { return static_cast<int64_t>(gen() % (2 * bound + 1)) - bound; };
+    int accepted = 0;
+    for (const RandomGroup& g : random_groups()) {
+        const Presentation* p;
+        try {
+            p = Core_gbf::create_presentation(g.n, g.relations);
+        } catch (const Global::Erreur&) {
+            continue;
+        }
+        ++accepted;
+        SCOPED_TRACE(::testing::PrintToString(g.relations));
+        const std::vector<mpz_class> s = invariant_factors(g.a);
+        std::vector<int32_t> torsions;
+        for (const mpz_class& f : s)
+            if (f != 1) torsions.push_back(static_cast<int32_t>(f.get_si()));
+        EXPECT_EQ(p->torsions, torsions);
+        const int free_rank = g.n - static_cast<int>(s.size());
+        EXPECT_EQ(p->rank, static_cast<int>(torsions.size()) + free_rank + 1);
+        if (free_rank > 0) continue;
+
+        // Each relation is the zero element; x and x + A r are one element;
+        // x and x + e_i are one element exactly when e_i is in the lattice.
+        for (int j = 0; j < 4; ++j) {
+            std::vector<int64_t> rel(g.relations[j].begin(), g.relations[j].end());
+            EXPECT_EQ(position_of(*p, rel), Core_gbf::zero(*p));
+        }
+        for (int t = 0; t < 5; ++t) {
+            std::vector<int64_t> x(static_cast<size_t>(g.n)), y, r(4);
+            for (int64_t& c : x) c = small(1000);
+            for (int64_t& c : r) c = small(50);
+            y = x;
+            for (int i = 0; i < g.n; ++i)
+                for (int j = 0; j < 4; ++j) y[i] += g.relations[j][i] * r[j];
+            const Vec px = position_of(*p, x), py = position_of(*p, y);
+            EXPECT_EQ(px, py);
+            if (g.n == 4) {
+                const size_t i = static_cast<size_t>(t % g.n);
+                std::vector<int64_t> z = x, e(4, 0);
+                z[i] += 1;
+                e[i] = 1;
+                EXPECT_EQ(position_of(*p, z) == px, in_lattice(g.a, e));
+            }
+            // Sums and multiples: 2x + y and x - (x + y) are built from
+            // coefficients; 1000003 x = 1000 (1000 x) + 3 x from sums.
+            std::vector<int64_t> sum(x), diff(x);
+            for (size_t i = 0; i < x.size(); ++i) {
+                sum[i] = 2 * x[i] + y[i];
+                diff[i] = -y[i];
+            }
+            EXPECT_EQ(Core_gbf::add_normalized(*p, px, Core_gbf::add_normalized(*p, py, px)), position_of(*p, sum));
+            EXPECT_EQ(Core_gbf::sub_normalized(*p, px, Core_gbf::add_normalized(*p, py, px)), position_of(*p, diff));
+            auto times_1000 = [&](const Vec& v) {
+                Vec r = Core_gbf::zero(*p);
+                for (int i = 0; i < 1000; ++i) r = Core_gbf::add_normalized(*p, r, v);
+                return r;
+            };
+            Vec three = Core_gbf::add_normalized(*p, px, Core_gbf::add_normalized(*p, px, px));
+            EXPECT_EQ(Core_gbf::mul_normalized(*p, 1000003, px),
+                      Core_gbf::add_normalized(*p, times_1000(times_1000(px)), three));
+        }
+    }
+    EXPECT_GT(accepted, 0);
 }
 
 }  // namespace
