@@ -2,7 +2,9 @@
 
 #include <gmpxx.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "core/failure.h"
 #include "core/scalar.h"
@@ -23,16 +25,40 @@ const char* const kTooLarge =
 
 inline int32_t w31(int64_t x) { return Scalar::wrap31(x); }
 
+// An exact integer of the Smith data.
+const mpz_class& integer(const mpq_class& q) {
+    if (q.get_den() != 1) broken("create_presentation: a fraction in the Smith data");
+    return q.get_num();
+}
+
+bool fits(const mpz_class& z) { return z >= -(mpz_class(1) << 30) && z < (mpz_class(1) << 30); }
+
 // An exact integer of the Smith data as an int, or the "too large" error.
 int32_t to_int_exact(const mpq_class& q) {
-    if (q.get_den() != 1) broken("create_presentation: a fraction in the Smith data");
-    const mpz_class& z = q.get_num();
-    if (z < -(mpz_class(1) << 30) || z >= (mpz_class(1) << 30)) throw Global::Erreur(kTooLarge);
+    const mpz_class& z = integer(q);
+    if (!fits(z)) throw Global::Erreur(kTooLarge);
     return static_cast<int32_t>(z.get_si());
 }
 
-Linear::Int::matrix to_int_exact(const Linear::Rational::matrix& m) {
-    return Array2D::map([](const mpq_class& q) { return to_int_exact(q); }, m);
+// The entries of one row of a transform, as ints.  The reduction can leave
+// large numbers in rows whose coordinate is only read modulo some m (a
+// torsion, or a generator's order); such a row is kept as it is when it
+// fits, and reduced modulo m (when m is not 0) when it does not.
+std::vector<int32_t> row_of_ints(const std::vector<mpz_class>& row, int32_t m) {
+    bool all_fit = std::all_of(row.begin(), row.end(), [](const mpz_class& z) { return fits(z); });
+    std::vector<int32_t> r;
+    r.reserve(row.size());
+    for (const mpz_class& z : row) {
+        if (all_fit) {
+            r.push_back(static_cast<int32_t>(z.get_si()));
+            continue;
+        }
+        if (m == 0) throw Global::Erreur(kTooLarge);
+        mpz_class x;
+        mpz_fdiv_r(x.get_mpz_t(), z.get_mpz_t(), mpz_class(m).get_mpz_t());
+        r.push_back(static_cast<int32_t>(x.get_si()));
+    }
+    return r;
 }
 
 int32_t at(const Linear::Int::matrix& m, int i, int j) { return Array2D::get(m, i, j); }
@@ -90,15 +116,14 @@ const Presentation* create_presentation(int n, const std::vector<std::vector<int
     Linear::Rational::matrix a = Array2D::init<mpq_class>(n, m, [&](int i, int j) { return mpq_class(relations[j][i]); });
     Linear::Rational::Smith s = Linear::Rational::smith(a);
     p->relators = {a, s.d, s.l, s.rinv, s.linv, s.r};
-    Linear::Int::matrix d = to_int_exact(s.d);
-    Linear::Int::matrix pm = to_int_exact(s.l);
-    Linear::Int::matrix pinv = to_int_exact(s.linv);
 
     // The diagonal lists the units first, then the torsions, then the zeros:
     // the rows of P from the first non-unit on are the coordinates kept.
+    // Only what the group keeps must fit an int: the torsions, those rows
+    // of P and the matching columns of P^-1.
     int units = 0, free_rank = 0;
     for (int i = 0; i < n; ++i) {
-        int32_t di = i < m ? at(d, i, i) : 0;
+        int32_t di = i < m ? to_int_exact(Array2D::get(s.d, i, i)) : 0;
         if (di == 1 || di == -1) ++units;
         else if (di == 0) ++free_rank;
         else p->torsions.push_back(di < 0 ? -di : di);
@@ -115,13 +140,16 @@ const Presentation* create_presentation(int n, const std::vector<std::vector<int
     }
 
     const int rk = p->rank;
+    // Row i of of_graph is coordinate i, read modulo its torsion.
+    std::vector<std::vector<int32_t>> coordinates;
+    for (int i = 0; i + 1 < rk; ++i) {
+        std::vector<mpz_class> row;
+        for (int j = 0; j < n; ++j) row.push_back(integer(Array2D::get(s.l, units + i, j)));
+        coordinates.push_back(row_of_ints(row, i < k ? p->torsions[static_cast<size_t>(i)] : 0));
+    }
     p->of_graph = Array2D::init<int32_t>(rk, n + 1, [&](int i, int j) -> int32_t {
         if (i == rk - 1) return j == n ? 1 : 0;
-        return j == n ? 0 : at(pm, units + i, j);
-    });
-    p->to_graph = Array2D::init<int32_t>(n + 1, rk, [&](int i, int j) -> int32_t {
-        if (i == n) return j == rk - 1 ? 1 : 0;
-        return j == rk - 1 ? 0 : at(pinv, i, units + j);
+        return j == n ? 0 : coordinates[static_cast<size_t>(i)][static_cast<size_t>(j)];
     });
 
     for (int j = 0; j <= n; ++j) {
@@ -150,6 +178,19 @@ const Presentation* create_presentation(int n, const std::vector<std::vector<int
     }
 
     for (int i = 0; i < n; ++i) p->orders.push_back(fit(big_order(p->torsions, p->images[static_cast<size_t>(i)])));
+
+    // Row i of to_graph is the coefficient of generator i, read modulo the
+    // generator's order.
+    std::vector<std::vector<int32_t>> coefficients;
+    for (int i = 0; i < n; ++i) {
+        std::vector<mpz_class> row;
+        for (int j = 0; j + 1 < rk; ++j) row.push_back(integer(Array2D::get(s.linv, i, units + j)));
+        coefficients.push_back(row_of_ints(row, p->orders[static_cast<size_t>(i)]));
+    }
+    p->to_graph = Array2D::init<int32_t>(n + 1, rk, [&](int i, int j) -> int32_t {
+        if (i == n) return j == rk - 1 ? 1 : 0;
+        return j == rk - 1 ? 0 : coefficients[static_cast<size_t>(i)][static_cast<size_t>(j)];
+    });
 
     p->uid = ++uid_counter;
     Presentation* done = p;

@@ -10,7 +10,9 @@
 // the killed coordinates, so that equal group elements have equal vectors
 // once normalised.  Coordinates, the order of the directions and every
 // printed position follow from the exact P that Linear::Rational::smith
-// returns.
+// returns; a row of it too large for an int is taken modulo the torsion
+// its coordinate is read under (a group is refused only when what it
+// keeps cannot fit: a torsion, its order, or a row read without modulus).
 //
 // A position vector has `rank` slots: the torsion coordinates (slot i is
 // normal when 0 <= v[i] < torsions[i]), the free coordinates (never

@@ -113,12 +113,14 @@ TEST(CoreGbf, UidsCountCreationsThatSucceed) {
     } catch (const Global::Erreur& e) {
         EXPECT_EQ(e.msg, "Core_gbf: create_presentation: unable");
     }
-    // A torsion too large for the int kind.
-    try {
-        make(1, {{1 << 30}});
-        FAIL();
-    } catch (const Global::Erreur& e) {
-        EXPECT_NE(e.msg.find("too large intergers are involved"), std::string::npos);
+    // A torsion, or a group order, too large for the int kind.
+    for (const auto& rels : {std::vector<std::vector<int32_t>>{{1 << 30}}, {{1 << 15, 0}, {0, 1 << 15}}}) {
+        try {
+            make(static_cast<int>(rels[0].size()), rels);
+            ADD_FAILURE() << "accepted";
+        } catch (const Global::Erreur& e) {
+            EXPECT_NE(e.msg.find("too large intergers are involved"), std::string::npos);
+        }
     }
     EXPECT_EQ(make(1, {{6}})->uid, b->uid + 1);
 }
@@ -293,16 +295,17 @@ std::vector<RandomGroup> random_groups() {
 TEST(CoreGbf, RandomGroupsAgreeWithTheirInvariantFactors) {
     std::mt19937 gen(9);
     auto small = [&](int bound) { return static_cast<int64_t>(gen() % (2 * bound + 1)) - bound; };
-    int accepted = 0;
     for (const RandomGroup& g : random_groups()) {
+        SCOPED_TRACE(::testing::PrintToString(g.relations));
+        // Every one of these groups fits an int, though the Smith
+        // reduction meets far larger numbers for many of them.
         const Presentation* p;
         try {
             p = Core_gbf::create_presentation(g.n, g.relations);
-        } catch (const Global::Erreur&) {
+        } catch (const Global::Erreur& e) {
+            ADD_FAILURE() << e.msg;
             continue;
         }
-        ++accepted;
-        SCOPED_TRACE(::testing::PrintToString(g.relations));
         const std::vector<mpz_class> s = invariant_factors(g.a);
         std::vector<int32_t> torsions;
         for (const mpz_class& f : s)
@@ -327,6 +330,14 @@ TEST(CoreGbf, RandomGroupsAgreeWithTheirInvariantFactors) {
                 for (int j = 0; j < 4; ++j) y[i] += g.relations[j][i] * r[j];
             const Vec px = position_of(*p, x), py = position_of(*p, y);
             EXPECT_EQ(px, py);
+            // to_graph leads back to coefficients of the same element.
+            std::vector<int64_t> back(static_cast<size_t>(g.n));
+            for (int i = 0; i < g.n; ++i) {
+                const int64_t o = p->orders[static_cast<size_t>(i)];
+                for (size_t j = 0; j < px.size(); ++j)
+                    back[i] = (back[i] + int64_t(Array2D::get(p->to_graph, i, static_cast<int>(j))) * px[j]) % o;
+            }
+            EXPECT_EQ(position_of(*p, back), px);
             if (g.n == 4) {
                 const size_t i = static_cast<size_t>(t % g.n);
                 std::vector<int64_t> z = x, e(4, 0);
@@ -353,7 +364,6 @@ TEST(CoreGbf, RandomGroupsAgreeWithTheirInvariantFactors) {
                       Core_gbf::add_normalized(*p, times_1000(times_1000(px)), three));
         }
     }
-    EXPECT_GT(accepted, 0);
 }
 
 }  // namespace
