@@ -11,6 +11,16 @@ is called "vyr" in its argument vector, wherever the binary lives.  The
 files of a directory NAME.files, if there is one, are copied into the
 temporary directory first (files to include, to read, start-up files).
 
+NAME.writes lists the files the program writes into its directory, one a
+line: the file's name, then, optionally, the path (from the script's folder)
+of the file it must equal byte for byte.  The test fails when a listed file
+is not written or when the program leaves any other file behind; a written
+picture or mesh file (.svg, .off) must also read as one (tests/pictures.py).
+Without NAME.writes the files are not looked at, unless --writes-listed is
+given (the examples): then the program must write nothing.  --update copies
+each written file over the file it must equal, to refresh them after a
+deliberate change.
+
 What every run prints before the script's own output, the start-up block,
 is compared by one test only, the one marked by a file NAME.whole
 (tests/vyr/startup/banner): on standard output, the modules' start-up lines
@@ -33,6 +43,9 @@ import shutil
 import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import pictures  # noqa: E402
 
 
 def read(path, default=b""):
@@ -69,9 +82,64 @@ def show_diff(what, expected, actual):
     sys.stdout.write("\n")
 
 
+def read_writes(base, listed):
+    """The files NAME.writes lists, name -> expected path or None; None when
+    the written files are not looked at."""
+    try:
+        with open(base + ".writes", encoding="utf-8") as f:
+            lines = f.read().splitlines()
+    except FileNotFoundError:
+        return {} if listed else None
+    writes = {}
+    for line in lines:
+        words = line.split()
+        if words:
+            expected = os.path.join(os.path.dirname(base), words[1]) if len(words) > 1 else None
+            writes[words[0]] = expected
+    return writes
+
+
+def files_under(top):
+    found = set()
+    for folder, _, names in os.walk(top):
+        for name in names:
+            found.add(os.path.relpath(os.path.join(folder, name), top))
+    return found
+
+
+def check_written(work, given, writes, update):
+    """Compares the files the program left in work with those it should
+    have written; answers whether they are right."""
+    ok = True
+    left = files_under(work) - given
+    for name in sorted(left - set(writes)):
+        ok = False
+        print(f"left behind: {name} (not in the files the program writes)")
+    for name, expected in sorted(writes.items()):
+        path = os.path.join(work, name)
+        if name not in left:
+            ok = False
+            print(f"not written: {name}")
+            continue
+        for fault in pictures.check(path) or ():
+            ok = False
+            print(f"{name}: {fault}")
+        if expected is None:
+            continue
+        if update:
+            shutil.copyfile(path, expected)
+        elif read(path) != read(expected, None):
+            ok = False
+            show_diff(f"{name} ({os.path.relpath(expected)})", read(expected), read(path))
+    return ok
+
+
 def main():
-    binary, script = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    flags = [a for a in sys.argv[1:] if a.startswith("--")]
+    words = [a for a in sys.argv[1:] if not a.startswith("--")]
+    binary, script = os.path.abspath(words[0]), os.path.abspath(words[1])
     base = script[:-len(".vyr")]
+    writes = read_writes(base, "--writes-listed" in flags)
     args = shlex.split(read(base + ".args").decode("latin-1"))
     expected_out = read(base + ".out")
     expected_err = read(base + ".err")
@@ -80,6 +148,8 @@ def main():
     work = tempfile.mkdtemp(prefix="vyr-test-")
     if os.path.isdir(base + ".files"):
         shutil.copytree(base + ".files", work, dirs_exist_ok=True)
+    given = files_under(work)
+    written_ok = True
     try:
         env = dict(os.environ)
         env["VYR_SEED"] = env.get("VYR_SEED", "1")
@@ -87,6 +157,8 @@ def main():
         with open(script, "rb") as stdin:
             proc = subprocess.run(["vyr"] + args, executable=binary, stdin=stdin, cwd=work, env=env,
                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=100)
+        if writes is not None:
+            written_ok = check_written(work, given, writes, "--update" in flags)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
@@ -95,7 +167,7 @@ def main():
         actual_out, expected_out = after_startup_out(actual_out), after_startup_out(expected_out)
         actual_err, expected_err = after_startup_err(actual_err), after_startup_err(expected_err)
 
-    ok = True
+    ok = written_ok
     if actual_out != expected_out:
         ok = False
         show_diff("stdout", expected_out, actual_out)
