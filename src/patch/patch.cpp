@@ -2,8 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <string_view>
-#include <unordered_map>
+#include <optional>
 
 #include "core/failure.h"
 #include "core/global.h"
@@ -14,13 +13,11 @@
 #include "patch/ptopo_dchain.h"
 #include "patch/ptopo_grf.h"
 #include "patch/ptopo_qmf.h"
-#include "vm/compile.h"
 
 namespace Patch {
 
 using Ptopology::CompiledRule;
 using Ptopology::RuleList;
-using Terme::TermKind;
 using Terme::TermP;
 
 // ---- the terms of a rule ----
@@ -32,86 +29,25 @@ Names pattern_var(const SortedMotif& m) {
     return r;
 }
 
-VarIndex indexation(const Names& names) {
-    VarIndex r;
-    r.reserve(names.size() + 2);
-    for (size_t i = names.size(); i-- > 0;) r.emplace_back(names[i], static_cast<int>(i) + 1);
-    r.emplace_back("'self", 0);
-    r.emplace_back("self", 0);
-    return r;
+TermP bind_pvar(const VarIndex& index, const TermP& t) {
+    return Instancie_pat::bind_pvar(Instancie_pat::Notation::patch(), index, t);
 }
 
-namespace {
-
-std::optional<int> lookup(const VarIndex& index, const std::string& name) {
-    for (const auto& e : index)
-        if (e.first == name) return e.second;
-    return std::nullopt;
+TermP prepare_rhs(const VarIndex& index, const TermP& t) {
+    return Instancie_pat::prepare_rhs(Instancie_pat::Notation::patch(), index, t);
 }
-
-TermP env_read(int i) { return Terme::app(Terme::id(kRuleEnv), {Terme::cte(Value::of_int(i))}); }
-
-TermP bind_term(const VarIndex& index, const TermP& t) {
-    Global::check_stack();
-    switch (t->kind) {
-        case TermKind::Nyi:
-        case TermKind::CNil:
-        case TermKind::Cte: return t;
-        case TermKind::Id: {
-            std::optional<int> i = lookup(index, t->name);
-            return i ? env_read(*i) : t;
-        }
-        case TermKind::App: {
-            const TermP& h = t->head();
-            if (h->kind == TermKind::Id && (h->name == "pos" || h->name == "'pos") && t->args.size() == 1 &&
-                t->args[0]->kind == TermKind::Id)
-                if (std::optional<int> i = lookup(index, t->args[0]->name)) return env_read(-*i);
-            std::vector<TermP> args;
-            args.reserve(t->args.size());
-            for (const TermP& a : t->args) args.push_back(bind_term(index, a));
-            return Terme::app(bind_term(index, h), std::move(args));
-        }
-        case TermKind::Abs: {
-            // The parameter hides the first binding of its name.
-            VarIndex inner = index;
-            for (auto it = inner.begin(); it != inner.end(); ++it)
-                if (it->first == t->name) {
-                    inner.erase(it);
-                    break;
-                }
-            return Terme::abs(t->name, bind_term(inner, t->body()));
-        }
-        case TermKind::Cond:
-            return Terme::cond(bind_term(index, t->cond()), bind_term(index, t->then_branch()),
-                               bind_term(index, t->else_branch()));
-        case TermKind::Fby: return Terme::fby(bind_term(index, t->first()), bind_term(index, t->second()));
-        case TermKind::Update: return Terme::update(t->name, bind_term(index, t->expr()));
-    }
-    return t;
-}
-
-}  // namespace
-
-TermP bind_pvar(const VarIndex& index, const TermP& t) { return bind_term(index, t); }
-
-TermP prepare_rhs(const VarIndex& index, const TermP& t) { return Terme::abs(kRuleEnv, bind_term(index, t)); }
-
-Value compile_rhs_rule(const TermP& t) { return Global::trace_input ? Compile::traduit_evalue(t) : Compile::eval(t); }
 
 // ---- the chains of pattern elements ----
 
 Ptopology::PpatternP instancie_ppattern(int start, const VarIndex& index, Ptopology::PpatternP end,
                                         const SortedMotif& motif) {
-    // Every element names its neighbours: a table of the slots, first
-    // binding of a name winning as in lookup, keeps a large motif linear.
-    std::unordered_map<std::string_view, int> slot_of;
-    slot_of.reserve(index.size());
-    for (const auto& e : index) slot_of.emplace(e.first, e.second);
+    // Every element names its neighbours: a table of the slots keeps a
+    // large motif linear.
+    Instancie_pat::SlotTable slot_of(index);
     auto slot_for = [&](const std::string& n) {
-        auto it = slot_of.find(n);
-        if (it == slot_of.end())
-            throw Global::Erreur(Global::internal_error("Patch.instancie_ppattern", "no slot for " + n));
-        return it->second;
+        std::optional<int> s = slot_of.find(n);
+        if (!s) throw Global::Erreur(Global::internal_error("Patch.instancie_ppattern", "no slot for " + n));
+        return *s;
     };
     auto slots = [&](const Names& names) {
         Ptopology::Relation r;
@@ -159,8 +95,7 @@ void refuse_rules_consuming_nothing(const SortedMotif& m) {
 
 void trace_index(const VarIndex& index) {
     if (!Global::trace_opt) return;
-    std::printf("____ indexations des variables:\n");
-    for (const auto& e : index) std::printf("\t%s -> %d\n", e.first.c_str(), e.second);
+    Instancie_pat::trace_index(index);
     std::fflush(stdout);
 }
 

@@ -1,6 +1,7 @@
 #include "topo/instancie_pat.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "core/failure.h"
 #include "core/environnement.h"
@@ -217,18 +218,52 @@ VarIndex indexation(const Names& vars) {
     return index;
 }
 
-int slot_of(const VarIndex& index, const std::string& name) {
-    for (const auto& [n, s] : index)
-        if (n == name) return s;
+void trace_index(const VarIndex& index) {
+    if (!Global::trace_opt) return;
+    std::printf("____ indexations des variables:\n");
+    for (const auto& [name, slot] : index) std::printf("\t%s -> %d\n", name.c_str(), slot);
+}
+
+namespace {
+
+[[noreturn]] void no_slot(const std::string& name) {
     throw Global::Erreur(Global::internal_error("Instancie_pat.indexvar", "the name " + name + " has no slot"));
 }
 
-Slots indexvar(const VarIndex& index, const Names& names) {
+template <class Where>
+Slots slots_of(const Where& where, const Names& names) {
     Slots out;
     out.reserve(names.size());
-    for (const std::string& n : names) out.push_back(slot_of(index, n));
+    for (const std::string& n : names) out.push_back(slot_of(where, n));
     return out;
 }
+
+}  // namespace
+
+int slot_of(const VarIndex& index, const std::string& name) {
+    if (std::optional<int> s = Rebind::lookup(index, name)) return *s;
+    no_slot(name);
+}
+
+Slots indexvar(const VarIndex& index, const Names& names) { return slots_of(index, names); }
+
+SlotTable::SlotTable(const VarIndex& index) {
+    slots_.reserve(index.size());
+    for (const auto& [name, slot] : index) slots_.emplace(name, slot);
+}
+
+std::optional<int> SlotTable::find(std::string_view name) const {
+    auto it = slots_.find(name);
+    if (it == slots_.end()) return std::nullopt;
+    return it->second;
+}
+
+int slot_of(const SlotTable& table, const std::string& name) {
+    if (std::optional<int> s = table.find(name)) return *s;
+    no_slot(name);
+}
+
+Slots indexvar(const SlotTable& table, const Names& names) { return slots_of(table, names); }
 
 std::string print_string_list(const Names& l) {
     std::string s;
@@ -286,9 +321,10 @@ struct Gen {
     const Neighbourhood& opt;
     int nvars;
     const VarIndex& index;
+    SlotTable table;
 
-    Slots ix(const Names& n) const { return indexvar(index, n); }
-    int slot(const std::string& x) const { return slot_of(index, x); }
+    Slots ix(const Names& n) const { return indexvar(table, n); }
+    int slot(const std::string& x) const { return slot_of(table, x); }
 
     MatcherP gen(const MatcherP& k, const NamedPatternP& np) const {
         Global::check_stack();
@@ -329,7 +365,7 @@ struct Gen {
                                                                nvars, iv, make_down_topology, k);
             }
             case NPatKind::NGuarded: {
-                Topology::CompiledTerm cg = compile_term(opt, index, n.guard);
+                Topology::CompiledTerm cg = compile_term(Notation::transformation(opt), index, n.guard);
                 Names names;
                 for (const auto& [name, s] : index) names.push_back(name);
                 Slots used = ix(Terme::appear_list(names, n.guard));
@@ -364,7 +400,7 @@ Pattern::TopologyMaker down_makers[kKindCount] = {};
 
 MatcherP instancie_pattern_gen(const Neighbourhood& opt, int nvars, const VarIndex& index, const MatcherP& k,
                                const NamedPatternP& p) {
-    return Gen{opt, nvars, index}.gen(k, p);
+    return Gen{opt, nvars, index, SlotTable(index)}.gen(k, p);
 }
 
 void register_down_topology(Kind k, Pattern::TopologyMaker maker) { down_makers[kind_index(k)] = maker; }
@@ -387,7 +423,7 @@ std::shared_ptr<Topology::topology> make_down_topology(const Value& v) {
 
 std::pair<int, Topology::CompiledTerm> compile_binding(const Neighbourhood& opt, const VarIndex& index,
                                                        const std::string& name, const TermP& t) {
-    return {slot_of(index, name), compile_term(opt, index, t)};
+    return {slot_of(index, name), compile_term(Notation::transformation(opt), index, t)};
 }
 
 // ---- right-hand sides ----
@@ -397,12 +433,6 @@ namespace {
 TermP R(int i) { return Terme::app(Terme::id(kRuleEnv), {Terme::cte(Value::of_int(i))}); }
 
 TermP op(const char* name, std::vector<TermP> args) { return Terme::app(Terme::id(name), std::move(args)); }
-
-std::optional<int> lookup(const VarIndex& index, const std::string& name) {
-    for (const auto& [n, s] : index)
-        if (n == name) return s;
-    return std::nullopt;
-}
 
 // The snapshot of the accessor that a closure made by a right-hand side
 // keeps (src/topo/topology.h).
@@ -415,75 +445,36 @@ const Value& snapshot_fn() {
     return f;
 }
 
-struct Rewriter {
-    const Neighbourhood& opt;
+class RhsRewriter final : public Rebind::Rewriter {
+public:
+    explicit RhsRewriter(const Notation& n) : Rewriter(n.hiding, false), n_(n) {}
+
+private:
+    TermP read(const Terme::Term&, int i) const override { return R(i); }
+
+    TermP closure(TermP a) const override {
+        if (!n_.snapshot_closures || !Terme::free_vars(a).count(kRuleEnv)) return a;
+        // It reads the bindings of this match, however late it is called.
+        TermP snap = Terme::app(Terme::cte(snapshot_fn()), {Terme::id(kRuleEnv)});
+        return Terme::app(Terme::abs(kRuleEnv, a), {snap});
+    }
 
     // The slot of an identifier argument that is a pattern variable.
     static std::optional<int> var_slot(const VarIndex& index, const TermP& x) {
         if (x->kind != TermKind::Id) return std::nullopt;
-        return lookup(index, x->name);
-    }
-
-    // applied: how many arguments this term is applied to at once, so that
-    // the abstractions of a redex (a let) are not taken for closures.
-    TermP rw(const VarIndex& index, const TermP& t, size_t applied = 0) const {
-        Global::check_stack();
-        switch (t->kind) {
-            case TermKind::Nyi:
-            case TermKind::CNil:
-            case TermKind::Cte: return t;
-            case TermKind::Id: {
-                std::optional<int> s = lookup(index, t->name);
-                return s ? R(*s) : t;
-            }
-            case TermKind::Abs: {
-                VarIndex inner;
-                for (const auto& e : index)
-                    if (e.first != t->name) inner.push_back(e);
-                TermP a = Terme::abs(t->name, rw(inner, t->body(), applied > 0 ? applied - 1 : 0));
-                if (applied == 0 && Terme::free_vars(a).count(kRuleEnv)) {
-                    // A closure: it reads the bindings of this match, however
-                    // late it is called.
-                    TermP snap = Terme::app(Terme::cte(snapshot_fn()), {Terme::id(kRuleEnv)});
-                    return Terme::app(Terme::abs(kRuleEnv, a), {snap});
-                }
-                return a;
-            }
-            case TermKind::App: {
-                if (TermP s = special(index, t)) return s;
-                std::vector<TermP> args;
-                args.reserve(t->args.size());
-                for (const TermP& x : t->args) args.push_back(rw(index, x));
-                return Terme::app(rw(index, t->head(), t->args.size()), std::move(args));
-            }
-            case TermKind::Cond:
-                return Terme::cond(rw(index, t->cond()), rw(index, t->then_branch()), rw(index, t->else_branch()));
-            case TermKind::Fby: return Terme::fby(rw(index, t->first()), rw(index, t->second()));
-            case TermKind::Update: return Terme::update(t->name, rw(index, t->expr()));
-        }
-        return t;
+        return Rebind::lookup(index, x->name);
     }
 
     // The neighbourhood functions applied to a pattern variable.
-    TermP special(const VarIndex& index, const TermP& t) const {
-        const TermP& h = t->head();
+    TermP whole(const VarIndex& index, const Terme::Term& t) const override {
+        const TermP& h = t.head();
         if (h->kind != TermKind::Id) return nullptr;
-        std::string f = h->name;
-        if (!f.empty() && f[0] == '\'') f.erase(0, 1);
-        const std::vector<TermP>& a = t->args;
+        std::string_view f = h->name;
+        if (!f.empty() && f[0] == '\'') f.remove_prefix(1);
+        const std::vector<TermP>& a = t.args;
         size_t n = a.size();
         // The argument x is at index xi; the form has exactly n arguments.
         auto var = [&](size_t xi) -> std::optional<int> { return xi < n ? var_slot(index, a[xi]) : std::nullopt; };
-        auto arg = [&](size_t i) { return rw(index, a[i]); };
-        auto S = []() { return R(0); };
-        auto N = [&](int i) {
-            if (opt) return op("'ccells", {S(), R(-i), Terme::cte(Value::of_int(opt->second))});
-            return op("'neighbors", {S(), R(-i)});
-        };
-        auto NP = [&](int i) {
-            if (opt) return op("'ccells", {R(-i), Terme::cte(Value::of_int(opt->second))});
-            return op("'neighborspos", {S(), R(-i)});
-        };
         auto is = [&](std::initializer_list<const char*> names, size_t arity) {
             if (n != arity) return false;
             for (const char* x : names)
@@ -492,6 +483,18 @@ struct Rewriter {
         };
         std::optional<int> i;
         if (is({"pos"}, 1) && (i = var(0))) return R(-*i);
+        if (!n_.neighbourhood_forms) return nullptr;
+        const Neighbourhood& opt = n_.opt;
+        auto arg = [&](size_t k) { return rewrite(index, a[k]); };
+        auto S = []() { return R(0); };
+        auto N = [&](int k) {
+            if (opt) return op("'ccells", {S(), R(-k), Terme::cte(Value::of_int(opt->second))});
+            return op("'neighbors", {S(), R(-k)});
+        };
+        auto NP = [&](int k) {
+            if (opt) return op("'ccells", {R(-k), Terme::cte(Value::of_int(opt->second))});
+            return op("'neighborspos", {S(), R(-k)});
+        };
         if (is({"neighbors"}, 1) && (i = var(0))) return N(*i);
         if (is({"neighborspos"}, 1) && (i = var(0))) return NP(*i);
         if (!opt && is({"neighbor"}, 2) && (i = var(1))) return op("'neighbor", {S(), R(-*i), arg(0)});
@@ -504,7 +507,7 @@ struct Rewriter {
             // f applied to the position, the element there and the accumulator.
             TermP body = Terme::app(a[0], {Terme::id("@p@"), op("'take", {Terme::id("'self"), Terme::id("@p@")}),
                                            Terme::id("@acc@")});
-            TermP L = rw(index, Terme::abs("@p@", Terme::abs("@acc@", body)));
+            TermP L = rewrite(index, Terme::abs("@p@", Terme::abs("@acc@", body)));
             return op("'fold", {L, arg(1), NP(*i)});
         }
         if (is({"ccells"}, 2) && (i = var(0))) return op("'ccells", {S(), R(-*i), arg(1)});
@@ -525,16 +528,18 @@ struct Rewriter {
         if (is({"rightq", "qright"}, 1) && (i = var(0))) return op("'rightq", {S(), R(-*i)});
         return nullptr;
     }
+
+    const Notation& n_;
 };
 
 }  // namespace
 
-TermP bind_pvar(const Neighbourhood& opt, const VarIndex& index, const TermP& t) { return Rewriter{opt}.rw(index, t); }
+TermP bind_pvar(const Notation& n, const VarIndex& index, const TermP& t) { return RhsRewriter(n).rewrite(index, t); }
 
-TermP prepare_rhs(const Neighbourhood& opt, const VarIndex& index, const TermP& t) {
+TermP prepare_rhs(const Notation& n, const VarIndex& index, const TermP& t) {
     // The outer abstraction is the compiled function itself, applied to the
     // accessor at once: it is no closure of the right-hand side.
-    return Terme::abs(kRuleEnv, Rewriter{opt}.rw(index, t));
+    return Terme::abs(kRuleEnv, bind_pvar(n, index, t));
 }
 
 Value compile_rhs_rule(const TermP& t) { return Global::trace_input ? Compile::traduit_evalue(t) : Compile::eval(t); }
@@ -557,7 +562,7 @@ void direct_form(const VarIndex& index, const TermP& t, Topology::CompiledTerm& 
         if (a->kind == TermKind::Cte) {
             x.cte = a->value;
         } else if (a->kind == TermKind::Id) {
-            std::optional<int> s = lookup(index, a->name);
+            std::optional<int> s = Rebind::lookup(index, a->name);
             if (!s) return;
             x.slot = *s;
         } else {
@@ -576,9 +581,9 @@ void direct_form(const VarIndex& index, const TermP& t, Topology::CompiledTerm& 
 
 }  // namespace
 
-Topology::CompiledTerm compile_term(const Neighbourhood& opt, const VarIndex& index, const TermP& t) {
+Topology::CompiledTerm compile_term(const Notation& n, const VarIndex& index, const TermP& t) {
     Topology::CompiledTerm c;
-    c.f = compile_rhs_rule(prepare_rhs(opt, index, t));
+    c.f = compile_rhs_rule(prepare_rhs(n, index, t));
     // Under trace_input the traced evaluation is the only one.
     if (!Global::trace_input) direct_form(index, t, c);
     return c;

@@ -1,6 +1,8 @@
 // The rule compiler's pattern and right-hand-side half (module
 // Instancie_pat): naming and variable indexing, matcher chains, and the
 // compilation of right-hand sides, guards, local definitions and delays.
+// Patches compile their right-hand sides and guards here too, under the
+// patch notation.
 //
 // Naming rewrites a parsed pattern into a named pattern, where every
 // sub-pattern carries the names under which its match is read (the user's
@@ -11,11 +13,15 @@
 //
 // A right-hand side becomes a function of one argument, the rule-variable
 // accessor ("$rule_env"): every pattern variable becomes a read of its slot
-// through it, and the neighbourhood functions applied to a variable become
-// builtin calls on the collection and the variable's position.  A closure
-// that a right-hand side builds reads the bindings of the match that built
-// it: an abstraction that reads pattern variables captures a snapshot of
-// the environment when it is made.
+// through it, and "pos x" a read of x's position.  The two notations of
+// rules differ in three points (Notation): in a transformation the
+// neighbourhood functions applied to a variable become builtin calls on
+// the collection and the variable's position, a lambda's parameter hides
+// every binding of its name, and a closure that a right-hand side builds
+// reads the bindings of the match that built it (an abstraction that reads
+// pattern variables captures a snapshot of the environment when it is
+// made); in a patch, pos is the only such function, a parameter hides the
+// first binding of its name, and a closure reads the accessor as it is.
 //
 // Every failure is Global::Erreur and happens when the transformation is
 // defined, except the down pattern's refusal of a kind it cannot enter,
@@ -25,10 +31,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "topo/pattern.h"
+#include "vm/rebind.h"
 #include "vm/terme.h"
 
 namespace Instancie_pat {
@@ -50,8 +59,25 @@ Names pattern_var(const Terme::NamedPatternP& p);
 // The name under which the sub-pattern's match is read.
 std::string one_pat_var(const Terme::NamedPatternP& p);
 VarIndex indexation(const Names& vars);
+// The trace of an index under trace_opt: "____ indexations des variables:"
+// and a line per binding, in index order.
+void trace_index(const VarIndex& index);
 Slots indexvar(const VarIndex& index, const Names& names);
 int slot_of(const VarIndex& index, const std::string& name);
+
+// The slots of an index by name, the first binding of a name winning as in
+// a lookup, so that a large pattern finds its names in constant time.  The
+// index must outlive the table.
+class SlotTable {
+public:
+    explicit SlotTable(const VarIndex& index);
+    std::optional<int> find(std::string_view name) const;
+
+private:
+    std::unordered_map<std::string_view, int> slots_;
+};
+Slots indexvar(const SlotTable& table, const Names& names);
+int slot_of(const SlotTable& table, const std::string& name);
 std::string string_of_named_pattern(const Terme::NamedPatternP& p);
 std::string print_string_list(const Names& l);
 // The fewest positions a match of the pattern can take, negated elements
@@ -71,15 +97,32 @@ std::pair<int, Topology::CompiledTerm> compile_binding(const Neighbourhood& opt,
 
 // ---- right-hand sides ----
 
-Terme::TermP prepare_rhs(const Neighbourhood& opt, const VarIndex& index, const Terme::TermP& t);
-Terme::TermP bind_pvar(const Neighbourhood& opt, const VarIndex& index, const Terme::TermP& t);
-Value compile_rhs_rule(const Terme::TermP& t);
-// compile_rhs_rule(prepare_rhs(opt, index, t)), with the direct form of an
-// operator applied to variables and constants (src/topo/topology.h).
-Topology::CompiledTerm compile_term(const Neighbourhood& opt, const VarIndex& index, const Terme::TermP& t);
-
 // The parameter of every compiled right-hand side.
 inline constexpr const char* kRuleEnv = "$rule_env";
+
+// Where the right-hand sides of transformations and of patches read names
+// differently.
+struct Notation {
+    // What a lambda's parameter hides: every binding of its name
+    // (transformations), or the first (patches).
+    Rebind::Hiding hiding;
+    // The neighbourhood functions of a variable are special forms; without
+    // them pos is the only one.
+    bool neighbourhood_forms;
+    // A closure reads a snapshot of the match that built it.
+    bool snapshot_closures;
+    Neighbourhood opt;
+
+    static Notation transformation(const Neighbourhood& opt) { return {Rebind::Hiding::EveryPair, true, true, opt}; }
+    static Notation patch() { return {Rebind::Hiding::FirstPair, false, false, std::nullopt}; }
+};
+
+Terme::TermP prepare_rhs(const Notation& n, const VarIndex& index, const Terme::TermP& t);
+Terme::TermP bind_pvar(const Notation& n, const VarIndex& index, const Terme::TermP& t);
+Value compile_rhs_rule(const Terme::TermP& t);
+// compile_rhs_rule(prepare_rhs(n, index, t)), with the direct form of an
+// operator applied to variables and constants (src/topo/topology.h).
+Topology::CompiledTerm compile_term(const Notation& n, const VarIndex& index, const Terme::TermP& t);
 
 void init();
 

@@ -182,7 +182,8 @@ struct Flattener {
                 for (const auto& e : index) names.push_back(e.first);
                 f.deps = Instancie_pat::indexvar(index, Terme::appear_list(names, n.guard));
                 f.guard = n.guard;
-                f.compiled = Instancie_pat::compile_term(std::nullopt, index, n.guard);
+                f.compiled =
+                    Instancie_pat::compile_term(Instancie_pat::Notation::transformation(std::nullopt), index, n.guard);
                 rev.push_back(trip(std::move(vars), std::move(f)));
                 walk(rev, n.p);
                 return;

@@ -30,6 +30,7 @@
 
 #include "coll/type_rec.h"
 #include "topo/pattern_root.h"
+#include "vm/rebind.h"
 
 namespace Pattern {
 
@@ -43,7 +44,7 @@ using Callback = Topology::topology::Callback;
 using Slots = Topology::pattern_root::Slots;
 
 // The variable index of a rule: name to slot, the first pair of a name wins.
-using VarIndex = std::vector<std::pair<std::string, int>>;
+using VarIndex = Rebind::Index;
 
 using Topology::CompiledTerm;
 

@@ -81,7 +81,8 @@ Terme::RulePropertyP instancie_rtype(const Neighbourhood& opt, const Instancie_p
         p->probability = c;
     }
     if (p->date_term)
-        p->date_function = Instancie_pat::compile_rhs_rule(Instancie_pat::prepare_rhs(opt, index, *p->date_term));
+        p->date_function = Instancie_pat::compile_rhs_rule(
+            Instancie_pat::prepare_rhs(Instancie_pat::Notation::transformation(opt), index, *p->date_term));
     return p;
 }
 
@@ -102,10 +103,7 @@ RuleList instancie_one_rule(const Neighbourhood& opt, int mode, const Terme::Tra
     int nvars = static_cast<int>(vars.size());
     if (Instancie_pat::minimal_taken(named) == 0)
         throw Global::Erreur("Error: a rule's pattern must take at least one element (this one can match an empty path)");
-    if (Global::trace_opt) [[unlikely]] {
-        std::printf("____ indexations des variables:\n");
-        for (const auto& [name, slot] : index) std::printf("\t%s -> %d\n", name.c_str(), slot);
-    }
+    Instancie_pat::trace_index(index);
     MatcherP end = std::make_shared<Pattern::end_pattern>();
     RuleList out;
     for (const MatcherP& head : instancie_pattern(nvars, index, end, named, mode)) {
@@ -113,7 +111,7 @@ RuleList instancie_one_rule(const Neighbourhood& opt, int mode, const Terme::Tra
         r.name = rule.name;
         r.pattern = head;
         r.props = instancie_rtype(opt, index, rule.props ? rule.props : Terme::emtpy_rule_property());
-        r.rhs = Instancie_pat::compile_term(opt, index, rule.rhs);
+        r.rhs = Instancie_pat::compile_term(Instancie_pat::Notation::transformation(opt), index, rule.rhs);
         r.nvars = nvars;
         r.gillespie = std::make_shared<Topology::GillespieCache>();
         out.push_back(std::move(r));

@@ -13,6 +13,7 @@
 #include "core/printer.h"
 #include "vm/compile.h"
 #include "vm/printer_term.h"
+#include "vm/rebind.h"
 
 namespace Options {
 
@@ -215,11 +216,7 @@ constexpr StrategyCode kStrategies[] = {
 
 // ---- declared options ----
 
-int find_cell(const OptionIndex& index, const std::string& name) {
-    for (const auto& [n, i] : index)
-        if (n == name) return i;
-    return -1;
-}
+int find_cell(const OptionIndex& index, const std::string& name) { return Rebind::lookup(index, name).value_or(-1); }
 
 TermP getter_term(const OptionCells& values) {
     return Terme::wrap_delay(Terme::cte(Valeur::fun_1([values](const Value& i) { return get_option(values, i); })));
@@ -231,44 +228,24 @@ TermP setter_term(const OptionCells& values) {
 
 bool is_bare(const TermP& t) { return !t; }
 
-TermP rewrite(const OptionEnv& env, const OptionIndex& index, const TermP& t) {
-    Global::check_stack();
-    switch (t->kind) {
-        case TermKind::Nyi:
-        case TermKind::CNil:
-        case TermKind::Cte: return t;
-        case TermKind::Id: {
-            int i = find_cell(index, t->name);
-            if (i < 0) return t;
-            return Terme::app(env.getter, {Terme::cte(Value::of_int(i))}, t->annot);
-        }
-        case TermKind::Update: {
-            TermP e = rewrite(env, index, t->expr());
-            int i = find_cell(index, t->name);
-            if (i < 0) return Terme::update(t->name, e, t->annot);
-            return Terme::app(env.setter, {Terme::cte(Value::of_int(i)), e}, t->annot);
-        }
-        case TermKind::Abs: {
-            // The parameter hides every option of its name inside the body.
-            if (find_cell(index, t->name) < 0) return Terme::abs(t->name, rewrite(env, index, t->body()), t->annot);
-            OptionIndex inner;
-            for (const auto& e : index)
-                if (e.first != t->name) inner.push_back(e);
-            return Terme::abs(t->name, rewrite(env, inner, t->body()), t->annot);
-        }
-        case TermKind::App: {
-            std::vector<TermP> args;
-            args.reserve(t->args.size());
-            for (const TermP& a : t->args) args.push_back(rewrite(env, index, a));
-            return Terme::app(rewrite(env, index, t->head()), std::move(args), t->annot);
-        }
-        case TermKind::Cond:
-            return Terme::cond(rewrite(env, index, t->cond()), rewrite(env, index, t->then_branch()),
-                               rewrite(env, index, t->else_branch()), t->annot);
-        case TermKind::Fby:
-            return Terme::fby(rewrite(env, index, t->first()), rewrite(env, index, t->second()), t->annot);
+// A declared name reads its option's cell and an assignment to it writes
+// the cell; a parameter hides every option of its name inside its body.
+class OptionRewriter final : public Rebind::Rewriter {
+public:
+    explicit OptionRewriter(const OptionEnv& env) : Rewriter(Rebind::Hiding::EveryPair, true), env_(env) {}
+
+private:
+    TermP read(const Terme::Term& id, int i) const override {
+        return Terme::app(env_.getter, {Terme::cte(Value::of_int(i))}, id.annot);
     }
-    return t;
+    TermP write(const Terme::Term& update, TermP e, int i) const override {
+        return Terme::app(env_.setter, {Terme::cte(Value::of_int(i)), std::move(e)}, update.annot);
+    }
+    const OptionEnv& env_;
+};
+
+TermP rewrite(const OptionEnv& env, const OptionIndex& index, const TermP& t) {
+    return OptionRewriter(env).rewrite(index, t);
 }
 
 }  // namespace

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "core/valeur.h"
+#include "vm/rebind.h"
 #include "vm/terme.h"
 
 namespace Options {
@@ -109,7 +110,7 @@ const Value& fixpoint_runner();  // (prelude, interlude, postlude, test, functio
 // constant plain undefined value, for a bare name).
 using Declaration = std::pair<std::string, TermP>;
 // Option name to cell number, newest declaration first.
-using OptionIndex = std::vector<std::pair<std::string, int>>;
+using OptionIndex = Rebind::Index;
 using OptionCells = std::shared_ptr<std::vector<Value>>;
 
 struct OptionEntry {

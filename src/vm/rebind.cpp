@@ -1,0 +1,75 @@
+#include "vm/rebind.h"
+
+#include "core/global.h"
+
+namespace Rebind {
+
+using Terme::TermKind;
+
+std::optional<int> lookup(const Index& index, std::string_view name) {
+    for (const auto& [n, i] : index)
+        if (n == name) return i;
+    return std::nullopt;
+}
+
+TermP Rewriter::write(const Term& update, TermP e, int) const {
+    return Terme::update(update.name, std::move(e), annotation(update));
+}
+
+TermP Rewriter::whole(const Index&, const Term&) const { return nullptr; }
+
+TermP Rewriter::closure(TermP abs) const { return abs; }
+
+TermP Rewriter::walk(const Index& index, const TermP& t, size_t applied) const {
+    Global::check_stack();
+    switch (t->kind) {
+        case TermKind::Nyi:
+        case TermKind::CNil:
+        case TermKind::Cte: return t;
+        case TermKind::Id: {
+            std::optional<int> n = lookup(index, t->name);
+            return n ? read(*t, *n) : t;
+        }
+        case TermKind::Update: {
+            TermP e = walk(index, t->expr(), 0);
+            std::optional<int> n = lookup(index, t->name);
+            if (n) return write(*t, std::move(e), *n);
+            return Terme::update(t->name, std::move(e), annotation(*t));
+        }
+        case TermKind::Abs: {
+            size_t inner_applied = applied > 0 ? applied - 1 : 0;
+            TermP body;
+            if (!lookup(index, t->name)) {
+                body = walk(index, t->body(), inner_applied);
+            } else {
+                Index inner;
+                inner.reserve(index.size());
+                bool hidden = false;
+                for (const auto& e : index) {
+                    if (e.first == t->name && !(hiding_ == Hiding::FirstPair && hidden)) {
+                        hidden = true;
+                        continue;
+                    }
+                    inner.push_back(e);
+                }
+                body = walk(inner, t->body(), inner_applied);
+            }
+            TermP a = Terme::abs(t->name, std::move(body), annotation(*t));
+            return applied == 0 ? closure(std::move(a)) : a;
+        }
+        case TermKind::App: {
+            if (TermP w = whole(index, *t)) return w;
+            std::vector<TermP> args;
+            args.reserve(t->args.size());
+            for (const TermP& a : t->args) args.push_back(walk(index, a, 0));
+            return Terme::app(walk(index, t->head(), t->args.size()), std::move(args), annotation(*t));
+        }
+        case TermKind::Cond:
+            return Terme::cond(walk(index, t->cond(), 0), walk(index, t->then_branch(), 0),
+                               walk(index, t->else_branch(), 0), annotation(*t));
+        case TermKind::Fby: return Terme::fby(walk(index, t->first(), 0), walk(index, t->second(), 0), annotation(*t));
+    }
+    return t;
+}
+
+}  // namespace Rebind

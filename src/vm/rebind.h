@@ -1,0 +1,78 @@
+// The rewriting of the names of a term that an index binds (module Rebind).
+//
+// Three notations give names of their own a meaning inside ordinary terms:
+// the pattern variables of transformation rules, those of patch rules, and
+// the declared options of a definition.  Each holds an index from names to
+// numbers and rewrites a term the same way: an identifier bound in the
+// index becomes the notation's read of its number, an assignment to one
+// the notation's write (or stays the assignment of the global), an
+// abstraction's parameter hides its name in the body, and every other form
+// is rebuilt from its rewritten parts.  Where the notations differ (what a
+// parameter hides, the applications a notation takes over whole, what
+// becomes of a closure, whether rebuilt nodes keep their annotation) a
+// subclass of Rewriter says so.
+//
+// The walk only builds terms and looks names up, so the order in which it
+// visits sub-terms is unobservable; it guards the stack at every node, so a
+// term too deep fails with the stack error.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "vm/terme.h"
+
+namespace Rebind {
+
+using Terme::Term;
+using Terme::TermP;
+
+// Name to number, newest first: a lookup takes the first pair of the name.
+using Index = std::vector<std::pair<std::string, int>>;
+
+std::optional<int> lookup(const Index& index, std::string_view name);
+
+// What the parameter of an abstraction hides in its body: every pair of its
+// name, or only the first (a name bound twice then reads the older number).
+enum class Hiding : uint8_t { EveryPair, FirstPair };
+
+class Rewriter {
+public:
+    virtual ~Rewriter() = default;
+
+    TermP rewrite(const Index& index, const TermP& t) const { return walk(index, t, 0); }
+    // The rewriting of t where it is applied to `applied` arguments at once
+    // (the head of an application): the abstractions it begins with are the
+    // redex's, not closures.  Hooks call it on the sub-terms of the forms
+    // they take over.
+    TermP walk(const Index& index, const TermP& t, size_t applied) const;
+
+protected:
+    Rewriter(Hiding hiding, bool keep_annotations) : hiding_(hiding), keep_annotations_(keep_annotations) {}
+
+    // An identifier bound to n.
+    virtual TermP read(const Term& id, int n) const = 0;
+    // An assignment to a name bound to n, its expression e rewritten.  By
+    // default the assignment stays: it assigns the global of that name.
+    virtual TermP write(const Term& update, TermP e, int n) const;
+    // An application the notation rewrites as a whole, or null when it is
+    // rebuilt from its rewritten head and arguments.
+    virtual TermP whole(const Index& index, const Term& app) const;
+    // An abstraction, its body rewritten, that is not applied where it
+    // stands: a closure, kept as it is by default.
+    virtual TermP closure(TermP abs) const;
+
+    // The annotation of a node rebuilt from t.
+    Terme::Annot annotation(const Term& t) const { return keep_annotations_ ? t.annot : Terme::Annot{}; }
+
+private:
+    Hiding hiding_;
+    bool keep_annotations_;
+};
+
+}  // namespace Rebind
