@@ -9,6 +9,7 @@
 #include "core/global.h"
 #include "core/global_aux.h"
 #include "vm/compile.h"
+#include "vm/rebind.h"
 
 namespace Macro {
 
@@ -39,12 +40,6 @@ TermP nest_abs(const TermP& body, const std::vector<std::string>& names_rev) {
     TermP t = body;
     for (const std::string& n : names_rev) t = abs(n, t);
     return t;
-}
-
-const int* find_slot(const SlotTable& table, const std::string& x) {
-    for (const auto& e : table)
-        if (e.first == x) return &e.second;
-    return nullptr;
 }
 
 // The accessor of one let environment: a positive index reads its slot,
@@ -129,41 +124,27 @@ SlotTable indexation(const LetBindings& bindings) {
     return table;
 }
 
-TermP bind_letvar(const std::string& env, const SlotTable& table, const TermP& t) {
-    Global::check_stack();
-    switch (t->kind) {
-        case TermKind::Nyi:
-        case TermKind::CNil:
-        case TermKind::Cte: return t;
-        case TermKind::Id:
-            if (const int* k = find_slot(table, t->name))
-                return wrap_delay(app(id(env), {int_cte(*k)}));
-            return t;
-        case TermKind::Update: {
-            TermP e = bind_letvar(env, table, t->expr());
-            if (const int* k = find_slot(table, t->name)) return wrap_delay(app(id(env), {int_cte(-*k), e}));
-            return update(t->name, e, t->annot);
-        }
-        case TermKind::Abs: {
-            // A parameter hides every let name it shares.
-            SlotTable inner;
-            for (const auto& e : table)
-                if (e.first != t->name) inner.push_back(e);
-            return abs(t->name, bind_letvar(env, inner, t->body()), t->annot);
-        }
-        case TermKind::App: {
-            std::vector<TermP> args;
-            args.reserve(t->args.size());
-            for (const TermP& a : t->args) args.push_back(bind_letvar(env, table, a));
-            return app(bind_letvar(env, table, t->head()), std::move(args), t->annot);
-        }
-        case TermKind::Cond:
-            return cond(bind_letvar(env, table, t->cond()), bind_letvar(env, table, t->then_branch()),
-                        bind_letvar(env, table, t->else_branch()), t->annot);
-        case TermKind::Fby:
-            return fby(bind_letvar(env, table, t->first()), bind_letvar(env, table, t->second()), t->annot);
+namespace {
+
+// A let name reads its slot of the environment env through '$delay, and an
+// assignment to it writes the slot; a parameter hides every let name it
+// shares.
+class LetRewriter final : public Rebind::Rewriter {
+public:
+    explicit LetRewriter(const std::string& env) : Rewriter(Rebind::Hiding::EveryPair, true), env_(env) {}
+
+private:
+    TermP read(const Term&, int k) const override { return wrap_delay(app(id(env_), {int_cte(k)})); }
+    TermP write(const Term&, TermP e, int k) const override {
+        return wrap_delay(app(id(env_), {int_cte(-k), std::move(e)}));
     }
-    return t;
+    const std::string& env_;
+};
+
+}  // namespace
+
+TermP bind_letvar(const std::string& env, const SlotTable& table, const TermP& t) {
+    return LetRewriter(env).rewrite(table, t);
 }
 
 Value mkenv(const SlotTable& table, const std::shared_ptr<std::vector<Value>>& slots) {

@@ -1,16 +1,16 @@
 // The rewriting of the names of a term that an index binds (module Rebind).
 //
-// Three notations give names of their own a meaning inside ordinary terms:
-// the pattern variables of transformation rules, those of patch rules, and
-// the declared options of a definition.  Each holds an index from names to
-// numbers and rewrites a term the same way: an identifier bound in the
-// index becomes the notation's read of its number, an assignment to one
-// the notation's write (or stays the assignment of the global), an
-// abstraction's parameter hides its name in the body, and every other form
-// is rebuilt from its rewritten parts.  Where the notations differ (what a
-// parameter hides, the applications a notation takes over whole, what
-// becomes of a closure, whether rebuilt nodes keep their annotation) a
-// subclass of Rewriter says so.
+// Four notations give names of their own a meaning inside ordinary terms:
+// the pattern variables of transformation rules, those of patch rules, the
+// declared options of a definition and the names a let binds.  Each holds
+// an index from names to numbers and rewrites a term the same way: an
+// identifier bound in the index becomes the notation's read of its number,
+// an assignment to one the notation's write (or stays the assignment of
+// the global), an abstraction's parameter hides its name in the body, and
+// every other form is rebuilt from its rewritten parts.  Where the
+// notations differ (what a parameter hides, the applications a notation
+// takes over whole, what becomes of a closure, whether rebuilt nodes keep
+// their annotation) a subclass of Rewriter says so.
 //
 // The walk only builds terms and looks names up, so the order in which it
 // visits sub-terms is unobservable; it guards the stack at every node, so a
