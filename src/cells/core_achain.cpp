@@ -103,7 +103,7 @@ Acell* new_acell_force(int32_t dim, const Cells& faces, const Cells& cofaces) {
 }
 
 Acell* new_acell(int32_t dim, const Cells& faces, const Cells& cofaces) {
-    return internal_new_acell(Global::modifiable_acell, dim, faces, cofaces);
+    return internal_new_acell(modifiable_acell, dim, faces, cofaces);
 }
 
 Acell* new_vertex() { return new_acell(0, {}, {}); }
@@ -320,6 +320,7 @@ int compare(const std::function<int(const Value&, const Value&)>& f, const Table
 
 void init() {
     Global::register_version("$RCSfile: core_achain.cpp,v $", "$Revision: 1.1 $", "$Date: 2027-01-04 10:00:00 $");
+    Global::add_parameter(Global::Parameter::plain("modifiable_acell", modifiable_acell, false));
     // Cells are immortal: a second start-up forgets the old ones without
     // freeing them, since values may still hold them.
     delete acell_table;

@@ -52,6 +52,9 @@
 
 namespace Core_achain {
 
+// The parameter modifiable_acell: the builtins' force flag (see above).
+inline bool modifiable_acell = false;
+
 struct Acell;
 
 // A face or coface list.  A cell linked later goes to the front of the
@@ -442,7 +445,8 @@ FlagDarts flag_darts(const std::function<std::array<double, 3>(const Value&)>& p
 // own volume.  Global::Erreur for a cell of another dimension.
 std::string get_surface_name(Acell* c);
 
-// Start-up: the cell table (1223 buckets), the uid counter, the placeholder.
+// Start-up: the cell table (1223 buckets), the uid counter, the placeholder,
+// and the row of modifiable_acell in the parameter table.
 void init();
 
 }  // namespace Core_achain

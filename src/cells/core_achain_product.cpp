@@ -67,7 +67,7 @@ Table cartesian_prod(const std::function<Value(const Value&, const Value&)>& f, 
                 entries[static_cast<size_t>(e)].w = std::move(w);
             }
         }
-    for (Entry& e : entries) e.p = internal_new_acell(Global::modifiable_acell, e.ca->dim + e.cb->dim, {}, {});
+    for (Entry& e : entries) e.p = internal_new_acell(modifiable_acell, e.ca->dim + e.cb->dim, {}, {});
 
     // The faces of p x q: the products of the faces of p with q, then of p
     // with the faces of q, each put in front; the cofaces grow in the

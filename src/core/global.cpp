@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <cstdio>
+#include <string_view>
 
 namespace Global {
 
@@ -110,41 +111,48 @@ int run_with_large_stack(int (*fn)(void*), void* arg) {
 namespace {
 
 const int kRandomFallback = 1;
-const std::string kEmptyText;
 
-template <class T>
-Parameter::Cell<T> cell(T& c, T initial) {
-    return Parameter::Cell<T>{&c, std::move(initial)};
+std::vector<Parameter>& table() {
+    static auto* rows = new std::vector<Parameter>{
+        Parameter::plain("abort_on_error", abort_on_error, true, true),
+        Parameter::plain("check_arg_type", check_arg_type, true),
+        Parameter::plain("exit_on_error", exit_on_error, false, true),
+        Parameter::plain("gbf_collision", gbf_collision, Value()),
+        {"match_random", Parameter::Cell<int>{&match_random, 0, &kRandomFallback, "1"}, "match_random", true},
+        Parameter::plain("opt_ac", opt_ac, true),
+        Parameter::plain("opt_bag_matching", opt_bag_matching, true),
+        Parameter::plain("silent_error", silent_error, false, true),
+        {"top_level", Parameter::Cell<Value>{&Valeur::top_level, Value()}, "top_level", true, Valeur::set_top_level},
+        Parameter::plain("trace_input", trace_input, false, true),
+        Parameter::plain("trace_opt", trace_opt, false, true),
+    };
+    return *rows;
 }
 
-Parameter plain(const char* name, Parameter::Cell<bool> c, bool completed = false) {
-    return Parameter{name, c, name, completed};
+void write_default(const Parameter& p) {
+    std::visit([](const auto& c) { *c.cell = c.initial; }, p.cell);
+}
+
+const void* cell_of(const Parameter& p) {
+    return std::visit([](const auto& c) -> const void* { return c.cell; }, p.cell);
 }
 
 }  // namespace
 
-const std::vector<Parameter>& parameters() {
-    static const std::vector<Parameter>* table = new std::vector<Parameter>{
-        plain("abort_on_error", cell(abort_on_error, true), true),
-        plain("check_arg_type", cell(check_arg_type, true)),
-        plain("exit_on_error", cell(exit_on_error, false), true),
-        {"gbf_collision", cell(gbf_collision, Value()), "gbf_collision", false},
-        {"match_random", Parameter::Cell<int>{&match_random, 0, &kRandomFallback, "1"}, "match_random", true},
-        plain("modifiable_acell", cell(modifiable_acell, false)),
-        plain("opt_ac", cell(opt_ac, true)),
-        plain("opt_bag_matching", cell(opt_bag_matching, true)),
-        {"opt_delaunay", Parameter::Cell<std::string>{&opt_delaunay, "", &kEmptyText, "the empty string"},
-         "delaunay_opt", true},
-        {"pcover", cell(pcover, std::string("profondeur")), "pcover", false},
-        {"pcriterion", cell(pcriterion, std::string("-E+B-A")), "pcriterion", false},
-        {"psucc", cell(psucc, std::string("(r)faces")), "psucc", false},
-        plain("silent_error", cell(silent_error, false), true),
-        plain("static_graph", cell(static_graph, true)),
-        {"top_level", cell(Valeur::top_level, Value()), "top_level", true, Valeur::set_top_level},
-        plain("trace_input", cell(trace_input, false), true),
-        plain("trace_opt", cell(trace_opt, false), true),
-    };
-    return *table;
+const std::vector<Parameter>& parameters() { return table(); }
+
+void add_parameter(const Parameter& row) {
+    std::vector<Parameter>& rows = table();
+    auto at = rows.begin();
+    while (at != rows.end() && std::string_view(at->name) < row.name) ++at;
+    if (at != rows.end() && std::string_view(at->name) == row.name) {
+        if (cell_of(*at) != cell_of(row))
+            throw Failure(internal_error("Global.add_parameter", std::string("two parameters named ") + row.name));
+        *at = row;
+    } else {
+        at = rows.insert(at, row);
+    }
+    write_default(*at);
 }
 
 const Parameter* find_parameter(const std::string& name) {
@@ -154,7 +162,7 @@ const Parameter* find_parameter(const std::string& name) {
 }
 
 void reset_parameters() {
-    for (const Parameter& p : parameters()) std::visit([](const auto& c) { *c.cell = c.initial; }, p.cell);
+    for (const Parameter& p : parameters()) write_default(p);
 }
 
 void stack_overflow() { throw Erreur("stack overflow: the recursion is too deep"); }

@@ -16,26 +16,22 @@
 namespace Global {
 
 // Interpreter parameters.  Those that the set command writes have a row in
-// the parameter table below, which also gives their defaults.
+// the parameter table below, which also gives their defaults; the
+// parameters of the graph, cell and patch engines are theirs and register
+// their rows from their modules' start-up.
 inline bool trace_opt = false;
 inline bool trace_input = false;
 inline int match_random = 0;
-inline std::string opt_delaunay;
 inline bool abort_on_error = true;
 inline bool silent_error = false;
 inline bool exit_on_error = false;
 inline int random_string_length = 11;
 inline bool check_arg_type = true;
 inline bool line_editing = true;
-// Parameters of the collection, transformation, graph, cell and patch
-// engines, written by the set command and read by those engines.
-inline bool modifiable_acell = false;
+// Parameters of the transformation engine, written by the set command and
+// read by the engine.
 inline bool opt_ac = true;
 inline bool opt_bag_matching = true;
-inline bool static_graph = true;
-inline std::string pcover = "profondeur";
-inline std::string pcriterion = "-E+B-A";
-inline std::string psucc = "(r)faces";
 // The collision function of group-based field construction: a function
 // value of two arguments, or undefined for the default (two equal values
 // give that value, two different ones fail).
@@ -49,6 +45,8 @@ inline Value gbf_collision;
 // the row is lenient: then a message names the parameter by its shown name
 // and the cell takes the fallback.  Global::init writes every default, and
 // the line editor completes the shown names of the rows marked completed.
+// The rows of this module are there from the start; a module of a higher
+// layer adds the rows of its own parameters at its start-up (add_parameter).
 struct Parameter {
     template <class T>
     struct Cell {
@@ -65,9 +63,19 @@ struct Parameter {
     bool completed;
     // Writes the cell in the module's own way, messages included.
     Value (*setter)(const Value&) = nullptr;
+
+    // A row whose shown name is its name, without fallback or setter.
+    template <class T>
+    static Parameter plain(const char* name, T& cell, T initial, bool completed = false) {
+        return Parameter{name, Cell<T>{&cell, std::move(initial)}, name, completed};
+    }
 };
 const std::vector<Parameter>& parameters();
 const Parameter* find_parameter(const std::string& name);
+// Adds a module's row in name order and writes its default.  A module
+// started again gives its rows again: a row of the same name and cell
+// replaces the old one; another cell under a taken name fails with Failure.
+void add_parameter(const Parameter& row);
 // Writes every parameter's default.
 void reset_parameters();
 

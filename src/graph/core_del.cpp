@@ -161,7 +161,7 @@ void check_count(int32_t d, size_t n) {
 
 Stub_del::Triangulation compute_delaunay_neighbors(int32_t d, const std::vector<double>& coords, size_t n,
                                                    bool has_voronoi) {
-    return Stub_del::delaunay_neighbors(static_cast<int>(n), d, coords, Global::opt_delaunay, has_voronoi);
+    return Stub_del::delaunay_neighbors(static_cast<int>(n), d, coords, opt_delaunay, has_voronoi);
 }
 
 Value delaunay_from_all_sommets_positions(int32_t d, Elements e, Type::TypeDescriptor* t, bool has_voronoi) {

@@ -37,6 +37,10 @@
 
 namespace Core_del {
 
+// The parameter opt_delaunay (shown as delaunay_opt): the options of every
+// triangulation after "qhull d".
+inline std::string opt_delaunay;
+
 // ---- definitions ----
 
 struct Definition {

@@ -275,6 +275,11 @@ Value voronoiarea_del(CollRecord* g) {
 
 void init() {
     Global::register_version("$RCSfile: del.cpp,v $", "$Revision: 1.1 $", "$Date: 2027-01-05 10:00:00 $");
+    static const std::string no_options;
+    Global::add_parameter(
+        {"opt_delaunay",
+         Global::Parameter::Cell<std::string>{&Core_del::opt_delaunay, "", &no_options, "the empty string"},
+         "delaunay_opt", true});
     namespace P = Dispatch::P;
     VYR_REGISTER(join_del_del, P::Del, P::Del);
     VYR_REGISTER(join_any_del, P::Any, P::Del);

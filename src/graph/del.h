@@ -68,7 +68,8 @@ Value isomorphism_del_del(CollRecord* a, CollRecord* b);
 Value voronoi_del_bool(CollRecord* g, bool vertices);
 Value voronoiarea_del(CollRecord* g);
 
-// Start-up: the registration of the implementations.
+// Start-up: the registration of the implementations, and the row of
+// Core_del::opt_delaunay in the parameter table.
 void init();
 
 }  // namespace Del

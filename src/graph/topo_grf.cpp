@@ -112,7 +112,7 @@ Value topo_grf::vyr_value_from_pos(Pos p) { return Value::symbol(graph_of(collec
 
 std::string topo_grf::prpos(Pos p) { return graph_of(collection()).label(p); }
 
-Value topo_grf::build_result() { return Global::static_graph ? build_result_static() : build_result_dynamic(); }
+Value topo_grf::build_result() { return static_graph ? build_result_static() : build_result_dynamic(); }
 
 Value topo_grf::build_result_static() {
     const Graph& g = graph_of(collection());
@@ -175,6 +175,7 @@ Value topo_grf::build_result_dynamic() {
 
 void init() {
     Global::register_version("$RCSfile: topo_grf.cpp,v $", "$Revision: 1.1 $", "$Date: 2026-12-28 15:00:00 $");
+    Global::add_parameter(Global::Parameter::plain("static_graph", static_graph, true));
     Transformation::register_topology(Kind::Grf, {Transformation::fixed_family<Transformation::RuleFamily::Path>,
                                                   [](const Value& c, int, int) -> std::shared_ptr<Topology::topology> {
                                                       return std::make_shared<topo_grf>(c);

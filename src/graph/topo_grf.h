@@ -24,6 +24,9 @@
 
 namespace Topo_grf {
 
+// The parameter static_graph: which of the two ways rebuilds the result.
+inline bool static_graph = true;
+
 using Topology::Neighbours;
 using Topology::Pos;
 
@@ -61,7 +64,8 @@ Value cmp_v2(const Value& a, const Value& b);
 // count).
 void in_place_shuffle_array(int count, Neighbours& a);
 
-// Start-up: the topology of the grf kind in the transformation front.
+// Start-up: the topology of the grf kind in the transformation front, and
+// the row of static_graph in the parameter table.
 void init();
 
 }  // namespace Topo_grf

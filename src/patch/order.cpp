@@ -8,6 +8,7 @@
 #include "core/global.h"
 #include "patch/compile.h"
 #include "patch/order.h"
+#include "patch/patch.h"
 
 namespace Patch {
 
@@ -114,7 +115,7 @@ void consomme(Table& t, const Entry& e) {
 // ---- the criterion ----
 
 std::vector<std::string> make_list_criterion() {
-    const std::string& s = Global::pcriterion;
+    const std::string& s = pcriterion;
     if (s.size() % 2 != 0) throw Global::Erreur("Patch: make_list_criterion (1)");
     std::vector<std::string> tokens;
     for (size_t i = 0; i < s.size(); i += 2) tokens.push_back(s.substr(i, 2));
@@ -173,7 +174,7 @@ void sort_entries(std::vector<const Entry*>& l, const Criterion& cmp) {
 enum Succ : unsigned { kFaces = 1, kRfaces = 2, kCofaces = 4, kRcofaces = 8, kAll = 16 };
 
 unsigned successor_rule() {
-    const std::string& s = Global::psucc;
+    const std::string& s = psucc;
     if (s == "faces") return kFaces;
     if (s == "rfaces") return kRfaces;
     if (s == "cofaces") return kCofaces;
@@ -255,8 +256,8 @@ Names sort_pattern_(Table& t, Placed l) {
         const Entry* x = l.front();
         Placed rest(l.begin() + 1, l.end());
         std::pair<Placed, Placed> step;
-        if (Global::pcover == "largeur") step = second_step_largeur(t, x, rest);
-        else if (Global::pcover == "profondeur") step = second_step_profondeur(cmp, t, x, rest);
+        if (pcover == "largeur") step = second_step_largeur(t, x, rest);
+        else if (pcover == "profondeur") step = second_step_profondeur(cmp, t, x, rest);
         else throw Global::Erreur("\xe0 d\xe9" "finir");
         for (const Entry* e : step.first) order.push_back(e->first);
         if (step.second.empty()) return order;

@@ -218,6 +218,9 @@ Terme::HostFn patch2(const PatchRules& rules) {
 
 void init() {
     Global::register_version("$RCSfile: patch.cpp,v $", "$Revision: 1.1 $", "$Date: 2026-12-26 18:00:00 $");
+    Global::add_parameter(Global::Parameter::plain("pcover", pcover, std::string("profondeur")));
+    Global::add_parameter(Global::Parameter::plain("pcriterion", pcriterion, std::string("-E+B-A")));
+    Global::add_parameter(Global::Parameter::plain("psucc", psucc, std::string("(r)faces")));
     Ptopo_achain::init();
     Ptopo_dchain::init();
     Ptopo_grf::init();

@@ -14,9 +14,9 @@
 // Names of elements are byte strings; the name order is the byte-wise
 // order of std::string ("\xa7..." after every ASCII name).
 //
-// The ordering reads the parameters Global::pcriterion, Global::psucc and
-// Global::pcover (the set command writes them, unchecked) each time a
-// motif is ordered, so a change applies to the patches read afterwards.
+// The ordering reads the parameters pcriterion, psucc and pcover (the set
+// command writes them, unchecked) each time a motif is ordered, so a change
+// applies to the patches read afterwards.
 //
 // Throws: Global::Erreur for every refusal, with the texts of the design
 // (the front end adds its source position).
@@ -32,6 +32,11 @@
 #include "vm/terme.h"
 
 namespace Patch {
+
+// The ordering parameters (see above).
+inline std::string pcover = "profondeur";
+inline std::string pcriterion = "-E+B-A";
+inline std::string psucc = "(r)faces";
 
 // ---- the first notation, as the front end builds it ----
 
@@ -139,7 +144,7 @@ PpatP finalize_pat(const PpatP& p, const Terme::TermP& guard);
 ScheduleP schedule(const PpatP& p);
 SortedMotif convert_for_compatibility(const ScheduleP& s, const PpatP& p);
 
-// Start-up: the ordering parameters' defaults are Global's.
+// Start-up: the rows of the ordering parameters in the parameter table.
 void init();
 
 }  // namespace Patch

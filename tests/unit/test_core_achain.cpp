@@ -28,8 +28,8 @@ protected:
         Init::init_core();
         testing::internal::GetCapturedStdout();
     }
-    void SetUp() override { Global::modifiable_acell = false; }
-    void TearDown() override { Global::modifiable_acell = false; }
+    void SetUp() override { Core_achain::modifiable_acell = false; }
+    void TearDown() override { Core_achain::modifiable_acell = false; }
 };
 
 std::string refusal(const std::function<void()>& f) {
@@ -128,7 +128,7 @@ TEST_F(CoreAchain, RefusedCreationsNameTheCellAndTakeNoUid) {
     EXPECT_FALSE(x3->modifiable);
     EXPECT_FALSE(x3->faces.to_vector()[0]->modifiable);
     // The parameter gives the force to every creation.
-    Global::modifiable_acell = true;
+    Core_achain::modifiable_acell = true;
     std::vector<Acell*> ends = x2->faces.to_vector();
     EXPECT_FALSE(new_edge(ends[0], ends[1])->modifiable);
     EXPECT_TRUE(new_edge(tr.a, tr.b)->modifiable);
@@ -479,7 +479,7 @@ TEST_F(CoreAchain, FlagsOfTrianglesAndTheirLimits) {
     EXPECT_TRUE(Ml::ml_is_free(g, d, 2));
 
     // A second triangle on the edge bc: twelve darts, four sewn by alpha 2.
-    Global::modifiable_acell = true;
+    Core_achain::modifiable_acell = true;
     Acell* x = new_vertex();
     Acell* bx = new_edge(tr.b, x);
     Acell* xc = new_edge(x, tr.c);

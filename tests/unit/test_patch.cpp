@@ -53,9 +53,9 @@ protected:
     static void reset() {
         Global::match_random = 0;
         Global::trace_opt = false;
-        Global::pcriterion = "-E+B-A";
-        Global::psucc = "(r)faces";
-        Global::pcover = "profondeur";
+        Patch::pcriterion = "-E+B-A";
+        Patch::psucc = "(r)faces";
+        Patch::pcover = "profondeur";
     }
 };
 
@@ -304,9 +304,9 @@ TEST_F(PatchTest, OrderingUnderTheParameters) {
         {"+B", "cofaces", "profondeur", "e a f b c"},
     };
     for (const Case& k : cases) {
-        Global::pcriterion = k.criterion;
-        Global::psucc = k.succ;
-        Global::pcover = k.cover;
+        Patch::pcriterion = k.criterion;
+        Patch::psucc = k.succ;
+        Patch::pcover = k.cover;
         EXPECT_EQ(names_of(Patch::reordonne(m)), k.order) << k.criterion << " " << k.succ << " " << k.cover;
     }
 }
@@ -337,9 +337,9 @@ TEST_F(PatchTest, BadParametersAreReportedWhenAMotifIsOrdered) {
         {"-E", "edges", "largeur", &two, succ_error},
     };
     for (const Case& k : cases) {
-        Global::pcriterion = k.criterion;
-        Global::psucc = k.succ;
-        Global::pcover = k.cover;
+        Patch::pcriterion = k.criterion;
+        Patch::psucc = k.succ;
+        Patch::pcover = k.cover;
         EXPECT_EQ(erreur_of([&] { Patch::reordonne(*k.m); }), k.error) << k.criterion << " " << k.succ;
     }
 }

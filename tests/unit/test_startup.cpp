@@ -10,11 +10,14 @@
 
 #include "builtins/dispatch.h"
 #include "cells/cell_families.h"
+#include "cells/core_achain.h"
 #include "coll/seq.h"
 #include "core/dispatch_sig.h"
 #include "core/failure.h"
 #include "core/format.h"
+#include "core/global.h"
 #include "front/init.h"
+#include "patch/patch.h"
 
 namespace {
 
@@ -82,6 +85,42 @@ TEST(StartUpDeathTest, RegisteringAnUnknownNameFailsTheStartUp) {
         "internal error: Dispatch.check_registrations: no case uses the implementation Mset._memberr_any_set");
     // (Had the start-up already run in this process, register_impl itself
     // would refuse the name, and the test would fail with its text.)
+}
+
+TEST_F(StartUpTest, EveryModuleGivesTheRowsOfItsParameters) {
+    // The names the set command knows, in name order: the core's and those
+    // of the graph, cell and patch modules.
+    const char* const names[] = {
+        "abort_on_error", "check_arg_type",   "exit_on_error", "gbf_collision", "match_random", "modifiable_acell",
+        "opt_ac",         "opt_bag_matching", "opt_delaunay",  "pcover",        "pcriterion",   "psucc",
+        "silent_error",   "static_graph",     "top_level",     "trace_input",   "trace_opt",
+    };
+    const std::vector<Global::Parameter>& rows = Global::parameters();
+    ASSERT_EQ(rows.size(), std::size(names));
+    for (size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_STREQ(rows[i].name, names[i]);
+        EXPECT_EQ(Global::find_parameter(names[i]), &rows[i]);
+    }
+    EXPECT_EQ(Global::find_parameter("delaunay_opt"), nullptr);  // a shown name, not a set name
+    EXPECT_STREQ(Global::find_parameter("opt_delaunay")->shown, "delaunay_opt");
+
+    // The core's start-up writes the modules' defaults back too.
+    Patch::pcriterion = "x";
+    Core_achain::modifiable_acell = true;
+    std::fflush(stdout);
+    testing::internal::CaptureStdout();
+    Global::init();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(Patch::pcriterion, "-E+B-A");
+    EXPECT_FALSE(Core_achain::modifiable_acell);
+
+    // A module started again gives the same rows; a row of another cell
+    // under a taken name is refused.
+    Patch::init();
+    EXPECT_EQ(Global::parameters().size(), std::size(names));
+    bool other = false;
+    EXPECT_THROW(Global::add_parameter(Global::Parameter::plain("psucc", other, false)), Global::Failure);
+    EXPECT_EQ(Global::parameters().size(), std::size(names));
 }
 
 // Stand-ins registered against cases they do not fit.

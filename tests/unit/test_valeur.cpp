@@ -310,19 +310,17 @@ TEST(GlobalStartUp, ParameterTableRowsAndDefaults) {
         EXPECT_EQ(Global::find_parameter(rows[i].name), &rows[i]) << rows[i].name;
         if (i > 0) EXPECT_LT(std::string(rows[i - 1].name), std::string(rows[i].name));
     }
-    EXPECT_EQ(Global::find_parameter("delaunay_opt"), nullptr);  // a shown name, not a set name
-    EXPECT_STREQ(Global::find_parameter("opt_delaunay")->shown, "delaunay_opt");
 
     // The start-up writes every default back.
     Global::match_random = 2;
     Global::opt_ac = false;
-    Global::pcriterion = "x";
+    Global::trace_opt = true;
     Global::exit_on_error = true;
     testing::internal::CaptureStdout();
     Global::init();
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(Global::match_random, 0);
     EXPECT_TRUE(Global::opt_ac);
-    EXPECT_EQ(Global::pcriterion, "-E+B-A");
+    EXPECT_FALSE(Global::trace_opt);
     EXPECT_FALSE(Global::exit_on_error);
 }
