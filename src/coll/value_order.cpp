@@ -22,7 +22,8 @@ namespace detail {
 int compare_other(const Value& a, const Value& b) {
     Kind ka = a.kind(), kb = b.kind();
     if (ka != kb) {
-        if (ka != Kind::Bint && kb != Kind::Bint) return kind_index(ka) < kind_index(kb) ? -1 : 1;
+        bool integers = (ka == Kind::Int && kb == Kind::Bint) || (ka == Kind::Bint && kb == Kind::Int);
+        if (!integers) return kind_index(ka) < kind_index(kb) ? -1 : 1;
     } else {
         switch (ka) {
             case Kind::Int: return (a.as_int() > b.as_int()) - (a.as_int() < b.as_int());

@@ -4,19 +4,28 @@
 // answers (through Dispatch_sig::compare_vyr_value), but decides the common
 // cases itself instead of going through the dispatch and building an int
 // value for every comparison:
-//   - two values of different kinds, when neither is a bint, are ordered by
-//     kind (bint is the one kind compared by value with int and float);
+//   - two values of different kinds, unless they are an int and a bint, are
+//     ordered by kind;
 //   - two values of one scalar kind (undef, int, bool, float, string,
 //     symbol) and two function values are compared as the builtin's cases
 //     for them do.
-// Everything else (bints, cells, collections) goes through the builtin.
+// Everything else (bints, cells, collections, streams) goes through the
+// builtin.
 //
-// The order is not a strict weak ordering and this function does not make
-// it one: two different function values compare 1 in both directions, and
-// int, float and bint can form a cycle (int 5 < float 1.0 by kind, float 1.0
-// < bint 3 by value, bint 3 < int 5 by value).  Only containers that act on
-// nothing but the answers (the value trees, the project's sorts) may use it.
-// Only the sign of a non-zero result is meaningful.
+// Over the scalars the order is total and transitive.  The kinds come in
+// their fixed order, except that int and bint make one class, the integers,
+// ordered by value (an int and a bint of one value are equal); the class
+// sits where the two kinds sit, after undef and before bool, so every other
+// kind meets an integer of either kind on the same side.  In particular a
+// bint comes before every float, as an int does: a bint compared by value
+// with floats would sit inside the float range while ints sit below it, and
+// close cycles (1.5 < bint 7 < 1000000 < 1.5), which a value tree cannot
+// live with.  Within floats NaN equals NaN and comes first.
+//
+// The order is still not a strict weak ordering over every value: two
+// different function values compare 1 in both directions.  Only containers
+// that act on nothing but the answers (the value trees, the project's
+// sorts) may use it.  Only the sign of a non-zero result is meaningful.
 #pragma once
 
 #include "core/dispatch_sig.h"

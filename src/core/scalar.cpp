@@ -58,12 +58,6 @@ double bint_to_double(const mpz_class& z) {
     return Number::float_of_num(Number::num_of_big_int(z));
 }
 
-int compare_float_total(double x, double y) {
-    bool nx = std::isnan(x), ny = std::isnan(y);
-    if (nx || ny) return nx && ny ? 0 : nx ? -1 : 1;
-    return x < y ? -1 : x > y ? 1 : 0;
-}
-
 std::string string_of_float(double x) {
     if (std::isnan(x)) return "nan";
     if (std::isinf(x)) return x > 0 ? "infinity" : "neg_infinity";
@@ -406,12 +400,12 @@ Value minimum_any_any(const Value& a, const Value& b) { return compare_through_c
 Value compareVyrVal_bint_bint(const mpz_class& a, const mpz_class& b) { return Value::of_int(sign(cmp(a, b))); }
 Value compareVyrVal_int_bint(int32_t a, const mpz_class& b) { return Value::of_int(sign(cmp(widen(a), b))); }
 Value compareVyrVal_bint_int(const mpz_class& a, int32_t b) { return Value::of_int(sign(cmp(a, widen(b)))); }
-Value compareVyrVal_bint_float(const mpz_class& a, double b) {
-    return Value::of_int(compare_float_total(bint_to_double(a), b));
-}
-Value compareVyrVal_float_bint(double a, const mpz_class& b) {
-    return Value::of_int(compare_float_total(a, bint_to_double(b)));
-}
+// A bint comes before every float, as an int does: the two integer kinds
+// are one line of integers ordered by value, and that line comes before the
+// floats.  Ordering a bint by value against floats while ints come before
+// them all would close cycles (1.5 < bint 7 < 1000000 < 1.5).
+Value compareVyrVal_bint_float(const mpz_class&, double) { return Value::of_int(-1); }
+Value compareVyrVal_float_bint(double, const mpz_class&) { return Value::of_int(1); }
 
 // ---- Mathematical functions ------------------------------------------------------
 

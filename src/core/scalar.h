@@ -49,9 +49,6 @@ inline Value int_value(int64_t x) { return Value::of_int(wrap31(x)); }
 int32_t int_of_double(double x);
 // The double nearest to z (ties to even); an infinity beyond the range.
 double bint_to_double(const mpz_class& z);
-// The total order of doubles used by the value order: nan equals nan and
-// comes before every other double.  -1, 0 or 1.
-int compare_float_total(double x, double y);
 
 // The float text: "%.12g", a point appended when the text has neither point
 // nor exponent; "infinity", "neg_infinity", "nan".
@@ -247,7 +244,8 @@ Value minimum_float_bint(const Value& a, const Value& b);
 Value minimum_bint_float(const Value& a, const Value& b);
 Value minimum_any_any(const Value& a, const Value& b);
 
-// The value order's cases between a bint and another number.
+// The value order's cases between a bint and another number: by value with
+// a bint or an int, before every float.
 Value compareVyrVal_bint_bint(const mpz_class& a, const mpz_class& b);
 Value compareVyrVal_int_bint(int32_t a, const mpz_class& b);
 Value compareVyrVal_bint_int(const mpz_class& a, int32_t b);

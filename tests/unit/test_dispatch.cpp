@@ -185,9 +185,10 @@ TEST_F(DispatchTest, BuiltinsThroughTheForwardTable) {
     EXPECT_EQ(r.as_bytes(), "cannot add a bool to a bool");
     EXPECT_EQ(Dispatch_sig::compare_vyr_value(Value::of_int(1), Value::of_int(2)), -1);
     EXPECT_TRUE(Dispatch_sig::equalVyrVal(Value::string("a"), Value::string("a")).identical(Valeur::vtrue));
-    // The value order keeps its cycle across the numeric kinds.
+    // No cycle across the numeric kinds: a bint is ordered by value with an
+    // int, and comes before every float as an int does.
     EXPECT_LT(Dispatch_sig::compare_vyr_value(Value::of_int(5), Value::of_float(1.0)), 0);
-    EXPECT_LT(Dispatch_sig::compare_vyr_value(Value::of_float(1.0), Value::bint(2)), 0);
+    EXPECT_GT(Dispatch_sig::compare_vyr_value(Value::of_float(1.0), Value::bint(2)), 0);
     EXPECT_LT(Dispatch_sig::compare_vyr_value(Value::bint(2), Value::of_int(5)), 0);
     EXPECT_EQ(Dispatch_sig::compare_vyr_value(Value::undef("a"), Value::undef("b")), 0);
     Value f = Valeur::fun_1([](const Value& x) { return x; });

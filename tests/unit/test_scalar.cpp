@@ -98,9 +98,10 @@ TEST_F(ScalarTest, BintArithmeticIsExactAndEuclidean) {
         {lcm_int_int(-2, 3), "int -6"},
         {gcd_bint_bint(Z("240"), Z("46")), "bint 2"},
         {lcm_bint_int(Z("4"), 0), "bint 0"},
-        {compareVyrVal_bint_float(Z("1"), 1.0), "int 0"},
-        {compareVyrVal_bint_float(Z("1"), std::nan("")), "int 1"},
-        {compareVyrVal_float_bint(std::nan(""), Z("1")), "int -1"},
+        {compareVyrVal_bint_float(Z("1"), 1.0), "int -1"},
+        {compareVyrVal_bint_float(Z("99999999999"), -1e300), "int -1"},
+        {compareVyrVal_bint_float(Z("1"), std::nan("")), "int -1"},
+        {compareVyrVal_float_bint(std::nan(""), Z("-99999999999")), "int 1"},
         {compareVyrVal_int_bint(5, Z("2")), "int 1"},
         {maximum_int_bint(Value::of_int(3), Value::bint(3)), "bint 3"},
     };
