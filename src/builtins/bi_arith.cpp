@@ -173,6 +173,7 @@ std::vector<Def> arith_defs() {
         C(Scalar::compareVyrVal_bint_float, Bint, Float),
         C(Scalar::compareVyrVal_float_bint, Float, Bint),
         C(Valeur::_compareVyrVal_funct_funct, Funct, Funct),
+        X("Mstream._compareVyrVal_stream_stream", Stream, Stream),
         X("Achain._compareVyrVal_acell_acell", Acell, Acell),
         X("Core_dchain.compare_dcell", Dcell, Dcell),
         X("Qmf._compareVyrVal_gmap_gmap", Gmap, Gmap),

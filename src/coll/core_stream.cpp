@@ -289,7 +289,10 @@ void StreamRecord::structural_hash(Hash::StructuralHasher& h) const {
 }
 
 Value stream(Funct* f, const Value& x) {
+    // Streams are made under the interpreter lock.
+    static uint64_t created = 0;
     auto* s = new StreamRecord;
+    s->serial = ++created;
     s->data = x;
     s->step = Rc<Funct>(f);
     return Value::payload(Kind::Stream, s);

@@ -29,9 +29,18 @@
 //
 // Before the interpreter ends, stop_all stops every stream thread (at its
 // next safe point, sleep or wait) and waits for them.
+//
+// The value order knows a stream by its identity: streams come in the
+// order of their creation, and a stream equals only itself.  The record is
+// shared, never copied, and changes in place while it plays, so its data
+// cannot order it: a set or a sorted sequence of streams would go out of
+// order under the tree as the data moved, and two streams that happen to
+// hold the same data are still two streams.  (The structural order, which
+// compares the data and cannot order the step functions, is left to '===.)
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <deque>
 
 #include <pthread.h>
@@ -53,6 +62,8 @@ struct Offer {
 };
 
 struct StreamRecord final : Payload {
+    // The creation number: the stream's place in the value order.
+    uint64_t serial = 0;
     Value data;
     Rc<Funct> step;
     double delay = 0.1;
@@ -72,6 +83,9 @@ struct StreamRecord final : Payload {
 };
 
 inline StreamRecord& record_of(const Value& v) { return *static_cast<StreamRecord*>(v.as_payload()); }
+
+// The value order of two streams: by creation, -1, 0 or 1.
+inline int compare(const StreamRecord& a, const StreamRecord& b) { return (a.serial > b.serial) - (a.serial < b.serial); }
 
 // A new stopped stream, delay 0.1.
 Value stream(Funct* f, const Value& x);

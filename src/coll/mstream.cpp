@@ -75,10 +75,15 @@ Value pause_stream(Payload* s) {
     return u_pause();
 }
 
+Value compareVyrVal_stream_stream(Payload* a, Payload* b) {
+    return Value::of_int(Core_stream::compare(rec(a), rec(b)));
+}
+
 void init() {
     namespace P = Dispatch::P;
     VYR_REGISTER(setpos_stream_symbol_any, P::Stream, P::Symbol, P::Any);
     VYR_REGISTER(take_stream_symbol, P::Stream, P::Symbol);
+    VYR_REGISTER(compareVyrVal_stream_stream, P::Stream, P::Stream);
     // The dispatcher's own cases of the stream builtins (size and the stream
     // predicate are answered by their builtins themselves).
     VYR_REGISTER_IN(Core_stream, val2bool_stream, P::Stream);

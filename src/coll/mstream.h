@@ -24,6 +24,8 @@ Value run_funct_any(Funct* f, const Value& x);
 Value stop_stream(Payload* s);
 Value play_stream(Payload* s);
 Value pause_stream(Payload* s);
+// The value order of streams: by identity, in creation order.
+Value compareVyrVal_stream_stream(Payload* a, Payload* b);
 
 // Start-up: registers the implementations.
 void init();

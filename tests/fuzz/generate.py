@@ -144,6 +144,9 @@ COLLECTION_FORMS = [
     # Numbers of every kind, and bools, under the value order.
     "compare(bintof({}), {})", "setify(({}, bintof({}), nan, true, 1.5))", "bagify((bintof({}), {}, 2.5, false))",
     "sort((\\x, y. compare(x, y)), ({}, bintof({}), {}, nan, -0.0))", "member({}, set:(bintof(7), 1.5, 1000000))",
+    # Streams under the value order.
+    "compare(run((\\x. x), {}), run((\\x. x), {}))", "setify((run((\\x. x), {}), run((\\x. {}), 0), {}))",
+    "sort((\\x, y. compare(x, y)), (run((\\x. x), {}), {}, run((\\x. x), {})))",
 ]
 
 # The types of the geometric graph values, declared in some inputs.
@@ -176,7 +179,8 @@ VALUES = ["0", "1", "-7", "max_int", "min_int", "0x7FFFFFFF", "2.5", "-0.0", "1e
           "delaunayfy(DV:(), (0, 0) :: (2, 0) :: (0, 2) :: (2, 3) :: (1, 1) :: seq:())",
           "delaunayfy(DL:(), (3, 1, 2))", "join(P:(), (1, 2, 1))", "join(PT:(), (1, 2, 3))",
           "join(GP:(), (0, 0) :: (0.5, 0.5) :: (3, 3) :: seq:())", "join(GR:(), (0.1, 1.4, -7.0))", "GN:()",
-          "set:(bintof(7), 1.5, 1000000, true, nan)", "bag:(bintof(-9), nan, true, 2.5, 3, bintof(3))"]
+          "set:(bintof(7), 1.5, 1000000, true, nan)", "bag:(bintof(-9), nan, true, 2.5, 3, bintof(3))",
+          "run((\\x. x), 0)"]
 
 # Quasi-manifolds of the declared type Q that patches are applied to: empty,
 # cells without their faces, a triangle and a pair of triangles on one edge
