@@ -338,7 +338,8 @@ void bind_args(const std::string& s) {
     Environnement::addenv_unique("'args", false, Seq::make(std::move(words)));
 }
 
-// Evaluates a file, ignoring any failure: the -f and -i options.
+// Evaluates a file, ignoring any failure: the -i option, whose file is
+// optional.
 void eval_quietly(const std::string& name) {
     try {
         eval_a_file(name);
@@ -358,9 +359,12 @@ void process_command_line(int argc, char** argv) {
         if (w == "-stop") {
             stop_flag = true;
         } else if (w == "-f") {
+            // The file is the whole program: one that cannot be opened ends
+            // the run as a plain file argument does, so that a misspelt
+            // name is not taken for success.
             std::string f = argument();
             stop_flag = true;
-            eval_quietly(f);
+            eval_a_file(f);
         } else if (w == "-i") {
             eval_quietly(argument());
         } else if (w == "-v") {
