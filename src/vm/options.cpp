@@ -214,6 +214,16 @@ constexpr StrategyCode kStrategies[] = {
     {"asynchronous", 5}, {"default", 6}, {"sooner", 7}, {"relation", 8},
 };
 
+// An unknown name is skipped, as if the option were not there; the warning
+// is written when the application is translated, once per sentence read,
+// so that a misspelt name does not go unnoticed.
+void warn_unknown_strategy(const std::string& name) {
+    std::string known;
+    for (const StrategyCode& s : kStrategies) known += std::string(known.empty() ? "" : ", ") + s.name;
+    to_stderr("Warning: unknown strategy `" + name + " ignored in function application (the strategies are " +
+              known + ")\n");
+}
+
 // ---- declared options ----
 
 int find_cell(const OptionIndex& index, const std::string& name) { return Rebind::lookup(index, name).value_or(-1); }
@@ -351,9 +361,11 @@ Value search_strategy(const ApplicationOptions& opts) {
             if (!strategy_name(o.first) || o.second->kind != TermKind::Cte) continue;
             const Value& v = o.second->value;
             if (v.is_int()) return v;
-            if (Valeur::is_symbol(v))
+            if (Valeur::is_symbol(v)) {
                 for (const StrategyCode& s : kStrategies)
                     if (v.as_bytes() == s.name) return Value::of_int(s.code);
+                warn_unknown_strategy(v.as_bytes());
+            }
         }
     return Value::of_int(0);
 }
