@@ -338,17 +338,6 @@ void bind_args(const std::string& s) {
     Environnement::addenv_unique("'args", false, Seq::make(std::move(words)));
 }
 
-// Evaluates a file, ignoring any failure: the -i option, whose file is
-// optional.
-void eval_quietly(const std::string& name) {
-    try {
-        eval_a_file(name);
-    } catch (const Global::Erreur&) {
-        // A file that cannot be read is ignored by design; the errors of its
-        // sentences were reported by the loop.
-    }
-}
-
 void process_command_line(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         std::string w = argv[i];
@@ -366,7 +355,7 @@ void process_command_line(int argc, char** argv) {
             stop_flag = true;
             eval_a_file(f);
         } else if (w == "-i") {
-            eval_quietly(argument());
+            eval_optional_file(argument());
         } else if (w == "-v") {
             const auto* r = Global::versions().find_opt("valeur.cpp");
             if (!r) {
@@ -391,29 +380,10 @@ void process_command_line(int argc, char** argv) {
     }
 }
 
-bool can_open(const char* name) {
-    FILE* f = std::fopen(name, "r");
-    if (!f) return false;
-    std::fclose(f);
-    return true;
-}
-
+// The first start-up file that can be read; the second is tried when the
+// first cannot be opened or breaks off.
 void run_startup_file() {
-    if (can_open(".vyr")) {
-        try {
-            eval_a_file(".vyr");
-            return;
-        } catch (const Global::Erreur&) {
-            // The first start-up file cannot be read: the second is tried.
-        }
-    }
-    if (can_open("/etc/vyrrc")) {
-        try {
-            eval_a_file("/etc/vyrrc");
-        } catch (const Global::Erreur&) {
-            // The start-up files are optional.
-        }
-    }
+    if (!eval_optional_file(".vyr")) eval_optional_file("/etc/vyrrc");
 }
 
 // The builtin parse: the sentences of a text, as the loop reads a file.
@@ -554,24 +524,28 @@ namespace {
 // command line); bounded so that a file including itself is an error.
 int file_depth = 0;
 constexpr int kMaxFileDepth = 64;
-}  // namespace
 
-void eval_a_file(const std::string& name) {
+Global::Erreur cannot_open(const std::string& name, int error) {
+    return Global::Erreur("file " + name + " cannot be opened for input: " + std::strerror(error));
+}
+
+FILE* open_input(const std::string& name) {
     if (file_depth >= kMaxFileDepth)
         throw Global::Erreur("file " + name + " cannot be opened for input: files are nested more than " +
                              std::to_string(kMaxFileDepth) + " deep");
-    auto cannot_open = [&](int error) {
-        return Global::Erreur("file " + name + " cannot be opened for input: " + std::strerror(error));
-    };
     FILE* f = std::fopen(name.c_str(), "r");
-    if (!f) throw cannot_open(errno);
+    if (!f) throw cannot_open(name, errno);
     // A directory opens for reading but every read fails, which would end
     // the file silently as if it were empty.
     struct stat st;
     if (::fstat(::fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
         std::fclose(f);
-        throw cannot_open(EISDIR);
+        throw cannot_open(name, EISDIR);
     }
+    return f;
+}
+
+void eval_input(FILE* f, const std::string& name) {
     struct Closer {
         FILE* f;
         ~Closer() {
@@ -581,8 +555,37 @@ void eval_a_file(const std::string& name) {
     } closer{f};
     ++file_depth;
     Lexer::Buffer buf = Lexer::Buffer::of_file(f, name);
-    while (!analyse_et_exec(false, buf)) {
+    eval_source(name, buf);
+}
+
+}  // namespace
+
+void eval_source(const std::string& name, Lexer::Buffer& buf) {
+    try {
+        while (!analyse_et_exec(false, buf)) {
+        }
+    } catch (const Lexer::ReadError& e) {
+        // The rest of the file was not read: that is no end of file.
+        throw cannot_open(name, e.error);
     }
+}
+
+void eval_a_file(const std::string& name) { eval_input(open_input(name), name); }
+
+bool eval_optional_file(const std::string& name) {
+    FILE* f;
+    try {
+        f = open_input(name);
+    } catch (const Global::Erreur&) {
+        return false;
+    }
+    try {
+        eval_input(f, name);
+    } catch (const Global::Erreur& e) {
+        trap_error(e.msg);
+        return false;
+    }
+    return true;
 }
 
 void show_help() {

@@ -24,8 +24,16 @@ bool trap_error(const std::string& msg);
 bool default_toplevel(Lexer::Buffer& buf);
 bool analyse_et_exec(bool interactive, Lexer::Buffer& buf);
 void affiche_from_parse(const Sentence& s);
-// Evaluates every sentence of a file; Global::Erreur when it cannot be opened.
+// Evaluates every sentence of a file; Global::Erreur when it cannot be
+// opened, or when a read fails before its end.
 void eval_a_file(const std::string& name);
+// The same for a file that may be missing (the -i option, the start-up
+// files): one that cannot be opened is skipped silently, a read that fails
+// is reported as the loop reports errors; false in both cases.
+bool eval_optional_file(const std::string& name);
+// Evaluates every sentence of a source read through buf; a read that fails
+// becomes Global::Erreur naming the source.
+void eval_source(const std::string& name, Lexer::Buffer& buf);
 void show_help();
 void banner();
 

@@ -1,6 +1,7 @@
 #include "front/lexer.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -39,17 +40,29 @@ Buffer Buffer::of_string(std::string text, std::string name) {
     });
 }
 
-Buffer Buffer::of_file(FILE* f, std::string name) {
-    return Buffer(std::move(name), [f](std::string& out) {
+Buffer Buffer::of_reader(std::string name, std::function<long(char*, size_t)> read) {
+    return Buffer(std::move(name), [read = std::move(read)](std::string& out) {
         char chunk[4096];
-        size_t n;
+        long n;
+        int error = 0;
         {
             Gil::Unlocked unlocked;
-            n = std::fread(chunk, 1, sizeof chunk, f);
+            errno = 0;
+            n = read(chunk, sizeof chunk);
+            if (n < 0) error = errno;
         }
+        if (n < 0) throw ReadError{error};
         if (n == 0) return false;
-        out.append(chunk, n);
+        out.append(chunk, static_cast<size_t>(n));
         return true;
+    });
+}
+
+Buffer Buffer::of_file(FILE* f, std::string name) {
+    return of_reader(std::move(name), [f](char* chunk, size_t size) -> long {
+        size_t n = std::fread(chunk, 1, size, f);
+        if (n == 0 && std::ferror(f)) return -1;
+        return static_cast<long>(n);
     });
 }
 
@@ -60,7 +73,12 @@ bool Buffer::fill(size_t need) {
             buf_.erase(0, cur_);
             cur_ = 0;
         }
-        if (!refill_(buf_)) at_end_ = true;
+        try {
+            if (!refill_(buf_)) at_end_ = true;
+        } catch (const ReadError&) {
+            at_end_ = true;
+            throw;
+        }
     }
     return true;
 }
@@ -377,7 +395,20 @@ void ignore_until_eol(Buffer& b) {
 }
 
 // The comment rule, entered with the depth already increased.
+void skip_comment(Buffer& b);
+
 void parse_comment(Buffer& b) {
+    try {
+        skip_comment(b);
+    } catch (const ReadError&) {
+        // An input that breaks off inside a comment must not leave the
+        // next input in it either.
+        depth = 0;
+        throw;
+    }
+}
+
+void skip_comment(Buffer& b) {
     for (;;) {
         int c = b.peek();
         if (c < 0) {

@@ -68,6 +68,13 @@ struct Unknown_character {
     const char* describe() const { return "Lexer.Unknown_character"; }
 };
 
+// Raised by a buffer whose source failed to deliver more input: the input
+// did not end, it broke off.  The buffer is at its end afterwards.
+struct ReadError {
+    int error;  // errno of the failed read
+    const char* describe() const { return "Lexer.ReadError"; }
+};
+
 // A lexing buffer over one input: the interactive input, a file or a string.
 // Characters are pulled from the source only when a rule needs them.
 class Buffer {
@@ -75,6 +82,10 @@ public:
     // refill appends more input to its argument and returns false at the end.
     Buffer(std::string name, std::function<bool(std::string&)> refill);
     static Buffer of_string(std::string text, std::string name = "");
+    // Reads through read(chunk, size), which answers the number of bytes it
+    // stored, 0 at the end of the input, or -1 with errno set when the read
+    // failed (ReadError).  The interpreter lock is released around each read.
+    static Buffer of_reader(std::string name, std::function<long(char*, size_t)> read);
     // Reads the file in chunks; the buffer does not close it.
     static Buffer of_file(FILE* f, std::string name);
 

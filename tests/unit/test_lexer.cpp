@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "core/failure.h"
 #include "front/keyword.h"
@@ -175,6 +179,64 @@ TEST(Lexer, DoesNotReadPastTheTerminator) {
     while (Lexer::token(b).tok != Lexer::Tok::TERMINATOR) {
     }
     EXPECT_EQ(refills, 1);
+}
+
+// A source that delivers its chunks, then fails as a disk does (EIO).
+struct FailingReader {
+    std::vector<std::string> chunks;
+    int calls = 0;
+    long operator()(char* out, size_t size) {
+        size_t i = static_cast<size_t>(calls++);
+        if (i >= chunks.size()) {
+            errno = EIO;
+            return -1;
+        }
+        size_t n = std::min(size, chunks[i].size());
+        chunks[i].copy(out, n);
+        return static_cast<long>(n);
+    }
+};
+
+TEST(Lexer, AReadErrorIsNoEndOfInput) {
+    struct Case {
+        std::vector<std::string> chunks;
+        std::string tokens;  // before the failure
+    };
+    const Case cases[] = {
+        // The plus waits for the character after it.
+        {{"1 + 2;;\n", "3 +"}, "INT PLUS INT TERMINATOR INT "},
+        {{}, ""},
+        // Inside a comment: the next input does not start in it.
+        {{"x (* a comment "}, "ID "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tokens);
+        auto reader = std::make_shared<FailingReader>(FailingReader{c.chunks});
+        Lexer::Buffer b =
+            Lexer::Buffer::of_reader("prog.vyr", [reader](char* out, size_t size) { return (*reader)(out, size); });
+        std::string got;
+        int error = 0;
+        try {
+            for (;;) got += std::string(Lexer::token_name(Lexer::token(b).tok)) + " ";
+        } catch (const Lexer::ReadError& e) {
+            error = e.error;
+        } catch (const Lexer::Eof&) {
+            got += "EOF";
+        }
+        EXPECT_EQ(got, c.tokens);
+        EXPECT_EQ(error, EIO);
+        EXPECT_EQ(Lexer::comment_depth(), 0);
+        // The buffer is at its end: what it holds is read, then the end
+        // comes without the source being asked again.
+        const int calls = reader->calls;
+        EXPECT_THROW(
+            {
+                for (int i = 0; i < 3; ++i) Lexer::token(b);
+            },
+            Lexer::Eof);
+        EXPECT_EQ(reader->calls, calls);
+    }
+    EXPECT_EQ(lex("(* closed *) y"), "ID(y) EOF");
 }
 
 TEST(Keyword, Tables) {
