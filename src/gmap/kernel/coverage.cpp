@@ -4,14 +4,14 @@ namespace GMap3d {
 
 CBasicBorderCoverage::CBasicBorderCoverage(CGMapBasic* AMap, CDart* ADart1, int AMarkNumber,
                                            int ADimension)
-    : CCoverage(AMap), FCurrentDart(ADart1), FMarkNumber(AMarkNumber), FBorderDim(ADimension) {
+    : CCursorCoverage(AMap, ADart1), FMarkNumber(AMarkNumber), FBorderDim(ADimension) {
   GM_ASSERT(FMap->isFree(ADart1, ADimension));
   FMap->setMark(ADart1, AMarkNumber);
 }
 
 void CBasicBorderCoverage::operator++() {
   GM_ASSERT(cont());
-  CDart* c = FCurrentDart;
+  CDart* c = FDartCurrent;
   const int b = FBorderDim;
   FPrevOp = OP_JUMP;
   if (b >= 1) {
@@ -34,9 +34,9 @@ void CBasicBorderCoverage::operator++() {
   }
   if (FToTreat.empty()) {
     FPrevOp = OP_END;
-    FCurrentDart = nullptr;
+    FDartCurrent = nullptr;
   } else {
-    FCurrentDart = FToTreat.back();
+    FDartCurrent = FToTreat.back();
     FToTreat.pop_back();
   }
 }

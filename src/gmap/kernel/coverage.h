@@ -51,7 +51,12 @@ public:
 
   virtual void reinit() = 0;
   virtual void operator++() = 0;
-  virtual CDart* operator++(int) = 0;
+  // The current dart, then one step.
+  CDart* operator++(int) {
+    CDart* d = **this;
+    ++*this;
+    return d;
+  }
   virtual bool cont() = 0;
   virtual CDart* operator*() = 0;
   virtual TOperationState prevOperationType() { return OP_UNKNOWN; }
@@ -63,29 +68,43 @@ protected:
   CGMapBasic* FMap;
 };
 
-// List-based static coverages.
+// List-based static coverages.  Their tests are cont()'s, written out: a
+// call in a base would be a virtual one.
 class CGenericStaticCoverage : public CCoverage {
 public:
   explicit CGenericStaticCoverage(CGMapBasic* AMap) : CCoverage(AMap) {}
   void reinit() override { FIt = 0; }
   void operator++() override {
-    GM_ASSERT(cont());
+    GM_ASSERT_TEXT(FIt < FAllDarts.size(), "cont()");
     ++FIt;
-  }
-  CDart* operator++(int) override {
-    CDart* d = **this;
-    ++*this;
-    return d;
   }
   bool cont() override { return FIt < FAllDarts.size(); }
   CDart* operator*() override {
-    GM_ASSERT(cont());
+    GM_ASSERT_TEXT(FIt < FAllDarts.size(), "cont()");
     return FAllDarts[FIt];
   }
 
 protected:
   std::vector<CDart*> FAllDarts;
   std::size_t FIt = 0;
+};
+
+// Walks that keep their current dart and the step that led to it; the step
+// OP_END ends them.  The test of operator* is cont()'s, written out.
+class CCursorCoverage : public CCoverage {
+public:
+  bool cont() override { return FPrevOp != OP_END; }
+  CDart* operator*() override {
+    GM_ASSERT_TEXT(FPrevOp != OP_END, "cont()");
+    return FDartCurrent;
+  }
+  TOperationState prevOperationType() override { return FPrevOp; }
+
+protected:
+  CCursorCoverage(CGMapBasic* AMap, CDart* ADart) : CCoverage(AMap), FDartCurrent(ADart) {}
+
+  CDart* FDartCurrent;
+  TOperationState FPrevOp = OP_NONE;
 };
 
 // ORBIT_SELF ----------------------------------------------------------------
@@ -96,11 +115,6 @@ public:
   void operator++() override {
     GM_ASSERT(cont());
     FDoContinue = false;
-  }
-  CDart* operator++(int) override {
-    CDart* d = **this;
-    ++*this;
-    return d;
   }
   bool cont() override { return FDoContinue; }
   CDart* operator*() override {
@@ -125,11 +139,6 @@ public:
     GM_ASSERT(cont());
     if (!FAtStart || FDart1->isFree(Ai)) FContinue = false;
     FAtStart = false;
-  }
-  CDart* operator++(int) override {
-    CDart* d = **this;
-    ++*this;
-    return d;
   }
   bool cont() override { return FContinue; }
   CDart* operator*() override {
@@ -158,11 +167,6 @@ public:
     if (!FAtStart || FDart1->isFree(Ai) || FImage == nullptr) FContinue = false;
     FAtStart = false;
   }
-  CDart* operator++(int) override {
-    CDart* d = **this;
-    ++*this;
-    return d;
-  }
   bool cont() override { return FContinue; }
   CDart* operator*() override {
     GM_ASSERT(cont());
@@ -179,10 +183,10 @@ private:
 
 // Two commuting involutions ---------------------------------------------------
 template <int Ai, int Aj>
-class CTemplateDynamicCoverage2a final : public CCoverage {
+class CTemplateDynamicCoverage2a final : public CCursorCoverage {
 public:
   CTemplateDynamicCoverage2a(CGMapBasic* AMap, CDart* ADart)
-      : CCoverage(AMap), FDart1(ADart), FDartCurrent(ADart) {}
+      : CCursorCoverage(AMap, ADart), FDart1(ADart) {}
   void reinit() override {
     FDartCurrent = FDart1;
     FNextTryAi = true;
@@ -210,24 +214,11 @@ public:
     }
     FNextTryAi = !FNextTryAi;
   }
-  CDart* operator++(int) override {
-    CDart* d = **this;
-    ++*this;
-    return d;
-  }
-  bool cont() override { return FPrevOp != OP_END; }
-  CDart* operator*() override {
-    GM_ASSERT(cont());
-    return FDartCurrent;
-  }
-  TOperationState prevOperationType() override { return FPrevOp; }
   int type() const override { return COVERAGE_2A; }
 
 private:
   CDart* FDart1;
-  CDart* FDartCurrent;
   bool FNextTryAi = true;
-  TOperationState FPrevOp = OP_NONE;
 };
 
 template <int Ai, int Aj>
@@ -244,11 +235,6 @@ public:
     GM_ASSERT(cont());
     ++FIndex;
   }
-  CDart* operator++(int) override {
-    CDart* d = **this;
-    ++*this;
-    return d;
-  }
   bool cont() override { return FIndex <= 3 && FDarts[FIndex] != nullptr; }
   CDart* operator*() override {
     GM_ASSERT(cont());
@@ -263,10 +249,10 @@ private:
 
 // Two consecutive involutions (a chain or a cycle) -----------------------------
 template <int Ai, int Aj>
-class CTemplateDynamicCoverage2b final : public CCoverage {
+class CTemplateDynamicCoverage2b final : public CCursorCoverage {
 public:
   CTemplateDynamicCoverage2b(CGMapBasic* AMap, CDart* ADart)
-      : CCoverage(AMap), FDart1(ADart), FDartCurrent(ADart) {}
+      : CCursorCoverage(AMap, ADart), FDart1(ADart) {}
   void reinit() override {
     FDartCurrent = FDart1;
     FFirstDirection = true;
@@ -314,17 +300,6 @@ public:
       }
     }
   }
-  CDart* operator++(int) override {
-    CDart* d = **this;
-    ++*this;
-    return d;
-  }
-  bool cont() override { return FPrevOp != OP_END; }
-  CDart* operator*() override {
-    GM_ASSERT(cont());
-    return FDartCurrent;
-  }
-  TOperationState prevOperationType() override { return FPrevOp; }
   int type() const override { return COVERAGE_2B; }
 
 private:
@@ -339,10 +314,8 @@ private:
   }
 
   CDart* FDart1;
-  CDart* FDartCurrent;
   bool FFirstDirection = true;
   bool FNextTryAi = true;
-  TOperationState FPrevOp = OP_NONE;
 };
 
 template <int Ai, int Aj>
@@ -378,11 +351,6 @@ public:
       FInnerSide = !FInnerSide;
     }
   }
-  CDart* operator++(int) override {
-    CDart* d = **this;
-    ++*this;
-    return d;
-  }
   bool cont() override { return FIt.cont(); }
   CDart* operator*() override {
     GM_ASSERT(cont());
@@ -411,172 +379,121 @@ public:
   int type() const override { return COVERAGE_3A; }
 };
 
-// The darts a marking walk moved onto, its start first, kept when the owner
-// of the mark asks for them (keepMoves, before the first step). With the
-// walk's queue, which keeps every dart it was given, they are all the darts
-// the walk marked, so that the marks are taken back without walking again.
-class CWalkMoves {
-protected:
-  void keepMovesFrom(std::vector<CDart*>* AMoves, CDart* AStart) {
-    FMoves = AMoves;
-    logMove(AStart);
-  }
-  void logMove(CDart* ADart) {
-    if (FMoves != nullptr) FMoves->push_back(ADart);
-  }
-  void unmarkWalkedDarts(CGMapBasic* AMap, int AMark, const CDartQueue& AQueue) const {
-    GM_ASSERT(FMoves != nullptr);
-    for (CDart* d : *FMoves) AMap->unsetMark(d, AMark);
-    for (CDart* d : AQueue.pushed()) AMap->unsetMark(d, AMark);
-  }
-
-private:
-  std::vector<CDart*>* FMoves = nullptr;
-};
-
-// Volumes and vertices: a general graph walked with a mark -------------------
-template <int Ai, int Aj, int Ak>
-class CTemplateBasicDynamicCoverage3b final : public CCoverage, private CWalkMoves {
+// Walks over a general graph with a mark owned by the caller: every dart
+// they reach is marked, the start at construction, and the darts met but
+// not yet moved onto wait in a queue.
+//
+// The darts the walk moved onto, its start first, are kept when the owner of
+// the mark asks for them (keepMoves, before the first step). With the queue,
+// which keeps every dart it was given, they are all the darts the walk
+// marked, so that the marks are taken back without walking again.
+class CMarkingCoverage : public CCursorCoverage {
 public:
-  CTemplateBasicDynamicCoverage3b(CGMapBasic* AMap, CDart* ADart, int AMarkNumber)
-      : CCoverage(AMap), FDartCurrent(ADart), FMarkNumber(AMarkNumber) {
+  void reinit() override {}
+  void keepMoves(std::vector<CDart*>* AMoves) {
+    FMoves = AMoves;
+    logMove(FDartCurrent);
+  }
+  void unmarkWalked() const {
+    GM_ASSERT(FMoves != nullptr);
+    for (CDart* d : *FMoves) FMap->unsetMark(d, FMarkNumber);
+    for (CDart* d : FToTreat.pushed()) FMap->unsetMark(d, FMarkNumber);
+  }
+
+protected:
+  CMarkingCoverage(CGMapBasic* AMap, CDart* ADart, int AMarkNumber)
+      : CCursorCoverage(AMap, ADart), FMarkNumber(AMarkNumber) {
     AMap->setMark(ADart, AMarkNumber);
   }
-  void reinit() override {}
-  void operator++() override {
-    GM_ASSERT(cont());
-    CDart* c = FDartCurrent;
-    CDart* n;
-    if (!FMap->isMarked(n = c->getAlpha(Ai), FMarkNumber)) {
-      moveTo(n);
-      FPrevOp = OP_ALPHAI;
-      enqueue(c->getAlpha(Aj));
-      enqueue(c->getAlpha(Ak));
-    } else if (!FMap->isMarked(n = c->getAlpha(Aj), FMarkNumber)) {
-      moveTo(n);
-      FPrevOp = OP_ALPHAJ;
-      enqueue(c->getAlpha(Ak));
-    } else if (!FMap->isMarked(n = c->getAlpha(Ak), FMarkNumber)) {
-      moveTo(n);
-      FPrevOp = OP_ALPHAK;
-    } else if (!FToTreat.empty()) {
-      FDartCurrent = FToTreat.pop();
-      FPrevOp = OP_JUMP;
-    } else {
-      FDartCurrent = nullptr;
-      FPrevOp = OP_END;
-    }
-  }
-  CDart* operator++(int) override {
-    CDart* d = **this;
-    ++*this;
-    return d;
-  }
-  bool cont() override { return FPrevOp != OP_END; }
-  CDart* operator*() override {
-    GM_ASSERT(cont());
-    return FDartCurrent;
-  }
-  TOperationState prevOperationType() override { return FPrevOp; }
-  int type() const override { return COVERAGE_3B; }
-  void keepMoves(std::vector<CDart*>* AMoves) { keepMovesFrom(AMoves, FDartCurrent); }
-  void unmarkWalked() { unmarkWalkedDarts(FMap, FMarkNumber, FToTreat); }
-
-private:
+  bool isMarked(CDart* ADart) const { return FMap->isMarked(ADart, FMarkNumber); }
   void moveTo(CDart* ADart) {
     FMap->setMark(ADart, FMarkNumber);
     FDartCurrent = ADart;
     logMove(ADart);
   }
   void enqueue(CDart* ADart) {
-    if (!FMap->isMarked(ADart, FMarkNumber)) {
+    if (!isMarked(ADart)) {
       FMap->setMark(ADart, FMarkNumber);
       FToTreat.push(ADart);
     }
   }
-  CDart* FDartCurrent;
-  int FMarkNumber;
-  CDartQueue FToTreat;
-  TOperationState FPrevOp = OP_NONE;
-};
-
-// Connected components --------------------------------------------------------
-class CTemplateBasicDynamicCoverage4 final : public CCoverage, private CWalkMoves {
-public:
-  CTemplateBasicDynamicCoverage4(CGMapBasic* AMap, CDart* ADart, int AMarkNumber)
-      : CCoverage(AMap), FDartCurrent(ADart), FMarkNumber(AMarkNumber) {
-    AMap->setMark(ADart, AMarkNumber);
-  }
-  void reinit() override {}
-  void operator++() override {
-    GM_ASSERT(cont());
-    CDart* c = FDartCurrent;
-    int i = 0;
-    for (; i < 4; ++i) {
-      CDart* n = c->getAlpha(i);
-      if (!FMap->isMarked(n, FMarkNumber)) {
-        FMap->setMark(n, FMarkNumber);
-        FDartCurrent = n;
-        logMove(n);
-        FPrevOp = static_cast<TOperationState>(OP_ALPHA0 + i);
-        break;
-      }
-    }
-    if (i < 4) {
-      for (int j = i + 1; j < 4; ++j) {
-        CDart* n = c->getAlpha(j);
-        if (!FMap->isMarked(n, FMarkNumber)) {
-          FMap->setMark(n, FMarkNumber);
-          FToTreat.push(n);
-        }
-      }
-    } else if (!FToTreat.empty()) {
+  // Goes on from the oldest waiting dart, the step being AJump; with none
+  // waiting, the walk ends.
+  void jumpOrEnd(TOperationState AJump) {
+    if (!FToTreat.empty()) {
       FDartCurrent = FToTreat.pop();
-      FPrevOp = OP_UNKNOWN;
+      FPrevOp = AJump;
     } else {
       FDartCurrent = nullptr;
       FPrevOp = OP_END;
     }
   }
-  CDart* operator++(int) override {
-    CDart* d = **this;
-    ++*this;
-    return d;
-  }
-  bool cont() override { return FPrevOp != OP_END; }
-  CDart* operator*() override {
-    GM_ASSERT(cont());
-    return FDartCurrent;
-  }
-  TOperationState prevOperationType() override { return FPrevOp; }
-  int type() const override { return COVERAGE_4; }
-  void keepMoves(std::vector<CDart*>* AMoves) { keepMovesFrom(AMoves, FDartCurrent); }
-  void unmarkWalked() { unmarkWalkedDarts(FMap, FMarkNumber, FToTreat); }
 
 private:
-  CDart* FDartCurrent;
+  void logMove(CDart* ADart) {
+    if (FMoves != nullptr) FMoves->push_back(ADart);
+  }
+
   int FMarkNumber;
   CDartQueue FToTreat;
-  TOperationState FPrevOp = OP_NONE;
+  std::vector<CDart*>* FMoves = nullptr;
+};
+
+// Volumes and vertices: a general graph walked with a mark -------------------
+template <int Ai, int Aj, int Ak>
+class CTemplateBasicDynamicCoverage3b final : public CMarkingCoverage {
+public:
+  CTemplateBasicDynamicCoverage3b(CGMapBasic* AMap, CDart* ADart, int AMarkNumber)
+      : CMarkingCoverage(AMap, ADart, AMarkNumber) {}
+  void operator++() override {
+    GM_ASSERT(cont());
+    CDart* c = FDartCurrent;
+    CDart* n;
+    if (!isMarked(n = c->getAlpha(Ai))) {
+      moveTo(n);
+      FPrevOp = OP_ALPHAI;
+      enqueue(c->getAlpha(Aj));
+      enqueue(c->getAlpha(Ak));
+    } else if (!isMarked(n = c->getAlpha(Aj))) {
+      moveTo(n);
+      FPrevOp = OP_ALPHAJ;
+      enqueue(c->getAlpha(Ak));
+    } else if (!isMarked(n = c->getAlpha(Ak))) {
+      moveTo(n);
+      FPrevOp = OP_ALPHAK;
+    } else
+      jumpOrEnd(OP_JUMP);
+  }
+  int type() const override { return COVERAGE_3B; }
+};
+
+// Connected components --------------------------------------------------------
+class CTemplateBasicDynamicCoverage4 final : public CMarkingCoverage {
+public:
+  CTemplateBasicDynamicCoverage4(CGMapBasic* AMap, CDart* ADart, int AMarkNumber)
+      : CMarkingCoverage(AMap, ADart, AMarkNumber) {}
+  void operator++() override {
+    GM_ASSERT(cont());
+    CDart* c = FDartCurrent;
+    int i = 0;
+    while (i < 4 && isMarked(c->getAlpha(i))) ++i;
+    if (i == 4) {
+      jumpOrEnd(OP_UNKNOWN);
+      return;
+    }
+    moveTo(c->getAlpha(i));
+    FPrevOp = static_cast<TOperationState>(OP_ALPHA0 + i);
+    for (int j = i + 1; j < 4; ++j) enqueue(c->getAlpha(j));
+  }
+  int type() const override { return COVERAGE_4; }
 };
 
 // Borders -------------------------------------------------------------------
-class CBasicBorderCoverage final : public CCoverage {
+class CBasicBorderCoverage final : public CCursorCoverage {
 public:
   CBasicBorderCoverage(CGMapBasic* AMap, CDart* ADart1, int AMarkNumber, int ADimension);
   void reinit() override {}
   void operator++() override;
-  CDart* operator++(int) override {
-    CDart* d = **this;
-    ++*this;
-    return d;
-  }
-  bool cont() override { return FPrevOp != OP_END; }
-  CDart* operator*() override {
-    GM_ASSERT(cont());
-    return FCurrentDart;
-  }
-  TOperationState prevOperationType() override { return FPrevOp; }
   int type() const override { return COVERAGE_BORDER; }
 
 private:
@@ -584,13 +501,10 @@ private:
     FMap->setMark(ADart, FMarkNumber);
     FToTreat.push_back(ADart);
   }
-  CDart* FCurrentDart;
   int FMarkNumber;
   int FBorderDim;
   std::vector<CDart*> FToTreat;
-  TOperationState FPrevOp = OP_NONE;
 };
-
 // Walks that own a mark for their lifetime ------------------------------------
 // TBasic is the basic walk; TExtra is the border dimension (or unused).
 template <class TBasic, bool ARunToEndFirst>
@@ -620,7 +534,6 @@ public:
     makeBasic(FIt);
   }
   void operator++() override { ++*FIt; }
-  CDart* operator++(int) override { return (*FIt)++; }
   bool cont() override { return FIt->cont(); }
   CDart* operator*() override { return **FIt; }
   TOperationState prevOperationType() override { return FIt->prevOperationType(); }
@@ -773,11 +686,6 @@ public:
       ++FIt2;
     }
   }
-  CDart* operator++(int) override {
-    CDart* d = **this;
-    ++*this;
-    return d;
-  }
   bool cont() override { return FIt1 != nullptr ? FIt1->cont() : FIt2 < FAllCoverDarts.size(); }
   CDart* operator*() override {
     if (FIt1 != nullptr) return **FIt1;
@@ -833,11 +741,6 @@ public:
   void operator++() override {
     GM_ASSERT(cont());
     FCurrent = FCurrent->getNext();
-  }
-  CDart* operator++(int) override {
-    CDart* d = **this;
-    ++*this;
-    return d;
   }
   bool cont() override { return FCurrent != nullptr; }
   CDart* operator*() override {
