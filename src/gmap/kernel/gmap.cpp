@@ -6,73 +6,37 @@ namespace GMap3d {
 
 // Coverage factories -----------------------------------------------------------
 
+namespace {
+
+// The coverage TWays has for the orbit, on the heap, built from the map, the
+// dart and AArgs (with the border's dimension last); null when it has none.
+template <class TWays, class... TArgs>
+std::unique_ptr<CCoverage> makeCoverage(CGMap* AMap, CDart* ADart, TOrbit AOrbit, TArgs... AArgs) {
+  return onOrbitCoverage<TWays>(
+      AOrbit,
+      [&](auto AClass, auto... ABorderDim) -> std::unique_ptr<CCoverage> {
+        return std::make_unique<typename decltype(AClass)::type>(AMap, ADart, AArgs..., ABorderDim...);
+      },
+      [] { return std::unique_ptr<CCoverage>(); });
+}
+
+} // namespace
+
 std::unique_ptr<CCoverage> CGMap::getDynamicCoverage(CDart* ADart, TOrbit AOrbit) {
-  switch (AOrbit) {
-  case 0: return std::make_unique<CTemplateDynamicCoverage0>(this, ADart);
-  case 1: return std::make_unique<CTemplateDynamicCoverage1<0>>(this, ADart);
-  case 2: return std::make_unique<CTemplateDynamicCoverage1<1>>(this, ADart);
-  case 4: return std::make_unique<CTemplateDynamicCoverage1<2>>(this, ADart);
-  case 8: return std::make_unique<CTemplateDynamicCoverage1<3>>(this, ADart);
-  case 3: return std::make_unique<CTemplateDynamicCoverage2b<0, 1>>(this, ADart);
-  case 6: return std::make_unique<CTemplateDynamicCoverage2b<1, 2>>(this, ADart);
-  case 12: return std::make_unique<CTemplateDynamicCoverage2b<2, 3>>(this, ADart);
-  case 5: return std::make_unique<CTemplateDynamicCoverage2a<0, 2>>(this, ADart);
-  case 9: return std::make_unique<CTemplateDynamicCoverage2a<0, 3>>(this, ADart);
-  case 10: return std::make_unique<CTemplateDynamicCoverage2a<1, 3>>(this, ADart);
-  case 11: return std::make_unique<CTemplateDynamicCoverage3a<0, 1, 3>>(this, ADart);
-  case 13: return std::make_unique<CTemplateDynamicCoverage3a<2, 3, 0>>(this, ADart);
-  case 7: return std::make_unique<CTemplateDynamicCoverage3b<0, 1, 2>>(this, ADart);
-  case 14: return std::make_unique<CTemplateDynamicCoverage3b<1, 2, 3>>(this, ADart);
-  case 15: return std::make_unique<CTemplateDynamicCoverage4>(this, ADart);
-  case 16: case 17: case 18: case 19:
-    return std::make_unique<CDynamicBorderCoverage>(this, ADart, AOrbit - 16);
-  default: return nullptr;
-  }
+  return makeCoverage<CDynamicCoverages>(this, ADart, AOrbit);
 }
 
 std::unique_ptr<CCoverage> CGMap::getStaticCoverage(CDart* ADart, TOrbit AOrbit) {
-  switch (AOrbit) {
-  case 0: return std::make_unique<CTemplateDynamicCoverage0>(this, ADart);
-  case 1: return std::make_unique<CTemplateStaticCoverage1<0>>(this, ADart);
-  case 2: return std::make_unique<CTemplateStaticCoverage1<1>>(this, ADart);
-  case 4: return std::make_unique<CTemplateStaticCoverage1<2>>(this, ADart);
-  case 8: return std::make_unique<CTemplateStaticCoverage1<3>>(this, ADart);
-  case 3: return std::make_unique<CTemplateStaticCoverage2b<0, 1>>(this, ADart);
-  case 6: return std::make_unique<CTemplateStaticCoverage2b<1, 2>>(this, ADart);
-  case 12: return std::make_unique<CTemplateStaticCoverage2b<2, 3>>(this, ADart);
-  case 5: return std::make_unique<CTemplateStaticCoverage2a<0, 2>>(this, ADart);
-  case 9: return std::make_unique<CTemplateStaticCoverage2a<0, 3>>(this, ADart);
-  case 10: return std::make_unique<CTemplateStaticCoverage2a<1, 3>>(this, ADart);
-  case 11: return std::make_unique<CTemplateStaticCoverage3a<0, 1, 3>>(this, ADart);
-  case 13: return std::make_unique<CTemplateStaticCoverage3a<2, 3, 0>>(this, ADart);
-  case 7: return std::make_unique<CTemplateStaticCoverage3b<0, 1, 2>>(this, ADart);
-  case 14: return std::make_unique<CTemplateStaticCoverage3b<1, 2, 3>>(this, ADart);
-  case 15: return std::make_unique<CTemplateStaticCoverage4>(this, ADart);
-  case 16: case 17: case 18: case 19:
-    return std::make_unique<CStaticBorderCoverage>(this, ADart, AOrbit - 16);
-  default: return nullptr;
-  }
+  return makeCoverage<CStaticCoverages>(this, ADart, AOrbit);
 }
 
 std::unique_ptr<CCoverage> CGMap::getBasicDynamicCoverage(CDart* ADart, TOrbit AOrbit,
                                                           int AMarkNumber) {
-  switch (AOrbit) {
-  case 7: return std::make_unique<CTemplateBasicDynamicCoverage3b<0, 1, 2>>(this, ADart, AMarkNumber);
-  case 14: return std::make_unique<CTemplateBasicDynamicCoverage3b<1, 2, 3>>(this, ADart, AMarkNumber);
-  case 15: return std::make_unique<CTemplateBasicDynamicCoverage4>(this, ADart, AMarkNumber);
-  case 16: case 17: case 18: case 19:
-    return std::make_unique<CBasicBorderCoverage>(this, ADart, AMarkNumber, AOrbit - 16);
-  default: return nullptr;
-  }
+  return makeCoverage<CBasicCoverages>(this, ADart, AOrbit, AMarkNumber);
 }
 
 std::unique_ptr<CCoverage> CGMap::getMultiDynamicCoverage(CDart* ADart, TOrbit AOrbit) {
-  switch (AOrbit) {
-  case 7: return std::make_unique<CTemplateMultiDynamicCoverage3b<0, 1, 2>>(this, ADart);
-  case 14: return std::make_unique<CTemplateMultiDynamicCoverage3b<1, 2, 3>>(this, ADart);
-  case 15: return std::make_unique<CTemplateMultiDynamicCoverage4>(this, ADart);
-  default: return nullptr;
-  }
+  return makeCoverage<CMultiCoverages>(this, ADart, AOrbit);
 }
 
 // Orbit membership ---------------------------------------------------------------

@@ -1,6 +1,9 @@
 // Darts, the basic map, marks, slots, orbits, coverages and vertices.
+#include <memory>
 #include <sstream>
+#include <utility>
 
+#include "gmap/kernel/coverage_dispatch.h"
 #include "test_support.h"
 
 using namespace GMap3d;
@@ -274,6 +277,66 @@ TEST(Coverage, MarkedWalksCleanUpAndStaticOnesSurviveChanges) {
   EXPECT_EQ(failedAssertion([&] { map.getDynamicCoverage(cube, ORBIT_CC); }), "false");
   held.clear();
   EXPECT_EQ(map.getNbUsedMarks(), 0);
+  EXPECT_TRUE(allFreeMarksClear(map));
+}
+
+// Which orbit codes each factory serves, with which class, and that its
+// coverage gives the darts in the order of the stack-built walk.
+TEST(Coverage, EveryFactoryServesItsOrbitsInTheWalksOrder) {
+  CGMapGeneric map;
+  CDart* lone = map.addMapDart();
+  CDart* mesh = map.createTopoMesh2(2, 2);
+  // A start the walk accepts: for a border, a dart of the mesh free in its
+  // dimension, else the lone dart.
+  auto startFor = [&](int AOrbit) {
+    if (AOrbit < 16) return mesh;
+    for (CDart* d = map.getFirstDart(); d != nullptr; d = d->getNext())
+      if (d != lone && d->isFree(AOrbit - 16)) return d;
+    return lone;
+  };
+  auto walk = [](CCoverage& ACov) {
+    std::vector<CDart*> r;
+    for (; ACov.cont(); ++ACov) r.push_back(*ACov);
+    return r;
+  };
+  auto typeOf = [](int AOrbit) {
+    switch (AOrbit) {
+      case 0: return COVERAGE_SELF;
+      case 1: case 2: case 4: case 8: return COVERAGE_1;
+      case 5: case 9: case 10: return COVERAGE_2A;
+      case 3: case 6: case 12: return COVERAGE_2B;
+      case 11: case 13: return COVERAGE_3A;
+      case 7: case 14: return COVERAGE_3B;
+      case 15: return COVERAGE_4;
+      default: return COVERAGE_BORDER;
+    }
+  };
+  const int mark = map.getNewMark();
+  for (int o = -1; o <= 20; ++o) {
+    SCOPED_TRACE(o);
+    const TOrbit orbit = static_cast<TOrbit>(o);
+    const bool any = o >= 0 && o <= 19, general = o == 7 || o == 14 || o == 15;
+    const bool border = o >= 16 && o <= 19;
+    CDart* start = any ? startFor(o) : mesh;
+    std::vector<CDart*> expected;
+    if (any) forEachDartOfOrbit(&map, start, o, [&](CDart* d) { expected.push_back(d); });
+    const std::pair<const char*, std::unique_ptr<CCoverage>> made[] = {
+        {"dynamic", map.getDynamicCoverage(start, orbit)},
+        {"static", map.getStaticCoverage(start, orbit)},
+        {"basic", map.getBasicDynamicCoverage(start, orbit, mark)},
+        {"multi", map.getMultiDynamicCoverage(start, orbit)},
+    };
+    const bool serves[] = {any, any, general || border, general};
+    for (size_t k = 0; k < 4; ++k) {
+      SCOPED_TRACE(made[k].first);
+      ASSERT_EQ(made[k].second != nullptr, serves[k]);
+      if (!serves[k]) continue;
+      EXPECT_EQ(made[k].second->type(), typeOf(o));
+      EXPECT_EQ(walk(*made[k].second), expected);
+    }
+    map.unmarkAll(mark);
+  }
+  map.freeMark(mark);
   EXPECT_TRUE(allFreeMarksClear(map));
 }
 
