@@ -244,10 +244,13 @@ TEST_F(GmapNative, CopyOfTheDartsWithoutAMark) {
     EXPECT_TRUE(d->map().checkTopology());
     const Dart copy = ml_get_directinfo(s, dart_of(s->map().getFirstDart()), k, d);
     EXPECT_TRUE(d->map().isDart(copy.p, copy.serial));
-    // Every copy holds a vertex of its own.
+    // One vertex (0, 0, 0) per vertex orbit of the copy: the triangle's three.
     int owners = 0;
-    for (CDart* x = d->map().getFirstDart(); x; x = x->getNext()) owners += d->map().getVertex(x) != nullptr;
-    EXPECT_EQ(owners, 6);
+    for (CDart* x = d->map().getFirstDart(); x; x = x->getNext()) {
+        owners += x->getAttribute(GMap3d::ORBIT_VERTEX, GMap3d::ATTRIBUTE_VERTEX) != nullptr;
+        EXPECT_EQ(d->map().findVertex(x)->getX(), 0);
+    }
+    EXPECT_EQ(owners, 3);
     ml_free_directinfo(s, k);
     ml_free_mark(s, m);
     EXPECT_TRUE(clean(s));

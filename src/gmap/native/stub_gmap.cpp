@@ -105,7 +105,7 @@ int copy_notmarked_dart(SGMapVertex& s, SGMapVertex& d, int m) {
     const int k = S.getNewDirectInfo();
     d.changed();
     for (CDart* x = S.getFirstDart(); x != nullptr; x = x->getNext())
-        if (!S.isMarked(x, m)) S.setDirectInfo(x, k, D.addMapDart(CVertex(0, 0, 0)));
+        if (!S.isMarked(x, m)) S.setDirectInfo(x, k, D.addMapDart());
     auto copy_of = [&](CDart* x) { return static_cast<CDart*>(S.getDirectInfo(x, k)); };
     for (CDart* a = S.getFirstDart(); a != nullptr; a = a->getNext()) {
         if (S.isMarked(a, m)) continue;
@@ -113,6 +113,11 @@ int copy_notmarked_dart(SGMapVertex& s, SGMapVertex& d, int m) {
             if (!a->isFree(i) && copy_of(a)->isFree(i) && !S.isMarked(a->getAlpha(i), m))
                 D.linkAlpha(copy_of(a), copy_of(a->getAlpha(i)), i);
     }
+    // Each vertex orbit of the copy gets one vertex (0, 0, 0), held by the
+    // copy of its first dart in the source's order: the kernel's sewing and
+    // the Moka files know one holder per orbit.
+    for (CDart* x = S.getFirstDart(); x != nullptr; x = x->getNext())
+        if (!S.isMarked(x, m)) D.updateVertex(copy_of(x), CVertex(0, 0, 0));
     return k;
 }
 
