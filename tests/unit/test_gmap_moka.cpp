@@ -1,11 +1,16 @@
 // Moka files of every map a program can build: random maps made by the
 // creating, copying, sewing and editing primitives are saved and loaded
 // back, and the map read is the map written (darts and sewing, vertex
-// coordinates, cells, surface names).
+// coordinates, cells, surface names); and loading from a FIFO, which
+// leaves the interpreter lock to other threads while it waits.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -13,9 +18,11 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/failure.h"
+#include "core/gil.h"
 #include "gmap/native/stub_gmap.h"
 #include "gmap/native/stub_gmap_ml.h"
 #include "system_test_support.h"
@@ -232,6 +239,52 @@ TEST_F(GmapMoka, EveryBuiltMapIsLoadedBackAsItWasSaved) {
         EXPECT_EQ(read.surfaces, written.surfaces);
         EXPECT_EQ(read.cells, written.cells);
     }
+}
+
+// Loading from a FIFO waits for the writer without the interpreter lock: a
+// playing stream (here another thread taking the lock) goes on meanwhile.
+TEST_F(GmapMoka, LoadingFromAFifoLetsStreamsRun) {
+    TempDir dir;
+    SGMapVertex* src = ml_create_gmap();
+    ml_new_polygon(src, 3);
+    ml_save_moka(src, dir.file("tri.moka"));
+    std::string text;
+    {
+        std::FILE* f = std::fopen(dir.file("tri.moka").c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        for (int c; (c = std::fgetc(f)) != EOF;) text.push_back(static_cast<char>(c));
+        std::fclose(f);
+    }
+    const std::string fifo = dir.file("map.fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+
+    std::atomic<bool> opened{false}, ran{false};
+    bool ran_before_data = false;
+    std::thread stream([&] {
+        while (!opened.load()) std::this_thread::yield();
+        Gil::acquire();
+        ran = true;
+        Gil::release();
+    });
+    std::thread writer([&] {
+        const int fd = ::open(fifo.c_str(), O_WRONLY);  // meets the load's open
+        opened = true;
+        // The data comes once the other thread has had the lock; a load that
+        // kept it would wait here, so the wait is bounded.
+        for (int i = 0; i < 20000 && !ran.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ran_before_data = ran.load();
+        EXPECT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+        ::close(fd);
+    });
+    SGMapVertex* g = ml_create_gmap();
+    Gil::acquire();
+    const std::vector<Ncell> volumes = ml_load_moka(g, fifo);
+    Gil::release();
+    writer.join();
+    stream.join();
+    EXPECT_TRUE(ran_before_data);
+    EXPECT_EQ(volumes.size(), 1u);
+    EXPECT_EQ(shape(g, true), shape(src, false));
 }
 
 }  // namespace

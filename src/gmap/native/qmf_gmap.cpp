@@ -60,7 +60,10 @@ Value copyGmap_gmap(Payload* g) { return Stub_gmap_ml::build_gmap(Stub_gmap_ml::
 
 Value loadMoka_gmap_string(Payload* g, const std::string& file) {
     refuse_frozen("load_moka", gmap(g));
-    return seq_of(Stub_gmap_ml::ml_load_moka(gmap(g), file));
+    std::string text = Stub_gmap_ml::ml_read_moka(file);
+    // A playing stream may have frozen the map while the file was read.
+    refuse_frozen("load_moka", gmap(g));
+    return seq_of(Stub_gmap_ml::ml_load_moka_text(gmap(g), file, std::move(text)));
 }
 
 Value saveMoka_gmap_string(Payload* g, const std::string& file) {

@@ -10,8 +10,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <istream>
+#include <iterator>
+#include <sstream>
+#include <string>
 #include <ostream>
 
+#include "core/gil.h"
 #include "gmap/kernel/coverage_dispatch.h"
 #include "gmap/native/fd_stream.h"
 
@@ -723,24 +727,36 @@ void saveMoka(SGMapVertex& g, const std::string& file) {
     }
 }
 
-std::vector<CDart*> loadMoka(SGMapVertex& g, const std::string& file) {
+std::string readMoka(const std::string& file) {
+    const std::string who = "Stub_gmap_ml: ml_load_moka: ";
+    std::string text;
+    int open_error = 0, err = 0;
+    {
+        Gil::Unlocked unlocked;
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            open_error = errno;
+        } else {
+            Fd_stream::InBuf buf(fd);
+            text.assign(std::istreambuf_iterator<char>(&buf), std::istreambuf_iterator<char>());
+            err = buf.error();
+            ::close(fd);
+        }
+    }
+    if (open_error != 0) fail(who + "cannot open file " + file + ": " + sys_reason(open_error));
+    if (err != 0) fail(who + "read failed on file " + file + ": " + sys_reason(err));
+    return text;
+}
+
+std::vector<CDart*> loadMoka(SGMapVertex& g, const std::string& file) { return loadMokaText(g, file, readMoka(file)); }
+
+std::vector<CDart*> loadMokaText(SGMapVertex& g, const std::string& file, std::string text) {
     const std::string who = "Stub_gmap_ml: ml_load_moka: ";
     CGMapVertex& m = g.map();
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) fail(who + "cannot open file " + file + ": " + sys_reason(errno));
     CMokaLoad r;
-    int err;
     {
-        Fd_stream::InBuf buf(fd);
-        std::istream in(&buf);
+        std::istringstream in(std::move(text), std::ios::in | std::ios::binary);
         r = m.loadDarts(in, AsciiFormat);
-        err = buf.error();
-    }
-    ::close(fd);
-    if (err != 0) {
-        // Records cut by a read error are not the file: take them back.
-        for (CDart* d : r.FDarts) m.delMapDart(d);
-        fail(who + "read failed on file " + file + ": " + sys_reason(err));
     }
     switch (r.FStatus) {
         case CMokaLoad::Loaded: break;

@@ -134,6 +134,11 @@ void saveMoka(SGMapVertex& g, const std::string& file);
 // the map's list order. A file that cannot be read, is not a Moka file or is
 // damaged adds nothing and raises LayerError naming the file.
 std::vector<CDart*> loadMoka(SGMapVertex& g, const std::string& file);
+// The two halves of loadMoka: the bytes of the file, read with the
+// interpreter lock released (the file may be a FIFO or slow), and the
+// darts those bytes describe, added to the map under the lock.
+std::string readMoka(const std::string& file);
+std::vector<CDart*> loadMokaText(SGMapVertex& g, const std::string& file, std::string text);
 
 // Installs the kernel's assertion handler of the interpreter: a kernel
 // precondition that no check here caught is reported as an internal error

@@ -333,8 +333,14 @@ void ml_next_dart(Coverage& cov) {
 // ---- Moka files -----------------------------------------------------------------------
 
 std::vector<Ncell> ml_load_moka(SGMapVertex* g, const std::string& file) {
+    return ml_load_moka_text(g, file, ml_read_moka(file));
+}
+
+std::string ml_read_moka(const std::string& file) { return Stub_gmap::readMoka(file); }
+
+std::vector<Ncell> ml_load_moka_text(SGMapVertex* g, const std::string& file, std::string text) {
     std::vector<Ncell> volumes;
-    for (CDart* d : Stub_gmap::loadMoka(*g, file)) volumes.push_back(Ncell{g, dart_of(d), 3});
+    for (CDart* d : Stub_gmap::loadMokaText(*g, file, std::move(text))) volumes.push_back(Ncell{g, dart_of(d), 3});
     return volumes;
 }
 

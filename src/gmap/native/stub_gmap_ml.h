@@ -159,6 +159,10 @@ void ml_next_dart(Coverage& cov);
 
 // One volume cell per new volume (all of them), in the map's list order.
 std::vector<Ncell> ml_load_moka(SGMapVertex* g, const std::string& file);
+// The same in two steps: the file's bytes, read with the interpreter lock
+// released, then the darts they describe added to the map.
+std::string ml_read_moka(const std::string& file);
+std::vector<Ncell> ml_load_moka_text(SGMapVertex* g, const std::string& file, std::string text);
 void ml_save_moka(SGMapVertex* g, const std::string& file);
 
 // ---- Cells and shapes ----
