@@ -6,7 +6,6 @@ namespace Dispatch {
 
 #define C VYR_CASE
 #define CV VYR_CASEV
-#define X VYR_EXT
 
 // The nine cases of an operator over two numbers, int, bint and float in
 // each position (NAME_int_int ... NAME_float_float), made by the case maker M.
@@ -28,55 +27,28 @@ std::vector<Def> arith_defs() {
         C(Scalar::add_symbol_symbol, Symbol, Symbol),
         C(Scalar::add_symbol_int, Symbol, Int),
         CV(Scalar::add_symbol_undef, Symbol, Undef),
-        X("Gbf._add_posgbf_posgbf", Posgbf, Posgbf),
-        X("Rec._add_rec_rec", Rec, Rec),
-        X("Bag._add_bag_bag", Bag, Bag),
-        X("Gab._add_gab_gab", Gab, Gab),
-        X("Gab._add_gab_any", Gab, Any),
-        X("Gbf._add_gbf_gbf", Gbf, Gbf),
-        X("Achain._add_achain_achain", Achain, Achain),
-        X("Dchain._add_dchain_dchain", Dchain, Dchain),
-        X("Qmf._add_qmf_qmf", Qmf, Qmf),
+        VYR_KINDS,
         C(Scalar::add_any_string, Any, String),
-        X("Gab._add_any_gab", Any, Gab),
         C(Scalar::add_any_any, Any, Any),
     }});
     d.push_back({"sub", 2, {
         VYR_NUMBERS(C, sub),
-        X("Gbf._sub_posgbf_posgbf", Posgbf, Posgbf),
-        X("Gab._sub_gab_gab", Gab, Gab),
-        X("Gab._sub_gab_any", Gab, Any),
-        X("Achain._sub_achain_achain", Achain, Achain),
-        X("Dchain._sub_dchain_dchain", Dchain, Dchain),
+        VYR_KINDS,
         C(Scalar::sub_any_any, Any, Any),
     }});
     d.push_back({"mult", 2, {
-        VYR_NUMBERS_AFTER(C, mult, int, Int),
-        X("Gbf._mult_int_posgbf", Int, Posgbf),
-        X("Bag._mult_int_bag", Int, Bag),
-        X("Gab._mult_int_gab", Int, Gab),
-        X("Achain._mult_int_achain", Int, Achain),
-        X("Dchain._mult_int_dchain", Int, Dchain),
-        X("Bag._mult_int_any", Int, Any),
-        VYR_NUMBERS_AFTER(C, mult, bint, Bint),
-        VYR_NUMBERS_AFTER(C, mult, float, Float),
-        X("Achain._mult_float_achain", Float, Achain),
-        X("Gbf._mult_posgbf_int", Posgbf, Int),
-        X("Achain._mult_gab_achain", Gab, Achain),
-        X("Dchain._mult_undef_dcell", Undef, Dcell),
-        X("Achain._mult_any_acell", Any, Acell),
-        X("Dchain._mult_any_dcell", Any, Dcell),
+        VYR_NUMBERS(C, mult),
+        VYR_KINDS,
         C(Scalar::mult_any_any, Any, Any),
     }});
     d.push_back({"div", 2, {
         VYR_NUMBERS(C, div),
-        X("Achain._div_achain_acell", Achain, Acell),
+        VYR_KINDS,
         C(Scalar::div_any_any, Any, Any),
     }});
     d.push_back({"modulo", 2, {
         VYR_NUMBERS(C, modulo),
-        X("Gab._modulo_gab_int", Gab, Int),
-        X("Achain._modulo_achain_int", Achain, Int),
+        VYR_KINDS,
     }});
     d.push_back({"pow", 2, {
         C(Scalar::pow_int_int, Int, Int),
@@ -130,8 +102,7 @@ std::vector<Def> arith_defs() {
         C(Scalar::intof_bint, Bint),
         C(Scalar::intof_float, Float),
         C(Scalar::intof_string, String),
-        X("Achain._intof_acell", Acell),
-        X("Dchain._intof_dcell", Dcell),
+        VYR_KINDS,
     }});
     d.push_back({"floatof", 1, {
         C(Scalar::floatof_int, Int),
@@ -173,26 +144,7 @@ std::vector<Def> arith_defs() {
         C(Scalar::compareVyrVal_bint_float, Bint, Float),
         C(Scalar::compareVyrVal_float_bint, Float, Bint),
         C(Valeur::_compareVyrVal_funct_funct, Funct, Funct),
-        X("Mstream._compareVyrVal_stream_stream", Stream, Stream),
-        X("Achain._compareVyrVal_acell_acell", Acell, Acell),
-        X("Core_dchain.compare_dcell", Dcell, Dcell),
-        X("Qmf._compareVyrVal_gmap_gmap", Gmap, Gmap),
-        X("Qmf._compareVyrVal_ncell_ncell", Ncell, Ncell),
-        X("Qmf._compareVyrVal_qmf_qmf", Qmf, Qmf),
-        X("Rec._compareVyrVal_rec_rec", Rec, Rec),
-        X("Seq._compareVyrVal_seq_seq", Seq, Seq),
-        X("Marray._compareVyrVal_array_array", Array, Array),
-        X("Ring._compareVyrVal_ring_ring", Ring, Ring),
-        X("Core_set._compareVyrVal_set_set", Set, Set),
-        X("Core_bag._compareVyrVal_bag_bag", Bag, Bag),
-        X("Core_gab._compareVyrVal_gab_gab", Gab, Gab),
-        X("Gbf._compareVyrVal_gbf_gbf", Gbf, Gbf),
-        X("Grf._compareVyrVal_grf_grf", Grf, Grf),
-        X("Del._compareVyrVal_del_del", Del, Del),
-        X("Prox._compareVyrVal_prox_prox", Prox, Prox),
-        X("Geoprox._compareVyrVal_geoprox_geoprox", Geoprox, Geoprox),
-        X("Achain._compareVyrVal_achain_achain", Achain, Achain),
-        X("Dchain._compareVyrVal_dchain_dchain", Dchain, Dchain),
+        VYR_KINDS,
         CV(Valeur::_compareVyrVal_any_any, Any, Any),
     }});
     return d;

@@ -5,7 +5,6 @@
 namespace Dispatch {
 
 #define C VYR_CASE
-#define X VYR_EXT
 
 std::vector<Def> random_defs() {
     using namespace P;
@@ -15,13 +14,7 @@ std::vector<Def> random_defs() {
         C(Scalar::random_bool, Bool),
         C(Scalar::random_float, Float),
         C(Scalar::random_string, String),
-        X("Seq._random_seq", Seq),
-        X("Marray._random_array", Array),
-        X("Ring._random_ring", Ring),
-        X("Mset._random_set", Set),
-        X("Bag._random_bag", Bag),
-        X("Gab._random_gab", Gab),
-        X("Geoprox._random_geoprox", Geoprox),
+        VYR_KINDS,
     }});
     d.push_back({"rnguniform", 1, {C(Scalar::rnguniform_any, Any)}});
     d.push_back({"rnguniformpos", 1, {C(Scalar::rnguniformpos_any, Any)}});

@@ -33,12 +33,25 @@
 // index's arity, and a builtin given twice fails with Global::Failure.
 // Given after init, the builtins are compiled at once.
 //
+// The kinds' cases.  A builtin of this layer that every kind may serve
+// (the arithmetic, the truth value, the value order, random, the printers)
+// keeps a place in its list (VYR_KINDS) for the cases of the kinds' own
+// modules, which give them from their start-up rows (add_kind_cases), so
+// that a new kind brings its cases from its own folder.  The cases given
+// for one place are taken in this order, which does not depend on the
+// order of the modules: a case that tests an earlier argument comes before
+// one that accepts any value there ((int, any) before (any, acell), both
+// after (int, achain)).  Two given cases that test the same arguments and
+// can both match leave the order open, and fail the start-up with
+// Global::Failure, as does a case given for a builtin with no place.
+//
 // Implementations registered by name.  A case whose implementation belongs
 // to a module that registers it (ext_case, VYR_EXT) names it
 // ("Seq._map_funct_seq"); the module registers the function under that name
-// with the kinds it reads (VYR_REGISTER, below), before or after init.  Until some module does, taking the case raises
-// Global::Erreur naming the builtin, the case and the missing
-// implementation: never a silent result, and the loop goes on.
+// with the kinds it reads (VYR_REGISTER, below), before or after init.
+// Until some module does, taking the case raises Global::Erreur naming the
+// builtin, the case and the missing implementation: never a silent result,
+// and the loop goes on.
 // Registration is loud: check_registrations, the start-up's last row of
 // the evaluator, fails with Global::Failure naming every registered name
 // that no case uses (a misspelt name), and after it register_impl fails at
@@ -105,6 +118,9 @@ struct Case {
     // takes the two payloads: that implementation, as act calls it.
     IntInt int_int = nullptr;
     StrBinary str_str = nullptr;
+    // The place of the kinds' cases in a list of this layer (no pattern, so
+    // it matches nothing).
+    bool place = false;
 };
 
 // ---- Payload adapters ----------------------------------------------------------
@@ -189,9 +205,36 @@ Case ext_case(const char* impl) {
     return Case{pattern<Ks...>(), nullptr, impl, true};
 }
 
+// Whether a function is written by its own name alone, which the rule turns
+// into the registered name; a qualified one is registered under its name.
+consteval bool plain_name(const char* f) {
+    for (; *f; ++f)
+        if (*f == ':') return false;
+    return true;
+}
+
+// The place of the kinds' cases (see the header comment).
+inline Case kinds_place() {
+    Case c;
+    c.place = true;
+    c.impl = "the kinds' cases";
+    return c;
+}
+
 #define VYR_CASE(F, ...) ::Dispatch::make_case<F, __VA_ARGS__>(#F)
 #define VYR_CASEV(F, ...) ::Dispatch::make_case_v<F, __VA_ARGS__>(#F)
 #define VYR_EXT(NAME, ...) ::Dispatch::ext_case<__VA_ARGS__>(NAME)
+#define VYR_KINDS ::Dispatch::kinds_place()
+// A case computed by a function of a kind's module, named as its
+// registration would name it (VYR_MODULE "._" F, see VYR_REGISTER).
+#define VYR_MODULE_CASE(F, ...) VYR_MODULE_CASE_AS_(VYR_MODULE "._" #F, F, __VA_ARGS__)
+#define VYR_MODULE_CASE_IN(MODULE, F, ...) VYR_MODULE_CASE_AS_(#MODULE "._" #F, F, __VA_ARGS__)
+#define VYR_MODULE_CASE_AS(NAME, F, ...) ::Dispatch::make_case<F, __VA_ARGS__>(NAME)
+#define VYR_MODULE_CASE_AS_(NAME, F, ...)                                                        \
+    ([] {                                                                                        \
+        static_assert(::Dispatch::plain_name(#F), "the name of " #F " is not made by the rule"); \
+        return ::Dispatch::make_case<F, __VA_ARGS__>(NAME);                                      \
+    }())
 
 // ---- Builtins ------------------------------------------------------------------
 
@@ -311,14 +354,6 @@ void register_fn(const std::string& impl) {
     register_impl(impl, &Adapt<F, Ks...>::act, reads<Ks...>());
 }
 
-// Whether a function is written by its own name alone, which the rule turns
-// into the registered name; a qualified one is registered under its name.
-consteval bool plain_name(const char* f) {
-    for (; *f; ++f)
-        if (*f == ':') return false;
-    return true;
-}
-
 // The registration rows of a module.  The name of an implementation is its
 // module, "._" and the function's own name (Bag._cons_any_bag is the
 // function cons_any_bag of module Bag), and the kinds after the function are
@@ -348,6 +383,10 @@ std::vector<std::string> waiting_registrations();
 // header comment).
 using Family = Dispatch_sig::Family;
 void add_family(Family family, std::vector<Def> (*defs)());
+// Gives a kind's cases for the places of this layer's lists: each Def names
+// a builtin that keeps a place, and its cases go there (see the header
+// comment).  A module started again gives them again, in vain.
+void add_kind_cases(std::vector<Def> (*defs)());
 
 // ---- The builtin table -------------------------------------------------------
 
@@ -361,8 +400,9 @@ Value bi_dummyDispatchFct(const Value& v);
 const Builtin& builtin(int id);
 const Builtin* find_builtin(const std::string& name);
 
-// Every family's definitions: this layer's families in family order, then
-// those given by add_family in the order given (for the index checks).
+// Every family's definitions: this layer's families in family order, each
+// place filled with the kinds' cases given so far, then those given by
+// add_family in the order given (for the index checks).
 std::vector<Def> all_defs();
 
 // Start-up: compiles the case lists, fills every cell of the forward table

@@ -1,6 +1,9 @@
 // The builtin table: one row per builtin of the index, its compiled case
 // list, the host functions that the forward table and the user names hold.
+#include <algorithm>
 #include <cstdio>
+#include <map>
+#include <set>
 #include <string>
 
 #include "builtins/dispatch.h"
@@ -189,6 +192,64 @@ std::vector<FamilyDefs>& added_families() {
     return *v;
 }
 
+// The modules that give the kinds' cases, in the order given.
+std::vector<std::vector<Def> (*)()>& kind_sources() {
+    static auto* v = new std::vector<std::vector<Def> (*)()>();
+    return *v;
+}
+
+// The kinds' cases given so far, by builtin, each source's in its order.
+std::map<std::string, std::vector<Case>> kind_cases() {
+    std::map<std::string, std::vector<Case>> by;
+    for (auto* source : kind_sources())
+        for (Def& d : source()) {
+            const Builtin* b = find_builtin(d.name);
+            if (b && b->arity != d.arity)
+                throw Global::Failure(
+                    Global::internal_error("Dispatch", std::string("arity of ") + d.name + " differs from the index"));
+            std::vector<Case>& to = by[d.name];
+            to.insert(to.end(), d.cases.begin(), d.cases.end());
+        }
+    return by;
+}
+
+bool has_place(const Def& d) {
+    return std::any_of(d.cases.begin(), d.cases.end(), [](const Case& c) { return c.place; });
+}
+
+// Whether c accepts any value at argument p.
+bool open_at(const Case& c, int p) { return c.pat[static_cast<size_t>(p)] == kAnyMask; }
+
+// d's list with its place filled by the given cases, in the order of the
+// header comment: by the first argument that one tests and the other does
+// not; the order of the modules stands between cases that cannot both match.
+std::vector<Case> fill_place(const Def& d, std::vector<Case> given) {
+    auto before = [&d](const Case& a, const Case& b) {
+        for (int p = 0; p < d.arity; ++p)
+            if (open_at(a, p) != open_at(b, p)) return !open_at(a, p);
+        return false;
+    };
+    std::stable_sort(given.begin(), given.end(), before);
+    for (size_t i = 0; i < given.size(); ++i)
+        for (size_t j = i + 1; j < given.size() && !before(given[i], given[j]); ++j) {
+            bool meet = true;
+            for (int p = 0; p < d.arity && meet; ++p)
+                meet = (given[i].pat[static_cast<size_t>(p)] & given[j].pat[static_cast<size_t>(p)]) != 0;
+            if (meet)
+                throw Global::Failure(Global::internal_error(
+                    "Dispatch", std::string("two cases of the kinds for ") + d.name +
+                                    " overlap in an open order: " + given[i].impl + " and " + given[j].impl));
+        }
+    if (std::count_if(d.cases.begin(), d.cases.end(), [](const Case& c) { return c.place; }) > 1)
+        throw Global::Failure(Global::internal_error("Dispatch", std::string(d.name) + " keeps two places"));
+    std::vector<Case> out;
+    for (const Case& c : d.cases) {
+        if (c.place) out.insert(out.end(), given.begin(), given.end());
+        else out.push_back(c);
+    }
+    return out;
+}
+
 // Gives the builtin of d its case list and compiles it.
 void install(Family family, Def& d) {
     const std::string name = d.name;
@@ -207,15 +268,57 @@ void install(Family family, Def& d) {
     compile(*b);
 }
 
+// This layer's lists, their places filled with the kinds' cases given; a
+// kind's case for a builtin with no place fails.
+std::vector<std::pair<Family, Def>> own_defs() {
+    std::map<std::string, std::vector<Case>> given = kind_cases();
+    std::vector<std::pair<Family, Def>> all;
+    for (const FamilyDefs& f : kOwnFamilies)
+        for (Def& d : f.defs()) {
+            if (has_place(d)) {
+                auto it = given.find(d.name);
+                d.cases = fill_place(d, it == given.end() ? std::vector<Case>{} : std::move(it->second));
+                if (it != given.end()) given.erase(it);
+            }
+            all.emplace_back(f.family, std::move(d));
+        }
+    if (!given.empty())
+        throw Global::Failure(Global::internal_error("Dispatch", given.begin()->first +
+                                                                     " keeps no place for the cases of the kinds (" +
+                                                                     given.begin()->second.front().impl + ")"));
+    return all;
+}
+
 }  // namespace
 
 std::vector<Def> all_defs() {
     std::vector<Def> all;
-    for (const FamilyDefs& f : kOwnFamilies)
-        for (Def& d : f.defs()) all.push_back(std::move(d));
+    for (auto& [family, d] : own_defs()) all.push_back(std::move(d));
     for (const FamilyDefs& f : added_families())
         for (Def& d : f.defs()) all.push_back(std::move(d));
     return all;
+}
+
+void add_kind_cases(std::vector<Def> (*defs)()) {
+    for (auto* source : kind_sources())
+        if (source == defs) return;  // a module started again
+    kind_sources().push_back(defs);
+    if (!table) return;
+    // Given after init: the lists they join are compiled again.
+    std::set<std::string> names;
+    for (const Def& d : defs()) names.insert(d.name);
+    std::vector<std::pair<Family, Def>> own;
+    try {
+        own = own_defs();
+    } catch (const Global::Failure&) {
+        kind_sources().pop_back();  // a source that fails is not kept
+        throw;
+    }
+    for (auto& [family, d] : own)
+        if (names.count(d.name)) {
+            table[find_builtin(d.name)->id].root = kLeaf | kNoCases;
+            install(family, d);
+        }
 }
 
 void add_family(Family family, std::vector<Def> (*defs)()) {
@@ -241,8 +344,7 @@ void init() {
         b.prefix = "Error: dispatch function " + b.name + ", case: ";
         b.root = kLeaf | kNoCases;
     }
-    for (const FamilyDefs& f : kOwnFamilies)
-        for (Def& d : f.defs()) install(f.family, d);
+    for (auto& [family, d] : own_defs()) install(family, d);
     for (const FamilyDefs& f : added_families())
         for (Def& d : f.defs()) install(f.family, d);
 #define VYR_BUILTIN(id, ...) Dispatch_sig::cells.id = &bi_##id;

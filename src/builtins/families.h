@@ -14,6 +14,6 @@ std::vector<Def> math_defs();     // mathematical functions
 std::vector<Def> string_defs();   // strings, symbols, undefined values, kind predicates
 std::vector<Def> random_defs();   // random numbers
 std::vector<Def> io_defs();       // channels and the printing dispatchers
-std::vector<Def> control_defs();  // truth value, control, streams
+std::vector<Def> control_defs();  // truth value, control (the stream module gives the stream builtins)
 
 }  // namespace Dispatch

@@ -10,6 +10,33 @@
 
 namespace Achain {
 
+namespace {
+
+// The cases of this module's kinds in the lists of the builtins every kind
+// may serve.
+std::vector<Dispatch::Def> kind_cases() {
+    namespace P = Dispatch::P;
+    return {
+        {"intof", 1, {VYR_MODULE_CASE(intof_acell, P::Acell)}},
+        {"val2bool", 1, {VYR_MODULE_CASE(val2bool_acell, P::Acell), VYR_MODULE_CASE(val2bool_achain, P::Achain)}},
+        {"compareVyrVal",
+         2,
+         {VYR_MODULE_CASE(compareVyrVal_acell_acell, P::Acell, P::Acell),
+          VYR_MODULE_CASE(compareVyrVal_achain_achain, P::Achain, P::Achain)}},
+        {"div", 2, {VYR_MODULE_CASE(div_achain_acell, P::Achain, P::Acell)}},
+        {"add", 2, {VYR_MODULE_CASE(add_achain_achain, P::Achain, P::Achain)}},
+        {"sub", 2, {VYR_MODULE_CASE(sub_achain_achain, P::Achain, P::Achain)}},
+        {"mult",
+         2,
+         {VYR_MODULE_CASE(mult_any_acell, P::Any, P::Acell), VYR_MODULE_CASE(mult_int_achain, P::Int, P::Achain),
+          VYR_MODULE_CASE(mult_float_achain, P::Float, P::Achain),
+          VYR_MODULE_CASE(mult_gab_achain, P::Gab, P::Achain)}},
+        {"modulo", 2, {VYR_MODULE_CASE(modulo_achain_int, P::Achain, P::Int)}},
+    };
+}
+
+}  // namespace
+
 void init() {
     Global::register_version("$RCSfile: achain.cpp,v $", "$Revision: 1.1 $", "$Date: 2027-01-04 10:00:00 $");
     Type::TypeDescriptor* t = Type_achain::achain();
@@ -24,17 +51,13 @@ void init() {
     VYR_REGISTER(newFace_acell_acell_acell, P::Acell, P::Acell, P::Acell);
     VYR_REGISTER(deleteIncidence_acell, P::Acell);
     VYR_REGISTER(deleteIncidenceForce_acell, P::Acell);
-    VYR_REGISTER(intof_acell, P::Acell);
     VYR_REGISTER(acellof_int, P::Int);
-    VYR_REGISTER(val2bool_acell, P::Acell);
-    VYR_REGISTER(compareVyrVal_acell_acell, P::Acell, P::Acell);
     VYR_REGISTER(dim_acell, P::Acell);
     VYR_REGISTER_AS("Core_achain.get_surface_name", getSurfaceName_acell, P::Acell);
 
     // Chains as collections.
     VYR_REGISTER(size_achain, P::Achain);
     VYR_REGISTER(empty_achain, P::Achain);
-    VYR_REGISTER(val2bool_achain, P::Achain);
     VYR_REGISTER(dim_achain, P::Achain);
     VYR_REGISTER(member_acell_achain, P::Acell, P::Achain);
     VYR_REGISTER(count_any_achain, P::Any, P::Achain);
@@ -43,8 +66,6 @@ void init() {
     VYR_REGISTER(tl_achain, P::Achain);
     VYR_REGISTER(take_achain_acell, P::Achain, P::Acell);
     VYR_REGISTER(setpos_achain_acell_any, P::Achain, P::Acell, P::Any);
-    VYR_REGISTER(div_achain_acell, P::Achain, P::Acell);
-    VYR_REGISTER(compareVyrVal_achain_achain, P::Achain, P::Achain);
     VYR_REGISTER(sequify_achain, P::Achain);
     VYR_REGISTER(bagify_achain, P::Achain);
 
@@ -69,13 +90,6 @@ void init() {
     VYR_REGISTER(filterindexed_funct_achain, P::Funct, P::Achain);
 
     // The algebra.
-    VYR_REGISTER(add_achain_achain, P::Achain, P::Achain);
-    VYR_REGISTER(sub_achain_achain, P::Achain, P::Achain);
-    VYR_REGISTER(mult_any_acell, P::Any, P::Acell);
-    VYR_REGISTER(mult_int_achain, P::Int, P::Achain);
-    VYR_REGISTER(mult_float_achain, P::Float, P::Achain);
-    VYR_REGISTER(mult_gab_achain, P::Gab, P::Achain);
-    VYR_REGISTER(modulo_achain_int, P::Achain, P::Int);
     VYR_REGISTER(boundary_acell, P::Acell);
     VYR_REGISTER(boundary_achain, P::Achain);
     VYR_REGISTER(coboundary_acell, P::Acell);
@@ -124,6 +138,8 @@ void init() {
     VYR_REGISTER(achainify_seq, P::Seq);
     VYR_REGISTER(cartesianProd_funct_achain_achain, P::Funct, P::Achain, P::Achain);
     VYR_REGISTER(filtration_funct_achain, P::Funct, P::Achain);
+
+    Dispatch::add_kind_cases(kind_cases);
 }
 
 }  // namespace Achain

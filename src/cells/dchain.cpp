@@ -86,6 +86,7 @@ Value newEdge_dcell_dcell(Payload* a, Payload* b) {
 Value dim_dcell(Payload* c) { return Value::of_int(Core_dchain::dcell_dim(*cell(c).cpx, cell(c).uid)); }
 
 Value intof_dcell(Payload* c) { return Scalar::int_value(cell(c).uid); }
+Value val2bool_dcell(Payload*) { return Valeur::vtrue; }
 
 Value compare_dcell(Payload* a, Payload* b) { return Value::of_int(Core_dchain::compare_dcell(cell(a), cell(b))); }
 
@@ -288,14 +289,33 @@ Value filterindexed_funct_dchain(Funct* f, CollRecord* ch) {
 
 namespace Dchain_impl {
 
+namespace {
+
+// The cases of this module's kinds in the lists of the builtins every kind
+// may serve.
+std::vector<Dispatch::Def> kind_cases() {
+    using namespace Dchain;
+    namespace P = Dispatch::P;
+    return {
+        {"intof", 1, {VYR_MODULE_CASE(intof_dcell, P::Dcell)}},
+        {"compareVyrVal",
+         2,
+         {VYR_MODULE_CASE_AS("Core_dchain.compare_dcell", compare_dcell, P::Dcell, P::Dcell),
+          VYR_MODULE_CASE(compareVyrVal_dchain_dchain, P::Dchain, P::Dchain)}},
+        {"val2bool", 1, {VYR_MODULE_CASE(val2bool_dcell, P::Dcell), VYR_MODULE_CASE(val2bool_dchain, P::Dchain)}},
+    };
+}
+
+}  // namespace
+
 void register_cells() {
     using namespace Dchain;
     namespace P = Dispatch::P;
     VYR_REGISTER(newDcell_int_any_any_any_any, P::Int, P::Any, P::Any, P::Any, P::Any);
     VYR_REGISTER(newEdge_dcell_dcell, P::Dcell, P::Dcell);
     VYR_REGISTER(dim_dcell, P::Dcell);
-    VYR_REGISTER(intof_dcell, P::Dcell);
-    VYR_REGISTER_AS("Core_dchain.compare_dcell", compare_dcell, P::Dcell, P::Dcell);
+
+    Dispatch::add_kind_cases(kind_cases);
 }
 
 void register_collection() {
@@ -303,9 +323,7 @@ void register_collection() {
     namespace P = Dispatch::P;
     VYR_REGISTER(size_dchain, P::Dchain);
     VYR_REGISTER(empty_dchain, P::Dchain);
-    VYR_REGISTER(val2bool_dchain, P::Dchain);
     VYR_REGISTER(dim_dchain, P::Dchain);
-    VYR_REGISTER(compareVyrVal_dchain_dchain, P::Dchain, P::Dchain);
     VYR_REGISTER(count_any_dchain, P::Any, P::Dchain);
     VYR_REGISTER(member_dcell_dchain, P::Dcell, P::Dchain);
     VYR_REGISTER(hd_dchain, P::Dchain);

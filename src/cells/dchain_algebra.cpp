@@ -92,14 +92,25 @@ Value mult_any_dcell(const Value& v, Payload* c) { return make(Core_dchain::sing
 
 namespace Dchain_impl {
 
-void register_algebra() {
+namespace {
+
+// The cases of this module's kinds in the lists of the builtins every kind
+// may serve.
+std::vector<Dispatch::Def> kind_cases() {
     using namespace Dchain;
     namespace P = Dispatch::P;
-    VYR_REGISTER(add_dchain_dchain, P::Dchain, P::Dchain);
-    VYR_REGISTER(sub_dchain_dchain, P::Dchain, P::Dchain);
-    VYR_REGISTER(mult_int_dchain, P::Int, P::Dchain);
-    VYR_REGISTER(mult_undef_dcell, P::Undef, P::Dcell);
-    VYR_REGISTER(mult_any_dcell, P::Any, P::Dcell);
+    return {
+        {"add", 2, {VYR_MODULE_CASE(add_dchain_dchain, P::Dchain, P::Dchain)}},
+        {"sub", 2, {VYR_MODULE_CASE(sub_dchain_dchain, P::Dchain, P::Dchain)}},
+        {"mult",
+         2,
+         {VYR_MODULE_CASE(mult_int_dchain, P::Int, P::Dchain), VYR_MODULE_CASE(mult_undef_dcell, P::Undef, P::Dcell),
+          VYR_MODULE_CASE(mult_any_dcell, P::Any, P::Dcell)}},
+    };
 }
+
+}  // namespace
+
+void register_algebra() { Dispatch::add_kind_cases(kind_cases); }
 
 }  // namespace Dchain_impl

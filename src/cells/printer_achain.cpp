@@ -8,6 +8,8 @@
 #include "core/printer.h"
 #include "core/type.h"
 
+#define VYR_MODULE "Printer_achain"
+
 namespace Printer_achain {
 
 namespace {
@@ -102,25 +104,41 @@ Value pobval1_outBufferF_int_string_string_string_funct_achain(Format::Formatter
     return Value();
 }
 
+namespace {
+
+// The printers of this module's kinds in the lists of the printing
+// dispatchers.
+std::vector<Dispatch::Def> kind_cases() {
+    namespace P = Dispatch::P;
+    return {
+        {"uprbval",
+         2,
+         {VYR_MODULE_CASE(uprbval_outBuffer_acell, P::Host, P::Acell),
+          VYR_MODULE_CASE(uprbval_outBuffer_achain, P::Host, P::Achain)}},
+        {"pfbval",
+         2,
+         {VYR_MODULE_CASE(pfbval_outBufferF_acell, P::Host, P::Acell),
+          VYR_MODULE_CASE(pfbval_outBufferF_achain, P::Host, P::Achain)}},
+        {"upobval1",
+         6,
+         {VYR_MODULE_CASE(upobval1_outBuffer_string_string_string_funct_acell, P::Host, P::String, P::String, P::String,
+                          P::Funct, P::Acell),
+          VYR_MODULE_CASE(upobval1_outBuffer_string_string_string_funct_achain, P::Host, P::String, P::String,
+                          P::String, P::Funct, P::Achain)}},
+        {"pobval1",
+         7,
+         {VYR_MODULE_CASE(pobval1_outBufferF_int_string_string_string_funct_acell, P::Host, P::Int, P::String,
+                          P::String, P::String, P::Funct, P::Acell),
+          VYR_MODULE_CASE(pobval1_outBufferF_int_string_string_string_funct_achain, P::Host, P::Int, P::String,
+                          P::String, P::String, P::Funct, P::Achain)}},
+    };
+}
+
+}  // namespace
+
 void init() {
     Global::register_version("$RCSfile: printer_achain.cpp,v $", "$Revision: 1.1 $", "$Date: 2027-01-04 10:00:00 $");
-    namespace P = Dispatch::P;
-    VYR_REGISTER_AS("Printer_achain._uprbval_'outBuffer_acell", uprbval_outBuffer_acell, P::Host, P::Acell);
-    VYR_REGISTER_AS("Printer_achain._pfbval_'outBufferF_acell", pfbval_outBufferF_acell, P::Host, P::Acell);
-    VYR_REGISTER_AS("Printer_achain._upobval1_'outBuffer_string_string_string_funct_acell",
-                    upobval1_outBuffer_string_string_string_funct_acell, P::Host, P::String, P::String, P::String,
-                    P::Funct, P::Acell);
-    VYR_REGISTER_AS("Printer_achain._pobval1_'outBufferF_int_string_string_string_funct_acell",
-                    pobval1_outBufferF_int_string_string_string_funct_acell, P::Host, P::Int, P::String, P::String,
-                    P::String, P::Funct, P::Acell);
-    VYR_REGISTER_AS("Printer_achain._uprbval_'outBuffer_achain", uprbval_outBuffer_achain, P::Host, P::Achain);
-    VYR_REGISTER_AS("Printer_achain._pfbval_'outBufferF_achain", pfbval_outBufferF_achain, P::Host, P::Achain);
-    VYR_REGISTER_AS("Printer_achain._upobval1_'outBuffer_string_string_string_funct_achain",
-                    upobval1_outBuffer_string_string_string_funct_achain, P::Host, P::String, P::String, P::String,
-                    P::Funct, P::Achain);
-    VYR_REGISTER_AS("Printer_achain._pobval1_'outBufferF_int_string_string_string_funct_achain",
-                    pobval1_outBufferF_int_string_string_string_funct_achain, P::Host, P::Int, P::String, P::String,
-                    P::String, P::Funct, P::Achain);
+    Dispatch::add_kind_cases(kind_cases);
 }
 
 }  // namespace Printer_achain

@@ -8,6 +8,8 @@
 #include "core/printer.h"
 #include "core/type.h"
 
+#define VYR_MODULE "Printer_dchain"
+
 namespace Printer_dchain {
 
 using Core_dchain::Uid;
@@ -73,19 +75,37 @@ Value pobval1_outBufferF_int_string_string_string_funct_dchain(Format::Formatter
     return Value();
 }
 
+namespace {
+
+// The printers of this module's kinds in the lists of the printing
+// dispatchers.
+std::vector<Dispatch::Def> kind_cases() {
+    namespace P = Dispatch::P;
+    return {
+        {"uprbval",
+         2,
+         {VYR_MODULE_CASE(uprbval_outBuffer_dcell, P::Host, P::Dcell),
+          VYR_MODULE_CASE(uprbval_outBuffer_dchain, P::Host, P::Dchain)}},
+        {"pfbval",
+         2,
+         {VYR_MODULE_CASE(pfbval_outBufferF_dcell, P::Host, P::Dcell),
+          VYR_MODULE_CASE(pfbval_outBufferF_dchain, P::Host, P::Dchain)}},
+        {"upobval1",
+         6,
+         {VYR_MODULE_CASE(upobval1_outBuffer_string_string_string_funct_dchain, P::Host, P::String, P::String,
+                          P::String, P::Funct, P::Dchain)}},
+        {"pobval1",
+         7,
+         {VYR_MODULE_CASE(pobval1_outBufferF_int_string_string_string_funct_dchain, P::Host, P::Int, P::String,
+                          P::String, P::String, P::Funct, P::Dchain)}},
+    };
+}
+
+}  // namespace
+
 void init() {
     Global::register_version("$RCSfile: printer_dchain.cpp,v $", "$Revision: 1.2 $", "$Date: 2013-11-25 00:59:30 $");
-    namespace P = Dispatch::P;
-    VYR_REGISTER_AS("Printer_dchain._uprbval_'outBuffer_dcell", uprbval_outBuffer_dcell, P::Host, P::Dcell);
-    VYR_REGISTER_AS("Printer_dchain._pfbval_'outBufferF_dcell", pfbval_outBufferF_dcell, P::Host, P::Dcell);
-    VYR_REGISTER_AS("Printer_dchain._uprbval_'outBuffer_dchain", uprbval_outBuffer_dchain, P::Host, P::Dchain);
-    VYR_REGISTER_AS("Printer_dchain._pfbval_'outBufferF_dchain", pfbval_outBufferF_dchain, P::Host, P::Dchain);
-    VYR_REGISTER_AS("Printer_dchain._upobval1_'outBuffer_string_string_string_funct_dchain",
-                    upobval1_outBuffer_string_string_string_funct_dchain, P::Host, P::String, P::String, P::String,
-                    P::Funct, P::Dchain);
-    VYR_REGISTER_AS("Printer_dchain._pobval1_'outBufferF_int_string_string_string_funct_dchain",
-                    pobval1_outBufferF_int_string_string_string_funct_dchain, P::Host, P::Int, P::String, P::String,
-                    P::String, P::Funct, P::Dchain);
+    Dispatch::add_kind_cases(kind_cases);
 }
 
 }  // namespace Printer_dchain

@@ -6,6 +6,8 @@
 #include "core/global.h"
 #include "core/type.h"
 
+#define VYR_MODULE "Printer_qmf"
+
 namespace Printer_qmf {
 
 namespace {
@@ -74,22 +76,46 @@ Value pobval1_outBufferF_int_string_string_string_funct_qmf(Format::Formatter& f
     return Value();
 }
 
+namespace {
+
+// The printers of the G-map kinds in the lists of the printing dispatchers.
+std::vector<Dispatch::Def> kind_cases() {
+    namespace P = Dispatch::P;
+    return {
+        {"uprbval",
+         2,
+         {VYR_MODULE_CASE(uprbval_outBuffer_gmap, P::Host, P::Gmap),
+          VYR_MODULE_CASE(uprbval_outBuffer_ncell, P::Host, P::Ncell),
+          VYR_MODULE_CASE(uprbval_outBuffer_qmf, P::Host, P::Qmf)}},
+        {"pfbval",
+         2,
+         {VYR_MODULE_CASE(pfbval_outBufferF_gmap, P::Host, P::Gmap),
+          VYR_MODULE_CASE(pfbval_outBufferF_ncell, P::Host, P::Ncell),
+          VYR_MODULE_CASE(pfbval_outBufferF_qmf, P::Host, P::Qmf)}},
+        {"upobval1",
+         6,
+         {VYR_MODULE_CASE(upobval1_outBuffer_string_string_string_funct_gmap, P::Host, P::String, P::String, P::String,
+                          P::Funct, P::Gmap),
+          VYR_MODULE_CASE(upobval1_outBuffer_string_string_string_funct_ncell, P::Host, P::String, P::String, P::String,
+                          P::Funct, P::Ncell),
+          VYR_MODULE_CASE(upobval1_outBuffer_string_string_string_funct_qmf, P::Host, P::String, P::String, P::String,
+                          P::Funct, P::Qmf)}},
+        {"pobval1",
+         7,
+         {VYR_MODULE_CASE(pobval1_outBufferF_int_string_string_string_funct_gmap, P::Host, P::Int, P::String, P::String,
+                          P::String, P::Funct, P::Gmap),
+          VYR_MODULE_CASE(pobval1_outBufferF_int_string_string_string_funct_ncell, P::Host, P::Int, P::String,
+                          P::String, P::String, P::Funct, P::Ncell),
+          VYR_MODULE_CASE(pobval1_outBufferF_int_string_string_string_funct_qmf, P::Host, P::Int, P::String, P::String,
+                          P::String, P::Funct, P::Qmf)}},
+    };
+}
+
+}  // namespace
+
 void init() {
     Global::register_version("$RCSfile: printer_qmf.cpp,v $", "$Revision: 1.6 $", "$Date: 2013-07-26 14:01:15 $");
-    namespace P = Dispatch::P;
-#define VYR_REGISTER_PRINTERS(kind, K)                                                                               \
-    VYR_REGISTER_AS("Printer_qmf._uprbval_'outBuffer_" #kind, uprbval_outBuffer_##kind, P::Host, K);                 \
-    VYR_REGISTER_AS("Printer_qmf._pfbval_'outBufferF_" #kind, pfbval_outBufferF_##kind, P::Host, K);                 \
-    VYR_REGISTER_AS("Printer_qmf._upobval1_'outBuffer_string_string_string_funct_" #kind,                            \
-                    upobval1_outBuffer_string_string_string_funct_##kind, P::Host, P::String, P::String, P::String,  \
-                    P::Funct, K);                                                                                    \
-    VYR_REGISTER_AS("Printer_qmf._pobval1_'outBufferF_int_string_string_string_funct_" #kind,                        \
-                    pobval1_outBufferF_int_string_string_string_funct_##kind, P::Host, P::Int, P::String, P::String, \
-                    P::String, P::Funct, K)
-    VYR_REGISTER_PRINTERS(gmap, P::Gmap);
-    VYR_REGISTER_PRINTERS(ncell, P::Ncell);
-    VYR_REGISTER_PRINTERS(qmf, P::Qmf);
-#undef VYR_REGISTER_PRINTERS
+    Dispatch::add_kind_cases(kind_cases);
 }
 
 }  // namespace Printer_qmf

@@ -10,6 +10,21 @@
 
 namespace Qmf {
 
+namespace {
+
+// The cases of this module's kinds in the lists of the builtins every kind
+// may serve.
+std::vector<Dispatch::Def> kind_cases() {
+    namespace P = Dispatch::P;
+    return {
+        {"add", 2, {VYR_MODULE_CASE(add_qmf_qmf, P::Qmf, P::Qmf)}},
+        {"compareVyrVal", 2, {VYR_MODULE_CASE(compareVyrVal_qmf_qmf, P::Qmf, P::Qmf)}},
+        {"val2bool", 1, {VYR_MODULE_CASE(val2bool_qmf, P::Qmf)}},
+    };
+}
+
+}  // namespace
+
 void init_qmf() {
     Global::register_version("$RCSfile: qmf.cpp,v $", "$Revision: 1.58 $", "$Date: 2014-01-06 06:24:31 $");
     namespace P = Dispatch::P;
@@ -34,7 +49,6 @@ void init_qmf() {
     VYR_REGISTER(commontransitivecofaces_ncell_ncell, P::Ncell, P::Ncell);
 
     // Collections.
-    VYR_REGISTER(add_qmf_qmf, P::Qmf, P::Qmf);
     VYR_REGISTER(count_any_qmf, P::Any, P::Qmf);
     VYR_REGISTER(take_qmf_ncell, P::Qmf, P::Ncell);
     VYR_REGISTER(member_ncell_qmf, P::Ncell, P::Qmf);
@@ -48,11 +62,9 @@ void init_qmf() {
     VYR_REGISTER(forall_funct_qmf, P::Funct, P::Qmf);
     VYR_REGISTER(exists_funct_qmf, P::Funct, P::Qmf);
     VYR_REGISTER(dim_qmf, P::Qmf);
-    VYR_REGISTER(compareVyrVal_qmf_qmf, P::Qmf, P::Qmf);
     VYR_REGISTER(getGmapFrom_qmf, P::Qmf);
     VYR_REGISTER(size_qmf, P::Qmf);
     VYR_REGISTER(empty_qmf, P::Qmf);
-    VYR_REGISTER(val2bool_qmf, P::Qmf);
     VYR_REGISTER(hd_qmf, P::Qmf);
     VYR_REGISTER(last_qmf, P::Qmf);
     VYR_REGISTER(tl_qmf, P::Qmf);
@@ -89,6 +101,8 @@ void init_qmf() {
     VYR_REGISTER(neighbor_qmf_ncell_bool, P::Qmf, P::Ncell, P::Bool);
     VYR_REGISTER(neighbor_qmf_ncell_int, P::Qmf, P::Ncell, P::Int);
     VYR_REGISTER(neighbors_qmf_ncell, P::Qmf, P::Ncell);
+
+    Dispatch::add_kind_cases(kind_cases);
 }
 
 }  // namespace Qmf

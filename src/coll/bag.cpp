@@ -336,6 +336,21 @@ Value flatten_bag(CollRecord* b) {
 
 namespace {
 
+// The cases of this module's kinds in the lists of the builtins every kind
+// may serve.
+std::vector<Dispatch::Def> kind_cases() {
+    namespace P = Dispatch::P;
+    return {
+        {"add", 2, {VYR_MODULE_CASE(add_bag_bag, P::Bag, P::Bag)}},
+        {"mult", 2, {VYR_MODULE_CASE(mult_int_bag, P::Int, P::Bag), VYR_MODULE_CASE(mult_int_any, P::Int, P::Any)}},
+        {"val2bool", 1, {VYR_MODULE_CASE(val2bool_bag, P::Bag)}},
+        {"compareVyrVal",
+         2,
+         {VYR_MODULE_CASE_AS("Core_bag._compareVyrVal_bag_bag", C::compareVyrVal_bag_bag, P::Bag, P::Bag)}},
+        {"random", 1, {VYR_MODULE_CASE(random_bag, P::Bag)}},
+    };
+}
+
 void register_implementations() {
     namespace P = Dispatch::P;
     // construction and conversion
@@ -344,14 +359,11 @@ void register_implementations() {
     VYR_REGISTER(join_any_bag, P::Any, P::Bag);
     VYR_REGISTER(join_bag_any, P::Bag, P::Any);
     VYR_REGISTER(append_bag_bag, P::Bag, P::Bag);
-    VYR_REGISTER(add_bag_bag, P::Bag, P::Bag);
     VYR_REGISTER(inter_bag_bag, P::Bag, P::Bag);
     VYR_REGISTER(diff_bag_bag, P::Bag, P::Bag);
     VYR_REGISTER(diff_bag_any, P::Bag, P::Any);
     VYR_REGISTER(removeall_any_bag, P::Any, P::Bag);
     VYR_REGISTER(lowerElts_any_bag, P::Any, P::Bag);
-    VYR_REGISTER(mult_int_bag, P::Int, P::Bag);
-    VYR_REGISTER(mult_int_any, P::Int, P::Any);
     VYR_REGISTER(iota_int_bag, P::Int, P::Bag);
     VYR_REGISTER(bagify_bag, P::Bag);
     VYR_REGISTER(bagify_seq, P::Seq);
@@ -359,16 +371,13 @@ void register_implementations() {
     VYR_REGISTER(sequify_bag, P::Bag);
     VYR_REGISTER(shape_bag, P::Bag);
     // queries
-    VYR_REGISTER(val2bool_bag, P::Bag);
     VYR_REGISTER(size_bag, P::Bag);
     VYR_REGISTER(empty_bag, P::Bag);
     VYR_REGISTER(member_any_bag, P::Any, P::Bag);
     VYR_REGISTER(count_any_bag, P::Any, P::Bag);
     VYR_REGISTER(subset_bag_bag, P::Bag, P::Bag);
-    VYR_REGISTER_AS("Core_bag._compareVyrVal_bag_bag", C::compareVyrVal_bag_bag, P::Bag, P::Bag);
     VYR_REGISTER(hd_bag, P::Bag);
     VYR_REGISTER(tl_bag, P::Bag);
-    VYR_REGISTER(random_bag, P::Bag);
     VYR_REGISTER(neighbors_bag_int, P::Bag, P::Int);
     // traversal
     VYR_REGISTER(map_funct_bag, P::Funct, P::Bag);
@@ -387,6 +396,8 @@ void register_implementations() {
     VYR_REGISTER(partition_int_bag, P::Int, P::Bag);
     VYR_REGISTER(partitioneq_funct_bag, P::Funct, P::Bag);
     VYR_REGISTER(flatten_bag, P::Bag);
+
+    Dispatch::add_kind_cases(kind_cases);
 }
 
 }  // namespace

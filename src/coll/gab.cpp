@@ -291,16 +291,29 @@ Value partitioneq_funct_gab(Funct* f, CollRecord* g) {
 
 namespace {
 
+// The cases of this module's kinds in the lists of the builtins every kind
+// may serve.
+std::vector<Dispatch::Def> kind_cases() {
+    namespace P = Dispatch::P;
+    return {
+        {"add",
+         2,
+         {VYR_MODULE_CASE(add_gab_gab, P::Gab, P::Gab), VYR_MODULE_CASE(add_gab_any, P::Gab, P::Any),
+          VYR_MODULE_CASE(add_any_gab, P::Any, P::Gab)}},
+        {"sub", 2, {VYR_MODULE_CASE(sub_gab_gab, P::Gab, P::Gab), VYR_MODULE_CASE(sub_gab_any, P::Gab, P::Any)}},
+        {"mult", 2, {VYR_MODULE_CASE(mult_int_gab, P::Int, P::Gab)}},
+        {"modulo", 2, {VYR_MODULE_CASE(modulo_gab_int, P::Gab, P::Int)}},
+        {"val2bool", 1, {VYR_MODULE_CASE(val2bool_gab, P::Gab)}},
+        {"random", 1, {VYR_MODULE_CASE(random_gab, P::Gab)}},
+        {"compareVyrVal",
+         2,
+         {VYR_MODULE_CASE_AS("Core_gab._compareVyrVal_gab_gab", C::compareVyrVal_gab_gab, P::Gab, P::Gab)}},
+    };
+}
+
 void register_implementations() {
     namespace P = Dispatch::P;
     // arithmetic and construction
-    VYR_REGISTER(add_gab_gab, P::Gab, P::Gab);
-    VYR_REGISTER(add_gab_any, P::Gab, P::Any);
-    VYR_REGISTER(add_any_gab, P::Any, P::Gab);
-    VYR_REGISTER(sub_gab_gab, P::Gab, P::Gab);
-    VYR_REGISTER(sub_gab_any, P::Gab, P::Any);
-    VYR_REGISTER(mult_int_gab, P::Int, P::Gab);
-    VYR_REGISTER(modulo_gab_int, P::Gab, P::Int);
     VYR_REGISTER(append_gab_gab, P::Gab, P::Gab);
     VYR_REGISTER(join_gab_gab, P::Gab, P::Gab);
     VYR_REGISTER(join_gab_undef, P::Gab, P::Undef);
@@ -316,15 +329,12 @@ void register_implementations() {
     // queries
     VYR_REGISTER(size_gab, P::Gab);
     VYR_REGISTER(empty_gab, P::Gab);
-    VYR_REGISTER(val2bool_gab, P::Gab);
     VYR_REGISTER(take_gab_any, P::Gab, P::Any);
     VYR_REGISTER(count_any_gab, P::Any, P::Gab);
     VYR_REGISTER(member_any_gab, P::Any, P::Gab);
     VYR_REGISTER(hd_gab, P::Gab);
     VYR_REGISTER(tl_gab, P::Gab);
-    VYR_REGISTER(random_gab, P::Gab);
     VYR_REGISTER(neighbors_gab_any, P::Gab, P::Any);
-    VYR_REGISTER_AS("Core_gab._compareVyrVal_gab_gab", C::compareVyrVal_gab_gab, P::Gab, P::Gab);
     VYR_REGISTER(shape_gab, P::Gab);
     // conversions
     VYR_REGISTER(gabify_gab, P::Gab);
@@ -348,6 +358,8 @@ void register_implementations() {
     VYR_REGISTER(filter_funct_gab, P::Funct, P::Gab);
     VYR_REGISTER(partition_funct_gab, P::Funct, P::Gab);
     VYR_REGISTER(partitioneq_funct_gab, P::Funct, P::Gab);
+
+    Dispatch::add_kind_cases(kind_cases);
 }
 
 }  // namespace

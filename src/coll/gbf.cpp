@@ -349,18 +349,32 @@ Value count_any_gbf(const Value& x, CollRecord* g) {
 
 Value size_gbf(CollRecord* g) { return Value::of_int(Core_gbf::size(field(g))); }
 
+namespace {
+
+// The cases of this module's kinds in the lists of the builtins every kind
+// may serve.
+std::vector<Dispatch::Def> kind_cases() {
+    namespace P = Dispatch::P;
+    return {
+        {"val2bool", 1, {VYR_MODULE_CASE(val2bool_posgbf, P::Posgbf)}},
+        {"add",
+         2,
+         {VYR_MODULE_CASE(add_posgbf_posgbf, P::Posgbf, P::Posgbf), VYR_MODULE_CASE(add_gbf_gbf, P::Gbf, P::Gbf)}},
+        {"sub", 2, {VYR_MODULE_CASE(sub_posgbf_posgbf, P::Posgbf, P::Posgbf)}},
+        {"mult",
+         2,
+         {VYR_MODULE_CASE(mult_int_posgbf, P::Int, P::Posgbf), VYR_MODULE_CASE(mult_posgbf_int, P::Posgbf, P::Int)}},
+        {"compareVyrVal", 2, {VYR_MODULE_CASE(compareVyrVal_gbf_gbf, P::Gbf, P::Gbf)}},
+    };
+}
+
+}  // namespace
+
 void init() {
     Global::register_version("$RCSfile: gbf.cpp,v $", "$Revision: 1.1 $", "$Date: 2026-12-26 17:00:00 $");
     namespace P = Dispatch::P;
-    VYR_REGISTER(val2bool_posgbf, P::Posgbf);
-    VYR_REGISTER(add_posgbf_posgbf, P::Posgbf, P::Posgbf);
-    VYR_REGISTER(sub_posgbf_posgbf, P::Posgbf, P::Posgbf);
-    VYR_REGISTER(mult_int_posgbf, P::Int, P::Posgbf);
-    VYR_REGISTER(mult_posgbf_int, P::Posgbf, P::Int);
     VYR_REGISTER(sequify_posgbf, P::Posgbf);
     VYR_REGISTER(sequify_gbf, P::Gbf);
-    VYR_REGISTER(compareVyrVal_gbf_gbf, P::Gbf, P::Gbf);
-    VYR_REGISTER(add_gbf_gbf, P::Gbf, P::Gbf);
     VYR_REGISTER(join_gbf_gbf, P::Gbf, P::Gbf);
     VYR_REGISTER(setify_gbf, P::Gbf);
     VYR_REGISTER(bagify_gbf, P::Gbf);
@@ -381,6 +395,8 @@ void init() {
     VYR_REGISTER(member_any_gbf, P::Any, P::Gbf);
     VYR_REGISTER(count_any_gbf, P::Any, P::Gbf);
     VYR_REGISTER(size_gbf, P::Gbf);
+
+    Dispatch::add_kind_cases(kind_cases);
 }
 
 }  // namespace Gbf

@@ -179,6 +179,17 @@ Value padRight_array_int_any(CollRecord* a, int32_t m, const Value& x) { return 
 
 namespace {
 
+// The cases of this module's kinds in the lists of the builtins every kind
+// may serve.
+std::vector<Dispatch::Def> kind_cases() {
+    namespace P = Dispatch::P;
+    return {
+        {"val2bool", 1, {VYR_MODULE_CASE(val2bool_array, P::Array)}},
+        {"compareVyrVal", 2, {VYR_MODULE_CASE(compareVyrVal_array_array, P::Array, P::Array)}},
+        {"random", 1, {VYR_MODULE_CASE(random_array, P::Array)}},
+    };
+}
+
 void register_implementations() {
     namespace P = Dispatch::P;
     VYR_REGISTER(setpos_array_int_any, P::Array, P::Int, P::Any);
@@ -203,13 +214,10 @@ void register_implementations() {
     VYR_REGISTER(sort_funct_any, P::Funct, P::Any);
     VYR_REGISTER(append_array_array, P::Array, P::Array);
     VYR_REGISTER(iota_int_array, P::Int, P::Array);
-    VYR_REGISTER(val2bool_array, P::Array);
     VYR_REGISTER(size_array, P::Array);
     VYR_REGISTER(empty_array, P::Array);
     VYR_REGISTER(count_any_array, P::Any, P::Array);
     VYR_REGISTER(member_any_array, P::Any, P::Array);
-    VYR_REGISTER(compareVyrVal_array_array, P::Array, P::Array);
-    VYR_REGISTER(random_array, P::Array);
     VYR_REGISTER(hd_array, P::Array);
     VYR_REGISTER(tl_array, P::Array);
     VYR_REGISTER(last_array, P::Array);
@@ -231,6 +239,8 @@ void register_implementations() {
     VYR_REGISTER(rotateright_array, P::Array);
     VYR_REGISTER(padLeft_array_int_any, P::Array, P::Int, P::Any);
     VYR_REGISTER(padRight_array_int_any, P::Array, P::Int, P::Any);
+
+    Dispatch::add_kind_cases(kind_cases);
 }
 
 }  // namespace

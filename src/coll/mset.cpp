@@ -302,6 +302,19 @@ Value flatten_set(CollRecord* s) {
 
 namespace {
 
+// The cases of this module's kinds in the lists of the builtins every kind
+// may serve.
+std::vector<Dispatch::Def> kind_cases() {
+    namespace P = Dispatch::P;
+    return {
+        {"val2bool", 1, {VYR_MODULE_CASE(val2bool_set, P::Set)}},
+        {"compareVyrVal",
+         2,
+         {VYR_MODULE_CASE_AS("Core_set._compareVyrVal_set_set", C::compareVyrVal_set_set, P::Set, P::Set)}},
+        {"random", 1, {VYR_MODULE_CASE(random_set, P::Set)}},
+    };
+}
+
 void register_implementations() {
     namespace P = Dispatch::P;
     // construction and conversion
@@ -320,16 +333,13 @@ void register_implementations() {
     VYR_REGISTER(sequify_set, P::Set);
     VYR_REGISTER(shape_set, P::Set);
     // queries
-    VYR_REGISTER(val2bool_set, P::Set);
     VYR_REGISTER(size_set, P::Set);
     VYR_REGISTER(empty_set, P::Set);
     VYR_REGISTER(member_any_set, P::Any, P::Set);
     VYR_REGISTER(count_any_set, P::Any, P::Set);
     VYR_REGISTER(subset_set_set, P::Set, P::Set);
-    VYR_REGISTER_AS("Core_set._compareVyrVal_set_set", C::compareVyrVal_set_set, P::Set, P::Set);
     VYR_REGISTER(hd_set, P::Set);
     VYR_REGISTER(tl_set, P::Set);
-    VYR_REGISTER(random_set, P::Set);
     VYR_REGISTER(neighbors_set_int, P::Set, P::Int);
     // traversal
     VYR_REGISTER(map_funct_set, P::Funct, P::Set);
@@ -345,6 +355,8 @@ void register_implementations() {
     VYR_REGISTER(partition_int_set, P::Int, P::Set);
     VYR_REGISTER(partitioneq_funct_set, P::Funct, P::Set);
     VYR_REGISTER(flatten_set, P::Set);
+
+    Dispatch::add_kind_cases(kind_cases);
 }
 
 }  // namespace

@@ -79,19 +79,40 @@ Value compareVyrVal_stream_stream(Payload* a, Payload* b) {
     return Value::of_int(Core_stream::compare(rec(a), rec(b)));
 }
 
+namespace {
+
+// The cases of this module's kinds in the lists of the builtins every kind
+// may serve.
+std::vector<Dispatch::Def> kind_cases() {
+    namespace P = Dispatch::P;
+    return {
+        {"val2bool", 1, {VYR_MODULE_CASE_IN(Core_stream, val2bool_stream, P::Stream)}},
+        {"compareVyrVal", 2, {VYR_MODULE_CASE(compareVyrVal_stream_stream, P::Stream, P::Stream)}},
+    };
+}
+
+// The stream builtins of the control family.
+std::vector<Dispatch::Def> stream_defs() {
+    namespace P = Dispatch::P;
+    return {
+        {"stream", 2, {VYR_MODULE_CASE_IN(Core_stream, stream_funct_any, P::Funct, P::Any)}},
+        {"run", 2, {VYR_MODULE_CASE_IN(Core_stream, run_funct_any, P::Funct, P::Any)}},
+        {"stop", 1, {VYR_MODULE_CASE_IN(Core_stream, stop_stream, P::Stream)}},
+        {"play", 1, {VYR_MODULE_CASE_IN(Core_stream, play_stream, P::Stream)}},
+        {"pause", 1, {VYR_MODULE_CASE_IN(Core_stream, pause_stream, P::Stream)}},
+    };
+}
+
+}  // namespace
+
 void init() {
     namespace P = Dispatch::P;
     VYR_REGISTER(setpos_stream_symbol_any, P::Stream, P::Symbol, P::Any);
     VYR_REGISTER(take_stream_symbol, P::Stream, P::Symbol);
-    VYR_REGISTER(compareVyrVal_stream_stream, P::Stream, P::Stream);
     // The dispatcher's own cases of the stream builtins (size and the stream
     // predicate are answered by their builtins themselves).
-    VYR_REGISTER_IN(Core_stream, val2bool_stream, P::Stream);
-    VYR_REGISTER_IN(Core_stream, stream_funct_any, P::Funct, P::Any);
-    VYR_REGISTER_IN(Core_stream, run_funct_any, P::Funct, P::Any);
-    VYR_REGISTER_IN(Core_stream, stop_stream, P::Stream);
-    VYR_REGISTER_IN(Core_stream, play_stream, P::Stream);
-    VYR_REGISTER_IN(Core_stream, pause_stream, P::Stream);
+    Dispatch::add_kind_cases(kind_cases);
+    Dispatch::add_family(Dispatch::Family::Control, stream_defs);
 }
 
 }  // namespace Mstream

@@ -6,6 +6,8 @@
 #include "core/global.h"
 #include "core/type.h"
 
+#define VYR_MODULE "Printer_array"
+
 namespace Printer_array {
 
 namespace E = Elem_array;
@@ -42,17 +44,31 @@ Value pobval1_outBufferF_int_string_string_string_funct_array(Format::Formatter&
     return Value();
 }
 
+namespace {
+
+// The printers of this module's kinds in the lists of the printing
+// dispatchers.
+std::vector<Dispatch::Def> kind_cases() {
+    namespace P = Dispatch::P;
+    return {
+        {"uprbval", 2, {VYR_MODULE_CASE(uprbval_outBuffer_array, P::Host, P::Array)}},
+        {"pfbval", 2, {VYR_MODULE_CASE(pfbval_outBufferF_array, P::Host, P::Array)}},
+        {"upobval1",
+         6,
+         {VYR_MODULE_CASE(upobval1_outBuffer_string_string_string_funct_array, P::Host, P::String, P::String, P::String,
+                          P::Funct, P::Array)}},
+        {"pobval1",
+         7,
+         {VYR_MODULE_CASE(pobval1_outBufferF_int_string_string_string_funct_array, P::Host, P::Int, P::String,
+                          P::String, P::String, P::Funct, P::Array)}},
+    };
+}
+
+}  // namespace
+
 void init() {
     Global::register_version("$RCSfile: printer_array.cpp,v $", "$Revision: 1.1 $", "$Date: 2026-12-26 15:00:00 $");
-    namespace P = Dispatch::P;
-    VYR_REGISTER_AS("Printer_array._uprbval_'outBuffer_array", uprbval_outBuffer_array, P::Host, P::Array);
-    VYR_REGISTER_AS("Printer_array._pfbval_'outBufferF_array", pfbval_outBufferF_array, P::Host, P::Array);
-    VYR_REGISTER_AS("Printer_array._upobval1_'outBuffer_string_string_string_funct_array",
-                    upobval1_outBuffer_string_string_string_funct_array, P::Host, P::String, P::String, P::String,
-                    P::Funct, P::Array);
-    VYR_REGISTER_AS("Printer_array._pobval1_'outBufferF_int_string_string_string_funct_array",
-                    pobval1_outBufferF_int_string_string_string_funct_array, P::Host, P::Int, P::String, P::String,
-                    P::String, P::Funct, P::Array);
+    Dispatch::add_kind_cases(kind_cases);
 }
 
 }  // namespace Printer_array

@@ -7,6 +7,8 @@
 #include "core/printer.h"
 #include "core/type.h"
 
+#define VYR_MODULE "Printer_bag"
+
 namespace Printer_bag {
 
 // The entries and occurrences are held for the print: an element function
@@ -64,17 +66,31 @@ Value pobval1_outBufferF_int_string_string_string_funct_bag(Format::Formatter& f
     return Value();
 }
 
+namespace {
+
+// The printers of this module's kinds in the lists of the printing
+// dispatchers.
+std::vector<Dispatch::Def> kind_cases() {
+    namespace P = Dispatch::P;
+    return {
+        {"uprbval", 2, {VYR_MODULE_CASE(uprbval_outBuffer_bag, P::Host, P::Bag)}},
+        {"pfbval", 2, {VYR_MODULE_CASE(pfbval_outBufferF_bag, P::Host, P::Bag)}},
+        {"upobval1",
+         6,
+         {VYR_MODULE_CASE(upobval1_outBuffer_string_string_string_funct_bag, P::Host, P::String, P::String, P::String,
+                          P::Funct, P::Bag)}},
+        {"pobval1",
+         7,
+         {VYR_MODULE_CASE(pobval1_outBufferF_int_string_string_string_funct_bag, P::Host, P::Int, P::String, P::String,
+                          P::String, P::Funct, P::Bag)}},
+    };
+}
+
+}  // namespace
+
 void init() {
     Global::register_version("$RCSfile: printer_bag.cpp,v $", "$Revision: 1.1 $", "$Date: 2026-12-26 16:00:00 $");
-    namespace P = Dispatch::P;
-    VYR_REGISTER_AS("Printer_bag._uprbval_'outBuffer_bag", uprbval_outBuffer_bag, P::Host, P::Bag);
-    VYR_REGISTER_AS("Printer_bag._pfbval_'outBufferF_bag", pfbval_outBufferF_bag, P::Host, P::Bag);
-    VYR_REGISTER_AS("Printer_bag._upobval1_'outBuffer_string_string_string_funct_bag",
-                    upobval1_outBuffer_string_string_string_funct_bag, P::Host, P::String, P::String, P::String,
-                    P::Funct, P::Bag);
-    VYR_REGISTER_AS("Printer_bag._pobval1_'outBufferF_int_string_string_string_funct_bag",
-                    pobval1_outBufferF_int_string_string_string_funct_bag, P::Host, P::Int, P::String, P::String,
-                    P::String, P::Funct, P::Bag);
+    Dispatch::add_kind_cases(kind_cases);
 }
 
 }  // namespace Printer_bag

@@ -7,6 +7,8 @@
 #include "core/global.h"
 #include "core/type.h"
 
+#define VYR_MODULE "Printer_gab"
+
 namespace Printer_gab {
 
 Value uprbval_outBuffer_gab(std::string& b, CollRecord* s) {
@@ -33,17 +35,31 @@ Value pobval1_outBufferF_int_string_string_string_funct_gab(Format::Formatter& f
     return Value();
 }
 
+namespace {
+
+// The printers of this module's kinds in the lists of the printing
+// dispatchers.
+std::vector<Dispatch::Def> kind_cases() {
+    namespace P = Dispatch::P;
+    return {
+        {"uprbval", 2, {VYR_MODULE_CASE(uprbval_outBuffer_gab, P::Host, P::Gab)}},
+        {"pfbval", 2, {VYR_MODULE_CASE(pfbval_outBufferF_gab, P::Host, P::Gab)}},
+        {"upobval1",
+         6,
+         {VYR_MODULE_CASE(upobval1_outBuffer_string_string_string_funct_gab, P::Host, P::String, P::String, P::String,
+                          P::Funct, P::Gab)}},
+        {"pobval1",
+         7,
+         {VYR_MODULE_CASE(pobval1_outBufferF_int_string_string_string_funct_gab, P::Host, P::Int, P::String, P::String,
+                          P::String, P::Funct, P::Gab)}},
+    };
+}
+
+}  // namespace
+
 void init() {
     Global::register_version("$RCSfile: printer_gab.cpp,v $", "$Revision: 1.1 $", "$Date: 2026-12-26 16:00:00 $");
-    namespace P = Dispatch::P;
-    VYR_REGISTER_AS("Printer_gab._uprbval_'outBuffer_gab", uprbval_outBuffer_gab, P::Host, P::Gab);
-    VYR_REGISTER_AS("Printer_gab._pfbval_'outBufferF_gab", pfbval_outBufferF_gab, P::Host, P::Gab);
-    VYR_REGISTER_AS("Printer_gab._upobval1_'outBuffer_string_string_string_funct_gab",
-                    upobval1_outBuffer_string_string_string_funct_gab, P::Host, P::String, P::String, P::String,
-                    P::Funct, P::Gab);
-    VYR_REGISTER_AS("Printer_gab._pobval1_'outBufferF_int_string_string_string_funct_gab",
-                    pobval1_outBufferF_int_string_string_string_funct_gab, P::Host, P::Int, P::String, P::String,
-                    P::String, P::Funct, P::Gab);
+    Dispatch::add_kind_cases(kind_cases);
 }
 
 }  // namespace Printer_gab

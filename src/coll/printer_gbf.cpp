@@ -6,6 +6,8 @@
 #include "core/global.h"
 #include "core/printer.h"
 
+#define VYR_MODULE "Printer_gbf"
+
 namespace Printer_gbf {
 
 namespace {
@@ -123,19 +125,37 @@ Value pobval1_outBufferF_int_string_string_string_funct_gbf(Format::Formatter& f
     return Value();
 }
 
+namespace {
+
+// The printers of this module's kinds in the lists of the printing
+// dispatchers.
+std::vector<Dispatch::Def> kind_cases() {
+    namespace P = Dispatch::P;
+    return {
+        {"uprbval",
+         2,
+         {VYR_MODULE_CASE(uprbval_outBuffer_posgbf, P::Host, P::Posgbf),
+          VYR_MODULE_CASE(uprbval_outBuffer_gbf, P::Host, P::Gbf)}},
+        {"pfbval",
+         2,
+         {VYR_MODULE_CASE(pfbval_outBufferF_posgbf, P::Host, P::Posgbf),
+          VYR_MODULE_CASE(pfbval_outBufferF_gbf, P::Host, P::Gbf)}},
+        {"upobval1",
+         6,
+         {VYR_MODULE_CASE(upobval1_outBuffer_string_string_string_funct_gbf, P::Host, P::String, P::String, P::String,
+                          P::Funct, P::Gbf)}},
+        {"pobval1",
+         7,
+         {VYR_MODULE_CASE(pobval1_outBufferF_int_string_string_string_funct_gbf, P::Host, P::Int, P::String, P::String,
+                          P::String, P::Funct, P::Gbf)}},
+    };
+}
+
+}  // namespace
+
 void init() {
     Global::register_version("$RCSfile: printer_gbf.cpp,v $", "$Revision: 1.1 $", "$Date: 2026-12-26 17:00:00 $");
-    namespace P = Dispatch::P;
-    VYR_REGISTER_AS("Printer_gbf._uprbval_'outBuffer_posgbf", uprbval_outBuffer_posgbf, P::Host, P::Posgbf);
-    VYR_REGISTER_AS("Printer_gbf._pfbval_'outBufferF_posgbf", pfbval_outBufferF_posgbf, P::Host, P::Posgbf);
-    VYR_REGISTER_AS("Printer_gbf._uprbval_'outBuffer_gbf", uprbval_outBuffer_gbf, P::Host, P::Gbf);
-    VYR_REGISTER_AS("Printer_gbf._pfbval_'outBufferF_gbf", pfbval_outBufferF_gbf, P::Host, P::Gbf);
-    VYR_REGISTER_AS("Printer_gbf._upobval1_'outBuffer_string_string_string_funct_gbf",
-                    upobval1_outBuffer_string_string_string_funct_gbf, P::Host, P::String, P::String, P::String,
-                    P::Funct, P::Gbf);
-    VYR_REGISTER_AS("Printer_gbf._pobval1_'outBufferF_int_string_string_string_funct_gbf",
-                    pobval1_outBufferF_int_string_string_string_funct_gbf, P::Host, P::Int, P::String, P::String,
-                    P::String, P::Funct, P::Gbf);
+    Dispatch::add_kind_cases(kind_cases);
 }
 
 }  // namespace Printer_gbf

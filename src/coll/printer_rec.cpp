@@ -5,6 +5,8 @@
 #include "core/global.h"
 #include "core/printer.h"
 
+#define VYR_MODULE "Printer_rec"
+
 namespace Printer_rec {
 
 namespace {
@@ -93,17 +95,31 @@ Value pobval1_outBufferF_int_string_string_string_funct_rec(Format::Formatter& f
     return Value();
 }
 
+namespace {
+
+// The printers of this module's kinds in the lists of the printing
+// dispatchers.
+std::vector<Dispatch::Def> kind_cases() {
+    namespace P = Dispatch::P;
+    return {
+        {"uprbval", 2, {VYR_MODULE_CASE(uprbval_outBuffer_rec, P::Host, P::Rec)}},
+        {"pfbval", 2, {VYR_MODULE_CASE(pfbval_outBufferF_rec, P::Host, P::Rec)}},
+        {"upobval1",
+         6,
+         {VYR_MODULE_CASE(upobval1_outBuffer_string_string_string_funct_rec, P::Host, P::String, P::String, P::String,
+                          P::Funct, P::Rec)}},
+        {"pobval1",
+         7,
+         {VYR_MODULE_CASE(pobval1_outBufferF_int_string_string_string_funct_rec, P::Host, P::Int, P::String, P::String,
+                          P::String, P::Funct, P::Rec)}},
+    };
+}
+
+}  // namespace
+
 void init() {
     Global::register_version("$RCSfile: printer_rec.cpp,v $", "$Revision: 1.1 $", "$Date: 2026-12-26 16:00:00 $");
-    namespace P = Dispatch::P;
-    VYR_REGISTER_AS("Printer_rec._uprbval_'outBuffer_rec", uprbval_outBuffer_rec, P::Host, P::Rec);
-    VYR_REGISTER_AS("Printer_rec._pfbval_'outBufferF_rec", pfbval_outBufferF_rec, P::Host, P::Rec);
-    VYR_REGISTER_AS("Printer_rec._upobval1_'outBuffer_string_string_string_funct_rec",
-                    upobval1_outBuffer_string_string_string_funct_rec, P::Host, P::String, P::String, P::String,
-                    P::Funct, P::Rec);
-    VYR_REGISTER_AS("Printer_rec._pobval1_'outBufferF_int_string_string_string_funct_rec",
-                    pobval1_outBufferF_int_string_string_string_funct_rec, P::Host, P::Int, P::String, P::String,
-                    P::String, P::Funct, P::Rec);
+    Dispatch::add_kind_cases(kind_cases);
 }
 
 }  // namespace Printer_rec

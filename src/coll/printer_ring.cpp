@@ -6,6 +6,8 @@
 #include "core/global.h"
 #include "core/type.h"
 
+#define VYR_MODULE "Printer_ring"
+
 namespace Printer_ring {
 
 Value uprbval_outBuffer_ring(std::string& b, CollRecord* r) {
@@ -38,17 +40,31 @@ Value pobval1_outBufferF_int_string_string_string_funct_ring(Format::Formatter& 
     return Value();
 }
 
+namespace {
+
+// The printers of this module's kinds in the lists of the printing
+// dispatchers.
+std::vector<Dispatch::Def> kind_cases() {
+    namespace P = Dispatch::P;
+    return {
+        {"uprbval", 2, {VYR_MODULE_CASE(uprbval_outBuffer_ring, P::Host, P::Ring)}},
+        {"pfbval", 2, {VYR_MODULE_CASE(pfbval_outBufferF_ring, P::Host, P::Ring)}},
+        {"upobval1",
+         6,
+         {VYR_MODULE_CASE(upobval1_outBuffer_string_string_string_funct_ring, P::Host, P::String, P::String, P::String,
+                          P::Funct, P::Ring)}},
+        {"pobval1",
+         7,
+         {VYR_MODULE_CASE(pobval1_outBufferF_int_string_string_string_funct_ring, P::Host, P::Int, P::String, P::String,
+                          P::String, P::Funct, P::Ring)}},
+    };
+}
+
+}  // namespace
+
 void init() {
     Global::register_version("$RCSfile: printer_ring.cpp,v $", "$Revision: 1.1 $", "$Date: 2026-12-26 15:00:00 $");
-    namespace P = Dispatch::P;
-    VYR_REGISTER_AS("Printer_ring._uprbval_'outBuffer_ring", uprbval_outBuffer_ring, P::Host, P::Ring);
-    VYR_REGISTER_AS("Printer_ring._pfbval_'outBufferF_ring", pfbval_outBufferF_ring, P::Host, P::Ring);
-    VYR_REGISTER_AS("Printer_ring._upobval1_'outBuffer_string_string_string_funct_ring",
-                    upobval1_outBuffer_string_string_string_funct_ring, P::Host, P::String, P::String, P::String,
-                    P::Funct, P::Ring);
-    VYR_REGISTER_AS("Printer_ring._pobval1_'outBufferF_int_string_string_string_funct_ring",
-                    pobval1_outBufferF_int_string_string_string_funct_ring, P::Host, P::Int, P::String, P::String,
-                    P::String, P::Funct, P::Ring);
+    Dispatch::add_kind_cases(kind_cases);
 }
 
 }  // namespace Printer_ring

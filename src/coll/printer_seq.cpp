@@ -7,6 +7,8 @@
 #include "core/printer.h"
 #include "core/type.h"
 
+#define VYR_MODULE "Printer_seq"
+
 namespace Printer_seq {
 
 namespace E = Elem_array;
@@ -101,17 +103,31 @@ Value pobval1_outBufferF_int_string_string_string_funct_seq(Format::Formatter& f
     return Value();
 }
 
+namespace {
+
+// The printers of this module's kinds in the lists of the printing
+// dispatchers.
+std::vector<Dispatch::Def> kind_cases() {
+    namespace P = Dispatch::P;
+    return {
+        {"uprbval", 2, {VYR_MODULE_CASE(uprbval_outBuffer_seq, P::Host, P::Seq)}},
+        {"pfbval", 2, {VYR_MODULE_CASE(pfbval_outBufferF_seq, P::Host, P::Seq)}},
+        {"upobval1",
+         6,
+         {VYR_MODULE_CASE(upobval1_outBuffer_string_string_string_funct_seq, P::Host, P::String, P::String, P::String,
+                          P::Funct, P::Seq)}},
+        {"pobval1",
+         7,
+         {VYR_MODULE_CASE(pobval1_outBufferF_int_string_string_string_funct_seq, P::Host, P::Int, P::String, P::String,
+                          P::String, P::Funct, P::Seq)}},
+    };
+}
+
+}  // namespace
+
 void init() {
     Global::register_version("$RCSfile: printer_seq.cpp,v $", "$Revision: 1.1 $", "$Date: 2026-12-26 15:00:00 $");
-    namespace P = Dispatch::P;
-    VYR_REGISTER_AS("Printer_seq._uprbval_'outBuffer_seq", uprbval_outBuffer_seq, P::Host, P::Seq);
-    VYR_REGISTER_AS("Printer_seq._pfbval_'outBufferF_seq", pfbval_outBufferF_seq, P::Host, P::Seq);
-    VYR_REGISTER_AS("Printer_seq._upobval1_'outBuffer_string_string_string_funct_seq",
-                    upobval1_outBuffer_string_string_string_funct_seq, P::Host, P::String, P::String, P::String,
-                    P::Funct, P::Seq);
-    VYR_REGISTER_AS("Printer_seq._pobval1_'outBufferF_int_string_string_string_funct_seq",
-                    pobval1_outBufferF_int_string_string_string_funct_seq, P::Host, P::Int, P::String, P::String,
-                    P::String, P::Funct, P::Seq);
+    Dispatch::add_kind_cases(kind_cases);
 }
 
 }  // namespace Printer_seq

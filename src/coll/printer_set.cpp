@@ -6,6 +6,8 @@
 #include "core/global.h"
 #include "core/type.h"
 
+#define VYR_MODULE "Printer_set"
+
 namespace Printer_set {
 
 namespace {
@@ -44,17 +46,31 @@ Value pobval1_outBufferF_int_string_string_string_funct_set(Format::Formatter& f
     return Value();
 }
 
+namespace {
+
+// The printers of this module's kinds in the lists of the printing
+// dispatchers.
+std::vector<Dispatch::Def> kind_cases() {
+    namespace P = Dispatch::P;
+    return {
+        {"uprbval", 2, {VYR_MODULE_CASE(uprbval_outBuffer_set, P::Host, P::Set)}},
+        {"pfbval", 2, {VYR_MODULE_CASE(pfbval_outBufferF_set, P::Host, P::Set)}},
+        {"upobval1",
+         6,
+         {VYR_MODULE_CASE(upobval1_outBuffer_string_string_string_funct_set, P::Host, P::String, P::String, P::String,
+                          P::Funct, P::Set)}},
+        {"pobval1",
+         7,
+         {VYR_MODULE_CASE(pobval1_outBufferF_int_string_string_string_funct_set, P::Host, P::Int, P::String, P::String,
+                          P::String, P::Funct, P::Set)}},
+    };
+}
+
+}  // namespace
+
 void init() {
     Global::register_version("$RCSfile: printer_set.cpp,v $", "$Revision: 1.1 $", "$Date: 2026-12-26 16:00:00 $");
-    namespace P = Dispatch::P;
-    VYR_REGISTER_AS("Printer_set._uprbval_'outBuffer_set", uprbval_outBuffer_set, P::Host, P::Set);
-    VYR_REGISTER_AS("Printer_set._pfbval_'outBufferF_set", pfbval_outBufferF_set, P::Host, P::Set);
-    VYR_REGISTER_AS("Printer_set._upobval1_'outBuffer_string_string_string_funct_set",
-                    upobval1_outBuffer_string_string_string_funct_set, P::Host, P::String, P::String, P::String,
-                    P::Funct, P::Set);
-    VYR_REGISTER_AS("Printer_set._pobval1_'outBufferF_int_string_string_string_funct_set",
-                    pobval1_outBufferF_int_string_string_string_funct_set, P::Host, P::Int, P::String, P::String,
-                    P::String, P::Funct, P::Set);
+    Dispatch::add_kind_cases(kind_cases);
 }
 
 }  // namespace Printer_set

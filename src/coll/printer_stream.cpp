@@ -3,6 +3,8 @@
 #include "builtins/dispatch.h"
 #include "coll/core_stream.h"
 
+#define VYR_MODULE "Printer_stream"
+
 namespace Printer_stream {
 
 namespace {
@@ -33,16 +35,28 @@ Value pobval1_outBufferF_int_string_string_string_funct_stream(Format::Formatter
     return pfbval_outBufferF_stream(f, s);
 }
 
-void init() {
+namespace {
+
+// The printers of this module's kinds in the lists of the printing
+// dispatchers.
+std::vector<Dispatch::Def> kind_cases() {
     namespace P = Dispatch::P;
-    VYR_REGISTER_AS("Printer_stream._uprbval_'outBuffer_stream", uprbval_outBuffer_stream, P::Host, P::Stream);
-    VYR_REGISTER_AS("Printer_stream._pfbval_'outBufferF_stream", pfbval_outBufferF_stream, P::Host, P::Stream);
-    VYR_REGISTER_AS("Printer_stream._upobval1_'outBuffer_string_string_string_funct_stream",
-                    upobval1_outBuffer_string_string_string_funct_stream, P::Host, P::String, P::String, P::String,
-                    P::Funct, P::Stream);
-    VYR_REGISTER_AS("Printer_stream._pobval1_'outBufferF_int_string_string_string_funct_stream",
-                    pobval1_outBufferF_int_string_string_string_funct_stream, P::Host, P::Int, P::String, P::String,
-                    P::String, P::Funct, P::Stream);
+    return {
+        {"uprbval", 2, {VYR_MODULE_CASE(uprbval_outBuffer_stream, P::Host, P::Stream)}},
+        {"pfbval", 2, {VYR_MODULE_CASE(pfbval_outBufferF_stream, P::Host, P::Stream)}},
+        {"upobval1",
+         6,
+         {VYR_MODULE_CASE(upobval1_outBuffer_string_string_string_funct_stream, P::Host, P::String, P::String,
+                          P::String, P::Funct, P::Stream)}},
+        {"pobval1",
+         7,
+         {VYR_MODULE_CASE(pobval1_outBufferF_int_string_string_string_funct_stream, P::Host, P::Int, P::String,
+                          P::String, P::String, P::Funct, P::Stream)}},
+    };
 }
+
+}  // namespace
+
+void init() { Dispatch::add_kind_cases(kind_cases); }
 
 }  // namespace Printer_stream

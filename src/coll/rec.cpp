@@ -295,6 +295,21 @@ Value subColor_rec_rec(CollRecord* a, CollRecord* b) {
     return combine(a, b, sub_missing(), [](double x, double y) { return x - y; });
 }
 
+namespace {
+
+// The cases of this module's kinds in the lists of the builtins every kind
+// may serve.
+std::vector<Dispatch::Def> kind_cases() {
+    namespace P = Dispatch::P;
+    return {
+        {"val2bool", 1, {VYR_MODULE_CASE(val2bool_rec, P::Rec)}},
+        {"add", 2, {VYR_MODULE_CASE(add_rec_rec, P::Rec, P::Rec)}},
+        {"compareVyrVal", 2, {VYR_MODULE_CASE(compareVyrVal_rec_rec, P::Rec, P::Rec)}},
+    };
+}
+
+}  // namespace
+
 void init() {
     Global::register_version("$RCSfile: rec.cpp,v $", "$Revision: 1.1 $", "$Date: 2026-12-26 16:00:00 $");
     Type::TypeDescriptor* t = Type_rec::record();
@@ -304,13 +319,10 @@ void init() {
 
     namespace P = Dispatch::P;
     VYR_REGISTER(empty_rec, P::Rec);
-    VYR_REGISTER(val2bool_rec, P::Rec);
     VYR_REGISTER(size_rec, P::Rec);
     VYR_REGISTER(hd_rec, P::Rec);
     VYR_REGISTER(tl_rec, P::Rec);
     VYR_REGISTER(take_rec_any, P::Rec, P::Any);
-    VYR_REGISTER(add_rec_rec, P::Rec, P::Rec);
-    VYR_REGISTER(compareVyrVal_rec_rec, P::Rec, P::Rec);
     VYR_REGISTER(sequify_rec, P::Rec);
     VYR_REGISTER(shape_rec, P::Rec);
     VYR_REGISTER(map_funct_rec, P::Funct, P::Rec);
@@ -322,6 +334,8 @@ void init() {
     VYR_REGISTER(forall_funct_rec, P::Funct, P::Rec);
     VYR_REGISTER(exists_funct_rec, P::Funct, P::Rec);
     VYR_REGISTER(filter_funct_rec, P::Funct, P::Rec);
+
+    Dispatch::add_kind_cases(kind_cases);
 }
 
 }  // namespace Rec

@@ -162,6 +162,17 @@ Value partition_int_ring(int32_t k, CollRecord* r) {
 
 namespace {
 
+// The cases of this module's kinds in the lists of the builtins every kind
+// may serve.
+std::vector<Dispatch::Def> kind_cases() {
+    namespace P = Dispatch::P;
+    return {
+        {"val2bool", 1, {VYR_MODULE_CASE(val2bool_ring, P::Ring)}},
+        {"random", 1, {VYR_MODULE_CASE(random_ring, P::Ring)}},
+        {"compareVyrVal", 2, {VYR_MODULE_CASE(compareVyrVal_ring_ring, P::Ring, P::Ring)}},
+    };
+}
+
 void register_implementations() {
     namespace P = Dispatch::P;
     VYR_REGISTER(ringify_seq, P::Seq);
@@ -180,17 +191,14 @@ void register_implementations() {
     VYR_REGISTER(size_ring, P::Ring);
     VYR_REGISTER(empty_ring, P::Ring);
     VYR_REGISTER(take_ring_int, P::Ring, P::Int);
-    VYR_REGISTER(val2bool_ring, P::Ring);
     VYR_REGISTER(hd_ring, P::Ring);
     VYR_REGISTER(last_ring, P::Ring);
     VYR_REGISTER(tl_ring, P::Ring);
     VYR_REGISTER(left_ring_int, P::Ring, P::Int);
     VYR_REGISTER(right_ring_int, P::Ring, P::Int);
     VYR_REGISTER(neighbors_ring_int, P::Ring, P::Int);
-    VYR_REGISTER(random_ring, P::Ring);
     VYR_REGISTER(member_any_ring, P::Any, P::Ring);
     VYR_REGISTER(count_any_ring, P::Any, P::Ring);
-    VYR_REGISTER(compareVyrVal_ring_ring, P::Ring, P::Ring);
     VYR_REGISTER(map_funct_ring, P::Funct, P::Ring);
     VYR_REGISTER(mapindexed_funct_ring, P::Funct, P::Ring);
     VYR_REGISTER(iter_funct_ring, P::Funct, P::Ring);
@@ -202,6 +210,8 @@ void register_implementations() {
     VYR_REGISTER(filter_funct_ring, P::Funct, P::Ring);
     VYR_REGISTER(partition_funct_ring, P::Funct, P::Ring);
     VYR_REGISTER(partition_int_ring, P::Int, P::Ring);
+
+    Dispatch::add_kind_cases(kind_cases);
 }
 
 }  // namespace

@@ -7,6 +7,21 @@
 
 namespace Seq {
 
+namespace {
+
+// The cases of this module's kinds in the lists of the builtins every kind
+// may serve.
+std::vector<Dispatch::Def> kind_cases() {
+    namespace P = Dispatch::P;
+    return {
+        {"val2bool", 1, {VYR_MODULE_CASE(val2bool_seq, P::Seq)}},
+        {"compareVyrVal", 2, {VYR_MODULE_CASE(compareVyrVal_seq_seq, P::Seq, P::Seq)}},
+        {"random", 1, {VYR_MODULE_CASE(random_seq, P::Seq)}},
+    };
+}
+
+}  // namespace
+
 void register_implementations() {
     namespace P = Dispatch::P;
     // construction and conversion
@@ -25,13 +40,10 @@ void register_implementations() {
     VYR_REGISTER(iota_int_seq, P::Int, P::Seq);
     VYR_REGISTER(shape_seq, P::Seq);
     // queries
-    VYR_REGISTER(val2bool_seq, P::Seq);
     VYR_REGISTER(size_seq, P::Seq);
     VYR_REGISTER(empty_seq, P::Seq);
     VYR_REGISTER(count_any_seq, P::Any, P::Seq);
     VYR_REGISTER(member_any_seq, P::Any, P::Seq);
-    VYR_REGISTER(compareVyrVal_seq_seq, P::Seq, P::Seq);
-    VYR_REGISTER(random_seq, P::Seq);
     VYR_REGISTER(hd_seq, P::Seq);
     VYR_REGISTER(tl_seq, P::Seq);
     VYR_REGISTER(last_seq, P::Seq);
@@ -77,6 +89,8 @@ void register_implementations() {
     VYR_REGISTER(transpose_seq, P::Seq);
     VYR_REGISTER(outerproduct_funct_funct_seq_seq, P::Funct, P::Funct, P::Seq, P::Seq);
     VYR_REGISTER(scalarproduct_seq_seq, P::Seq, P::Seq);
+
+    Dispatch::add_kind_cases(kind_cases);
 }
 
 }  // namespace Seq

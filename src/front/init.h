@@ -4,7 +4,8 @@
 // It lives in the top layer, beside main, because it names every module of
 // every layer; no lower layer calls it.  A new module adds its row here, at
 // the place its uses require.  A module whose layer gives the cases of a
-// builtin family (Dispatch::add_family) or registers implementations by name
+// builtin family (Dispatch::add_family), the cases of its kinds
+// (Dispatch::add_kind_cases) or registers implementations by name
 // (Dispatch::register_impl) comes before the row of Dispatch, so that the
 // dispatch compiles its cases with the others; the last row checks that
 // every registered implementation name is used by some case (a misspelt name

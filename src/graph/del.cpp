@@ -273,6 +273,19 @@ Value voronoiarea_del(CollRecord* g) {
 
 // ---- registration ----
 
+namespace {
+
+// The cases of this module's kinds in the lists of the builtins every kind
+// may serve.
+std::vector<Dispatch::Def> kind_cases() {
+    namespace P = Dispatch::P;
+    return {
+        {"compareVyrVal", 2, {VYR_MODULE_CASE(compareVyrVal_del_del, P::Del, P::Del)}},
+    };
+}
+
+}  // namespace
+
 void init() {
     Global::register_version("$RCSfile: del.cpp,v $", "$Revision: 1.1 $", "$Date: 2027-01-05 10:00:00 $");
     static const std::string no_options;
@@ -307,10 +320,11 @@ void init() {
     VYR_REGISTER(bagify_del, P::Del);
     VYR_REGISTER(sequify_del, P::Del);
     VYR_REGISTER(grfify_del, P::Del);
-    VYR_REGISTER(compareVyrVal_del_del, P::Del, P::Del);
     VYR_REGISTER(isomorphism_del_del, P::Del, P::Del);
     VYR_REGISTER(voronoi_del_bool, P::Del, P::Bool);
     VYR_REGISTER(voronoiarea_del, P::Del);
+
+    Dispatch::add_kind_cases(kind_cases);
 }
 
 }  // namespace Del

@@ -189,6 +189,21 @@ Value iterindexed_funct_geoprox(Funct* f, CollRecord* g) {
 
 // ---- registration ----
 
+namespace {
+
+// The cases of this module's kinds in the lists of the builtins every kind
+// may serve.
+std::vector<Dispatch::Def> kind_cases() {
+    namespace P = Dispatch::P;
+    return {
+        {"compareVyrVal", 2, {VYR_MODULE_CASE(compareVyrVal_geoprox_geoprox, P::Geoprox, P::Geoprox)}},
+        {"val2bool", 1, {VYR_MODULE_CASE(val2bool_geoprox, P::Geoprox)}},
+        {"random", 1, {VYR_MODULE_CASE(random_geoprox, P::Geoprox)}},
+    };
+}
+
+}  // namespace
+
 void init() {
     namespace P = Dispatch::P;
     VYR_REGISTER(cons_any_geoprox, P::Any, P::Geoprox);
@@ -200,13 +215,10 @@ void init() {
     VYR_REGISTER(sequify_geoprox, P::Geoprox);
     VYR_REGISTER(bagify_geoprox, P::Geoprox);
     VYR_REGISTER(grfify_geoprox, P::Geoprox);
-    VYR_REGISTER(compareVyrVal_geoprox_geoprox, P::Geoprox, P::Geoprox);
-    VYR_REGISTER(val2bool_geoprox, P::Geoprox);
     VYR_REGISTER(size_geoprox, P::Geoprox);
     VYR_REGISTER(empty_geoprox, P::Geoprox);
     VYR_REGISTER(count_any_geoprox, P::Any, P::Geoprox);
     VYR_REGISTER(member_any_geoprox, P::Any, P::Geoprox);
-    VYR_REGISTER(random_geoprox, P::Geoprox);
     VYR_REGISTER(take_geoprox_int, P::Geoprox, P::Int);
     VYR_REGISTER(neighbors_geoprox_int, P::Geoprox, P::Int);
     VYR_REGISTER(neighborspos_geoprox_int, P::Geoprox, P::Int);
@@ -216,6 +228,8 @@ void init() {
     VYR_REGISTER(mapindexed_funct_geoprox, P::Funct, P::Geoprox);
     VYR_REGISTER(iter_funct_geoprox, P::Funct, P::Geoprox);
     VYR_REGISTER(iterindexed_funct_geoprox, P::Funct, P::Geoprox);
+
+    Dispatch::add_kind_cases(kind_cases);
 }
 
 }  // namespace Geoprox

@@ -263,6 +263,15 @@ Value compareVyrVal_grf_grf(CollRecord* a, CollRecord* b) {
 
 namespace {
 
+// The cases of this module's kinds in the lists of the builtins every kind
+// may serve.
+std::vector<Dispatch::Def> kind_cases() {
+    namespace P = Dispatch::P;
+    return {
+        {"compareVyrVal", 2, {VYR_MODULE_CASE(compareVyrVal_grf_grf, P::Grf, P::Grf)}},
+    };
+}
+
 void register_implementations() {
     namespace P = Dispatch::P;
     VYR_REGISTER(size_grf, P::Grf);
@@ -294,7 +303,8 @@ void register_implementations() {
     VYR_REGISTER(merge_funct_grf_grf, P::Funct, P::Grf, P::Grf);
     VYR_REGISTER(join_grf_grf, P::Grf, P::Grf);
     VYR_REGISTER(isomorphism_grf_grf, P::Grf, P::Grf);
-    VYR_REGISTER(compareVyrVal_grf_grf, P::Grf, P::Grf);
+
+    Dispatch::add_kind_cases(kind_cases);
 }
 
 }  // namespace

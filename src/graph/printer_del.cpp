@@ -11,6 +11,8 @@
 #include "graph/core_del.h"
 #include "graph/printer_graph_generique.h"
 
+#define VYR_MODULE "Printer_del"
+
 namespace Printer_del {
 
 namespace {
@@ -61,14 +63,27 @@ Value pobval1_outBufferF_int_string_string_string_funct_del(Format::Formatter& f
     return Value();
 }
 
+namespace {
+
+// The printers of this module's kinds in the lists of the printing
+// dispatchers.
+std::vector<Dispatch::Def> kind_cases() {
+    namespace P = Dispatch::P;
+    return {
+        {"uprbval", 2, {VYR_MODULE_CASE(uprbval_outBuffer_del, P::Host, P::Del)}},
+        {"pfbval", 2, {VYR_MODULE_CASE(pfbval_outBufferF_del, P::Host, P::Del)}},
+        {"pobval1",
+         7,
+         {VYR_MODULE_CASE(pobval1_outBufferF_int_string_string_string_funct_del, P::Host, P::Int, P::String, P::String,
+                          P::String, P::Funct, P::Del)}},
+    };
+}
+
+}  // namespace
+
 void init() {
     Global::register_version("$RCSfile: printer_del.cpp,v $", "$Revision: 1.1 $", "$Date: 2027-01-05 10:00:00 $");
-    namespace P = Dispatch::P;
-    VYR_REGISTER_AS("Printer_del._uprbval_'outBuffer_del", uprbval_outBuffer_del, P::Host, P::Del);
-    VYR_REGISTER_AS("Printer_del._pfbval_'outBufferF_del", pfbval_outBufferF_del, P::Host, P::Del);
-    VYR_REGISTER_AS("Printer_del._pobval1_'outBufferF_int_string_string_string_funct_del",
-                    pobval1_outBufferF_int_string_string_string_funct_del, P::Host, P::Int, P::String, P::String,
-                    P::String, P::Funct, P::Del);
+    Dispatch::add_kind_cases(kind_cases);
 }
 
 }  // namespace Printer_del

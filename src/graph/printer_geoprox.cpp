@@ -7,6 +7,8 @@
 #include "graph/core_geoprox.h"
 #include "graph/printer_graph_generique.h"
 
+#define VYR_MODULE "Printer_geoprox"
+
 namespace Printer_geoprox {
 
 namespace {
@@ -41,13 +43,24 @@ Value pobval1_outBufferF_int_string_string_string_funct_geoprox(Format::Formatte
     return Value();
 }
 
-void init() {
+namespace {
+
+// The printers of this module's kinds in the lists of the printing
+// dispatchers.
+std::vector<Dispatch::Def> kind_cases() {
     namespace P = Dispatch::P;
-    VYR_REGISTER_AS("Printer_geoprox._uprbval_'outBuffer_geoprox", uprbval_outBuffer_geoprox, P::Host, P::Geoprox);
-    VYR_REGISTER_AS("Printer_geoprox._pfbval_'outBufferF_geoprox", pfbval_outBufferF_geoprox, P::Host, P::Geoprox);
-    VYR_REGISTER_AS("Printer_geoprox._pobval1_'outBufferF_int_string_string_string_funct_geoprox",
-                    pobval1_outBufferF_int_string_string_string_funct_geoprox, P::Host, P::Int, P::String, P::String,
-                    P::String, P::Funct, P::Geoprox);
+    return {
+        {"uprbval", 2, {VYR_MODULE_CASE(uprbval_outBuffer_geoprox, P::Host, P::Geoprox)}},
+        {"pfbval", 2, {VYR_MODULE_CASE(pfbval_outBufferF_geoprox, P::Host, P::Geoprox)}},
+        {"pobval1",
+         7,
+         {VYR_MODULE_CASE(pobval1_outBufferF_int_string_string_string_funct_geoprox, P::Host, P::Int, P::String,
+                          P::String, P::String, P::Funct, P::Geoprox)}},
+    };
 }
+
+}  // namespace
+
+void init() { Dispatch::add_kind_cases(kind_cases); }
 
 }  // namespace Printer_geoprox

@@ -8,6 +8,8 @@
 #include "core/type.h"
 #include "graph/core_grf.h"
 
+#define VYR_MODULE "Printer_grf"
+
 namespace Printer_grf {
 
 using Core_grf::Graph;
@@ -107,14 +109,33 @@ Value pobval_outBufferF_int_string_string_string_funct_grf(Format::Formatter& f,
     return Value();
 }
 
+namespace {
+
+// The printers of this module's kinds in the lists of the printing
+// dispatchers.
+std::vector<Dispatch::Def> kind_cases() {
+    namespace P = Dispatch::P;
+    return {
+        {"uprbval", 2, {VYR_MODULE_CASE(uprbval_outBuffer_grf, P::Host, P::Grf)}},
+        {"pfbval", 2, {VYR_MODULE_CASE(pfbval_outBufferF_grf, P::Host, P::Grf)}},
+    };
+}
+
+// pobval, the formatted printing of graphs.
+std::vector<Dispatch::Def> io_defs() {
+    namespace P = Dispatch::P;
+    return {{"pobval",
+             7,
+             {VYR_MODULE_CASE(pobval_outBufferF_int_string_string_string_funct_grf, P::Host, P::Int, P::String,
+                              P::String, P::String, P::Funct, P::Grf)}}};
+}
+
+}  // namespace
+
 void init() {
     Global::register_version("$RCSfile: printer_grf.cpp,v $", "$Revision: 1.1 $", "$Date: 2026-12-28 15:00:00 $");
-    namespace P = Dispatch::P;
-    VYR_REGISTER_AS("Printer_grf._uprbval_'outBuffer_grf", uprbval_outBuffer_grf, P::Host, P::Grf);
-    VYR_REGISTER_AS("Printer_grf._pfbval_'outBufferF_grf", pfbval_outBufferF_grf, P::Host, P::Grf);
-    VYR_REGISTER_AS("Printer_grf._pobval_'outBufferF_int_string_string_string_funct_grf",
-                    pobval_outBufferF_int_string_string_string_funct_grf, P::Host, P::Int, P::String, P::String,
-                    P::String, P::Funct, P::Grf);
+    Dispatch::add_kind_cases(kind_cases);
+    Dispatch::add_family(Dispatch::Family::Io, io_defs);
 }
 
 }  // namespace Printer_grf

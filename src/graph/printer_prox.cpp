@@ -8,6 +8,8 @@
 #include "graph/core_prox.h"
 #include "graph/printer_graph_generique.h"
 
+#define VYR_MODULE "Printer_prox"
+
 namespace Printer_prox {
 
 Value uprbval_outBuffer_prox(std::string& b, CollRecord* g) {
@@ -31,14 +33,27 @@ Value pobval1_outBufferF_int_string_string_string_funct_prox(Format::Formatter& 
     return Value();
 }
 
+namespace {
+
+// The printers of this module's kinds in the lists of the printing
+// dispatchers.
+std::vector<Dispatch::Def> kind_cases() {
+    namespace P = Dispatch::P;
+    return {
+        {"uprbval", 2, {VYR_MODULE_CASE(uprbval_outBuffer_prox, P::Host, P::Prox)}},
+        {"pfbval", 2, {VYR_MODULE_CASE(pfbval_outBufferF_prox, P::Host, P::Prox)}},
+        {"pobval1",
+         7,
+         {VYR_MODULE_CASE(pobval1_outBufferF_int_string_string_string_funct_prox, P::Host, P::Int, P::String, P::String,
+                          P::String, P::Funct, P::Prox)}},
+    };
+}
+
+}  // namespace
+
 void init() {
     Global::register_version("$RCSfile: printer_prox.cpp,v $", "$Revision: 1.1 $", "$Date: 2027-01-05 10:00:00 $");
-    namespace P = Dispatch::P;
-    VYR_REGISTER_AS("Printer_prox._uprbval_'outBuffer_prox", uprbval_outBuffer_prox, P::Host, P::Prox);
-    VYR_REGISTER_AS("Printer_prox._pfbval_'outBufferF_prox", pfbval_outBufferF_prox, P::Host, P::Prox);
-    VYR_REGISTER_AS("Printer_prox._pobval1_'outBufferF_int_string_string_string_funct_prox",
-                    pobval1_outBufferF_int_string_string_string_funct_prox, P::Host, P::Int, P::String, P::String,
-                    P::String, P::Funct, P::Prox);
+    Dispatch::add_kind_cases(kind_cases);
 }
 
 }  // namespace Printer_prox

@@ -103,6 +103,19 @@ Value isomorphism_prox_prox(CollRecord* a, CollRecord* b) {
 
 // ---- registration ----
 
+namespace {
+
+// The cases of this module's kinds in the lists of the builtins every kind
+// may serve.
+std::vector<Dispatch::Def> kind_cases() {
+    namespace P = Dispatch::P;
+    return {
+        {"compareVyrVal", 2, {VYR_MODULE_CASE(compareVyrVal_prox_prox, P::Prox, P::Prox)}},
+    };
+}
+
+}  // namespace
+
 void init() {
     Global::register_version("$RCSfile: prox.cpp,v $", "$Revision: 1.1 $", "$Date: 2027-01-05 10:00:00 $");
     namespace P = Dispatch::P;
@@ -133,8 +146,9 @@ void init() {
     VYR_REGISTER(bagify_prox, P::Prox);
     VYR_REGISTER(sequify_prox, P::Prox);
     VYR_REGISTER(grfify_prox, P::Prox);
-    VYR_REGISTER(compareVyrVal_prox_prox, P::Prox, P::Prox);
     VYR_REGISTER(isomorphism_prox_prox, P::Prox, P::Prox);
+
+    Dispatch::add_kind_cases(kind_cases);
 }
 
 }  // namespace Prox

@@ -116,15 +116,20 @@ TEST_F(DispatchTest, CaseListsAgreeWithTheIndex) {
             ASSERT_NE(c.impl, nullptr);
             if (std::string(c.impl) != "Core_dchain.compare_dcell") EXPECT_EQ(member_of(c.impl), wanted);
         }
-        // "never" in the index exactly when no kinds reach the failure.
-        EXPECT_EQ(Dispatch::can_reach_failure(*b), info.can_fail);
+        // What fails in the index fails here too; what never fails may need
+        // the kinds' cases, which come with their modules (the whole
+        // system's start-up checks it).
+        if (info.can_fail) EXPECT_TRUE(Dispatch::can_reach_failure(*b));
     }
-    // Every builtin of this layer's families has its case list; the
-    // families of higher layers may come in parts.
+    // Every builtin of this layer's families has its case list, but for the
+    // stream builtins and the formatted printing of graphs, which the
+    // modules of their kinds give; the families of higher layers may come in
+    // parts.
+    const std::set<std::string> of_their_kinds = {"pause", "play", "pobval", "run", "stop", "stream"};
     int own = 0;
     for (int i = 0; i < Dispatch_sig::kBuiltinCount; ++i) {
         const Dispatch_sig::BuiltinInfo& info = Dispatch_sig::builtin_index[i];
-        if (!own_family(info.family)) continue;
+        if (!own_family(info.family) || of_their_kinds.count(info.name)) continue;
         ++own;
         EXPECT_TRUE(seen.count(info.name)) << info.name << " has no case list";
     }
@@ -150,31 +155,26 @@ TEST_F(DispatchTest, TheIndexItself) {
     EXPECT_EQ(never, 52);
 }
 
-int selected(const char* name, std::vector<Kind> kinds) {
+// The implementation selected for these kinds, or "" for the failure.
+std::string selected(const char* name, std::vector<Kind> kinds) {
     const Dispatch::Builtin* b = Dispatch::find_builtin(name);
-    return Dispatch::select_case(*b, kinds.data()) + 1;  // 1-based, as the case tables count
+    int c = Dispatch::select_case(*b, kinds.data());
+    return c < 0 ? "" : b->cases[static_cast<size_t>(c)].impl;
 }
 
 TEST_F(DispatchTest, FirstMatchWins) {
-    EXPECT_EQ(selected("add", {Kind::Gab, Kind::String}), 19);
-    EXPECT_EQ(selected("add", {Kind::String, Kind::Gab}), 11);
-    EXPECT_EQ(selected("add", {Kind::Symbol, Kind::Undef}), 14);
-    EXPECT_EQ(selected("add", {Kind::Int, Kind::Bool}), 26);
-    EXPECT_EQ(selected("add", {Kind::Int, Kind::String}), 24);
-    // An int times anything not listed builds a bag; true * 3 does not.
-    const Dispatch::Builtin* mult = Dispatch::find_builtin("mult");
-    EXPECT_STREQ(mult->cases[selected("mult", {Kind::Int, Kind::Acell}) - 1].impl, "Bag._mult_int_any");
-    EXPECT_STREQ(mult->cases[selected("mult", {Kind::Int, Kind::String}) - 1].impl, "Bag._mult_int_any");
-    EXPECT_STREQ(mult->cases[selected("mult", {Kind::Bool, Kind::Int}) - 1].impl, "Scalar::mult_any_any");
-    EXPECT_STREQ(mult->cases[selected("mult", {Kind::Bool, Kind::Acell}) - 1].impl, "Achain._mult_any_acell");
-    const Dispatch::Builtin* pow = Dispatch::find_builtin("pow");
-    EXPECT_STREQ(pow->cases[selected("pow", {Kind::Bint, Kind::Float}) - 1].impl, "Scalar::pow_any_any");
-    EXPECT_EQ(selected("floor", {Kind::Int}), 0);
-    EXPECT_EQ(selected("atan2", {Kind::Int, Kind::Bint}), 0);
-    EXPECT_EQ(selected("val2bool", {Kind::Gbf}), 0);
-    EXPECT_EQ(selected("pobval1", {Kind::Undef, Kind::Int, Kind::String, Kind::String, Kind::String, Kind::Funct,
-                                   Kind::Dcell}),
-              0);
+    EXPECT_EQ(selected("add", {Kind::String, Kind::Gab}), "Scalar::add_string_any");
+    EXPECT_EQ(selected("add", {Kind::Symbol, Kind::Undef}), "Scalar::add_symbol_undef");
+    EXPECT_EQ(selected("add", {Kind::Int, Kind::Bool}), "Scalar::add_any_any");
+    EXPECT_EQ(selected("add", {Kind::Int, Kind::String}), "Scalar::add_any_string");
+    EXPECT_EQ(selected("mult", {Kind::Bool, Kind::Int}), "Scalar::mult_any_any");
+    EXPECT_EQ(selected("pow", {Kind::Bint, Kind::Float}), "Scalar::pow_any_any");
+    EXPECT_EQ(selected("floor", {Kind::Int}), "");
+    EXPECT_EQ(selected("atan2", {Kind::Int, Kind::Bint}), "");
+    EXPECT_EQ(selected("val2bool", {Kind::Gbf}), "");
+    EXPECT_EQ(selected("pobval1",
+                       {Kind::Undef, Kind::Int, Kind::String, Kind::String, Kind::String, Kind::Funct, Kind::Dcell}),
+              "");
 }
 
 TEST_F(DispatchTest, BuiltinsThroughTheForwardTable) {
@@ -291,20 +291,25 @@ TEST_F(DispatchTest, TheDispatchFailure) {
 }
 
 TEST_F(DispatchTest, MissingImplementationsAreLoud) {
-    // Rec values do not exist yet here; a posgbf payload stands for any
-    // value whose module has not registered its implementations.
-    Value p = Value::payload(Kind::Posgbf, new Payload());
+    // The channels' module, which registers the collection printing, is not
+    // started here.
+    Value f = Valeur::fun_1([](const Value& x) { return x; });
+    auto print = [&f] {
+        return Dispatch_sig::printcoll(Value::string("stdout"), Value::of_int(1), f, Value::of_int(2), Value::of_int(3),
+                                       Value::of_int(4));
+    };
     try {
-        Dispatch_sig::add(p, p);
+        print();
         FAIL() << "no failure";
     } catch (const Global::Erreur& e) {
         EXPECT_EQ(e.msg,
-                  "internal error: dispatch function add, case: posgbf * posgbf: the implementation "
-                  "Gbf._add_posgbf_posgbf is not available");
+                  "internal error: dispatch function printcoll, case: string * int * funct * int * int * int: the "
+                  "implementation Input_output._printcoll_string_any_funct_any_any_any is not available");
     }
     // Once the module registers it, the case works.
-    Dispatch::register_impl("Gbf._add_posgbf_posgbf", [](const Value* const*, void*) { return Value::of_int(9); });
-    EXPECT_EQ(Dispatch_sig::add(p, p).as_int(), 9);
+    Dispatch::register_impl("Input_output._printcoll_string_any_funct_any_any_any",
+                            [](const Value* const*, void*) { return Value::of_int(9); });
+    EXPECT_EQ(print().as_int(), 9);
     // A builtin whose family has not given its cases says so.
     EXPECT_THROW(Dispatch_sig::hd(Value::of_int(1)), Global::Erreur);
 }

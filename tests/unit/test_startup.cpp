@@ -63,7 +63,7 @@ TEST_F(StartUpTest, RegisteringAnUnknownNameFailsAtOnceAfterTheStartUp) {
                   "internal error: Dispatch.register_impl: no case uses the implementation Seq._no_such_case_seq");
     }
     // A name some case uses is accepted.
-    Dispatch::register_impl("Gbf._add_posgbf_posgbf", unused_action);
+    Dispatch::register_impl("Bag._size_bag", unused_action);
 }
 
 TEST(StartUpDeathTest, RegisteringAnUnknownNameFailsTheStartUp) {
@@ -128,14 +128,14 @@ Value reads_coll(CollRecord*) { return Value(); }
 Value reads_int(int32_t) { return Value(); }
 Value reads_coll_and_value(CollRecord*, const Value&) { return Value(); }
 Value reads_int_coll(int32_t, CollRecord*) { return Value(); }
+Value reads_values_coll(const Value&, const Value&, CollRecord*) { return Value(); }
 Value reads_host(Format::Formatter&) { return Value(); }
-Value reads_value_coll(const Value&, CollRecord*) { return Value(); }
 
 namespace P = Dispatch::P;
 
-// Rows that give the cases of size for a seq, of mult for an int and any
-// value, and of pfbval for a formatter and a seq, a function that cannot
-// read what the case admits.
+// Rows that give the cases of size for a seq, of lowerElts for any value
+// and a bag, and of fprintcollrecpar for a formatter, any value and a seq,
+// a function that cannot read what the case admits.
 const struct Mismatch {
     void (*registers)();
     const char* text;
@@ -152,12 +152,15 @@ const struct Mismatch {
     {[] { VYR_REGISTER_AS("Seq._size_seq", reads_host, P::Host); },
      "internal error: Dispatch: dispatch function size, case: seq: the implementation Seq._size_seq reads the host "
      "object at argument 1"},
-    {[] { VYR_REGISTER_AS("Bag._mult_int_any", reads_int_coll, P::Int, P::Bag); },
-     "internal error: Dispatch: dispatch function mult, case: int * any: the implementation Bag._mult_int_any cannot "
-     "read the kind undef at argument 2, where it reads the kind bag"},
-    {[] { VYR_REGISTER_AS("Printer_seq._pfbval_'outBufferF_seq", reads_value_coll, P::Any, P::Seq); },
-     "internal error: Dispatch: dispatch function pfbval, case: 'outBufferF * seq: the implementation "
-     "Printer_seq._pfbval_'outBufferF_seq reads a value at argument 1, a host position"},
+    {[] { VYR_REGISTER_AS("Bag._lowerElts_any_bag", reads_int_coll, P::Int, P::Bag); },
+     "internal error: Dispatch: dispatch function lowerElts, case: any * bag: the implementation "
+     "Bag._lowerElts_any_bag cannot read the kind undef at argument 1, where it reads the kind int"},
+    {[] {
+         VYR_REGISTER_AS("Input_output._fprintcollrecpar_'outBufferF_any_seq", reads_values_coll, P::Any, P::Any,
+                         P::Seq);
+     },
+     "internal error: Dispatch: dispatch function fprintcollrecpar, case: 'outBufferF * any * seq: the implementation "
+     "Input_output._fprintcollrecpar_'outBufferF_any_seq reads a value at argument 1, a host position"},
 };
 
 TEST_F(StartUpTest, AnImplementationThatCannotReadWhatItsCaseAdmitsIsRefused) {
@@ -195,6 +198,107 @@ TEST(StartUpDeathTest, AnImplementationThatCannotReadWhatItsCaseAdmitsFailsTheSt
             std::exit(0);
         },
         testing::ExitedWithCode(3), kMismatches[0].text);
+}
+
+// The implementation selected for these kinds, or "" for the failure.
+std::string selected(const char* name, std::vector<Kind> kinds) {
+    const Dispatch::Builtin* b = Dispatch::find_builtin(name);
+    int c = Dispatch::select_case(*b, kinds.data());
+    return c < 0 ? "" : b->cases[static_cast<size_t>(c)].impl;
+}
+
+TEST_F(StartUpTest, EveryListAgreesWithTheIndex) {
+    for (int id = 0; id < Dispatch_sig::kBuiltinCount; ++id) {
+        const Dispatch::Builtin& b = Dispatch::builtin(id);
+        SCOPED_TRACE(b.name);
+        EXPECT_FALSE(b.cases.empty());
+        // "never" in the index exactly when no kinds reach the failure.
+        EXPECT_EQ(Dispatch::can_reach_failure(b), Dispatch_sig::builtin_index[id].can_fail);
+        for (const Dispatch::Case& c : b.cases) EXPECT_NE(c.act, nullptr) << c.impl;
+    }
+}
+
+TEST_F(StartUpTest, TheKindsCasesTakeTheirPlaceInTheLists) {
+    const struct {
+        const char* builtin;
+        std::vector<Kind> kinds;
+        const char* impl;
+    } cases[] = {
+        // A case that tests an earlier argument first, the layer's own
+        // cases around the place.
+        {"add", {Kind::Gab, Kind::String}, "Gab._add_gab_any"},
+        {"add", {Kind::Gab, Kind::Gab}, "Gab._add_gab_gab"},
+        {"add", {Kind::String, Kind::Gab}, "Scalar::add_string_any"},
+        {"add", {Kind::Int, Kind::Gab}, "Gab._add_any_gab"},
+        {"add", {Kind::Int, Kind::String}, "Scalar::add_any_string"},
+        {"add", {Kind::Bag, Kind::Bag}, "Bag._add_bag_bag"},
+        {"add", {Kind::Bag, Kind::Set}, "Scalar::add_any_any"},
+        // An int times anything not listed builds a bag; true * 3 does not.
+        {"mult", {Kind::Int, Kind::Achain}, "Achain._mult_int_achain"},
+        {"mult", {Kind::Int, Kind::Acell}, "Bag._mult_int_any"},
+        {"mult", {Kind::Int, Kind::String}, "Bag._mult_int_any"},
+        {"mult", {Kind::Int, Kind::Float}, "Scalar::mult_int_float"},
+        {"mult", {Kind::Bool, Kind::Acell}, "Achain._mult_any_acell"},
+        {"mult", {Kind::Bool, Kind::Int}, "Scalar::mult_any_any"},
+        {"compareVyrVal", {Kind::Seq, Kind::Seq}, "Seq._compareVyrVal_seq_seq"},
+        {"compareVyrVal", {Kind::Dcell, Kind::Dcell}, "Core_dchain.compare_dcell"},
+        {"compareVyrVal", {Kind::Seq, Kind::Set}, "Valeur::_compareVyrVal_any_any"},
+        {"val2bool", {Kind::Dcell}, "Dchain._val2bool_dcell"},
+        {"val2bool", {Kind::Stream}, "Core_stream._val2bool_stream"},
+        {"val2bool", {Kind::Gbf}, ""},
+        {"random", {Kind::Geoprox}, "Geoprox._random_geoprox"},
+        {"uprbval", {Kind::Int, Kind::Seq}, "Printer_seq._uprbval_outBuffer_seq"},
+        {"pobval1", {Kind::Undef, Kind::Int, Kind::String, Kind::String, Kind::String, Kind::Funct, Kind::Dcell}, ""},
+        {"stream", {Kind::Funct, Kind::Int}, "Core_stream._stream_funct_any"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(selected(c.builtin, c.kinds), c.impl) << c.builtin;
+}
+
+// Kinds' cases of a test, given after the start-up.
+Value kind_case_value(const Value&, bool) { return Value::of_int(1); }
+Value kind_case_bool(bool, const Value&) { return Value::of_int(2); }
+Value kind_case_any_bool(const Value&, bool) { return Value::of_int(3); }
+std::vector<Dispatch::Def> open_then_tested() {
+    return {{"modulo", 2, {VYR_CASE(kind_case_any_bool, P::Any, P::Bool), VYR_CASE(kind_case_bool, P::Bool, P::Any)}}};
+}
+std::vector<Dispatch::Def> tested_again() { return {{"modulo", 2, {VYR_CASE(kind_case_bool, P::Bool, P::Any)}}}; }
+std::vector<Dispatch::Def> open_again() { return {{"modulo", 2, {VYR_CASE(kind_case_value, P::Any, P::Bool)}}}; }
+std::vector<Dispatch::Def> without_place() { return {{"floor", 1, {VYR_CASE(reads_int, P::Int)}}}; }
+
+TEST(StartUpDeathTest, KindsCasesAreOrderedByWhatTheyTest) {
+    EXPECT_EXIT(
+        {
+            std::fflush(stdout);
+            testing::internal::CaptureStdout();
+            Init::init_core();
+            int bad = 0;
+            // Given after the start-up, the list is compiled again; (bool,
+            // any) comes first though given second.
+            Dispatch::add_kind_cases(open_then_tested);
+            Value t = Value::of_bool(true);
+            if (Dispatch_sig::modulo(t, t).as_int() != 2) bad |= 1;
+            if (Dispatch_sig::modulo(Value::string("a"), t).as_int() != 3) bad |= 2;
+            if (Dispatch_sig::modulo(Value::of_int(7), Value::of_int(3)).as_int() != 1) bad |= 4;
+            // A case testing the same arguments as one given before, which
+            // both can match, or a case for a builtin without a place, fails.
+            for (auto* defs : {tested_again, open_again, without_place}) {
+                try {
+                    Dispatch::add_kind_cases(defs);
+                    bad |= 8;
+                } catch (const Global::Failure& e) {
+                    std::fprintf(stderr, "%s\n", e.text.c_str());
+                }
+            }
+            // The lists are those of before.
+            if (Dispatch_sig::modulo(t, t).as_int() != 2) bad |= 16;
+            std::exit(bad);
+        },
+        testing::ExitedWithCode(0),
+        "internal error: Dispatch: two cases of the kinds for modulo overlap in an open order: kind_case_bool and "
+        "kind_case_bool\n"
+        "internal error: Dispatch: two cases of the kinds for modulo overlap in an open order: kind_case_any_bool and "
+        "kind_case_value\n"
+        "internal error: Dispatch: floor keeps no place for the cases of the kinds \\(reads_int\\)");
 }
 
 // Not a check: the count of cases per family whose implementation is still

@@ -60,15 +60,31 @@ std::vector<Def> gmap_defs() {
 
 namespace Qmf {
 
-void init() {
+namespace {
+
+Value val2bool_gmap(Payload*) { return Valeur::vtrue; }
+
+// The cases of this module's kinds in the lists of the builtins every kind
+// may serve.
+std::vector<Dispatch::Def> kind_cases() {
     namespace P = Dispatch::P;
+    return {
+        {"compareVyrVal",
+         2,
+         {VYR_MODULE_CASE(compareVyrVal_gmap_gmap, P::Gmap, P::Gmap),
+          VYR_MODULE_CASE(compareVyrVal_ncell_ncell, P::Ncell, P::Ncell)}},
+        {"val2bool", 1, {VYR_MODULE_CASE(val2bool_gmap, P::Gmap), VYR_MODULE_CASE(val2bool_ncell, P::Ncell)}},
+    };
+}
+
+}  // namespace
+
+void init() {
     Stub_gmap::init();
     Dispatch::add_family(Dispatch_sig::Family::Gmap, Dispatch::gmap_defs);
     // Cases of the value order and truth value families. (dim of an ncell,
     // Qmf::dim_ncell, waits for the cell-topology family's case list.)
-    VYR_REGISTER(compareVyrVal_gmap_gmap, P::Gmap, P::Gmap);
-    VYR_REGISTER(compareVyrVal_ncell_ncell, P::Ncell, P::Ncell);
-    VYR_REGISTER(val2bool_ncell, P::Ncell);
+    Dispatch::add_kind_cases(kind_cases);
 }
 
 }  // namespace Qmf
