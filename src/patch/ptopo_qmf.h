@@ -32,8 +32,9 @@
 // theirs.  When nothing is deleted or created the result keeps the
 // argument's map; otherwise it has a new map of its own.  The argument,
 // its map and its tables never change, and the marks and the
-// direct-information slot the rewriting reserves on the argument's map are
-// given back on every path.
+// direct-information slot the rewriting reserves on the argument's map, and
+// the marks each instance takes on the result's, are given back on every
+// path.
 //
 // Throws: Global::Erreur with the texts "ptopoQMF: ..." and "Ptopo_qmf: ..."
 // of the design, those of the right-hand-side reading, and those of the

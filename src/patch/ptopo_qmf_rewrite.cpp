@@ -99,6 +99,11 @@ struct Placed {
     Ml::Dart d;
 };
 
+// The darts of one instance's flags: new ones, and copies of the argument's.
+struct Placements {
+    std::vector<Placed> news, olds;
+};
+
 // The three old cells of a flag with one new cell, by increasing dimension.
 using Triple = std::array<uint64_t, 3>;
 
@@ -129,6 +134,11 @@ struct ptopo_qmf::Rewrite {
     std::vector<Value> kept_value;
     // The darts instances left open, under the three old cells of their flags.
     std::map<Triple, std::vector<Ml::Dart>> assoc;
+    // The marks of the cells of dimension 0 to 2 an instance binds values
+    // to, on the result's map, while it holds them, and the cells they are
+    // set on.
+    std::array<int, 3> value_marks{-1, -1, -1};
+    std::vector<Ncell> value_marked;
 
     Rewrite(ptopo_qmf& owner) : t(owner), g(owner.g_), fate(owner.cells_.size(), 0) {
         kept_value.resize(owner.cells_.size());
@@ -137,13 +147,16 @@ struct ptopo_qmf::Rewrite {
     Rewrite& operator=(const Rewrite&) = delete;
     ~Rewrite() {
         // The cells are live cells of the argument's map, which the rewriting
-        // does not change, so the layer accepts them.
+        // does not change, or cells of the result's map that a failed
+        // instance marked, from which no dart has gone since, so the layer
+        // accepts them.
         try {
             if (mark_f >= 0) {
                 for (const Ncell& c : marked) Ml::ml_unmark_ncell(c, mark_f);
                 Ml::ml_free_mark(g, mark_f);
             }
             if (copie_di >= 0) Ml::ml_free_directinfo(g, copie_di);
+            give_back_value_marks();
         } catch (const Global::Erreur&) {}
     }
 
@@ -252,10 +265,30 @@ struct ptopo_qmf::Rewrite {
         Ml::ml_sew(g2, x, y, i);
     }
 
+    void give_back_value_marks() {
+        for (const Ncell& c : value_marked) Ml::ml_unmark_ncell(c, value_marks[static_cast<size_t>(c.dim)]);
+        value_marked.clear();
+        for (int& mk : value_marks)
+            if (mk >= 0) {
+                Ml::ml_free_mark(g2, mk);
+                mk = -1;
+            }
+    }
+
+    // The phases of one instance, in order.
+    Table table_of(const std::vector<RhsEntry>& spec);
+    std::vector<std::vector<int>> flags_of(const Table& tab) const;
+    Placements make_darts(const Table& tab, const std::vector<std::vector<int>>& flags);
+    void sew_flags(const Placements& darts);
+    void sew_to_other_instances(const Table& tab, const std::vector<Placed>& news);
+    void bind_values(const Table& tab, const Placements& darts);
     void add_one_instance(const std::vector<RhsEntry>& spec);
 };
 
-void ptopo_qmf::Rewrite::add_one_instance(const std::vector<RhsEntry>& spec) {
+// The table: the new cells the specification names, in its order, each
+// linked to the cells it names as neighbours, and the old cells among those
+// with the cells that are not deleted and share a dart with them.
+Table ptopo_qmf::Rewrite::table_of(const std::vector<RhsEntry>& spec) {
     Table tab;
     auto relation = [&](int k, const Value& x) -> int {
         if (Valeur::is_symbol(x)) return tab.include_new(k, x.as_bytes());
@@ -279,9 +312,15 @@ void ptopo_qmf::Rewrite::add_one_instance(const std::vector<RhsEntry>& spec) {
                     if (int y = relation(k + 1, z); y >= 0) tab.link(k, a, y);
     }
     if (Global::trace_opt) tab.print();
+    return tab;
+}
 
-    // The chains, from the volumes down: each eligible cell's chains are
-    // those of its cofaces prefixed with it, the last found first.
+// The flags of the table as chains of slot indices (vertex, edge, face,
+// volume), each eligible vertex's in the order they are listed.  The walk
+// goes from the volumes down: a cell's chains are those of its cofaces
+// prefixed with it, so the cofaces' must be known first; within a cell the
+// last found comes first.
+std::vector<std::vector<int>> ptopo_qmf::Rewrite::flags_of(const Table& tab) const {
     std::vector<std::vector<std::vector<int>>> chains_of[4];
     std::vector<char> has[4];
     std::vector<int> order0;  // the eligible vertices, as listed
@@ -325,45 +364,58 @@ void ptopo_qmf::Rewrite::add_one_instance(const std::vector<RhsEntry>& spec) {
         }
         if (k == 0) order0 = std::move(listed);
     }
-
-    // A dart per chain: the copy of the flag's dart when the four cells are
-    // old and the flag has one, else a new dart at its old vertex's place.
-    std::vector<Placed> news, olds;
+    std::vector<std::vector<int>> flags;
     for (int i : order0)
-        for (const std::vector<int>& ch : chains_of[0][static_cast<size_t>(i)]) {
-            if (ch.size() != 4) throw Global::Erreur("Ptopo_qmf: add_one_instance: chem length <> 4");
-            Chain p{ch[0], ch[1], ch[2], ch[3]};
-            const TCell& e0 = tab.at(0, p[0]);
-            const TCell& e1 = tab.at(1, p[1]);
-            const TCell& e2 = tab.at(2, p[2]);
-            const TCell& e3 = tab.at(3, p[3]);
-            if (!e0.is_new && !e1.is_new && !e2.is_new && !e3.is_new) {
-                Ml::Dart d = find_dart(e0, e1, e2, e3);
-                if (!d.is_null()) {
-                    olds.push_back(Placed{p, d});
-                    continue;
-                }
-                Global::flush_all();
-                std::printf("Ptopo_qmf: add_one_instance: no dart left for an old flag, a new one is made\n");
-                std::fflush(stdout);
+        for (std::vector<int>& ch : chains_of[0][static_cast<size_t>(i)]) flags.push_back(std::move(ch));
+    return flags;
+}
+
+// A dart per flag: the copy of the flag's dart when its four cells are old
+// and the argument's map has one, else a new dart at its old vertex's place.
+Placements ptopo_qmf::Rewrite::make_darts(const Table& tab, const std::vector<std::vector<int>>& flags) {
+    Placements r;
+    for (const std::vector<int>& ch : flags) {
+        if (ch.size() != 4) throw Global::Erreur("Ptopo_qmf: add_one_instance: chem length <> 4");
+        Chain p{ch[0], ch[1], ch[2], ch[3]};
+        const TCell& e0 = tab.at(0, p[0]);
+        const TCell& e1 = tab.at(1, p[1]);
+        const TCell& e2 = tab.at(2, p[2]);
+        const TCell& e3 = tab.at(3, p[3]);
+        if (!e0.is_new && !e1.is_new && !e2.is_new && !e3.is_new) {
+            Ml::Dart d = find_dart(e0, e1, e2, e3);
+            if (!d.is_null()) {
+                r.olds.push_back(Placed{p, d});
+                continue;
             }
-            GMap3d::CVertex at(0, 0, 0);
-            if (!e0.is_new && e0.cell.dim == 0)
-                if (const GMap3d::CAttributeVertex* v = g->map().findVertex(e0.cell.dart.p)) at = *v;
-            news.push_back(Placed{p, Ml::ml_new_dart(g2, at.getX(), at.getY(), at.getZ())});
+            Global::flush_all();
+            std::printf("Ptopo_qmf: add_one_instance: no dart left for an old flag, a new one is made\n");
+            std::fflush(stdout);
         }
-    // Both lists were built by putting pairs in front.
-    std::reverse(news.begin(), news.end());
-    std::reverse(olds.begin(), olds.end());
-
-    // Sewing where two chains differ in one cell.
-    for (size_t i = 0; i < news.size(); ++i) {
-        for (size_t j = i + 1; j < news.size(); ++j) cmp_dart(news[i], news[j]);
-        for (const Placed& o : olds) cmp_dart(news[i], o);
+        GMap3d::CVertex at(0, 0, 0);
+        if (!e0.is_new && e0.cell.dim == 0)
+            if (const GMap3d::CAttributeVertex* v = g->map().findVertex(e0.cell.dart.p)) at = *v;
+        r.news.push_back(Placed{p, Ml::ml_new_dart(g2, at.getX(), at.getY(), at.getZ())});
     }
+    // Both lists were built by putting pairs in front.
+    std::reverse(r.news.begin(), r.news.end());
+    std::reverse(r.olds.begin(), r.olds.end());
+    return r;
+}
 
-    // Sewing across instances: a flag with one new cell of dimension i meets
-    // the dart an earlier instance left open on its three old cells.
+// Sewing where two flags differ in one cell: each new dart with the new
+// darts after it, then with the copies.
+void ptopo_qmf::Rewrite::sew_flags(const Placements& darts) {
+    for (size_t i = 0; i < darts.news.size(); ++i) {
+        for (size_t j = i + 1; j < darts.news.size(); ++j) cmp_dart(darts.news[i], darts.news[j]);
+        for (const Placed& o : darts.olds) cmp_dart(darts.news[i], o);
+    }
+}
+
+// Sewing across instances: a flag with one new cell, of dimension i, meets
+// the dart an earlier instance left open on its three old cells.  The darts
+// this instance leaves open are remembered only after all its flags were
+// looked at, so that two of its own flags never meet here.
+void ptopo_qmf::Rewrite::sew_to_other_instances(const Table& tab, const std::vector<Placed>& news) {
     struct Open {
         Triple tr;
         std::array<Ncell, 3> cells;
@@ -416,48 +468,51 @@ void ptopo_qmf::Rewrite::add_one_instance(const std::vector<RhsEntry>& spec) {
         }
         assoc[it->tr].push_back(it->d);
     }
+}
 
-    // The values: each cell of the new and copied darts once, bound to its
-    // table cell's value.  Volumes are told apart by their table cells: the
-    // orbit of a volume may be a whole surface.
-    std::array<int, 3> marks{Ml::ml_get_new_mark(g2), -1, -1};
-    std::vector<Ncell> done;
-    auto release = [&] {
-        for (const Ncell& c : done) Ml::ml_unmark_ncell(c, marks[static_cast<size_t>(c.dim)]);
-        for (int mk : marks)
-            if (mk >= 0) Ml::ml_free_mark(g2, mk);
+// The values: each cell of the new and copied darts once, through the first
+// of its darts met (the new darts, then the copies, each in the order they
+// were made), bound to its table cell's value.  Volumes are told apart by
+// their table cells instead of marks: the orbit of a volume may be a whole
+// surface.  The marks are the Rewrite's while the phase holds them, so that
+// a failure leaves them to its destructor; a phase that ends gives them back
+// itself, as the next instance must take the same ones: which marks a map's
+// algorithms took shows in the Moka file of the result.
+void ptopo_qmf::Rewrite::bind_values(const Table& tab, const Placements& darts) {
+    for (int& mk : value_marks) mk = Ml::ml_get_new_mark(g2);
+    std::vector<char> volume_done(tab.slot[3].size(), 0);
+    auto value_at = [&](int k, int i) {
+        const TCell& c = tab.at(k, i);
+        return c.is_new ? c.value : value_of_old(c.cell);
     };
-    try {
-        marks[1] = Ml::ml_get_new_mark(g2);
-        marks[2] = Ml::ml_get_new_mark(g2);
-        std::vector<char> volume_done(tab.slot[3].size(), 0);
-        auto value_at = [&](int k, int i) {
-            const TCell& c = tab.at(k, i);
-            return c.is_new ? c.value : value_of_old(c.cell);
-        };
-        for (const std::vector<Placed>* l : {&news, &olds})
-            for (const Placed& x : *l) {
-                if (Global::trace_opt) {
-                    std::printf("%u\n", hash_of_dart(x.d.serial));
-                    std::fflush(stdout);
-                }
-                for (int k = 0; k < 3; ++k) {
-                    Ncell c{g2, x.d, k};
-                    if (Ml::ml_is_marked_ncell(c, marks[static_cast<size_t>(k)])) continue;
-                    Ml::ml_mark_ncell(c, marks[static_cast<size_t>(k)]);
-                    done.push_back(c);
-                    Core_qmf::replace_force(q2, c, value_at(k, x.chain[k]));
-                }
-                if (!volume_done[static_cast<size_t>(x.chain[3])]) {
-                    volume_done[static_cast<size_t>(x.chain[3])] = 1;
-                    Core_qmf::replace_force(q2, Ncell{g2, x.d, 3}, value_at(3, x.chain[3]));
-                }
+    for (const std::vector<Placed>* l : {&darts.news, &darts.olds})
+        for (const Placed& x : *l) {
+            if (Global::trace_opt) {
+                std::printf("%u\n", hash_of_dart(x.d.serial));
+                std::fflush(stdout);
             }
-    } catch (const Global::Erreur&) {
-        release();
-        throw;
-    }
-    release();
+            for (int k = 0; k < 3; ++k) {
+                Ncell c{g2, x.d, k};
+                const int mk = value_marks[static_cast<size_t>(k)];
+                if (Ml::ml_is_marked_ncell(c, mk)) continue;
+                Ml::ml_mark_ncell(c, mk);
+                value_marked.push_back(c);
+                Core_qmf::replace_force(q2, c, value_at(k, x.chain[k]));
+            }
+            if (!volume_done[static_cast<size_t>(x.chain[3])]) {
+                volume_done[static_cast<size_t>(x.chain[3])] = 1;
+                Core_qmf::replace_force(q2, Ncell{g2, x.d, 3}, value_at(3, x.chain[3]));
+            }
+        }
+    give_back_value_marks();
+}
+
+void ptopo_qmf::Rewrite::add_one_instance(const std::vector<RhsEntry>& spec) {
+    const Table tab = table_of(spec);
+    const Placements darts = make_darts(tab, flags_of(tab));
+    sew_flags(darts);
+    sew_to_other_instances(tab, darts.news);
+    bind_values(tab, darts);
 }
 
 Value ptopo_qmf::build_result() {

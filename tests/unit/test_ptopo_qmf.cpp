@@ -361,14 +361,22 @@ TEST(PtopoQmf, TheArgumentsMarksAndSlotsAreGivenBackOnEveryPath) {
         SCOPED_TRACE(c.what);
         for (int round = 0; round < 12; ++round) {
             bool failed = false;
+            Value r;
             try {
-                Patch::patch(rule(MotifGuard::chr("dim", Terme::cte(I(3))), c.rhs))(t.value());
+                r = Patch::patch(rule(MotifGuard::chr("dim", Terme::cte(I(3))), c.rhs))(t.value());
             } catch (const Global::Erreur&) {
                 failed = true;
             }
             EXPECT_EQ(failed, c.fails);
             EXPECT_EQ(t.g->map().getNbUsedMarks(), marks);
             EXPECT_EQ(t.g->map().getNbUsedDirectInfos(), slots);
+            // The result's own map, which the instances marked cells of, is
+            // handed over with no mark taken.
+            if (!failed) {
+                const Core_qmf::Qmf& out = Core_qmf::of(r);
+                ASSERT_NE(out.g, t.g);
+                EXPECT_EQ(out.g->map().getNbUsedMarks(), 0);
+            }
         }
     }
     // Every mark came back clear: reserved again, none reads on any dart.
