@@ -15,19 +15,7 @@ std::vector<Def> math_defs() {
         C(Scalar::name##_bint, Bint),           \
         C(Scalar::name##_float, Float),         \
     }});
-    VYR_MATH1(sin)
-    VYR_MATH1(cos)
-    VYR_MATH1(tan)
-    VYR_MATH1(asin)
-    VYR_MATH1(atan)
-    VYR_MATH1(sinh)
-    VYR_MATH1(cosh)
-    VYR_MATH1(tanh)
-    VYR_MATH1(exp)
-    VYR_MATH1(log)
-    VYR_MATH1(log10)
-    VYR_MATH1(sqrt)
-#undef VYR_MATH1
+#include "core/math_list.def"
     d.push_back({"acos", 1, {C(Scalar::acos_int, Int), C(Scalar::acos_float, Float)}});
     d.push_back({"sfgamma", 1, {C(Scalar::sfgamma_int, Int), C(Scalar::sfgamma_float, Float)}});
     d.push_back({"sfgammainv", 1, {C(Scalar::sfgammainv_int, Int), C(Scalar::sfgammainv_float, Float)}});

@@ -409,23 +409,11 @@ Value compareVyrVal_float_bint(double, const mpz_class&) { return Value::of_int(
 
 // ---- Mathematical functions ------------------------------------------------------
 
-#define VYR_SCALAR_MATH1(name)                                                                 \
-    Value name##_int(int32_t x) { return Value::of_float(std::name(double(x))); }              \
+#define VYR_MATH1(name)                                                                             \
+    Value name##_int(int32_t x) { return Value::of_float(std::name(double(x))); }                   \
     Value name##_bint(const mpz_class& x) { return Value::of_float(std::name(bint_to_double(x))); } \
     Value name##_float(double x) { return Value::of_float(std::name(x)); }
-VYR_SCALAR_MATH1(exp)
-VYR_SCALAR_MATH1(asin)
-VYR_SCALAR_MATH1(atan)
-VYR_SCALAR_MATH1(cos)
-VYR_SCALAR_MATH1(cosh)
-VYR_SCALAR_MATH1(log)
-VYR_SCALAR_MATH1(log10)
-VYR_SCALAR_MATH1(sin)
-VYR_SCALAR_MATH1(sinh)
-VYR_SCALAR_MATH1(sqrt)
-VYR_SCALAR_MATH1(tan)
-VYR_SCALAR_MATH1(tanh)
-#undef VYR_SCALAR_MATH1
+#include "core/math_list.def"
 Value acos_int(int32_t x) { return Value::of_float(std::acos(double(x))); }
 Value acos_float(double x) { return Value::of_float(std::acos(x)); }
 

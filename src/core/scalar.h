@@ -255,23 +255,12 @@ Value compareVyrVal_float_bint(double a, const mpz_class& b);
 
 // ---- Mathematical functions ------------------------------------------------------
 
-#define VYR_SCALAR_MATH1(name)       \
-    Value name##_int(int32_t x);     \
+// exp, sin, sqrt ... (core/math_list.def): NAME_int, NAME_bint, NAME_float.
+#define VYR_MATH1(name)                    \
+    Value name##_int(int32_t x);           \
     Value name##_bint(const mpz_class& x); \
     Value name##_float(double x);
-VYR_SCALAR_MATH1(exp)
-VYR_SCALAR_MATH1(asin)
-VYR_SCALAR_MATH1(atan)
-VYR_SCALAR_MATH1(cos)
-VYR_SCALAR_MATH1(cosh)
-VYR_SCALAR_MATH1(log)
-VYR_SCALAR_MATH1(log10)
-VYR_SCALAR_MATH1(sin)
-VYR_SCALAR_MATH1(sinh)
-VYR_SCALAR_MATH1(sqrt)
-VYR_SCALAR_MATH1(tan)
-VYR_SCALAR_MATH1(tanh)
-#undef VYR_SCALAR_MATH1
+#include "core/math_list.def"
 Value acos_int(int32_t x);
 Value acos_float(double x);
 
