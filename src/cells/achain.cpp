@@ -11,6 +11,7 @@
 #include "coll/core_bag.h"
 #include "coll/seq.h"
 #include "core/auxfct.h"
+#include "core/depth_guard.h"
 #include "core/dispatch_sig.h"
 #include "core/printer.h"
 
@@ -199,6 +200,7 @@ Value div_achain_acell(CollRecord* ch, Payload* c) {
 Value compareVyrVal_achain_achain(CollRecord* a, CollRecord* b) {
     int ua = a->coll_type->uid, ub = b->coll_type->uid;
     if (ua != ub) return Value::of_int(ua < ub ? -1 : 1);
+    Depth_guard::Level level("compare");
     return Value::of_int(Core_achain::compare(Dispatch_sig::compare_vyr_value, tab(a), tab(b)));
 }
 

@@ -2,8 +2,8 @@
 
 #include "builtins/dispatch.h"
 #include "cells/core_achain.h"
-#include "coll/depth_guard.h"
 #include "coll/printer_seq.h"
+#include "core/depth_guard.h"
 #include "core/global.h"
 #include "core/printer.h"
 #include "core/type.h"

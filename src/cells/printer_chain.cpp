@@ -1,7 +1,7 @@
 #include "cells/printer_chain.h"
 
-#include "coll/depth_guard.h"
 #include "coll/printer_seq.h"
+#include "core/depth_guard.h"
 #include "core/printer.h"
 
 namespace Printer_chain {

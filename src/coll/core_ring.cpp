@@ -1,7 +1,7 @@
 #include "coll/core_ring.h"
 
-#include "coll/depth_guard.h"
 #include "coll/elem_array.h"
+#include "core/depth_guard.h"
 #include "core/global.h"
 #include "core/interrupt.h"
 

@@ -4,8 +4,8 @@
 #include <new>
 #include <stdexcept>
 
-#include "coll/depth_guard.h"
 #include "core/auxfct.h"
+#include "core/depth_guard.h"
 #include "core/global.h"
 #include "core/interrupt.h"
 #include "core/sort.h"

@@ -8,6 +8,7 @@
 #include "coll/type_gbf.h"
 #include "coll/value_order.h"
 #include "core/auxfct.h"
+#include "core/depth_guard.h"
 #include "core/dispatch_sig.h"
 #include "core/global.h"
 #include "core/printer.h"
@@ -202,6 +203,7 @@ Value following_any_any(const Value& x, const Value& dirs) {
 
 Value compareVyrVal_gbf_gbf(CollRecord* a, CollRecord* b) {
     if (int c = Valeur::compare_type(a->coll_type, b->coll_type)) return Value::of_int(c);
+    Depth_guard::Level level("compare");
     return Value::of_int(Core_gbf::compare(Value_order::compare, field(a), field(b)));
 }
 

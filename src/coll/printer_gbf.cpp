@@ -3,6 +3,7 @@
 #include "builtins/dispatch.h"
 #include "coll/core_gbf.h"
 #include "coll/type_gbf.h"
+#include "core/depth_guard.h"
 #include "core/global.h"
 #include "core/printer.h"
 
@@ -54,6 +55,7 @@ Value pfbval_outBufferF_posgbf(Format::Formatter& f, Payload* p) {
 }
 
 Value uprbval_outBuffer_gbf(std::string& b, CollRecord* g) {
+    Depth_guard::Level level("print");
     b += g->coll_type->name;
     b += ":{| ";
     each_binding(g, [&](const Core_gbf::Vec& k, const Value& v, const Core_gbf::Presentation& p, bool first) {
@@ -67,6 +69,7 @@ Value uprbval_outBuffer_gbf(std::string& b, CollRecord* g) {
 }
 
 Value pfbval_outBufferF_gbf(Format::Formatter& f, CollRecord* g) {
+    Depth_guard::Level level("print");
     f.print_string(g->coll_type->name);
     f.print_string(":");
     f.open_box(Format::BoxKind::HV, 0);
@@ -92,6 +95,7 @@ Value pfbval_outBufferF_gbf(Format::Formatter& f, CollRecord* g) {
 Value upobval1_outBuffer_string_string_string_funct_gbf(std::string& b, const std::string& open,
                                                         const std::string& sep, const std::string& close, Funct* fn,
                                                         CollRecord* g) {
+    Depth_guard::Level level("print");
     Rc<Funct> keep(fn);
     b += open;
     each_binding(g, [&](const Core_gbf::Vec&, const Value& v, const Core_gbf::Presentation&, bool first) {
@@ -105,6 +109,7 @@ Value upobval1_outBuffer_string_string_string_funct_gbf(std::string& b, const st
 Value pobval1_outBufferF_int_string_string_string_funct_gbf(Format::Formatter& f, int32_t indent,
                                                             const std::string& open, const std::string& sep,
                                                             const std::string& close, Funct* fn, CollRecord* g) {
+    Depth_guard::Level level("print");
     Rc<Funct> keep(fn);
     f.open_box(Format::BoxKind::B, indent);
     f.open_box(Format::BoxKind::HV, 0);

@@ -1,8 +1,8 @@
 #include "coll/printer_seq.h"
 
 #include "builtins/dispatch.h"
-#include "coll/depth_guard.h"
 #include "coll/elem_array.h"
+#include "core/depth_guard.h"
 #include "core/global.h"
 #include "core/printer.h"
 #include "core/type.h"

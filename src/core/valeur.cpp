@@ -3,7 +3,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
+#include "core/depth_guard.h"
 #include "core/global.h"
 #include "core/type.h"
 
@@ -180,9 +182,12 @@ int structural_compare(const Value& a, const Value& b) {
         case Kind::Symbol: return sign(a.as_bytes().compare(b.as_bytes()));
         case Kind::Bint: return sign(cmp(a.as_bint(), b.as_bint()));
         case Kind::Funct: throw CompareFailure{"equal: functional value"};
-        default:
+        default: {
+            std::optional<Depth_guard::Level> level;
+            if (can_hold_itself(a.kind())) level.emplace("compare");
             if (a.is_collection()) return compare_collections(a.as_coll(), b.as_coll());
             return a.as_payload()->structural_compare(*b.as_payload());
+        }
     }
 }
 

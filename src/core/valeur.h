@@ -89,6 +89,13 @@ constexpr int first_collection() {
 }  // namespace kind_detail
 static_assert(kind_detail::first_collection() == kind_index(Kind::Rec), "the collection kinds must come last");
 inline constexpr bool is_collection_kind(Kind k) { return k >= Kind::Rec; }
+// The kinds whose values a program changes in place, and so can make hold
+// themselves: arrays, fields and abstract chains by set_pos, streams by
+// their data.  Every other value is made from values that exist before it,
+// so a cycle of values always passes through one of these (core/depth_guard.h).
+inline constexpr bool can_hold_itself(Kind k) {
+    return k == Kind::Array || k == Kind::Gbf || k == Kind::Achain || k == Kind::Stream;
+}
 
 class Value;
 

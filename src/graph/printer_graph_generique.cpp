@@ -1,6 +1,6 @@
 #include "graph/printer_graph_generique.h"
 
-#include "coll/depth_guard.h"
+#include "core/depth_guard.h"
 #include "core/global_aux.h"
 
 namespace Printer_graph_generique {

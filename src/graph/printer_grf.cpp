@@ -1,8 +1,8 @@
 #include "graph/printer_grf.h"
 
 #include "builtins/dispatch.h"
-#include "coll/depth_guard.h"
 #include "coll/printer_seq.h"
+#include "core/depth_guard.h"
 #include "core/global.h"
 #include "core/printer.h"
 #include "core/type.h"

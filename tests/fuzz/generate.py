@@ -147,6 +147,11 @@ COLLECTION_FORMS = [
     # Streams under the value order.
     "compare(run((\\x. x), {}), run((\\x. x), {}))", "setify((run((\\x. x), {}), run((\\x. {}), 0), {}))",
     "sort((\\x, y. compare(x, y)), (run((\\x. x), {}), {}, run((\\x. x), {})))",
+    # Values made to hold themselves, then walked.
+    "(let f = NEWS:{| {} @ <East> |} in (set_pos(f, |West>, f); f == {}))",
+    "(let a = [| {} |] in (set_pos(a, 0, a); compare(a, {})))",
+    "(let v = new_vertex(0) in let c = achain:{| v = {} |} in (set_pos(c, v, c); c === {}))",
+    "(let s = run((\\x. x), {}) in (set_pos(s, `data, s); setify((s, {}, s))))",
 ]
 
 # The types of the geometric graph values, declared in some inputs.
@@ -180,7 +185,12 @@ VALUES = ["0", "1", "-7", "max_int", "min_int", "0x7FFFFFFF", "2.5", "-0.0", "1e
           "delaunayfy(DL:(), (3, 1, 2))", "join(P:(), (1, 2, 1))", "join(PT:(), (1, 2, 3))",
           "join(GP:(), (0, 0) :: (0.5, 0.5) :: (3, 3) :: seq:())", "join(GR:(), (0.1, 1.4, -7.0))", "GN:()",
           "set:(bintof(7), 1.5, 1000000, true, nan)", "bag:(bintof(-9), nan, true, 2.5, 3, bintof(3))",
-          "run((\\x. x), 0)"]
+          "run((\\x. x), 0)",
+          # Values that hold themselves, of every kind a program changes in place.
+          "(let a = [| 0, 1 |] in (set_pos(a, 0, a); a))", "(let f = NEWS:{| 1 @ <East> |} in (set_pos(f, |West>, f); f))",
+          "(let v = new_vertex(0) in let c = achain:{| v = 1 |} in (set_pos(c, v, c); c))",
+          "(let s = run((\\x. x), 0) in (set_pos(s, `data, s); s))",
+          "(let a = [| 0 |] in let q = a::(1::seq:()) in (set_pos(a, 0, q); q))"]
 
 # Quasi-manifolds of the declared type Q that patches are applied to: empty,
 # cells without their faces, a triangle and a pair of triangles on one edge
