@@ -234,11 +234,6 @@ Vec& normalize(const Presentation& p, Vec& v) {
     return internal_normalize(p.torsions, v);
 }
 
-Vec normalized(const Presentation& p, Vec v) {
-    normalize(p, v);
-    return v;
-}
-
 const Vec& generator(const Presentation& p, int i) {
     if (i < 0 || i >= p.degree) broken("generator: no such generator");
     return p.images[static_cast<size_t>(i)];

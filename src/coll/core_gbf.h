@@ -190,7 +190,6 @@ int order(const Presentation& p, const Vec& v);
 int internal_order(const std::vector<int32_t>& torsions, const Vec& v);
 Vec& normalize(const Presentation& p, Vec& v);
 Vec& internal_normalize(const std::vector<int32_t>& torsions, Vec& v);
-Vec normalized(const Presentation& p, Vec v);
 
 const Vec& generator(const Presentation& p, int i);
 Vec imp_generator(const Presentation& p, int i);
