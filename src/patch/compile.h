@@ -33,6 +33,8 @@ Names pattern_var(const SortedMotif& m);
 Terme::TermP bind_pvar(const VarIndex& index, const Terme::TermP& t);
 // The abstraction over "$rule_env" of the bound term.
 Terme::TermP prepare_rhs(const VarIndex& index, const Terme::TermP& t);
+// compile_rhs_rule(prepare_rhs(index, t)), with its direct code.
+Rule_code::Compiled compile_term(const VarIndex& index, const Terme::TermP& t);
 // The chain of select elements of the motif, ranks from start, ending in end.
 Ptopology::PpatternP instancie_ppattern(int start, const VarIndex& index, Ptopology::PpatternP end,
                                         const SortedMotif& motif);

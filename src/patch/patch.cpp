@@ -37,6 +37,10 @@ TermP prepare_rhs(const VarIndex& index, const TermP& t) {
     return Instancie_pat::prepare_rhs(Instancie_pat::Notation::patch(), index, t);
 }
 
+Rule_code::Compiled compile_term(const VarIndex& index, const TermP& t) {
+    return Instancie_pat::compile_term(Instancie_pat::Notation::patch(), index, t);
+}
+
 // ---- the chains of pattern elements ----
 
 Ptopology::PpatternP instancie_ppattern(int start, const VarIndex& index, Ptopology::PpatternP end,
@@ -63,7 +67,7 @@ Ptopology::PpatternP instancie_ppattern(int start, const VarIndex& index, Ptopol
         const EltRelations& r = motif[k].second;
         std::vector<Ptopology::CompiledGuard> compiled;
         for (const MotifGuard& g : r.guards)
-            compiled.push_back({g.kind, g.characteristic, compile_rhs_rule(prepare_rhs(index, g.term))});
+            compiled.push_back({g.kind, g.characteristic, compile_term(index, g.term)});
         // The characteristic guards first, each group in its order, in both
         // lists alike.
         std::vector<size_t> order(r.guards.size());
@@ -105,15 +109,14 @@ CompiledRule compile_rule(const PatchRule& rule, bool optional_guard) {
     VarIndex index = indexation(names);
     if (!optional_guard) trace_index(index);
     Ptopology::PpatternP end;
-    if (rule.guard)
-        end = std::make_shared<Ptopology::guarded_end_ppattern>(compile_rhs_rule(prepare_rhs(index, rule.guard)));
+    if (rule.guard) end = std::make_shared<Ptopology::guarded_end_ppattern>(compile_term(index, rule.guard));
     else end = std::make_shared<Ptopology::end_ppattern>();
     if (optional_guard) trace_index(index);
     CompiledRule c;
     c.name = rule.name;
     c.head = instancie_ppattern(0, index, std::move(end), rule.motif);
     c.props = rule.props;
-    c.rhs = compile_rhs_rule(prepare_rhs(index, rule.rhs));
+    c.rhs = compile_term(index, rule.rhs);
     c.nvars = static_cast<int>(names.size());
     return c;
 }

@@ -49,13 +49,13 @@ std::string string_of_guard(const Patch::MotifGuard& g) {
 }
 
 std::string string_of_cguard(const CompiledGuard& g) {
-    std::string t = shown(g.f);
+    std::string t = shown(g.f.f);
     if (g.kind == Patch::MotifGuard::Kind::Cond) return t;
     return g.characteristic + " = " + t;
 }
 
 bool eval_cguard(const std::string& tabul, ptopology& t, const CompiledGuard& g, const Patch::MotifGuard& text) {
-    Value v = apply_to_accessor(g.f, t);
+    Value v = g.f.call(t);
     if (g.kind == Patch::MotifGuard::Kind::Cond) {
         SELECT_TRACE("         %s|    eval_cguard: guard(%s) = %s\n", tabul.c_str(), string_of_guard(text).c_str(),
                      shown(v).c_str());
@@ -284,7 +284,7 @@ bool end_ppattern::filtre(std::vector<Pos>&, ptopology& t, Match&) const {
 
 bool guarded_end_ppattern::filtre(std::vector<Pos>&, ptopology& t, Match&) const {
     trace_environment(t);
-    Value v = apply_to_accessor(guard_, t);
+    Value v = guard_.call(t);
     if (Global::trace_opt) std::printf("Evaluation of the global guard at the end: %s", shown(v).c_str());
     return Auxfct::bool_from_val(v);
 }

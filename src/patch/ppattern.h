@@ -37,7 +37,7 @@ namespace Ptopology {
 struct CompiledGuard {
     Patch::MotifGuard::Kind kind = Patch::MotifGuard::Kind::Cond;
     std::string characteristic;
-    Value f;
+    Rule_code::Compiled f;
 };
 
 // One relation of an element: the slots and names of the variables it must
@@ -109,13 +109,13 @@ public:
 
 class guarded_end_ppattern final : public ppattern {
 public:
-    explicit guarded_end_ppattern(Value guard) : guard_(std::move(guard)) {}
+    explicit guarded_end_ppattern(Rule_code::Compiled guard) : guard_(std::move(guard)) {}
     bool filtre(std::vector<Pos>& ctx, ptopology& t, Match& out) const override;
     std::string to_string() const override { return "<guarded end ppattern>"; }
     std::string to_full_string() const override { return ""; }
 
 private:
-    Value guard_;
+    Rule_code::Compiled guard_;
 };
 
 class processing_end_ppattern final : public ppattern {

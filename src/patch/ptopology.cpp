@@ -126,10 +126,7 @@ public:
         if (!t_) [[unlikely]]
             throw Global::Erreur(Global::internal_error("Ptopology.get_val_of_rule_variable", "the patch has ended"));
         if (!k.is_int()) Valeur::error_bad_type("int", k);
-        int32_t i = k.as_int();
-        if (i >= 0) return get_value_of_pattern_variable(*t_, i);
-        if (i == INT32_MIN) return get_value_of_pattern_variable(*t_, i);  // reported as missing
-        return get_pos_of_pattern_variable(*t_, -i);
+        return t_->read_rule_variable(k.as_int());
     }
     ptopology* t_;
 };
@@ -198,9 +195,10 @@ Value get_pos_of_pattern_variable(ptopology& t, int i) {
     return read_slot(t, i, at);
 }
 
-Value apply_to_accessor(const Value& f, ptopology& t) {
-    Rc<Funct> fn = Printer::pf_apply(f);
-    return fn->call(t.get_val_of_rule_variable());
+Value ptopology::read_rule_variable(int32_t i) {
+    if (i >= 0) return get_value_of_pattern_variable(*this, i);
+    if (i == INT32_MIN) return get_value_of_pattern_variable(*this, i);  // reported as missing
+    return get_pos_of_pattern_variable(*this, -i);
 }
 
 // ---- the root ----
@@ -336,7 +334,7 @@ int ptopology::apply_one_rule(const CompiledRule& r) {
                 std::fflush(stdout);
             }
             ++count;
-            Value v = apply_to_accessor(r.rhs, *this);
+            Value v = r.rhs.call(*this);
             if (Global::trace_opt) {
                 Printer::pfvalue(v);
                 std::printf("\n");

@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "core/valeur.h"
+#include "vm/rule_code.h"
 #include "vm/terme.h"
 
 namespace Ptopology {
@@ -120,14 +121,14 @@ struct CompiledRule {
     std::optional<std::string> name;
     PpatternP head;
     Terme::RulePropertyP props;
-    Value rhs;  // a function of the rule-variable accessor
+    Rule_code::Compiled rhs;  // a function of the rule-variable accessor
     int nvars = 0;
 };
 using RuleList = std::vector<CompiledRule>;
 
 // ---- the root class ----
 
-class ptopology {
+class ptopology : public Rule_code::Bindings {
 public:
     // The collection, its number of positions (all PosFree), the initial cursor.
     ptopology(Value collection, size_t npositions, Pos init_pos);
@@ -231,7 +232,9 @@ public:
 
     // The rule-variable accessor, a function value: k >= 0 the value of
     // variable k (0: the collection), k < 0 the position of variable -k.
-    const Value& get_val_of_rule_variable();
+    const Value& get_val_of_rule_variable() override;
+    // What the accessor answers for the int k.
+    Value read_rule_variable(int32_t k) override;
 
     // ---- rules ----
 
@@ -268,8 +271,5 @@ Value get_pos_of_pattern_variable(ptopology& t, int i);
 
 // The value of an unset slot.
 Value uninitialized_pattern_variable();
-
-// The application of a compiled right-hand side or guard to the accessor.
-Value apply_to_accessor(const Value& f, ptopology& t);
 
 }  // namespace Ptopology

@@ -4,11 +4,11 @@
 #include <cstdio>
 
 #include "core/failure.h"
-#include "core/environnement.h"
 #include "core/global.h"
 #include "core/global_aux.h"
 #include "core/printer.h"
 #include "vm/compile.h"
+#include "vm/rule_code.h"
 
 namespace Instancie_pat {
 
@@ -544,48 +544,11 @@ TermP prepare_rhs(const Notation& n, const VarIndex& index, const TermP& t) {
 
 Value compile_rhs_rule(const TermP& t) { return Global::trace_input ? Compile::traduit_evalue(t) : Compile::eval(t); }
 
-namespace {
-
-// The direct form of an operator applied to pattern variables, self and
-// constants: the operator is a global of the system (its apostrophe name,
-// which no user can rebind), read now when it is pure, as the compiled code
-// reads it, and at each call when it is not.
-void direct_form(const VarIndex& index, const TermP& t, Topology::CompiledTerm& c) {
-    if (t->kind != TermKind::App || t->head()->kind != TermKind::Id) return;
-    const std::string& name = t->head()->name;
-    if (name.size() < 2 || name[0] != '\'' || t->args.empty()) return;
-    std::optional<Environnement::Binding> b = Environnement::find_exact(name);
-    if (!b) return;
-    std::vector<Topology::CompiledTerm::Arg> args;
-    for (const TermP& a : t->args) {
-        Topology::CompiledTerm::Arg x;
-        if (a->kind == TermKind::Cte) {
-            x.cte = a->value;
-        } else if (a->kind == TermKind::Id) {
-            std::optional<int> s = Rebind::lookup(index, a->name);
-            if (!s) return;
-            x.slot = *s;
-        } else {
-            return;
-        }
-        args.push_back(std::move(x));
-    }
-    if (b->impure) {
-        c.head_slot = b->slot;
-    } else {
-        c.head = Environnement::get_varidx(b->slot);
-        if (!c.head.is_funct()) return;
-    }
-    c.args = std::move(args);
-}
-
-}  // namespace
-
 Topology::CompiledTerm compile_term(const Notation& n, const VarIndex& index, const TermP& t) {
+    TermP prepared = prepare_rhs(n, index, t);
     Topology::CompiledTerm c;
-    c.f = compile_rhs_rule(prepare_rhs(n, index, t));
-    // Under trace_input the traced evaluation is the only one.
-    if (!Global::trace_input) direct_form(index, t, c);
+    c.f = compile_rhs_rule(prepared);
+    c.code = Rule_code::compile(prepared);
     return c;
 }
 

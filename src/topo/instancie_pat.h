@@ -120,8 +120,8 @@ struct Notation {
 Terme::TermP prepare_rhs(const Notation& n, const VarIndex& index, const Terme::TermP& t);
 Terme::TermP bind_pvar(const Notation& n, const VarIndex& index, const Terme::TermP& t);
 Value compile_rhs_rule(const Terme::TermP& t);
-// compile_rhs_rule(prepare_rhs(n, index, t)), with the direct form of an
-// operator applied to variables and constants (src/topo/topology.h).
+// compile_rhs_rule(prepare_rhs(n, index, t)), with its direct code
+// (src/vm/rule_code.h).
 Topology::CompiledTerm compile_term(const Notation& n, const VarIndex& index, const Terme::TermP& t);
 
 void init();

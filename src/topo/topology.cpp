@@ -4,7 +4,6 @@
 
 #include "coll/seq.h"
 #include "core/failure.h"
-#include "core/environnement.h"
 #include "core/global.h"
 #include "core/interrupt.h"
 #include "core/printer.h"
@@ -93,18 +92,8 @@ public:
         if (!t_) [[unlikely]]
             throw Global::Erreur(
                 Global::internal_error("Topology.access_rule_variable", "the transformation has ended"));
-        // The reads of an element variable, of its position and of the
-        // collection, without the detour of the general case.
-        if (k.is_int()) [[likely]] {
-            int32_t i = k.as_int();
-            if (i == 0) return t_->collection();
-            size_t a = i > 0 ? static_cast<size_t>(i) : static_cast<size_t>(-static_cast<int64_t>(i));
-            if (a < t_->env_.size()) {
-                const EnvEntry& e = t_->env_[a];
-                if (e.tag == EnvEntry::Tag::EltColl) [[likely]]
-                    return i > 0 ? t_->element_read(e.pos, i) : t_->position_read(e.pos, -i);
-            }
-        }
+        if (k.is_int()) [[likely]]
+            return t_->read_rule_variable(k.as_int());
         return access_rule_variable(*t_, k);
     }
     topology* t_;
@@ -313,14 +302,6 @@ void topology::print_env() {
     }
 }
 
-Value topology::element_read(Pos p, int i) {
-    return guarded_read([&] { return get_value_from_pos(p); }, i, length_env());
-}
-
-Value topology::position_read(Pos p, int i) {
-    return guarded_read([&] { return vyr_value_from_pos(p); }, i, length_env());
-}
-
 const Terme::Relation& topology::no_directions() {
     static const Terme::Relation none;
     return none;
@@ -332,62 +313,39 @@ const Value& topology::get_val_of_rule_variable() {
     return accessor_;
 }
 
+Value topology::read_rule_variable(int32_t i) {
+    if (i == 0) return collection_;
+    if (i > 0) return read_value(i);
+    if (i == INT32_MIN) return access_rule_variable(*this, Value::of_int(i));
+    return read_position(-i);
+}
+
+// The reads of an element variable and of its position, without the detour
+// of the general case.
+template <bool position>
+[[gnu::always_inline]] inline Value topology::read_element(int32_t i) {
+    if (static_cast<size_t>(i) < env_.size()) {
+        const EnvEntry& e = env_[static_cast<size_t>(i)];
+        if (e.tag == EnvEntry::Tag::EltColl) [[likely]] {
+            const Pos p = e.pos;
+            return guarded_read(
+                [&] {
+                    if constexpr (position) return vyr_value_from_pos(p);
+                    else return get_value_from_pos(p);
+                },
+                i, length_env());
+        }
+    }
+    return access_rule_variable(*this, Value::of_int(position ? -i : i));
+}
+
+Value topology::read_value(int32_t i) { return read_element<false>(i); }
+
+Value topology::read_position(int32_t i) { return read_element<true>(i); }
+
 // ---- rule application ----
 
 Value topology::evaluate_rhs(const compiled_rule& rule) { return rule.rhs.call(*this); }
-
-namespace {
-
-// f applied to the n arguments, each function met taking at once as many
-// of them as it expects, so that no partial application is built.
-Value apply_args(Value f, const Value* a, size_t n) {
-    size_t i = 0;
-    while (i < n) {
-        if (!f.is_funct()) [[unlikely]]
-            f = Value::funct(Printer::pf_apply(f));
-        Funct* fn = f.as_funct();
-        int ar = fn->arity();
-        if (ar == 2 && n - i >= 2) {
-            f = fn->call_then(a[i], a[i + 1]);
-            i += 2;
-        } else if (ar >= 1 && static_cast<size_t>(ar) <= n - i) {
-            f = fn->call_full(a + i);
-            i += static_cast<size_t>(ar);
-        } else {
-            f = fn->call(a[i]);
-            ++i;
-        }
-    }
-    return f;
-}
-
-}  // namespace
-
-Value CompiledTerm::call(topology& t) const {
-    if (head_slot >= 0 || head.is_funct()) {
-        auto arg = [&](const Arg& x) -> Value {
-            return x.slot < 0 ? x.cte : x.slot == 0 ? t.collection() : t.read_variable(x.slot);
-        };
-        const Value& h = head_slot >= 0 ? Environnement::get_varidx(head_slot) : head;
-        if (h.is_funct()) [[likely]] {
-            Funct* fn = h.as_funct();
-            if (args.size() == 2 && fn->arity() == 2) {
-                Value a = arg(args[0]);
-                Value b = arg(args[1]);
-                return fn->call_then(a, b);
-            }
-            if (args.size() == 1) return fn->call(arg(args[0]));
-        }
-        std::vector<Value> a;
-        a.reserve(args.size());
-        for (const Arg& x : args) a.push_back(arg(x));
-        return apply_args(h, a.data(), a.size());
-    }
-    const Value& acc = t.get_val_of_rule_variable();
-    if (f.is_funct()) [[likely]]
-        return f.as_funct()->call(acc);
-    return Printer::pf_apply(f)->call(acc);
-}
 
 int topology::apply_one_rule(bool keep_going, const compiled_rule& rule) {
     TOPO_TRACE_NOFLUSH("-- topo: apply_one_rule: %s motif: %s\n", rule_name(rule), rule.pattern->to_full_string().c_str());

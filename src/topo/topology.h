@@ -38,6 +38,7 @@
 
 #include "coll/core_bag.h"
 #include "core/valeur.h"
+#include "vm/rule_code.h"
 #include "vm/terme.h"
 
 namespace Topology {
@@ -123,27 +124,10 @@ struct EnvEntry {
 
 // ---- compiled terms ----
 
-// A right-hand side, guard or local definition compiled into a function
-// value of the rule-variable accessor.  The commonest terms, an operator
-// applied to pattern variables, self and constants (x > y, x + 1, y, x),
-// also have a direct form that applies the operator to the values read from
-// the environment, without the detour of the compiled code through the
-// accessor; it computes exactly what f computes.
-struct CompiledTerm {
-    Value f;
-    struct Arg {
-        int slot = -1;  // a pattern variable (0: the collection), -1: the constant
-        Value cte;
-    };
-    // The direct form: the operator's value (a pure global read when the
-    // term was compiled) or its global slot (an impure one), and the
-    // arguments; absent when head_slot < 0 and head is not a function.
-    Value head;
-    int head_slot = -1;
-    std::vector<Arg> args;
-    // f applied to the accessor of t.
-    Value call(topology& t) const;
-};
+// A right-hand side, guard or local definition: a function of the
+// rule-variable accessor, and its direct code (src/vm/rule_code.h), which
+// reads this object's environment without the detour of the accessor.
+using CompiledTerm = Rule_code::Compiled;
 
 // ---- compiled rules ----
 
@@ -170,7 +154,7 @@ using RuleList = std::vector<compiled_rule>;
 
 // ---- the root class ----
 
-class topology : public std::enable_shared_from_this<topology> {
+class topology : public std::enable_shared_from_this<topology>, public Rule_code::Bindings {
 public:
     // One accepted match: the rule's properties, its path (a range of
     // batch_positions_) and the value of its right-hand side.
@@ -295,7 +279,12 @@ public:
     void neighbors(Pos p, Neighbours& out) { some_neighbors(p, no_directions(), out); }
     static const Terme::Relation& no_directions();
     // The rule-variable accessor bound to this object, a function value.
-    const Value& get_val_of_rule_variable();
+    const Value& get_val_of_rule_variable() override;
+    // What the accessor answers for the int k.
+    Value read_rule_variable(int32_t k) override;
+    Value read_value(int32_t k) override;
+    Value read_position(int32_t k) override;
+    Value read_collection() override { return collection_; }
 
     // ---- rule application and queries (src/topo/topology.cpp) ----
 
@@ -338,21 +327,10 @@ protected:
 private:
     friend class Accessor;
     Value evaluate_rhs(const compiled_rule& rule);
-    // The element at p for variable i, or the report of a failed read.
-    Value element_read(Pos p, int i);
-    Value position_read(Pos p, int i);
-
-public:
-    // The value of variable i, as the accessor reads it.
-    Value read_variable(int i) {
-        if (i > 0 && static_cast<size_t>(i) < env_.size()) [[likely]] {
-            const EnvEntry& e = env_[static_cast<size_t>(i)];
-            if (e.tag == EnvEntry::Tag::EltColl) [[likely]]
-                return element_read(e.pos, i);
-            if (e.tag == EnvEntry::Tag::Immediate) return e.v;
-        }
-        return get_value_of_pattern_variable(*this, i);
-    }
+    // The element (its position) of variable i, or the report of a failed
+    // read.
+    template <bool position>
+    Value read_element(int32_t i);
 
     Value collection_;
     Pos cpos_;

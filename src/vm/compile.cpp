@@ -178,49 +178,10 @@ using VarRead = Kombinator::SlotRead;
 
 // ---------------------------------------------------- variable applications
 
-// The content of a variable applied to argument values one at a time, with
-// the labels of a level-0 application.
-Value apply_content(const Value& content, const Value* a, size_t n) {
-    if (n == 1) return apply_at(content, a[0], "gcode:apply:2");
-    Value f = to_fn(content, n == 2 ? "gcode:apply:1" : "gcode:apply:4");
-    Funct* fn = f.as_funct();
-    if (fn->arity() == static_cast<int>(n)) return fn->call_full(a);
-    Value r = fn->call(a[0]);
-    for (size_t i = 1; i < n; ++i) r = apply_at(r, a[i], n == 2 ? "gcode:apply:3" : "iterapp");
-    return r;
-}
+using Kombinator::apply_content;
+using Kombinator::apply_read_content;
 
 Value make_varapp(int slot, int level, Values us);
-
-// The last step of a variable application of level 1 or more, once the
-// slot is read: arg(i) computes argument i (the i-th argument function
-// applied to what it still takes), each when the application needs it.
-// Every argument function is a function here.
-template <class Arg>
-Value apply_read_content(const Value& content, size_t n, Arg&& arg) {
-    if (n == 1) {
-        Value f = to_fn(content, "gcode:apply:5");
-        Value a = arg(0);
-        return f.as_funct()->call(a);
-    }
-    if (n == 2) {
-        Value f = to_fn(content, "gcode:apply:7");
-        Funct* fn = f.as_funct();
-        Value a1 = arg(0);
-        if (fn->inert_on(a1)) {
-            // Applying fn to a1 can be neither seen nor fail, so the second
-            // argument may be computed first and both given at once.
-            Value a2 = arg(1);
-            return fn->call_then(a1, a2);
-        }
-        Value r = to_fn(fn->call(a1), "gcode:apply:10");
-        Value a2 = arg(1);
-        return r.as_funct()->call(a2);
-    }
-    Kombinator::ArgBuffer args(n);
-    for (size_t i = 0; i < n; ++i) args[i] = arg(i);
-    return apply_content(content, args.data(), n);
-}
 
 bool all_functions(const Values& us) {
     for (const Value& u : us)

@@ -581,6 +581,16 @@ bool truth_slow(const Value& v) {
     return r.is_bool() && r.as_bool();
 }
 
+Value apply_content(const Value& content, const Value* a, size_t n) {
+    if (n == 1) return apply_at(content, a[0], "gcode:apply:2");
+    Value f = to_fn(content, n == 2 ? "gcode:apply:1" : "gcode:apply:4");
+    Funct* fn = f.as_funct();
+    if (fn->arity() == static_cast<int>(n)) return fn->call_full(a);
+    Value r = fn->call(a[0]);
+    for (size_t i = 1; i < n; ++i) r = apply_at(r, a[i], n == 2 ? "gcode:apply:3" : "iterapp");
+    return r;
+}
+
 Value to_fn_slow(const Value& v, const char* label) { return Value::funct(Printer::pf(label, v)); }
 
 void init() {

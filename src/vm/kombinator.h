@@ -118,6 +118,41 @@ private:
     Value* data_;
 };
 
+// The content of a variable applied to argument values one at a time, with
+// the labels of a level-0 application.
+Value apply_content(const Value& content, const Value* a, size_t n);
+
+// The last step of a variable application of level 1 or more, once the
+// slot is read: arg(i) computes argument i (the i-th argument function
+// applied to what it still takes), each when the application needs it.
+// The direct code of rules (src/vm/rule_code.h) applies variables through
+// it too, so that both keep one order and one set of errors.
+template <class Arg>
+Value apply_read_content(const Value& content, size_t n, Arg&& arg) {
+    if (n == 1) {
+        Value f = to_fn(content, "gcode:apply:5");
+        Value a = arg(0);
+        return f.as_funct()->call(a);
+    }
+    if (n == 2) {
+        Value f = to_fn(content, "gcode:apply:7");
+        Funct* fn = f.as_funct();
+        Value a1 = arg(0);
+        if (fn->inert_on(a1)) {
+            // Applying fn to a1 can be neither seen nor fail, so the second
+            // argument may be computed first and both given at once.
+            Value a2 = arg(1);
+            return fn->call_then(a1, a2);
+        }
+        Value r = to_fn(fn->call(a1), "gcode:apply:10");
+        Value a2 = arg(1);
+        return r.as_funct()->call(a2);
+    }
+    ArgBuffer args(n);
+    for (size_t i = 0; i < n; ++i) args[i] = arg(i);
+    return apply_content(content, args.data(), n);
+}
+
 // Whether f computes (content of slot) op n on the slot it is given, built
 // as C (B op r) n with r a read of that slot by a function of one argument,
 // op a builtin with a case for two ints and n an int; gives that case and n.

@@ -1,0 +1,635 @@
+#include "vm/rule_code.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/environnement.h"
+#include "core/failure.h"
+#include "core/global.h"
+#include "core/printer.h"
+#include "vm/compile.h"
+#include "vm/kombinator.h"
+
+namespace Rule_code {
+
+using Kombinator::guard;
+using Terme::TermKind;
+using Terme::TermP;
+
+namespace {
+
+// ---- the nodes ----
+
+// One evaluation of a code: the match it reads and the values of its lets.
+struct Frame {
+    Bindings& m;
+    Value* locals;
+};
+
+class Node {
+public:
+    // The leaves, which the nodes above evaluate without a call.
+    enum class Leaf : uint8_t { None, Constant, Value, Position, Collection };
+
+    explicit Node(Leaf leaf = Leaf::None) : leaf_(leaf) {}
+    virtual ~Node() = default;
+    virtual Value eval(Frame& f) const = 0;
+    Leaf leaf() const { return leaf_; }
+
+private:
+    Leaf leaf_;
+};
+using NodeP = std::unique_ptr<const Node>;
+using Nodes = std::vector<NodeP>;
+
+// Computed when the code was built, as the combinator code computes it.
+class Constant final : public Node {
+public:
+    explicit Constant(Value v) : Node(Leaf::Constant), v_(std::move(v)) {}
+    Value eval(Frame&) const override { return v_; }
+    const Value& value() const { return v_; }
+
+private:
+    Value v_;
+};
+
+// "$rule_env k": the value of variable k for k > 0, the position of variable
+// -k (which it holds) for k < 0, the collection for 0.
+class SlotRead final : public Node {
+public:
+    explicit SlotRead(int32_t k)
+        : Node(k > 0   ? Leaf::Value
+               : k < 0 ? Leaf::Position
+                       : Leaf::Collection),
+          k_(k < 0 ? -k : k) {}
+    Value eval(Frame& f) const override {
+        switch (leaf()) {
+            case Leaf::Value: return f.m.read_value(k_);
+            case Leaf::Position: return f.m.read_position(k_);
+            default: return f.m.read_collection();
+        }
+    }
+    int32_t k() const { return k_; }
+
+private:
+    int32_t k_;
+};
+
+inline Value value_of(const Node& n, Frame& f) {
+    switch (n.leaf()) {
+        case Node::Leaf::None: return n.eval(f);
+        case Node::Leaf::Constant: return static_cast<const Constant&>(n).value();
+        case Node::Leaf::Value: return f.m.read_value(static_cast<const SlotRead&>(n).k());
+        case Node::Leaf::Position: return f.m.read_position(static_cast<const SlotRead&>(n).k());
+        case Node::Leaf::Collection: return f.m.read_collection();
+    }
+    return n.eval(f);
+}
+
+// A global variable, read at each evaluation.
+class GlobalRead final : public Node {
+public:
+    explicit GlobalRead(int slot) : slot_(slot) {}
+    Value eval(Frame&) const override { return Environnement::var_env[static_cast<size_t>(slot_)]; }
+
+private:
+    int slot_;
+};
+
+class Conditional final : public Node {
+public:
+    Conditional(NodeP c, NodeP t, NodeP e) : c_(std::move(c)), t_(std::move(t)), e_(std::move(e)) {}
+    Value eval(Frame& f) const override {
+        guard();
+        if (Kombinator::truth(value_of(*c_, f))) return value_of(*t_, f);
+        return value_of(*e_, f);
+    }
+
+private:
+    NodeP c_, t_, e_;
+};
+
+class Sequence final : public Node {
+public:
+    Sequence(NodeP a, NodeP b) : a_(std::move(a)), b_(std::move(b)) {}
+    Value eval(Frame& f) const override {
+        guard();
+        value_of(*a_, f);
+        return value_of(*b_, f);
+    }
+
+private:
+    NodeP a_, b_;
+};
+
+// x := e, for the global x.
+class Assignment final : public Node {
+public:
+    Assignment(int slot, NodeP e) : slot_(slot), e_(std::move(e)) {}
+    Value eval(Frame& f) const override {
+        guard();
+        Value r = value_of(*e_, f);
+        // Indexed after e: e may have grown the slot vector.
+        Environnement::var_env[static_cast<size_t>(slot_)] = r;
+        return r;
+    }
+
+private:
+    int slot_;
+    NodeP e_;
+};
+
+// Whether evaluating the arguments goes deeper into the tree (the stack is
+// guarded there; a call over leaves needs no guard of its own, the function
+// it calls guards its own evaluation).
+bool deep(const Nodes& args) {
+    for (const NodeP& a : args)
+        if (a->leaf() == Node::Leaf::None) return true;
+    return false;
+}
+
+// f applied to the values of args, computed in order, when f's applications
+// to all but the last are unobservable; two ints go straight to int_int,
+// f's case for them, when it has one.  N is the number of arguments when
+// it is 1 or 2, 0 for any other.
+template <size_t N>
+inline Value apply_all(Funct* f, const Nodes& args, IntBinary int_int, Frame& fr) {
+    if constexpr (N == 1) {
+        Value a = value_of(*args[0], fr);
+        return f->call(a);
+    } else if constexpr (N == 2) {
+        Value a = value_of(*args[0], fr);
+        Value b = value_of(*args[1], fr);
+        if (int_int && a.is_int() && b.is_int()) return int_int(a.as_int(), b.as_int());
+        return f->call_then(a, b);
+    } else {
+        const size_t n = args.size();
+        Kombinator::ArgBuffer xs(n);
+        for (size_t i = 0; i < n; ++i) xs[i] = value_of(*args[i], fr);
+        return f->apply_n(xs.data(), static_cast<int>(n));
+    }
+}
+
+// The content of a global variable applied to the arguments: read first,
+// then applied as the combinator code applies it.  Whether the content
+// takes its arguments at once is learnt for the last function met (a
+// function value never changes).
+template <size_t N>
+class VariableCall final : public Node {
+public:
+    VariableCall(int slot, Nodes args) : slot_(slot), args_(std::move(args)), deep_(deep(args_)) {}
+    Value eval(Frame& f) const override {
+        if (deep_) guard();
+        Value content = Environnement::var_env[static_cast<size_t>(slot_)];
+        if (content.is_funct()) [[likely]] {
+            Funct* fn = content.as_funct();
+            if (!seen_.is_funct() || seen_.as_funct() != fn) [[unlikely]]
+                learn(content);
+            if (at_once_) return apply_all<N>(fn, args_, int_int_, f);
+        }
+        return Kombinator::apply_read_content(content, args_.size(), [&](size_t i) { return value_of(*args_[i], f); });
+    }
+
+private:
+    void learn(const Value& content) const {
+        Funct* fn = content.as_funct();
+        seen_ = content;
+        at_once_ = fn->inert_prefix(static_cast<int>(args_.size()) - 1);
+        int_int_ = args_.size() == 2 ? fn->on_two_ints() : nullptr;
+    }
+
+    int slot_;
+    Nodes args_;
+    bool deep_;
+    // The function met last (held, so that no other takes its address).
+    mutable Value seen_;
+    mutable bool at_once_ = false;
+    mutable IntBinary int_int_ = nullptr;
+};
+
+// A function known when the code was built, whose applications to all but
+// the last argument are unobservable.
+template <size_t N>
+class FunctionCall final : public Node {
+public:
+    FunctionCall(Value h, Nodes args) : h_(std::move(h)), args_(std::move(args)), deep_(deep(args_)) {
+        if (args_.size() == 2) int_int_ = h_.as_funct()->on_two_ints();
+    }
+    Value eval(Frame& f) const override {
+        if (deep_) guard();
+        return apply_all<N>(h_.as_funct(), args_, int_int_, f);
+    }
+
+private:
+    Value h_;
+    Nodes args_;
+    bool deep_;
+    IntBinary int_int_ = nullptr;
+};
+
+template <template <size_t> class Call, class Head>
+NodeP make_call(Head&& head, Nodes args) {
+    switch (args.size()) {
+        case 1: return std::make_unique<Call<1>>(std::forward<Head>(head), std::move(args));
+        case 2: return std::make_unique<Call<2>>(std::forward<Head>(head), std::move(args));
+        default: return std::make_unique<Call<0>>(std::forward<Head>(head), std::move(args));
+    }
+}
+
+// The let of the expansion of "let ... in": its environment function is
+// reached through the variable '$delay, which holds the identity, and the
+// body reads slot k as '$delay (env k).  The values go to the frame, in the
+// order of the combinator code, and the body reads them there.  A '$delay
+// that no longer holds the identity when the let starts leaves the whole
+// let to its compiled function (nothing observable has happened in the let
+// by then).
+struct DelaySlot {
+    int slot = -1;
+    Value identity;
+
+    bool holds_identity() const {
+        const Value& v = Environnement::var_env[static_cast<size_t>(slot)];
+        return v.is_funct() && v.as_funct() == identity.as_funct();
+    }
+};
+
+class Let final : public Node {
+public:
+    Let(DelaySlot delay, Nodes values, std::vector<int> targets, NodeP body, Value compiled)
+        : delay_(std::move(delay)),
+          values_(std::move(values)),
+          targets_(std::move(targets)),
+          body_(std::move(body)),
+          compiled_(std::move(compiled)) {}
+    Value eval(Frame& f) const override {
+        guard();
+        if (!delay_.holds_identity()) [[unlikely]]
+            return compiled_.as_funct()->call(f.m.get_val_of_rule_variable());
+        for (size_t j = 0; j < values_.size(); ++j) f.locals[targets_[j]] = value_of(*values_[j], f);
+        return value_of(*body_, f);
+    }
+
+private:
+    DelaySlot delay_;
+    Nodes values_;
+    std::vector<int> targets_;  // the frame index of each value
+    NodeP body_;
+    Value compiled_;  // \$rule_env. the let
+};
+
+// '$delay (env k) in a let's body.
+class LetRead final : public Node {
+public:
+    LetRead(DelaySlot delay, int index) : delay_(std::move(delay)), index_(index) {}
+    Value eval(Frame& f) const override {
+        guard();
+        if (delay_.holds_identity()) [[likely]]
+            return f.locals[index_];
+        Value content = Environnement::var_env[static_cast<size_t>(delay_.slot)];
+        return Kombinator::apply_read_content(content, 1, [&](size_t) { return f.locals[index_]; });
+    }
+
+private:
+    DelaySlot delay_;
+    int index_;
+};
+
+}  // namespace
+
+class Code {
+public:
+    Code(NodeP root, int nlocals) : root_(std::move(root)), nlocals_(nlocals) {}
+
+    Value run(Bindings& m) const {
+        if (nlocals_ == 0) [[likely]] {
+            Frame f{m, nullptr};
+            return root_->eval(f);
+        }
+        return run_with_locals(m);
+    }
+
+private:
+    Value run_with_locals(Bindings& m) const {
+        if (nlocals_ <= kSmall) {
+            Value locals[kSmall];
+            Frame f{m, locals};
+            return root_->eval(f);
+        }
+        std::vector<Value> locals(static_cast<size_t>(nlocals_));
+        Frame f{m, locals.data()};
+        return root_->eval(f);
+    }
+
+    static constexpr int kSmall = 8;
+    NodeP root_;
+    int nlocals_;
+};
+
+Value run(const Code& code, Bindings& m) { return code.run(m); }
+
+Value Compiled::call_f(Bindings& m) const {
+    const Value& acc = m.get_val_of_rule_variable();
+    if (f.is_funct()) [[likely]]
+        return f.as_funct()->call(acc);
+    return Printer::pf_apply(f)->call(acc);
+}
+
+namespace {
+
+// ---- the compiler ----
+
+constexpr std::string_view kLetEnv = "$letenv";
+constexpr const char* kDelay = "'$delay";
+
+bool is_int_constant(const TermP& t) { return t->kind == TermKind::Cte && t->value.is_int(); }
+
+// No direct code for this term.
+struct Refused {};
+
+// What the compiler needs to know of a term, in the scope where it stands:
+// whether its combinator translation has no node that acts at each call (a
+// variable read, a conditional, a sequence, an assignment), and which of
+// the abstractions around it (bit d: the one at depth d, the accessor's at
+// 0) it reads.  The parts are those of the term, in its order: the head and
+// the arguments of an application, the body of an abstraction, the three
+// terms of a conditional, the two of a sequence, an assignment's term.
+struct Shape {
+    bool simple = true;
+    uint64_t reads = 0;
+    std::vector<Shape> parts;
+};
+
+constexpr uint64_t kAccessor = 1;  // the accessor's abstraction
+constexpr uint64_t kLet = 2;       // a let's environment, one abstraction in
+
+uint64_t depth_bit(size_t d) { return d < 64 ? uint64_t{1} << d : 0; }
+
+Shape analyse(const TermP& t, std::vector<std::string>& scope) {
+    Global::check_stack();
+    Shape s;
+    auto part = [&](const TermP& x) {
+        s.parts.push_back(analyse(x, scope));
+        s.simple = s.simple && s.parts.back().simple;
+        s.reads |= s.parts.back().reads;
+    };
+    switch (t->kind) {
+        case TermKind::Cte: break;
+        case TermKind::Id: {
+            for (size_t d = scope.size(); d-- > 0;)
+                if (scope[d] == t->name) {
+                    s.reads = depth_bit(d);
+                    return s;
+                }
+            s.simple = Environnement::is_pur(t->name);
+            break;
+        }
+        case TermKind::App: {
+            const TermP& h = t->head();
+            part(h);
+            for (const TermP& x : t->args) part(x);
+            // A global variable at the head: the translation's variable
+            // application.
+            if (h->kind == TermKind::Id && !s.parts[0].simple) s.simple = false;
+            break;
+        }
+        case TermKind::Abs: {
+            size_t d = scope.size();
+            scope.push_back(t->name);
+            part(t->body());
+            scope.pop_back();
+            s.reads &= ~depth_bit(d);
+            break;
+        }
+        case TermKind::Cond:
+            part(t->cond());
+            part(t->then_branch());
+            part(t->else_branch());
+            s.simple = false;
+            break;
+        case TermKind::Fby:
+            part(t->first());
+            part(t->second());
+            s.simple = false;
+            break;
+        case TermKind::Update:
+            part(t->expr());
+            s.simple = false;
+            break;
+        case TermKind::Nyi:
+        case TermKind::CNil: s.simple = false; break;
+    }
+    return s;
+}
+
+class Compiler {
+public:
+    explicit Compiler(std::string env) : env_(std::move(env)) {}
+
+    NodeP term(const TermP& t, const Shape& s) {
+        Global::check_stack();
+        if (t->kind == TermKind::Cte) return std::make_unique<Constant>(t->value);
+        // What the combinator code computes when it is built.
+        if (closed(s) && s.simple) return std::make_unique<Constant>(Compile::eval(t));
+        switch (t->kind) {
+            case TermKind::Id:
+                // The accessor or a let's environment as a value.
+                if (s.reads) throw Refused{};
+                return std::make_unique<GlobalRead>(Environnement::index_var(t->name));
+            case TermKind::App: return application(t, s);
+            case TermKind::Cond:
+                return std::make_unique<Conditional>(term(t->cond(), s.parts[0]), term(t->then_branch(), s.parts[1]),
+                                                     term(t->else_branch(), s.parts[2]));
+            case TermKind::Fby:
+                return std::make_unique<Sequence>(term(t->first(), s.parts[0]), term(t->second(), s.parts[1]));
+            case TermKind::Update:
+                if (t->name == env_ || (let_ && t->name == let_->env)) throw Refused{};
+                return std::make_unique<Assignment>(Environnement::find_or_create_user_var(t->name),
+                                                    term(t->expr(), s.parts[0]));
+            default: throw Refused{};
+        }
+    }
+
+    int nlocals() const { return nlocals_; }
+
+private:
+    // The let whose body is being compiled.
+    struct LetScope {
+        std::string env;
+        DelaySlot delay;
+        int base = 0;  // slot k of the environment is frame index base + k
+        size_t size = 0;
+    };
+
+    // Reads neither the accessor nor the environment of the let in scope.
+    bool closed(const Shape& s) const { return !(s.reads & (let_ ? kAccessor | kLet : kAccessor)); }
+
+    NodeP application(const TermP& t, const Shape& s) {
+        const TermP& h = t->head();
+        const Shape& hs = s.parts[0];
+        const std::vector<TermP>& args = t->args;
+        if (h->kind == TermKind::Id) {
+            const std::string& name = h->name;
+            if (hs.reads == kAccessor) {
+                if (args.size() != 1 || !is_int_constant(args[0])) throw Refused{};
+                return std::make_unique<SlotRead>(args[0]->value.as_int());
+            }
+            if (hs.reads) throw Refused{};
+            if (!hs.simple) {
+                int slot = Environnement::find_or_create_var(name);
+                if (let_ && name == kDelay) return let_read(t);
+                return make_call<VariableCall>(slot, all(t, s));
+            }
+        }
+        if (h->kind == TermKind::Abs && h->name.starts_with(kLetEnv)) return let(t, s);
+        // The head is computed when the combinator code is built.
+        if (!closed(hs) || !hs.simple) throw Refused{};
+        Value f = h->kind == TermKind::Cte ? h->value : Compile::eval(h);
+        if (!f.is_funct() || !f.as_funct()->inert_prefix(static_cast<int>(args.size()) - 1)) throw Refused{};
+        return make_call<FunctionCall>(std::move(f), all(t, s));
+    }
+
+    // The arguments of the application t.
+    Nodes all(const TermP& t, const Shape& s) {
+        Nodes out;
+        out.reserve(t->args.size());
+        for (size_t i = 0; i < t->args.size(); ++i) out.push_back(term(t->args[i], s.parts[i + 1]));
+        return out;
+    }
+
+    // '$delay (env k) for the let in scope.
+    NodeP let_read(const TermP& t) {
+        if (t->args.size() != 1) throw Refused{};
+        const TermP& r = t->args[0];
+        if (r->kind != TermKind::App || r->head()->kind != TermKind::Id || r->head()->name != let_->env ||
+            r->args.size() != 1 || !is_int_constant(r->args[0]))
+            throw Refused{};
+        int32_t k = r->args[0]->value.as_int();
+        if (k < 1 || static_cast<size_t>(k) > let_->size) throw Refused{};
+        return std::make_unique<LetRead>(let_->delay, let_->base + k);
+    }
+
+    // (\env. body) (('$delay envfun) v1 ... vn), the expansion of a let.
+    NodeP let(const TermP& t, const Shape& s) {
+        if (let_ || t->args.size() != 1) throw Refused{};
+        const TermP& abs = t->head();
+        const TermP& a = t->args[0];
+        if (a->kind != TermKind::App || a->args.empty()) throw Refused{};
+        const TermP& d = a->head();
+        if (d->kind != TermKind::App || d->head()->kind != TermKind::Id || d->head()->name != kDelay ||
+            d->args.size() != 1 || d->args[0]->kind != TermKind::Cte || !d->args[0]->value.is_funct())
+            throw Refused{};
+        if (Environnement::is_pur(kDelay)) throw Refused{};
+        DelaySlot delay;
+        delay.slot = Environnement::find_or_create_var(kDelay);
+        delay.identity = Environnement::var_env[static_cast<size_t>(delay.slot)];
+        if (!delay.identity.is_funct()) throw Refused{};
+        const size_t n = a->args.size();
+        std::vector<size_t> slot_of_value = probe(d->args[0]->value, n);
+        const Shape& body_shape = s.parts[0].parts[0];
+        if (!values_first(abs->body(), body_shape)) throw Refused{};
+
+        Nodes values = all(a, s.parts[1]);
+        LetScope scope{abs->name, delay, nlocals_, n};
+        std::vector<int> targets(n);
+        for (size_t j = 0; j < n; ++j) targets[j] = scope.base + static_cast<int>(slot_of_value[j]);
+        nlocals_ += static_cast<int>(n) + 1;
+        let_ = std::move(scope);
+        NodeP body = term(abs->body(), body_shape);
+        let_.reset();
+        Value compiled = Compile::eval(Terme::abs(env_, t));
+        if (!compiled.is_funct()) throw Refused{};
+        return std::make_unique<Let>(std::move(delay), std::move(values), std::move(targets), std::move(body),
+                                     std::move(compiled));
+    }
+
+    // The slot of the let's environment that each of the n values goes to,
+    // found by giving the environment function n distinct values: every
+    // slot from 1 to n once.
+    static std::vector<size_t> probe(const Value& envfun, size_t n) {
+        std::vector<size_t> slot_of_value(n, 0);
+        try {
+            Value e = envfun;
+            for (size_t j = 0; j < n; ++j) {
+                if (!e.is_funct()) throw Refused{};
+                e = e.as_funct()->call(Value::of_int(static_cast<int32_t>(j)));
+            }
+            if (!e.is_funct()) throw Refused{};
+            std::vector<bool> seen(n, false);
+            for (size_t k = 1; k <= n; ++k) {
+                Value v = e.as_funct()->call(Value::of_int(static_cast<int32_t>(k)));
+                if (!v.is_int() || v.as_int() < 0 || static_cast<size_t>(v.as_int()) >= n) throw Refused{};
+                size_t j = static_cast<size_t>(v.as_int());
+                if (seen[j]) throw Refused{};
+                seen[j] = true;
+                slot_of_value[j] = k;
+            }
+        } catch (const Global::Erreur&) {
+            throw Refused{};
+        } catch (const Global::Failure&) {
+            throw Refused{};
+        }
+        return slot_of_value;
+    }
+
+    // Whether the combinator code of a let's body, a function of the
+    // accessor and then of the let's environment, computes nothing but its
+    // closed parts when it is given the accessor.  A part that reads the
+    // match and not the environment is computed then, before the let's
+    // values, unless it is the whole of one of the three terms of a
+    // conditional (a conditional runs its terms when it has both).
+    static bool values_first(const TermP& t, const Shape& s) {
+        Global::check_stack();
+        if (!(s.reads & kLet) && s.simple) return !(s.reads & kAccessor);
+        switch (t->kind) {
+            case TermKind::Id: return true;
+            case TermKind::App:
+                if (!values_first(t->head(), s.parts[0])) return false;
+                for (size_t i = 0; i < t->args.size(); ++i)
+                    if (!values_first(t->args[i], s.parts[i + 1])) return false;
+                return true;
+            case TermKind::Cond:
+                return whole_or_values_first(t->cond(), s.parts[0]) &&
+                       whole_or_values_first(t->then_branch(), s.parts[1]) &&
+                       whole_or_values_first(t->else_branch(), s.parts[2]);
+            case TermKind::Fby: return values_first(t->first(), s.parts[0]) && values_first(t->second(), s.parts[1]);
+            case TermKind::Update: return values_first(t->expr(), s.parts[0]);
+            default: return false;
+        }
+    }
+
+    static bool whole_or_values_first(const TermP& t, const Shape& s) {
+        return (!(s.reads & kLet) && s.simple) || values_first(t, s);
+    }
+
+    std::string env_;
+    std::optional<LetScope> let_;
+    int nlocals_ = 0;
+};
+
+}  // namespace
+
+std::shared_ptr<const Code> compile(const TermP& prepared) {
+    if (Global::trace_opt || Global::trace_input) return nullptr;
+    if (prepared->kind != TermKind::Abs) return nullptr;
+    Compiler c(prepared->name);
+    try {
+        std::vector<std::string> scope{prepared->name};
+        Shape s = analyse(prepared->body(), scope);
+        NodeP root = c.term(prepared->body(), s);
+        return std::make_shared<const Code>(std::move(root), c.nlocals());
+    } catch (const Refused&) {
+        return nullptr;
+    } catch (const Global::Erreur&) {
+        // The stack guard of a term too deep for this compiler: the
+        // compiled function alone serves.
+        return nullptr;
+    } catch (const Global::Failure&) {
+        return nullptr;
+    }
+}
+
+}  // namespace Rule_code
