@@ -318,6 +318,10 @@ Value function_value(const Builtin& b);
 // The function value of an entry Dispatch::bi_NAME given as a function
 // pointer, after init; the plain undefined value for any other function.
 Value function_of_entry(void (*entry)());
+// The builtin whose function value v is, before any argument is given to
+// it; null for any other value (what a user name is bound to, for the
+// reference of the builtins).
+const Builtin* builtin_of(const Value& v);
 
 // The formatted rendering of an argument line (Printer::prsvalue2; a cell so
 // that tests can replace it).

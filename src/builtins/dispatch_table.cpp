@@ -124,6 +124,12 @@ struct BuiltinFunct final : Funct {
 
 Value function_value(const Builtin& b) { return Value::funct(new BuiltinFunct(b, 0)); }
 
+const Builtin* builtin_of(const Value& v) {
+    if (!v.is_funct()) return nullptr;
+    const auto* f = dynamic_cast<const BuiltinFunct*>(v.as_funct());
+    return f && f->have == 0 ? &f->b : nullptr;
+}
+
 Value function_of_entry(void (*entry)()) {
     static void (*const entries[])() = {
 #define VYR_BUILTIN(id, ...) reinterpret_cast<void (*)()>(&bi_##id),

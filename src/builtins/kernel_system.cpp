@@ -23,13 +23,10 @@ using Registration::fn;
 
 namespace {
 
-// Three arguments curried by hand; fprintcollrec takes the last two swapped.
+// fprintcollrec takes the last two arguments swapped.
 Value print_coll2() {
-    return Valeur::fun_1([](const Value& a) {
-        return Valeur::fun_1([a](const Value& b) {
-            return Valeur::fun_1([a, b](const Value& c) { return Dispatch::bi_fprintcollrec(a, c, b); });
-        });
-    });
+    return Valeur::fun_3(
+        [](const Value& a, const Value& b, const Value& c) { return Dispatch::bi_fprintcollrec(a, c, b); });
 }
 
 // Ends the process: every channel is flushed and closed first, as at the
@@ -77,9 +74,7 @@ Value parse_fn(const Value& v) {
 }
 
 Value assertion_fn() {
-    return Valeur::fun_1([](const Value& label) {
-        return Valeur::fun_1([label](const Value& v) { return Auxfct::assertion(label, v); });
-    });
+    return Valeur::fun_2([](const Value& label, const Value& v) { return Auxfct::assertion(label, v); });
 }
 
 }  // namespace

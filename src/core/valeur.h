@@ -448,15 +448,19 @@ struct Curried final : Funct {
     Value apply_n(const Value* xs, int n) override;
 };
 
+// The function values of a host function of one value, or of none (given
+// a value it does not look at): they take one argument.
+struct HostOne : Funct {};
+
 template <class F>
-struct Fun1 final : Funct {
+struct Fun1 final : HostOne {
     F f;
     explicit Fun1(F g) : f(std::move(g)) {}
     Value call(const Value& x) override { return f(x); }
 };
 
 template <class F>
-struct Fun0 final : Funct {
+struct Fun0 final : HostOne {
     F f;
     explicit Fun0(F g) : f(std::move(g)) {}
     Value call(const Value&) override { return f(); }

@@ -366,4 +366,18 @@ TEST_F(DispatchTest, BuiltinFunctionValues) {
     EXPECT_FALSE(Dispatch::function_of_entry(reinterpret_cast<void (*)()>(&Dispatch::bi_dummyDispatchFct)).is_funct());
 }
 
+// What the reference of the builtins reads of a bound value: the builtin of
+// a builtin's own function value, and nothing for a partial application of
+// it, another function or a value that is not a function.
+TEST_F(DispatchTest, TheBuiltinOfAFunctionValue) {
+    Value add = Dispatch::function_of_entry(reinterpret_cast<void (*)()>(&Dispatch::bi_add));
+    const Dispatch::Builtin* b = Dispatch::builtin_of(add);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->name, "add");
+    EXPECT_EQ(b->arity, 2);
+    EXPECT_EQ(Dispatch::builtin_of(add.as_funct()->call(Value::of_int(1))), nullptr);
+    EXPECT_EQ(Dispatch::builtin_of(Valeur::fun_1([](const Value& v) { return v; })), nullptr);
+    EXPECT_EQ(Dispatch::builtin_of(Value::of_int(1)), nullptr);
+}
+
 }  // namespace
