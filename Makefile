@@ -5,7 +5,7 @@ ASAN_BUILD ?= build-asan
 TSAN_BUILD ?= build-tsan
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test sanitize tsan fuzz diffcheck bench gbench compare clean
+.PHONY: all deps configure build run test sanitize tsan fuzz diffcheck bench gbench compare reference clean
 
 all: build
 
@@ -71,6 +71,11 @@ gbench: deps build
 # VYR against Lua 5.4 and CPython on the programs of bench/programs/.
 compare: build
 	python3 bench/compare.py --vyr $(BUILD)/vyr
+
+# The generated parts of docs/reference.md rewritten from the system's own
+# tables (make test checks them); a new name gets an entry to describe.
+reference: build
+	python3 tests/reference/reference.py --write --tables $(BUILD)/tests/reference_tables --binary $(BUILD)/vyr
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD)
