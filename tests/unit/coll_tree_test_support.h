@@ -11,6 +11,7 @@
 #include "core/printer.h"
 #include "core/valeur.h"
 #include "front/init.h"
+#include "error_test_support.h"
 
 namespace Coll_tree_test {
 
@@ -36,15 +37,6 @@ inline std::string formatted(const Value& v) { return Printer::prsvalue2(v); }
 // The reason of an undefined value; anything else shows itself.
 inline std::string reason(const Value& v) { return v.is_undef() ? v.as_bytes() : "(not undef: " + plain(v) + ")"; }
 
-// The message of the Global::Erreur that f raises.
-template <class F>
-std::string error_of(F&& f) {
-    try {
-        f();
-    } catch (const Global::Erreur& e) {
-        return e.msg;
-    }
-    return "(no error)";
-}
+using ErrorTest::error_of;
 
 }  // namespace Coll_tree_test

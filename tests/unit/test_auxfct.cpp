@@ -10,20 +10,13 @@
 #include "core/global.h"
 #include "core/printer.h"
 #include "core/valeur.h"
+#include "error_test_support.h"
 
 namespace {
 
 mpz_class z(const char* s) { return mpz_class(s); }
 
-template <class F>
-std::string erreur_of(F&& f) {
-    try {
-        f();
-    } catch (const Global::Erreur& e) {
-        return e.msg;
-    }
-    return "(no error)";
-}
+using ErrorTest::error_of;
 
 // A truth test for the tests: the scalar answers, and a dispatch failure
 // (through the error path) for symbols.
@@ -93,7 +86,7 @@ TEST_F(AuxfctControl, ATruthTestAnsweredByAHandler) {
     // 'not takes any answer that is not true for false.
     EXPECT_TRUE(Auxfct::not_val(Value::symbol("s")).as_bool());
     testing::internal::CaptureStderr();
-    std::string msg = erreur_of([] { Auxfct::bool_from_val(Value::symbol("s")); });
+    std::string msg = error_of([] { Auxfct::bool_from_val(Value::symbol("s")); });
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "Error: internal: bool_from_val: got a non boolean value !!!\ngot:\t`s\n\tcompute:\t0\n");
     EXPECT_EQ(msg, "Error: internal: bool_from_val: got a non boolean value !!!");
@@ -126,7 +119,7 @@ TEST_F(AuxfctControl, Assertion) {
 
     // A truth test that fails is that error, not an assertion failure.
     testing::internal::CaptureStderr();
-    EXPECT_EQ(erreur_of([&] { Auxfct::assertion(label, Value::symbol("no")); }), "dispatch function val2bool failed");
+    EXPECT_EQ(error_of([&] { Auxfct::assertion(label, Value::symbol("no")); }), "dispatch function val2bool failed");
     testing::internal::GetCapturedStderr();
 
     bool raised = false;
@@ -165,7 +158,7 @@ TEST_F(AuxfctControl, EquivalenceClasses) {
     EXPECT_EQ(odd, (std::vector<int>{5, 3, 1}));
 
     testing::internal::CaptureStderr();
-    std::string msg = erreur_of([&] {
+    std::string msg = error_of([&] {
         Auxfct::update_equivalence([](const Value&) { return Value::of_int(7); }, Value::of_int(1), classes);
     });
     testing::internal::GetCapturedStderr();

@@ -21,6 +21,7 @@
 #include "core/printer.h"
 #include "core/global.h"
 #include "core/valeur.h"
+#include "error_test_support.h"
 
 namespace io = Input_output;
 
@@ -41,14 +42,7 @@ void spit(const std::string& path, const std::string& text, mode_t mode = 0644) 
     chmod(path.c_str(), mode);
 }
 
-std::string erreur_of(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Global::Erreur& e) {
-        return e.msg;
-    }
-    return "<no error>";
-}
+using ErrorTest::error_of;
 
 std::string str(const Value& v) { return v.as_bytes(); }
 
@@ -178,7 +172,7 @@ TEST_F(Channels, LinesKeepEverythingButTheNewline) {
     spit(f, "a\r\n\n  b \nno end");
     std::vector<std::string> want = {"a\r", "", "  b ", "no end"};
     for (const auto& w : want) EXPECT_EQ(str(io::readline_string(f)), w);
-    EXPECT_EQ(erreur_of([&] { io::readline_string(f); }), "EOF encountered while reading on " + f);
+    EXPECT_EQ(error_of([&] { io::readline_string(f); }), "EOF encountered while reading on " + f);
     // Reading past the end leaves the channel open, and a file that grows
     // can be read on.
     EXPECT_TRUE(io::isopened_string(f).as_bool());
@@ -192,9 +186,9 @@ TEST_F(Channels, LinesKeepEverythingButTheNewline) {
 TEST_F(Channels, WrongModeIsRefused) {
     const std::string f = path("m.txt");
     io::out_string_any(f, Value::string("x"));
-    EXPECT_EQ(erreur_of([&] { io::readline_string(f); }),
+    EXPECT_EQ(error_of([&] { io::readline_string(f); }),
               "trying to use " + f + " that was opened in output mode for a input action ");
-    EXPECT_EQ(erreur_of([&] { io::out_string_any("stdin", Value::string("x")); }),
+    EXPECT_EQ(error_of([&] { io::out_string_any("stdin", Value::string("x")); }),
               "trying to use stdin that was opened in input mode for a output action ");
     // The channel stays as it was.
     io::out_string_any(f, Value::string("y"));
@@ -229,7 +223,7 @@ TEST_F(Channels, ClosingAndTheStandardNames) {
     ASSERT_TRUE(r.is_undef());
     EXPECT_EQ(str(r), "close");
     EXPECT_FALSE(io::isopened_string(f).as_bool());
-    EXPECT_EQ(erreur_of([&] { io::close_string(f); }), "while closing, descriptor for " + f + " not found.");
+    EXPECT_EQ(error_of([&] { io::close_string(f); }), "while closing, descriptor for " + f + " not found.");
 
     // Closing stdout only forgets the name: a later use opens a file of
     // that name in the current directory.
@@ -264,8 +258,8 @@ TEST_F(Channels, OpeningFailuresRegisterNothing) {
         {path("sub"), true, "open_or_pipe : Is a directory"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(erreur_of([&] { io::openio_string_int(c.name, c.output ? 1 : 0); }), c.message) << c.name;
-        EXPECT_EQ(erreur_of([&] {
+        EXPECT_EQ(error_of([&] { io::openio_string_int(c.name, c.output ? 1 : 0); }), c.message) << c.name;
+        EXPECT_EQ(error_of([&] {
                       if (c.output) io::out_string_any(c.name, Value::string("x"));
                       else io::readline_string(c.name);
                   }),
@@ -347,10 +341,10 @@ TEST_F(Channels, WritingToAFinishedProgramIsAnError) {
     // Wait for the program to end without reaping it.
     siginfo_t info;
     ASSERT_EQ(waitid(P_PID, static_cast<id_t>(ch->pid), &info, WEXITED | WNOWAIT), 0);
-    std::string msg = erreur_of([&] { io::out_string_any(prog, Value::string("lost")); });
+    std::string msg = error_of([&] { io::out_string_any(prog, Value::string("lost")); });
     EXPECT_EQ(msg, "Error: write failed on channel " + prog + ": Broken pipe");
     // Closing still removes the channel and reaps the program.
-    erreur_of([&] { io::close_string(prog); });
+    error_of([&] { io::close_string(prog); });
     EXPECT_FALSE(io::isopened_string(prog).as_bool());
     EXPECT_EQ(waitpid(ch->pid, nullptr, WNOHANG), -1);
 }
@@ -358,8 +352,8 @@ TEST_F(Channels, WritingToAFinishedProgramIsAnError) {
 TEST_F(Channels, ProgramThatCannotRunIsAnOpeningFailure) {
     std::string p = path("no-interpreter");
     spit(p, "#!/nonexistent/interpreter\n", 0755);
-    EXPECT_EQ(erreur_of([&] { io::openio_string_int(p, 1); }), "open_or_pipe : No such file or directory");
-    EXPECT_EQ(erreur_of([&] { io::readline_string(p); }), "open_or_pipe : No such file or directory");
+    EXPECT_EQ(error_of([&] { io::openio_string_int(p, 1); }), "open_or_pipe : No such file or directory");
+    EXPECT_EQ(error_of([&] { io::readline_string(p); }), "open_or_pipe : No such file or directory");
     EXPECT_FALSE(io::isopened_string(p).as_bool());
     EXPECT_EQ(io::fresh_counter(), 0);
 }
@@ -412,9 +406,9 @@ TEST_F(Channels, TimeIsAMonotoneFloat) {
 }
 
 TEST_F(Channels, MisusedLeftHandSides) {
-    EXPECT_EQ(erreur_of([] { io::out_any_any(Value::of_int(1), Value::string("x")); }),
+    EXPECT_EQ(error_of([] { io::out_any_any(Value::of_int(1), Value::string("x")); }),
               "Error: << takes a string at left-hand side");
-    EXPECT_EQ(erreur_of([] { io::forceout_any_any(Value::of_int(1), Value::string("x")); }),
+    EXPECT_EQ(error_of([] { io::forceout_any_any(Value::of_int(1), Value::string("x")); }),
               "<<< : only possible with a string as left-hand side");
     EXPECT_EQ(io::fresh_counter(), 0);
 }
@@ -461,12 +455,12 @@ TEST_F(Channels, CollectionsPrintedWithDelimiters) {
 TEST_F(Channels, CollectionPrintersRefuseOtherValuesBeforeOpening) {
     const std::string f = path("never.txt");
     Value x = Value::of_int(3), s = Value::string(",");
-    EXPECT_EQ(erreur_of([&] { io::printcoll_string_any_funct_any_any_any(f, x, angle.as_funct(), s, s, s); }),
+    EXPECT_EQ(error_of([&] { io::printcoll_string_any_funct_any_any_any(f, x, angle.as_funct(), s, s, s); }),
               "printcoll : defined on collections only");
-    EXPECT_EQ(erreur_of([&] { io::uprintcoll_string_any_funct_any_any_any(f, x, angle.as_funct(), s, s, s); }),
+    EXPECT_EQ(error_of([&] { io::uprintcoll_string_any_funct_any_any_any(f, x, angle.as_funct(), s, s, s); }),
               "uprintcoll : defined on collections only");
     Value rules = seq_of({});
-    EXPECT_EQ(erreur_of([&] { io::fprintcollrec_string_any_seq(f, x, rules.as_coll()); }),
+    EXPECT_EQ(error_of([&] { io::fprintcollrec_string_any_seq(f, x, rules.as_coll()); }),
               "printcoll : defined on collections only");
     EXPECT_FALSE(io::isopened_string(f).as_bool());
     EXPECT_NE(access(f.c_str(), F_OK), 0);
@@ -491,10 +485,10 @@ TEST_F(Channels, PrintingWithRules) {
     EXPECT_EQ(slurp(f), "B(<1>|<2>)\n[seq]\n");
 
     Value bad_pred = seq_of({rule(Value::of_int(1), "A(")});
-    EXPECT_EQ(erreur_of([&] { io::fprintcollrec_string_any_seq(f, c, bad_pred.as_coll()); }),
+    EXPECT_EQ(error_of([&] { io::fprintcollrec_string_any_seq(f, c, bad_pred.as_coll()); }),
               "Error: expect a funct and got :\n\t1\n");
     Value short_rule = seq_of({seq_of({yes, angle})});
-    EXPECT_EQ(erreur_of([&] { io::fprintcollrec_string_any_seq(f, c, short_rule.as_coll()); }),
+    EXPECT_EQ(error_of([&] { io::fprintcollrec_string_any_seq(f, c, short_rule.as_coll()); }),
               "printcoll : a printing rule is a sequence (predicate, element printer, open, separator, close)");
 }
 
@@ -506,7 +500,7 @@ TEST_F(Channels, ElementPrinterClosingItsChannel) {
         return Value::string("x");
     });
     Value s = Value::string(",");
-    EXPECT_EQ(erreur_of([&] {
+    EXPECT_EQ(error_of([&] {
                   io::printcoll_string_any_funct_any_any_any(target, seq_of_ints({1}), closer.as_funct(), s, s, s);
               }),
               "Error: channel " + target + " was closed while it was being written");

@@ -23,6 +23,7 @@
 #include "core/global.h"
 #include "core/printer.h"
 #include "front/init.h"
+#include "error_test_support.h"
 
 namespace {
 
@@ -56,15 +57,7 @@ CollRecord* R(const Value& v) { return v.as_coll(); }
 std::string plain(const Value& v) { return Printer::plain_text(v); }
 std::string formatted(const Value& v) { return Printer::prsvalue2(v); }
 
-template <class F>
-std::string error_of(F&& f) {
-    try {
-        f();
-    } catch (const Global::Erreur& e) {
-        return e.msg;
-    }
-    return "(no error)";
-}
+using ErrorTest::error_of;
 
 Value A(std::initializer_list<int> l) { return Marray::make(ints(l)); }
 Value Ri(std::initializer_list<int> l) { return Ring::make(ints(l)); }

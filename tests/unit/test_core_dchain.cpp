@@ -10,6 +10,7 @@
 #include "cells/core_dchain.h"
 #include "core/failure.h"
 #include "core/valeur.h"
+#include "error_test_support.h"
 
 namespace {
 
@@ -19,15 +20,7 @@ std::string S(Uid u) { return std::to_string(u); }
 
 std::vector<Uid> elems(const SId& s) { return s.elements(); }
 
-template <class F>
-std::string error_of(F&& f) {
-    try {
-        f();
-    } catch (const Global::Erreur& e) {
-        return e.msg;
-    }
-    return "(no error)";
-}
+using ErrorTest::error_of;
 
 template <class F>
 bool not_found(F&& f) {

@@ -6,6 +6,7 @@
 #include "core/environnement.h"
 #include "core/global.h"
 #include "core/valeur.h"
+#include "error_test_support.h"
 
 namespace Env = Environnement;
 
@@ -25,15 +26,7 @@ Value add2() {
 
 Value apply(const Value& f, const Value& x) { return Valeur::to_funct(f)->call(x); }
 
-template <class F>
-std::string erreur_of(F&& f) {
-    try {
-        f();
-    } catch (const Global::Erreur& e) {
-        return e.msg;
-    }
-    return "(no error)";
-}
+using ErrorTest::error_of;
 
 class EnvTest : public ::testing::Test {
 protected:
@@ -95,8 +88,8 @@ TEST_F(EnvTest, GetvarBuiltin) {
     Value getvar = Env::get_var("getvar");
     EXPECT_EQ(apply(getvar, Value::string("'beep_cpt")).kind(), Kind::Funct);
     testing::internal::CaptureStderr();
-    EXPECT_EQ(erreur_of([&] { apply(getvar, Value::string("nowhere")); }), "Unknown global variable: nowhere");
-    EXPECT_EQ(erreur_of([&] { apply(getvar, Value::of_int(7)); }), "Error: expect a string and got :\n\t7\n");
+    EXPECT_EQ(error_of([&] { apply(getvar, Value::string("nowhere")); }), "Unknown global variable: nowhere");
+    EXPECT_EQ(error_of([&] { apply(getvar, Value::of_int(7)); }), "Error: expect a string and got :\n\t7\n");
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "Error: unknown global variable: nowhere\nError: expect a string and got :\n\t7\n");
 }
@@ -154,13 +147,13 @@ TEST_F(EnvTest, CreationErrors) {
         std::string (*run)();
         const char* msg;
     } cases[] = {
-        {[] { return erreur_of([] { Env::find_or_create_var("'nosuch"); }); },
+        {[] { return error_of([] { Env::find_or_create_var("'nosuch"); }); },
          "Error: cannot create system var: 'nosuch"},
-        {[] { return erreur_of([] { Env::find_or_create_user_var("'nosuch"); }); },
+        {[] { return error_of([] { Env::find_or_create_user_var("'nosuch"); }); },
          "Error: cannot create system variable: 'nosuch"},
-        {[] { return erreur_of([] { Env::addenv_unique("'beep", false, Value()); }); },
+        {[] { return error_of([] { Env::addenv_unique("'beep", false, Value()); }); },
          "Internal error: addenv_unique: 'beep already exists"},
-        {[] { return erreur_of([] { Env::addenv("'beep", false, Value()); }); },
+        {[] { return error_of([] { Env::addenv("'beep", false, Value()); }); },
          "Error: cannot add to env existing variable: 'beep with pure mode"},
     };
     for (const Case& c : cases) EXPECT_EQ(c.run(), c.msg);
@@ -177,7 +170,7 @@ TEST_F(EnvTest, AddenvReplacesConstantsAndRefusesVariables) {
 
     int v = Env::addenv("x", true, Value::of_int(1));
     EXPECT_EQ(v, c + 1);
-    EXPECT_EQ(erreur_of([] { Env::addenv("x", false, Value::of_int(3)); }),
+    EXPECT_EQ(error_of([] { Env::addenv("x", false, Value::of_int(3)); }),
               "Error: cannot add to env existing variable: x with pure mode");
     EXPECT_EQ(Env::get_var("x").as_int(), 1);
     // The apostrophe form is a different name for addenv.
@@ -192,22 +185,22 @@ TEST_F(EnvTest, IndexCte) {
     Env::addenv_unique("'sv", true, Value());
     EXPECT_EQ(Env::index_cte("pi"), pi);
     EXPECT_EQ(Env::index_cte("getvar"), 4);
-    EXPECT_EQ(erreur_of([] { Env::index_cte("u"); }), "Error: identifier u is a impure, not a pure constant");
-    EXPECT_EQ(erreur_of([] { Env::index_cte("sv"); }), "Error: identifier sv is an impure variable, not a pure constant");
+    EXPECT_EQ(error_of([] { Env::index_cte("u"); }), "Error: identifier u is a impure, not a pure constant");
+    EXPECT_EQ(error_of([] { Env::index_cte("sv"); }), "Error: identifier sv is an impure variable, not a pure constant");
     Global::silent_error = true;
     testing::internal::CaptureStderr();
-    EXPECT_EQ(erreur_of([] { Env::index_cte("q"); }), "Unknown cte: q");
+    EXPECT_EQ(error_of([] { Env::index_cte("q"); }), "Unknown cte: q");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "\nError: unknown constante: q\n");
 }
 
 TEST_F(EnvTest, IndexVarReportsUnknownNames) {
     testing::internal::CaptureStderr();
-    EXPECT_EQ(erreur_of([] { Env::index_var("q"); }), "Unknown global variable: q");
+    EXPECT_EQ(error_of([] { Env::index_var("q"); }), "Unknown global variable: q");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error: unknown global variable: q\n");
 
     Global::silent_error = true;
     testing::internal::CaptureStderr();
-    EXPECT_EQ(erreur_of([] { Env::index_var("q"); }), "Unknown global variable: q");
+    EXPECT_EQ(error_of([] { Env::index_var("q"); }), "Unknown global variable: q");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 
     // Through the handler: it is consulted, and the error is raised anyway.
@@ -217,7 +210,7 @@ TEST_F(EnvTest, IndexVarReportsUnknownNames) {
         seen.push_back(m.as_bytes());
         return Value::of_int(0);
     })));
-    EXPECT_EQ(erreur_of([] { Env::get_var("q"); }), "Unknown global variable: q (irrecoverable error)");
+    EXPECT_EQ(error_of([] { Env::get_var("q"); }), "Unknown global variable: q (irrecoverable error)");
     EXPECT_EQ(seen, std::vector<std::string>{"Unknown global variable: q"});
     Env::resetCurrentErrorHandler(Value());
 }
@@ -278,7 +271,7 @@ TEST_F(EnvTest, NestedTracedCallsAreIndented) {
     Env::trace_fct("boom");
     testing::internal::GetCapturedStderr();
     testing::internal::CaptureStdout();
-    EXPECT_EQ(erreur_of([] { apply(Env::get_var("boom"), Value::of_int(1)); }), "boom");
+    EXPECT_EQ(error_of([] { apply(Env::get_var("boom"), Value::of_int(1)); }), "boom");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "boom(1) ->\n");
     EXPECT_EQ(Env::trace_depth, 1);
     testing::internal::CaptureStdout();
@@ -309,8 +302,8 @@ TEST_F(EnvTest, TracingASystemNameThroughItsPlainName) {
 TEST_F(EnvTest, TracingErrors) {
     Env::addenv_unique("n", true, Value::of_int(1));
     testing::internal::CaptureStderr();
-    EXPECT_EQ(erreur_of([] { Env::trace_fct("nope"); }), "Cannot trace unknown variable: nope");
-    EXPECT_EQ(erreur_of([] { Env::trace_fct("n"); }), "Error: cannot trace the non-fonctional value n");
+    EXPECT_EQ(error_of([] { Env::trace_fct("nope"); }), "Cannot trace unknown variable: nope");
+    EXPECT_EQ(error_of([] { Env::trace_fct("n"); }), "Error: cannot trace the non-fonctional value n");
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "\nError: cannot trace unknown global variable: nope\n"
               "Error: cannot trace the non-fonctional value n\n");

@@ -19,6 +19,7 @@
 #include "gmap/native/stub_gmap_ml.h"
 #include "front/init.h"
 #include "system_test_support.h"
+#include "error_test_support.h"
 
 using namespace Stub_gmap_ml;
 using GMap3d::CDart;
@@ -762,20 +763,7 @@ TEST_F(GmapNative, AFailedSaveKeepsTheOldFile) {
 
 // ---- The builtins' frozen-map rule -------------------------------------------------------------
 
-namespace {
-
-// The text of the Global::Erreur that f raises, or "".
-template <class F>
-std::string error_of(F&& f) {
-    try {
-        f();
-    } catch (const Global::Erreur& e) {
-        return e.msg;
-    }
-    return "";
-}
-
-}  // namespace
+using ErrorTest::error_of;
 
 TEST_F(GmapNative, FrozenMapsRefuseEditsBeforeAnyConversion) {
     const Value g = build_gmap(ml_create_gmap());

@@ -20,6 +20,7 @@
 #include "graph/printer_grf.h"
 #include "graph/stub_nauty.h"
 #include "system_test_support.h"
+#include "error_test_support.h"
 
 namespace {
 
@@ -46,14 +47,7 @@ Ints nb(const Graph& g, int32_t i) {
 int value(const Graph& g, int32_t i) { return g.data[static_cast<size_t>(i)].as_int(); }
 bool undefined(const Graph& g, int32_t i) { return g.data[static_cast<size_t>(i)].is_undef(); }
 
-std::string error_of(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Global::Erreur& e) {
-        return e.msg;
-    }
-    return "";
-}
+using ErrorTest::error_of;
 
 Value add(const Value& a, const Value& b) { return I(a.as_int() + b.as_int()); }
 
@@ -101,7 +95,7 @@ TEST_F(GrfTest, OfNodesSortsAndRenumbers) {
     EXPECT_EQ(nb(*g, 1), (Ints{2}));
     EXPECT_EQ(nb(*g, 2), (Ints{0, 1}));
     EXPECT_EQ(value(*g, 1), 10);
-    EXPECT_NE(error_of([] { Core_grf::of_nodes({{"x", I(0), {}}, {"x", I(1), {}}}); }), "");
+    EXPECT_NE(error_of([] { Core_grf::of_nodes({{"x", I(0), {}}, {"x", I(1), {}}}); }), "(no error)");
     EXPECT_THROW(Core_grf::of_nodes({{"x", I(0), {1}}}), Global::Failure);
 }
 

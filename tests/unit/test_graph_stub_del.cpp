@@ -22,6 +22,7 @@
 
 #include "core/failure.h"
 #include "graph/stub_del.h"
+#include "error_test_support.h"
 
 namespace {
 
@@ -33,14 +34,7 @@ Ints nb(const Triangulation& t, int i) {
                 t.neighbours.begin() + t.first[static_cast<size_t>(i) + 1]);
 }
 
-std::string error_of(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Global::Erreur& e) {
-        return e.msg;
-    }
-    return "";
-}
+using ErrorTest::error_of;
 
 Triangulation run(int d, const std::vector<double>& c, const std::string& opts = "", bool voronoi = false) {
     return Stub_del::delaunay_neighbors(static_cast<int>(c.size()) / d, d, c, opts, voronoi);

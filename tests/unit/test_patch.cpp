@@ -30,6 +30,7 @@
 #include "vm/printer_term.h"
 #include "vm/terme.h"
 #include "system_test_support.h"
+#include "error_test_support.h"
 
 namespace {
 
@@ -59,14 +60,7 @@ protected:
     }
 };
 
-std::string erreur_of(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Global::Erreur& e) {
-        return e.msg;
-    }
-    return "<no error>";
-}
+using ErrorTest::error_of;
 
 // ---- usage states ----
 
@@ -109,8 +103,8 @@ TEST_F(PatchTest, TransitionsFollowTheTable) {
             UsageState s;
             s.tag = r.from;
             if (Ptopology::pos_used(r.from)) s.users = {7};
-            std::string got = erreur_of([&] { ops[k](s); });
-            if (got == "<no error>") got = Ptopology::string_of_pos(s.tag);
+            std::string got = error_of([&] { ops[k](s); });
+            if (got == "(no error)") got = Ptopology::string_of_pos(s.tag);
             else EXPECT_EQ(s.tag, r.from) << "a refused transition changed the state";
             EXPECT_EQ(got, r.out[k]) << Ptopology::string_of_pos(r.from) << " op " << k;
         }
@@ -144,7 +138,7 @@ TEST_F(PatchTest, UsersAreRemovedOneAtATime) {
     Ptopology::pos_use(4, s);
     Ptopology::pos_use(3, s);
     EXPECT_EQ(s.tag, Usage::PosUsed1);
-    EXPECT_EQ(erreur_of([&] { Ptopology::pos_unuse(9, s); }), "Error: internal: cannot unuse a not used by p position");
+    EXPECT_EQ(error_of([&] { Ptopology::pos_unuse(9, s); }), "Error: internal: cannot unuse a not used by p position");
     Ptopology::pos_unuse(3, s);
     Ptopology::pos_unuse(4, s);
     EXPECT_EQ(s.tag, Usage::PosUsed1);  // 3 is still a user
@@ -202,11 +196,11 @@ TEST_F(PatchTest, ObjectTransitionsNameTheOperationAndThePosition) {
     Ptopology::Pos p = t.pos_of(a);
     t.use(p, p);
     std::string cell = Core_achain::string_of_acell(a);
-    EXPECT_EQ(erreur_of([&] { t.filter(p); }), "Cannot filter this position : " + cell +
+    EXPECT_EQ(error_of([&] { t.filter(p); }), "Cannot filter this position : " + cell +
                                                    " (PosUsed1) with value 7\n\t => Error: internal: cannot filter a "
                                                    "used position");
     t.unuse(p, p);
-    EXPECT_EQ(erreur_of([&] { t.unfilter(p); }),
+    EXPECT_EQ(error_of([&] { t.unfilter(p); }),
               "Cannot unfilter this position : " + cell +
                   " (PosFree) with value 7\n\t => Error: internal: cannot unfilter an not filtered position");
 }
@@ -229,17 +223,17 @@ TEST_F(PatchTest, TheAccessorReadsSlotsAndPositions) {
     EXPECT_EQ(path.as_coll()->coll_type, Type_seq::seq());
     EXPECT_EQ(texts(Seq::elements(path.as_coll())), "1 2 ");
     EXPECT_EQ(Printer::prsvalue2(acc.as_funct()->call(I(3))), "42");
-    EXPECT_EQ(erreur_of([&] { acc.as_funct()->call(I(-3)); }), "Error: internal: immediate of pos");
+    EXPECT_EQ(error_of([&] { acc.as_funct()->call(I(-3)); }), "Error: internal: immediate of pos");
     std::fflush(stdout);
     testing::internal::CaptureStdout();
-    std::string missing = erreur_of([&] { acc.as_funct()->call(I(9)); });
+    std::string missing = error_of([&] { acc.as_funct()->call(I(9)); });
     std::string out = testing::internal::GetCapturedStdout();
     const std::string text =
         "Error: internal: do not find pattern variable number 9 in current pattern environment (of size 4)\n";
     EXPECT_EQ(missing, text);
     EXPECT_EQ(out, text + "\n");
     testing::internal::CaptureStderr();
-    std::string bad = erreur_of([&] { acc.as_funct()->call(Value::string("x")); });
+    std::string bad = error_of([&] { acc.as_funct()->call(Value::string("x")); });
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(bad.rfind("Error: expect a int and got :", 0), 0u) << bad;
 }
@@ -330,7 +324,7 @@ TEST_F(PatchTest, BadParametersAreReportedWhenAMotifIsOrdered) {
         {"-E+", "(r)faces", "profondeur", &one, "Patch: make_list_criterion (1)"},
         {"-E*B", "(r)faces", "profondeur", &one, "Patch: cree: (1)"},
         {"+F", "(r)faces", "profondeur", &one, "Patch: cree: (1)"},
-        {"+D", "(r)faces", "profondeur", &one, "<no error>"},
+        {"+D", "(r)faces", "profondeur", &one, "(no error)"},
         {"+D", "(r)faces", "profondeur", &two, "Patch: cmp_D: not yet implemented"},
         {"-E", "(r)faces", "wide", &one, "\xe0 d\xe9" "finir"},
         {"-E", "edges", "profondeur", &one, succ_error},
@@ -340,7 +334,7 @@ TEST_F(PatchTest, BadParametersAreReportedWhenAMotifIsOrdered) {
         Patch::pcriterion = k.criterion;
         Patch::psucc = k.succ;
         Patch::pcover = k.cover;
-        EXPECT_EQ(erreur_of([&] { Patch::reordonne(*k.m); }), k.error) << k.criterion << " " << k.succ;
+        EXPECT_EQ(error_of([&] { Patch::reordonne(*k.m); }), k.error) << k.criterion << " " << k.succ;
     }
 }
 
@@ -442,9 +436,9 @@ TEST_F(PatchTest, MalformedSpecificationsAreRefused) {
         {spec({sym("a"), I(0)}), "trad: incomplete cell specification"},
         {spec({I(1)}), "trad: incomplete cell specification"},
         // An old cell's derivation is not read.
-        {spec({I(1), I(0), I(9)}), "<no error>"},
+        {spec({I(1), I(0), I(9)}), "(no error)"},
     };
-    for (const Case& k : cases) EXPECT_EQ(erreur_of([&] { read(k.s); }), k.error) << Printer::prsvalue2(k.s);
+    for (const Case& k : cases) EXPECT_EQ(error_of([&] { read(k.s); }), k.error) << Printer::prsvalue2(k.s);
 }
 
 // ---- patches on abstract chains ----
@@ -521,7 +515,7 @@ TEST_F(PatchTest, AGuardOnTheValueAndAContextElement) {
 TEST_F(PatchTest, TwoConsumedCellsNeedASpecification) {
     Square sq;
     Motif m = edge_motif();
-    EXPECT_EQ(erreur_of([&] { apply({rule_of(m, Terme::cte(I(0)))}, sq.chain); }),
+    EXPECT_EQ(error_of([&] { apply({rule_of(m, Terme::cte(I(0)))}, sq.chain); }),
               "PTopo_achain: add_one_instance: an elementary rhs is used for the specification of an non-elementary "
               "lhs");
 }
@@ -581,7 +575,7 @@ TEST_F(PatchTest, RightHandSideErrors) {
         {bad_face, "PTopo_achain: build_new_cell: internal error (1)"},
         {not_a_cell, "ptopoACHAIN: pos_from_vyr_value: wait for a acell"},
     };
-    for (const Case& k : cases) EXPECT_EQ(erreur_of([&] { apply({rule_of(vertex, k.rhs)}, sq.chain); }), k.error);
+    for (const Case& k : cases) EXPECT_EQ(error_of([&] { apply({rule_of(vertex, k.rhs)}, sq.chain); }), k.error);
 }
 
 TEST_F(PatchTest, AProcessingEndVisitsEveryOccurrenceAndUndoesIt) {
@@ -648,7 +642,7 @@ TEST_F(PatchTest, TheSecondEntryPointTakesOptionalGuards) {
     testing::internal::CaptureStderr();
     std::fflush(stdout);
     testing::internal::CaptureStdout();
-    std::string e = erreur_of([&] { f(Seq::make({})); });
+    std::string e = error_of([&] { f(Seq::make({})); });
     testing::internal::GetCapturedStdout();
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(e, "Error: patch: bad argument type seq");
@@ -669,7 +663,7 @@ TEST_F(PatchTest, ReturnEndsThePatchAndEmptyChainsStayEmpty) {
 TEST_F(PatchTest, RulesThatConsumeNothingAndOtherKindsAreRefused) {
     Motif context;
     context.elements = {elt("x", false)};
-    EXPECT_EQ(erreur_of([&] { Patch::patch({rule_of(context, Terme::cte(I(0)))}); }),
+    EXPECT_EQ(error_of([&] { Patch::patch({rule_of(context, Terme::cte(I(0)))}); }),
               "patch: a rule must consume at least one cell");
     Motif m;
     m.elements = {elt("x")};
@@ -677,7 +671,7 @@ TEST_F(PatchTest, RulesThatConsumeNothingAndOtherKindsAreRefused) {
     std::fflush(stdout);
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    std::string e = erreur_of([&] { f(I(3)); });
+    std::string e = error_of([&] { f(I(3)); });
     std::string err = testing::internal::GetCapturedStderr();
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(e, "Error: patch: bad argument type int");

@@ -19,6 +19,7 @@
 #include "vm/printer_term.h"
 #include "vm/terme.h"
 #include "system_test_support.h"
+#include "error_test_support.h"
 
 namespace {
 
@@ -34,14 +35,7 @@ protected:
 
 std::string text(const TermP& t) { return Printer_term::term_to_string(t); }
 
-std::string erreur_of(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Global::Erreur& e) {
-        return e.msg;
-    }
-    return "<no error>";
-}
+using ErrorTest::error_of;
 
 // An element: value names, then the optional parts.
 struct E {
@@ -216,7 +210,7 @@ TEST_F(PatchBuilder, RefusalsInTheirOrder) {
          {plus({{"x"}, {"x"}})},
          "Patch: make_elt: inconsistent cell definition (there exist some common val identifiers and pos identifiers)"},
         // Value and dimension names of one element are not checked.
-        {"x^1 as x", {plus({{"x"}, {}, Value::of_int(1), nullptr, {"x"}})}, "<no error>"},
+        {"x^1 as x", {plus({{"x"}, {}, Value::of_int(1), nullptr, {"x"}})}, "(no error)"},
         {"y + x^\"s\"", {plus({{"y"}}), plus({{"x"}, {}, s})}, "Patch: make_plus_pat: non integer dimension"},
         {"x.p + p", {plus({{"x"}, {"p"}}), plus({{"p"}})}, plus_clash + "val. identifiers and pos. identifiers)"},
         {"x^1 as d + d.d",
@@ -247,13 +241,13 @@ TEST_F(PatchBuilder, RefusalsInTheirOrder) {
         {"x = 1 + x = 1",
          {plus({{"x"}, {}, std::nullopt, nullptr, {}, true, Value::of_int(1)}),
           plus({{"x"}, {}, std::nullopt, nullptr, {}, true, Value::of_int(1)})},
-         "<no error>"},
+         "(no error)"},
         // Merging two cells meets the same checks.
         {"x^1 + y^2 + x as y",
          {plus(dim({{"x"}}, 1)), plus(dim({{"y"}}, 2)), plus({{"x", "y"}})},
          "Patch: merge_cell: inconsistent cell definition (incompatible dimensions)"},
     };
-    for (const Case& c : cases) EXPECT_EQ(erreur_of([&] { finalized(c.steps); }), c.error) << c.what;
+    for (const Case& c : cases) EXPECT_EQ(error_of([&] { finalized(c.steps); }), c.error) << c.what;
 }
 
 TEST_F(PatchBuilder, DimensionsAreInferredFromTheIncidences) {
@@ -293,11 +287,11 @@ TEST_F(PatchBuilder, DimensionsAreInferredFromTheIncidences) {
     };
     for (const Case& c : cases) {
         std::string got;
-        std::string err = erreur_of([&] {
+        std::string err = error_of([&] {
             PpatP p = finalized(c.steps);
             for (const auto& [id, x] : p->cells) got += (got.empty() ? "" : " ") + x->name() + "=" + dim_of(*x);
         });
-        EXPECT_EQ(err == "<no error>" ? got : err, c.dims) << c.what;
+        EXPECT_EQ(err == "(no error)" ? got : err, c.dims) << c.what;
     }
 }
 
@@ -451,8 +445,8 @@ TEST_F(PatchBuilder, TheWalkFollowsTheCriteria) {
     };
     for (const Case& c : cases) {
         std::string got;
-        std::string err = erreur_of([&] { got = order_of(finalized(c.steps)); });
-        EXPECT_EQ(err == "<no error>" ? got : err, c.order) << c.what;
+        std::string err = error_of([&] { got = order_of(finalized(c.steps)); });
+        EXPECT_EQ(err == "(no error)" ? got : err, c.order) << c.what;
     }
 }
 

@@ -12,6 +12,7 @@
 #include "core/printer.h"
 #include "core/type.h"
 #include "core/valeur.h"
+#include "error_test_support.h"
 
 namespace {
 
@@ -27,15 +28,7 @@ std::string element_text(const Value& v) {
     return b;
 }
 
-template <class F>
-std::string erreur_of(F&& f) {
-    try {
-        f();
-    } catch (const Global::Erreur& e) {
-        return e.msg;
-    }
-    return "(no error)";
-}
+using ErrorTest::error_of;
 
 // Sequence printers for the tests, written the way the collection printers
 // are: every element goes back through the printing front.
@@ -160,7 +153,7 @@ TEST_F(PrinterTest, FloatText) {
 TEST_F(PrinterTest, ForwardPrinterAndTypeErrorUseThePlainStyle) {
     EXPECT_EQ(Valeur::forward_prsvalue(Value::symbol("k")), "`k");
     testing::internal::CaptureStderr();
-    std::string msg = erreur_of([] { Valeur::to_int(Value::symbol("k")); });
+    std::string msg = error_of([] { Valeur::to_int(Value::symbol("k")); });
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(msg, "Error: expect a int and got :\n\t`k\n");
     EXPECT_EQ(err, msg);
@@ -187,7 +180,7 @@ TEST_F(PrinterTest, DeepPrintingIsAnErrorNotACrash) {
     Valeur::to_seqarr(cyc)[0] = cyc;
     char here;
     Global::set_stack_limits(&here, 1 << 20);
-    EXPECT_EQ(erreur_of([&] { Printer::plain_text(cyc); }), "stack overflow: the recursion is too deep");
+    EXPECT_EQ(error_of([&] { Printer::plain_text(cyc); }), "stack overflow: the recursion is too deep");
     Global::stack_floor = nullptr;
     Valeur::to_seqarr(cyc)[0] = Value();  // break the cycle
 }
@@ -281,17 +274,17 @@ TEST_F(PrinterTest, PfReportsNonFunctions) {
     for (const auto& c : cases) {
         std::string expected = std::string("Error: apply: expect a function, got\n\t") + c.shown + "\n";
         testing::internal::CaptureStderr();
-        std::string msg = erreur_of([&] { Printer::pf("apply", c.v); });
+        std::string msg = error_of([&] { Printer::pf("apply", c.v); });
         EXPECT_EQ(testing::internal::GetCapturedStderr(), expected);
         EXPECT_EQ(msg, expected);
     }
     Global::silent_error = true;
     testing::internal::CaptureStderr();
-    EXPECT_EQ(erreur_of([] { Printer::pf("gcode: App", Value()); }),
+    EXPECT_EQ(error_of([] { Printer::pf("gcode: App", Value()); }),
               "Error: gcode: App: expect a function, got\n\t<undef>\n");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     // An unknown name is the environment's error.
-    EXPECT_EQ(erreur_of([] { Printer::pf("apply", str("nowhere")); }), "Unknown global variable: nowhere");
+    EXPECT_EQ(error_of([] { Printer::pf("apply", str("nowhere")); }), "Unknown global variable: nowhere");
 }
 
 TEST_F(PrinterTest, ErrorHandlerMaySupplyTheFunction) {
@@ -315,7 +308,7 @@ TEST_F(PrinterTest, ErrorHandlerMaySupplyTheFunction) {
 
     const std::string irrecoverable = "apply\n(irrecoverable error: the error handler does not return a function)";
     set_handler(Valeur::fun_1([](const Value&) { return Value::of_int(0); }));
-    EXPECT_EQ(erreur_of([] { Printer::pf("apply", Value::of_int(3)); }), irrecoverable);
+    EXPECT_EQ(error_of([] { Printer::pf("apply", Value::of_int(3)); }), irrecoverable);
 
     // A handler that keeps naming a non-function, or a loop, cannot hang.
     int calls = 0;
@@ -323,12 +316,12 @@ TEST_F(PrinterTest, ErrorHandlerMaySupplyTheFunction) {
         ++calls;
         return str("x");
     }));
-    EXPECT_EQ(erreur_of([] { Printer::pf("apply", Value::of_int(3)); }), irrecoverable);
+    EXPECT_EQ(error_of([] { Printer::pf("apply", Value::of_int(3)); }), irrecoverable);
     EXPECT_EQ(calls, 2);
 
     // The default handler answers with an undefined value.
     Valeur::current_error_handler = Environnement::default_error_handler_value();
-    EXPECT_EQ(erreur_of([] { Printer::pf("apply", Value::of_int(3)); }), irrecoverable);
+    EXPECT_EQ(error_of([] { Printer::pf("apply", Value::of_int(3)); }), irrecoverable);
 }
 
 TEST_F(PrinterTest, ErreurPfReturnsTheHandlersAnswer) {
@@ -338,7 +331,7 @@ TEST_F(PrinterTest, ErreurPfReturnsTheHandlersAnswer) {
     EXPECT_EQ(r.as_int(), static_cast<int32_t>(std::string("Error: f: expect a function, got\n\t1\n").size()));
     Valeur::current_error_handler = Value::of_int(5);  // not a function: the type error
     testing::internal::CaptureStderr();
-    EXPECT_EQ(erreur_of([] { Printer::erreur_pf("f", Value::of_int(1)); }), "Error: expect a funct and got :\n\t5\n");
+    EXPECT_EQ(error_of([] { Printer::erreur_pf("f", Value::of_int(1)); }), "Error: expect a funct and got :\n\t5\n");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error: expect a funct and got :\n\t5\n");
 }
 

@@ -251,7 +251,7 @@ TEST_F(PtopoGrf, TheResultIsTheUnionOfTheInstances) {
             batch.emplace_back(p, v);
             t.add_match(nullptr, consuming(p), v);
         }
-        std::string expected_error, error;
+        std::string expected_error = "(no error)", error;
         Rc<Graph> expected;
         try {
             expected = by_merges(g, batch);
@@ -262,7 +262,7 @@ TEST_F(PtopoGrf, TheResultIsTheUnionOfTheInstances) {
         EXPECT_EQ(capture_stdout([&] { error = error_of([&] { r = t.build_result(); }); }),
                   "Number of matched subcollections: " + std::to_string(batch.size()) + "\n");
         EXPECT_EQ(error, expected_error);
-        if (!expected_error.empty()) continue;
+        if (expected_error != "(no error)") continue;
         const Graph& got = Core_grf::of(r.as_coll());
         EXPECT_EQ(Core_grf::compare(Dispatch_sig::compare_vyr_value, got, *expected), 0);
         EXPECT_EQ(got.shape->labels, expected->shape->labels);

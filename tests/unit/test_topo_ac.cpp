@@ -24,6 +24,7 @@
 #include "topo/transformation.h"
 #include "vm/terme.h"
 #include "system_test_support.h"
+#include "error_test_support.h"
 
 namespace {
 
@@ -89,15 +90,7 @@ std::string chain(const PatternP& p) {
         ->to_full_string();
 }
 
-template <class F>
-std::string error_of(F&& f) {
-    try {
-        f();
-    } catch (const Global::Erreur& e) {
-        return e.msg;
-    }
-    return "(no error)";
-}
+using ErrorTest::error_of;
 
 TripP trip(FlatKind k, Topology::pattern_root::Slots vars = {}) {
     auto t = std::make_shared<Trip>();

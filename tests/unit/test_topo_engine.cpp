@@ -23,6 +23,7 @@
 #include "vm/options.h"
 #include "vm/terme.h"
 #include "system_test_support.h"
+#include "error_test_support.h"
 
 namespace {
 
@@ -109,15 +110,7 @@ Terme::RulePropertyP noflat() {
 Value run(const Rules& rules, const Value& c) { return Transformation::transform(rules)(c); }
 std::string runs(const Rules& rules, const Value& c) { return shown(run(rules, c)); }
 
-template <class F>
-std::string error_of(F&& f) {
-    try {
-        f();
-    } catch (const Global::Erreur& e) {
-        return e.msg;
-    }
-    return "(no error)";
-}
+using ErrorTest::error_of;
 
 // Standard output and error of f, each captured.
 template <class F>

@@ -91,8 +91,8 @@ TEST_F(VmEval, CombinatorArgumentsMustBeFunctions) {
     // C f a x needs f x to be a function
     EXPECT_EQ(error_of([&] { ev(A(K_(Comb::C), {V("vm_id"), I(1), I(2)})); }).rfind(bad, 0), 0u);
     // K and B_K take anything as their second argument
-    EXPECT_EQ(error_of([&] { call(Kombinator::value(Comb::K), i(1), i(2)); }), "");
-    EXPECT_EQ(error_of([&] { call(Kombinator::value(Comb::B_K), Kombinator::value(Comb::I), i(2)); }), "");
+    EXPECT_EQ(error_of([&] { call(Kombinator::value(Comb::K), i(1), i(2)); }), "(no error)");
+    EXPECT_EQ(error_of([&] { call(Kombinator::value(Comb::B_K), Kombinator::value(Comb::I), i(2)); }), "(no error)");
     testing::internal::GetCapturedStderr();
 }
 
@@ -139,7 +139,7 @@ TEST_F(VmEval, CombinatorsTakingTwoArgumentsAtOnceCheckThemInOrder) {
                 << Kombinator::user_name(c);
             EXPECT_EQ(at_once, one_by_one) << Kombinator::user_name(c);
         }
-    EXPECT_EQ(error_of([&] { Kombinator::value(Comb::C).as_funct()->call_then(inc, i(8)); }), "");
+    EXPECT_EQ(error_of([&] { Kombinator::value(Comb::C).as_funct()->call_then(inc, i(8)); }), "(no error)");
     testing::internal::GetCapturedStderr();
 }
 

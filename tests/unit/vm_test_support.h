@@ -10,6 +10,7 @@
 #include "core/environnement.h"
 #include "core/global.h"
 #include "core/valeur.h"
+#include "error_test_support.h"
 #include "vm/terme.h"
 
 namespace VmTest {
@@ -52,16 +53,7 @@ std::string capture_stdout(F&& fn) {
     return testing::internal::GetCapturedStdout();
 }
 
-// The message of the Global::Erreur that fn raises ("" when none).
-template <class F>
-std::string error_of(F&& fn) {
-    try {
-        fn();
-    } catch (const Global::Erreur& e) {
-        return e.msg;
-    }
-    return "";
-}
+using ErrorTest::error_of;
 
 // Runs fn with trace_opt (or trace_input) set, restoring it afterwards.
 struct FlagGuard {
