@@ -4,30 +4,20 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 #include "core/failure.h"
 #include "core/printer.h"
 #include "core/valeur.h"
-#include "front/init.h"
 #include "error_test_support.h"
+#include "system_test_support.h"
 
 namespace Coll_tree_test {
 
-// The fixture of every test: the modules without the front end, their
-// progress comments kept off the test's output.
+// The fixture of every test: the modules without the front end.
 class Test : public ::testing::Test {
 protected:
-    void SetUp() override {
-        static bool done = false;
-        if (done) return;
-        done = true;
-        std::fflush(stdout);
-        testing::internal::CaptureStdout();
-        Init::init_core();
-        testing::internal::GetCapturedStdout();
-    }
+    void SetUp() override { SystemTest::start_once(); }
 };
 
 inline Value I(int n) { return Value::of_int(n); }

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 #include "builtins/channels.h"
@@ -26,7 +25,6 @@
 #include "core/type.h"
 #include "core/type_scalar.h"
 #include "core/valeur.h"
-#include "front/init.h"
 #include "front/keyword.h"
 #include "front/lexer.h"
 #include "front/macro.h"
@@ -40,17 +38,14 @@
 #include "vm/printer_code.h"
 #include "vm/printer_term.h"
 #include "vm/terme.h"
+#include "system_test_support.h"
 
 namespace ParserTest {
 
-// Every module the parser reaches, once per process (or again when another
-// suite started the environment afresh).
+// Every module the parser reaches: the system, once per test suite, and
+// the parser's own modules.
 inline void setup() {
-    if (Environnement::find_exact("'\xA7raise_BreakTransformation") && Environnement::find_exact("'+")) return;
-    std::fflush(stdout);
-    testing::internal::CaptureStdout();  // the start-up's progress comments
-    Init::init_core();
-    testing::internal::GetCapturedStdout();
+    SystemTest::start_once();
     Keyword::init();
     Lexer::init();
     Parser::init();

@@ -3,7 +3,6 @@
 // the bound function value, and the type names bound to their predicates.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -11,7 +10,7 @@
 #include "coll/kernels.h"
 #include "core/environnement.h"
 #include "core/type.h"
-#include "front/init.h"
+#include "system_test_support.h"
 
 namespace {
 
@@ -19,10 +18,8 @@ class CollKernelsTest : public ::testing::Test {
 protected:
     static inline std::string startup_text;
     static void SetUpTestSuite() {
-        std::fflush(stdout);
-        testing::internal::CaptureStdout();
-        Init::init_core();
-        startup_text = testing::internal::GetCapturedStdout();
+        SystemTest::start_once();
+        startup_text = SystemTest::startup_output();
     }
 };
 

@@ -22,21 +22,15 @@
 #include "core/format.h"
 #include "core/global.h"
 #include "core/printer.h"
-#include "front/init.h"
 #include "error_test_support.h"
+#include "system_test_support.h"
 
 namespace {
 
 void stand_in_builtins();
 
 void setup() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    std::fflush(stdout);
-    testing::internal::CaptureStdout();  // the start-up's progress comments
-    Init::init_core();
-    testing::internal::GetCapturedStdout();
+    SystemTest::start_once();
     stand_in_builtins();
 }
 

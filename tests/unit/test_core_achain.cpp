@@ -3,6 +3,7 @@
 // the conversions and the flag construction.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -12,8 +13,8 @@
 #include "coll/rec.h"
 #include "core/failure.h"
 #include "core/global.h"
-#include "front/init.h"
 #include "gmap/native/stub_gmap_ml.h"
+#include "system_test_support.h"
 
 namespace {
 
@@ -22,12 +23,7 @@ namespace Ml = Stub_gmap_ml;
 
 class CoreAchain : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        std::fflush(stdout);
-        testing::internal::CaptureStdout();
-        Init::init_core();
-        testing::internal::GetCapturedStdout();
-    }
+    static void SetUpTestSuite() { SystemTest::start_once(); }
     void SetUp() override { Core_achain::modifiable_acell = false; }
     void TearDown() override { Core_achain::modifiable_acell = false; }
 };
@@ -214,10 +210,21 @@ TEST_F(CoreAchain, ChainTablesStackAddsAndReplaceTheNewest) {
     iter([&](Acell* c, const Value& v) { in_order.push_back({c, v}); }, ch);
     std::vector<Binding> reversed(in_order.rbegin(), in_order.rend());
     EXPECT_EQ(uids(to_list(ch)), uids(reversed));
+    // A dimension's cells: in the skeleton in the reverse of the visiting
+    // order, counted by nth_d in that order (which depends on the uids the
+    // cells were given).
+    std::vector<Binding> visited_edges;
+    for (const Binding& b : in_order)
+        if (b.cell->dim == 1) visited_edges.push_back(b);
+    ASSERT_EQ(visited_edges.size(), 3u);
     std::vector<std::vector<Binding>> sk = skelette(ch);
     ASSERT_EQ(sk.size(), 3u);
-    EXPECT_EQ(uids(sk[1]), (std::vector<int32_t>{tr.ca->uid, tr.bc->uid, tr.ab->uid}));
-    EXPECT_EQ(nth_d(1, 0, ch).cell, tr.ab);
+    EXPECT_EQ(uids(sk[1]), uids(std::vector<Binding>(visited_edges.rbegin(), visited_edges.rend())));
+    std::vector<int32_t> sorted = uids(sk[1]);
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted, (std::vector<int32_t>{tr.ab->uid, tr.bc->uid, tr.ca->uid}));
+    EXPECT_EQ(nth_d(1, 0, ch).cell, visited_edges[0].cell);
+    EXPECT_EQ(nth_d(1, 2, ch).cell, visited_edges[2].cell);
     EXPECT_THROW(nth_d(1, 3, ch), Global::NotFound);
     EXPECT_EQ(last(ch).cell, in_order.back().cell);
     // The structural equality: a big integer is not the machine integer.

@@ -12,18 +12,13 @@
 #include "cells/core_dchain.h"
 #include "cells/dchain.h"
 #include "core/printer.h"
-#include "front/init.h"
+#include "system_test_support.h"
 
 namespace {
 
 class DchainAlgebra : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        std::fflush(stdout);
-        testing::internal::CaptureStdout();
-        Init::init_core();
-        testing::internal::GetCapturedStdout();
-    }
+    static void SetUpTestSuite() { SystemTest::start_once(); }
 };
 
 Value id(const Value& y) { return y; }

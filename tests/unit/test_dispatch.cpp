@@ -12,20 +12,17 @@
 #include "core/global.h"
 #include "core/scalar.h"
 #include "core/valeur.h"
+#include "error_test_support.h"
 
 namespace {
 
 using Dispatch_sig::Family;
 
-bool own_family(Family f);
-
-// These tests describe the builtins layer alone: which families it gives and
-// what a case without its module's implementation does.  Once a test of a
-// higher layer has started the whole system in the same process (running the
-// binary by hand rather than one test per process, as ctest does), the
-// collection modules' cases and implementations are there and the premise no
-// longer holds, so the tests stand aside instead of failing or calling a real
-// implementation on a stand-in payload.
+// These tests describe the builtins layer: the families it gives, its
+// decision trees, its forward table, what a case without its module's
+// implementation does.  The families that higher layers have given in the
+// process, if any, stay in the table when it starts again; what the tests
+// assert holds with or without them.
 class DispatchTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -33,14 +30,8 @@ protected:
         Scalar::init();
         Dispatch_sig::init();
         Dispatch::init();
-        layer_alone = true;
-        for (const Dispatch::Def& d : Dispatch::all_defs())
-            if (const Dispatch::Builtin* b = Dispatch::find_builtin(d.name))
-                if (!own_family(Dispatch_sig::builtin_index[b->id].family)) layer_alone = false;
     }
-    static inline bool layer_alone = true;
     void SetUp() override {
-        if (!layer_alone) GTEST_SKIP() << "the whole system is started in this process: run it alone";
         Global::abort_on_error = true;
         Global::silent_error = false;
     }
@@ -108,13 +99,15 @@ TEST_F(DispatchTest, CaseListsAgreeWithTheIndex) {
                 else if (Dispatch_sig::host_word(info.positions[p])) EXPECT_EQ(m, Dispatch::kAnyMask);
                 else EXPECT_NE(m, 0u);
             }
-            // The implementation is named after the builtin and the pattern.
+            // This layer names an implementation after the builtin and the
+            // pattern; the layers above name theirs in their own ways.
             std::string want = d.name + pattern_words(d, c, info);
             std::string wanted;
             for (char ch : want)
                 if (ch != '\'') wanted += ch;
             ASSERT_NE(c.impl, nullptr);
-            if (std::string(c.impl) != "Core_dchain.compare_dcell") EXPECT_EQ(member_of(c.impl), wanted);
+            if (own_family(info.family) && std::string(c.impl) != "Core_dchain.compare_dcell")
+                EXPECT_EQ(member_of(c.impl), wanted);
         }
         // What fails in the index fails here too; what never fails may need
         // the kinds' cases, which come with their modules (the whole
@@ -136,7 +129,7 @@ TEST_F(DispatchTest, CaseListsAgreeWithTheIndex) {
     int own_defs = 0;
     for (const Dispatch::Def& d : defs)
         if (const Dispatch::Builtin* b = Dispatch::find_builtin(d.name))
-            own_defs += own_family(Dispatch_sig::builtin_index[b->id].family);
+            own_defs += own_family(Dispatch_sig::builtin_index[b->id].family) && !of_their_kinds.count(d.name);
     EXPECT_EQ(own, own_defs);
 }
 
@@ -290,28 +283,59 @@ TEST_F(DispatchTest, TheDispatchFailure) {
     Valeur::current_error_handler = saved;
 }
 
+// A row of the test's own, as the table's start-up makes a row before its
+// family gives the cases.  Rows are permanent: the registrations keep the
+// rows that use each name.
+Dispatch::Builtin& fresh_row(const char* name, int arity) {
+    auto* b = new Dispatch::Builtin();
+    b->name = name;
+    b->arity = arity;
+    b->prefix = "Error: dispatch function " + b->name + ", case: ";
+    b->root = Dispatch::kLeaf | Dispatch::kNoCases;
+    return *b;
+}
+
 TEST_F(DispatchTest, MissingImplementationsAreLoud) {
-    // The channels' module, which registers the collection printing, is not
-    // started here.
-    Value f = Valeur::fun_1([](const Value& x) { return x; });
-    auto print = [&f] {
-        return Dispatch_sig::printcoll(Value::string("stdout"), Value::of_int(1), f, Value::of_int(2), Value::of_int(3),
-                                       Value::of_int(4));
-    };
-    try {
-        print();
-        FAIL() << "no failure";
-    } catch (const Global::Erreur& e) {
-        EXPECT_EQ(e.msg,
-                  "internal error: dispatch function printcoll, case: string * int * funct * int * int * int: the "
-                  "implementation Input_output._printcoll_string_any_funct_any_any_any is not available");
-    }
-    // Once the module registers it, the case works.
-    Dispatch::register_impl("Input_output._printcoll_string_any_funct_any_any_any",
-                            [](const Value* const*, void*) { return Value::of_int(9); });
-    EXPECT_EQ(print().as_int(), 9);
-    // A builtin whose family has not given its cases says so.
-    EXPECT_THROW(Dispatch_sig::hd(Value::of_int(1)), Global::Erreur);
+    namespace P = Dispatch::P;
+    using ErrorTest::error_of;
+    // The table's collection printing leaves its case to the channels'
+    // module, which registers the implementation.
+    const Dispatch::Builtin* table_print = Dispatch::find_builtin("printcoll");
+    const Kind kinds[6] = {Kind::String, Kind::Int, Kind::Funct, Kind::Int, Kind::Int, Kind::Int};
+    const int k = Dispatch::select_case(*table_print, kinds);
+    ASSERT_GE(k, 0);
+    EXPECT_TRUE(table_print->cases[static_cast<size_t>(k)].external);
+    EXPECT_STREQ(table_print->cases[static_cast<size_t>(k)].impl,
+                 "Input_output._printcoll_string_any_funct_any_any_any");
+    // Such a case in a row of the test's own, under a name no module
+    // registers.
+    const char* const impl = "Unit._printcoll_string_any_funct_any_any_any";
+    Dispatch::Builtin& print = fresh_row("printcoll", 6);
+    print.cases = {VYR_EXT(impl, P::String, P::Any, P::Funct, P::Any, P::Any, P::Any)};
+    Dispatch::compile(print);
+    Value s = Value::string("stdout"), f = Valeur::fun_1([](const Value& x) { return x; });
+    Value a = Value::of_int(1), b = Value::of_int(2), c = Value::of_int(3), d = Value::of_int(4);
+    const Value* args[] = {&s, &a, &f, &b, &c, &d};
+    EXPECT_EQ(error_of([&] { Dispatch::call(print, args, nullptr); }),
+              "internal error: dispatch function printcoll, case: string * int * funct * int * int * int: the "
+              "implementation Unit._printcoll_string_any_funct_any_any_any is not available");
+    // Once the module registers it, the case works; a row compiled after
+    // the registration takes it at once.
+    Dispatch::register_impl(impl, [](const Value* const*, void*) { return Value::of_int(9); });
+    EXPECT_EQ(Dispatch::call(print, args, nullptr).as_int(), 9);
+    Dispatch::Builtin& later = fresh_row("printcoll", 6);
+    later.cases = {VYR_EXT(impl, P::String, P::Any, P::Funct, P::Any, P::Any, P::Any)};
+    Dispatch::compile(later);
+    EXPECT_EQ(Dispatch::call(later, args, nullptr).as_int(), 9);
+    Dispatch::register_impl(impl, nullptr);  // as if no module had registered it
+    EXPECT_NE(error_of([&] { Dispatch::call(print, args, nullptr); }), "(no error)");
+    // A builtin whose family has not given its cases says so (hd's family
+    // is given by a higher layer).
+    EXPECT_FALSE(own_family(Dispatch_sig::info(Dispatch_sig::Builtin::hd).family));
+    Dispatch::Builtin& hd = fresh_row("hd", 1);
+    const Value* arg[] = {&a};
+    EXPECT_EQ(error_of([&] { Dispatch::call(hd, arg, nullptr); }),
+              "internal error: dispatch function hd: its cases are not available");
 }
 
 // Two ints take the case the decision tree selects for them, without the

@@ -16,11 +16,15 @@ namespace {
 using Dispatch_sig::Builtin;
 using Dispatch_sig::PosKind;
 
-// Every test leaves the cells as start-up made them.
+// Every test starts from the stubs and leaves the cells as it found them.
 class DispatchSig : public ::testing::Test {
 protected:
-    void SetUp() override { Dispatch_sig::init(); }
-    void TearDown() override { Dispatch_sig::init(); }
+    void SetUp() override {
+        found = Dispatch_sig::cells;
+        Dispatch_sig::init();
+    }
+    void TearDown() override { Dispatch_sig::cells = found; }
+    Dispatch_sig::Cells found;
 };
 
 // ---- the index ----

@@ -275,9 +275,13 @@ TEST_F(ParserSentences, CommandsAndSentenceForms) {
 
 TEST_F(ParserSentences, TypeDeclarationsRegisterTheirTypes) {
     struct Case {
-        const char* sentence;
+        std::string sentence;
         std::vector<std::string> types;  // in the order they were created
     };
+    // Delaunay, proximal and geoprox definitions stay for the rest of the
+    // process, whatever starts again: a test run again names its own.
+    static int runs = 0;
+    const std::string n = runs++ ? std::to_string(runs) : "";
     const std::vector<Case> cases = {
         {"collection myseq = seq ;;", {"myseq"}},
         {"constraint small = | 1 | 2 | 3 ;;", {"small"}},
@@ -290,9 +294,9 @@ TEST_F(ParserSentences, TypeDeclarationsRegisterTheirTypes) {
         {"record a = b and record b = { x } ;;", {"b", "a"}},
         {"qmf Q ;;", {"Q"}},
         {"qmf R on new_gmap(0) ;;", {"R"}},
-        {"delaunay(2, true) DV = \\x. x ;;", {"DV"}},
-        {"proximal P = \\a, b. a == b ;;", {"P"}},
-        {"geoprox GQ ((1, 2), 1.5, 2) = \\x. x ;;", {"GQ"}},
+        {"delaunay(2, true) DV" + n + " = \\x. x ;;", {"DV" + n}},
+        {"proximal P" + n + " = \\a, b. a == b ;;", {"P" + n}},
+        {"geoprox GQ" + n + " ((1, 2), 1.5, 2) = \\x. x ;;", {"GQ" + n}},
     };
     for (const Case& c : cases) {
         Reader r(c.sentence);

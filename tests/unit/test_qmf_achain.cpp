@@ -12,8 +12,8 @@
 
 #include "cells/core_qmf_achain.h"
 #include "core/global.h"
-#include "front/init.h"
 #include "gmap/native/stub_gmap_ml.h"
+#include "system_test_support.h"
 
 namespace {
 
@@ -22,12 +22,7 @@ namespace Ml = Stub_gmap_ml;
 
 class QmfOfAchain : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        std::fflush(stdout);
-        testing::internal::CaptureStdout();
-        Init::init_core();
-        testing::internal::GetCapturedStdout();
-    }
+    static void SetUpTestSuite() { SystemTest::start_once(); }
 };
 
 std::string refusal(const std::function<void()>& f) {

@@ -3,12 +3,11 @@
 // quasi-manifold of a lower dimension with one holding higher cells.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 
 #include "cells/core_qmf.h"
 #include "cells/qmf.h"
 #include "cells/type_qmf.h"
-#include "front/init.h"
+#include "system_test_support.h"
 
 namespace {
 
@@ -16,12 +15,7 @@ using namespace Core_qmf;
 
 class QmfBuiltins : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        std::fflush(stdout);
-        testing::internal::CaptureStdout();
-        Init::init_core();
-        testing::internal::GetCapturedStdout();
-    }
+    static void SetUpTestSuite() { SystemTest::start_once(); }
 };
 
 TEST_F(QmfBuiltins, UnionKeepsTheCellsAboveTheFirstDimension) {

@@ -296,14 +296,14 @@ TEST_F(ScalarTest, SplitAndGensym) {
 TEST_F(ScalarTest, SequenceResultsWithoutTheSeqTypeAreInternalErrors) {
     // Until the sequences register 'seq, split answers with a named internal
     // error that the loop reports, never with the bare not-found condition of
-    // the registry.
-    bool registered = true;
-    try {
-        registered = Valeur::find_type_from_name("'seq") != nullptr;
-    } catch (const Global::NotFound&) {
-        registered = false;
-    }
-    if (registered) GTEST_SKIP() << "'seq is registered";
+    // the registry.  Whatever the process has started, the registry is
+    // without 'seq for the test, and as it was after.
+    Valeur::TypeRegistry saved = Valeur::type_registry().copy();
+    while (Valeur::type_registry().mem("'seq")) Valeur::type_registry().remove("'seq");
+    struct PutBack {
+        Valeur::TypeRegistry& saved;
+        ~PutBack() { Valeur::type_registry() = std::move(saved); }
+    } put_back{saved};
     try {
         split_symbol("a_b");
         ADD_FAILURE() << "split_symbol returned without 'seq";

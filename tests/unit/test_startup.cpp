@@ -62,11 +62,22 @@ TEST_F(StartUpTest, RegisteringAnUnknownNameFailsAtOnceAfterTheStartUp) {
         EXPECT_EQ(f.text,
                   "internal error: Dispatch.register_impl: no case uses the implementation Seq._no_such_case_seq");
     }
-    // A name some case uses is accepted.
-    Dispatch::register_impl("Bag._size_bag", unused_action);
+    // A name some case uses is accepted: given its own action again, the
+    // case keeps it.
+    const Dispatch::Builtin* size = Dispatch::find_builtin("size");
+    ASSERT_NE(size, nullptr);
+    const Dispatch::Case* bag = nullptr;
+    for (const Dispatch::Case& c : size->cases)
+        if (c.external && std::string(c.impl) == "Bag._size_bag") bag = &c;
+    ASSERT_TRUE(bag && bag->act);
+    const Dispatch::Action act = bag->act;
+    Dispatch::register_impl(bag->impl, act);
+    EXPECT_EQ(bag->act, act);
 }
 
 TEST(StartUpDeathTest, RegisteringAnUnknownNameFailsTheStartUp) {
+    // In a process of its own, started afresh, whatever this one has started.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     // Before the start-up: the name is kept, and the start-up's check fails.
     EXPECT_EXIT(
         {
@@ -83,8 +94,6 @@ TEST(StartUpDeathTest, RegisteringAnUnknownNameFailsTheStartUp) {
         },
         testing::ExitedWithCode(3),
         "internal error: Dispatch.check_registrations: no case uses the implementation Mset._memberr_any_set");
-    // (Had the start-up already run in this process, register_impl itself
-    // would refuse the name, and the test would fail with its text.)
 }
 
 TEST_F(StartUpTest, EveryModuleGivesTheRowsOfItsParameters) {
@@ -371,7 +380,9 @@ void init_core_but_cell_families() {
 }  // namespace
 
 TEST(StartUpDeathTest, AHigherLayerGivesPartOfAFamily) {
-    // In a child process: the part given stays for the rest of the process.
+    // In a process of its own, started afresh: the part given stays for the
+    // rest of the process.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             std::fflush(stdout);

@@ -10,7 +10,7 @@
 #include "coll/mstream.h"
 #include "core/gil.h"
 #include "core/global.h"
-#include "front/init.h"
+#include "system_test_support.h"
 
 namespace {
 
@@ -19,14 +19,7 @@ using namespace Core_stream;
 class StreamTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        static bool done = false;
-        if (!done) {
-            done = true;
-            std::fflush(stdout);
-            testing::internal::CaptureStdout();
-            Init::init_core();
-            testing::internal::GetCapturedStdout();
-        }
+        SystemTest::start_once();
         if (!Gil::held()) Gil::acquire();
     }
     void TearDown() override {
@@ -201,6 +194,7 @@ TEST_F(StreamTest, MembersByName) {
 
 #include "coll/type_rec.h"
 #include "core/type.h"
+#include "system_test_support.h"
 
 namespace {
 

@@ -23,10 +23,10 @@ C::CodeP G(const char* n) { return C::global_name(n); }
 C::CodeP ap(C::CodeP f, C::CodeP a) { return C::capp(std::move(f), std::move(a)); }
 C::CodeP ap(C::CodeP f, C::CodeP a, C::CodeP b) { return ap(ap(std::move(f), std::move(a)), std::move(b)); }
 
-class VmCompile : public testing::Test {
+class VmCompile : public VmTest::Test {
 protected:
     void SetUp() override {
-        setup();
+        VmTest::Test::SetUp();
         def_const("g", Valeur::fun_1([](const Value& v) { return v; }));
         def_const("f", Valeur::fun_2([](const Value& a, const Value&) { return a; }));
         set_var("v", Value::of_int(5));

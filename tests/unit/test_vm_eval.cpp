@@ -37,10 +37,10 @@ std::string label_of(F&& fn) {
     return msg.substr(head.size(), end - head.size());
 }
 
-class VmEval : public testing::Test {
+class VmEval : public VmTest::Test {
 protected:
     void SetUp() override {
-        setup();
+        VmTest::Test::SetUp();
         count_calls = 0;
         def_const("vm_id", Valeur::fun_1([](const Value& v) { return v; }));
         def_const("vm_three", i(3));

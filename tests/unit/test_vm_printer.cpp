@@ -13,12 +13,13 @@ namespace C = Combinatorise;
 
 namespace {
 
+class VmPrinter : public VmTest::Test {};
+
 Value i(int n) { return Value::of_int(n); }
 
 }  // namespace
 
-TEST(VmPrinter, Terms) {
-    setup();
+TEST_F(VmPrinter, Terms) {
     struct Case {
         TermP t;
         const char* text;
@@ -37,8 +38,7 @@ TEST(VmPrinter, Terms) {
     EXPECT_EQ(Printer_term::prsterm(update("x", I(3))).as_bytes(), "x := 3");
 }
 
-TEST(VmPrinter, Patterns) {
-    setup();
+TEST_F(VmPrinter, Patterns) {
     Relation rel = std::vector<Value>{i(1), i(2)};
     IterKind plus2{IterKind::Plus, rel, true};
     IterKind star{IterKind::Star, std::nullopt, false};
@@ -77,8 +77,7 @@ TEST(VmPrinter, Patterns) {
     EXPECT_FALSE(Printer_term::pat_to_string(bindingpat(x, {{"k", I(1)}})).empty());
 }
 
-TEST(VmPrinter, FieldSpecs) {
-    setup();
+TEST_F(VmPrinter, FieldSpecs) {
     EXPECT_EQ(Printer_term::fieldspec_to_string("f", {FieldSpecKind::FieldEqual, i(3)}), "f = 3");
     EXPECT_EQ(Printer_term::fieldspec_to_string("f", {FieldSpecKind::FieldNotEqual, i(3)}), "f ~= 3");
     EXPECT_EQ(Printer_term::fieldspec_to_string("f", {FieldSpecKind::FieldType, i(3)}), "f : 3");
@@ -86,8 +85,7 @@ TEST(VmPrinter, FieldSpecs) {
               "Type_rec: fieldspec_to_string: internal error: this case shouldn't happen");
 }
 
-TEST(VmPrinter, Code) {
-    setup();
+TEST_F(VmPrinter, Code) {
     int h = Environnement::find_or_create_user_var("vm_ph");
     C::CodeP one = C::cst(i(1)), two = C::cst(i(2));
     struct Case {
@@ -111,8 +109,7 @@ TEST(VmPrinter, Code) {
     EXPECT_EQ(out, "\nError: K\n");
 }
 
-TEST(VmPrinter, HiddenNamesAndListing) {
-    setup();
+TEST_F(VmPrinter, HiddenNamesAndListing) {
     for (const char* n : {"", "'copyright", "$fore1", "%x", "\xA7id_switch", "\xA3p"})
         EXPECT_TRUE(Printer_term::hiden_variable(n)) << n;
     for (const char* n : {"x", "'+", "'$delay", "@p@"}) EXPECT_FALSE(Printer_term::hiden_variable(n)) << n;

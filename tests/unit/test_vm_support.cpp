@@ -48,16 +48,15 @@ Value test_val2bool(const Value& v) {
 }  // namespace
 
 void init_modules() {
-    static bool done = false;
-    if (!done) {
-        done = true;
-        Global::init();
-        Valeur::init();
-        Environnement::init();
-        Printer::init();
-        Kombinator::init();
-        Compile::init();
-    }
+    std::fflush(stdout);
+    testing::internal::CaptureStdout();  // the start-up's first line
+    Global::init();
+    Valeur::init();
+    Environnement::init();
+    Printer::init();
+    Kombinator::init();
+    Compile::init();
+    testing::internal::GetCapturedStdout();
     if (Valeur::forward_prsvalue(Value::of_int(1)) != "1") Valeur::forward_prsvalue = test_printer;
     try {
         Dispatch_sig::val2bool(Value::of_int(1));
@@ -67,8 +66,6 @@ void init_modules() {
 }
 
 void setup() {
-    init_modules();
-    // Another suite may have started the environment afresh.
     if (Environnement::is_defined_var("'vm_count")) return;
     if (!Environnement::is_defined_var("'$delay")) Terme::init();
     bind_if_absent("'+", false, int_op([](int32_t a, int32_t b) { return a + b; }));

@@ -12,6 +12,8 @@ using namespace VmTest;
 
 namespace {
 
+class VmTerme : public VmTest::Test {};
+
 std::string show(const TermP& t) { return Printer_term::term_to_string(t); }
 
 // A fold that records the order in which leaves are visited.
@@ -30,7 +32,7 @@ TermFold<int> order_fold(std::string& log) {
 
 }  // namespace
 
-TEST(VmTerme, FoldVisitsArgumentsBeforeHeadAndLaterPartsFirst) {
+TEST_F(VmTerme, FoldVisitsArgumentsBeforeHeadAndLaterPartsFirst) {
     struct Case {
         TermP t;
         const char* order;
@@ -47,20 +49,19 @@ TEST(VmTerme, FoldVisitsArgumentsBeforeHeadAndLaterPartsFirst) {
     }
 }
 
-TEST(VmTerme, FreeVariables) {
+TEST_F(VmTerme, FreeVariables) {
     EXPECT_TRUE(free_vars(update("x", I(1))).empty());
     EXPECT_EQ(free_vars(L("x", A(V("f"), {V("x"), V("y")}))), (StringSet{"f", "y"}));
     EXPECT_EQ(free_vars(cond(V("c"), fby(V("a"), V("b")), L("c", V("c")))), (StringSet{"a", "b", "c"}));
     EXPECT_TRUE(free_vars(nyi()).empty());
 }
 
-TEST(VmTerme, AppearListIsSortedAndUnique) {
+TEST_F(VmTerme, AppearListIsSortedAndUnique) {
     TermP t = A(V("a"), {V("b"), V("c")});
     EXPECT_EQ(appear_list({"b", "a", "b", "z"}, t), (std::vector<std::string>{"a", "b"}));
 }
 
-TEST(VmTerme, SubstitutionShadowsCapturesAndKeepsAssignedNames) {
-    setup();
+TEST_F(VmTerme, SubstitutionShadowsCapturesAndKeepsAssignedNames) {
     struct Case {
         std::string x;
         TermP e, t;
@@ -75,7 +76,7 @@ TEST(VmTerme, SubstitutionShadowsCapturesAndKeepsAssignedNames) {
     for (const auto& c : cases) EXPECT_EQ(show(subst_term(c.x, c.e, c.t)), c.out);
 }
 
-TEST(VmTerme, PatternFoldVisitsTheRightPartFirst) {
+TEST_F(VmTerme, PatternFoldVisitsTheRightPartFirst) {
     std::string log;
     PatternFold<int> f;
     f.nyipat = 0;
@@ -96,8 +97,7 @@ TEST(VmTerme, PatternFoldVisitsTheRightPartFirst) {
     EXPECT_EQ(log, "z321");
 }
 
-TEST(VmTerme, PatternVariables) {
-    setup();
+TEST_F(VmTerme, PatternVariables) {
     using N = std::vector<std::string>;
     Filter filt = {{std::string("a"), "f1", {}}, {std::nullopt, "f2", {}}, {std::string("b"), "f3", {}}};
     struct Case {
@@ -115,7 +115,7 @@ TEST(VmTerme, PatternVariables) {
     for (const auto& c : cases) EXPECT_EQ(pattern_vars(c.p), c.vars) << Printer_term::pat_to_string(c.p);
 }
 
-TEST(VmTerme, NamedPatternFoldGetsFieldsInOrder) {
+TEST_F(VmTerme, NamedPatternFoldGetsFieldsInOrder) {
     auto leaf = [](const char* n) {
         NamedPatternP p(new NamedPattern(NPatKind::NBlank));
         p->names = {n};
@@ -140,8 +140,7 @@ TEST(VmTerme, NamedPatternFoldGetsFieldsInOrder) {
     EXPECT_EQ(log, "rl");
 }
 
-TEST(VmTerme, RulePropertyDefaultsAndItems) {
-    setup();
+TEST_F(VmTerme, RulePropertyDefaultsAndItems) {
     RulePropertyP d = emtpy_rule_property();
     EXPECT_FALSE(d->noflat);
     EXPECT_EQ(d->rate_kind, 0);
@@ -184,8 +183,7 @@ TEST(VmTerme, RulePropertyDefaultsAndItems) {
     }
 }
 
-TEST(VmTerme, DelayWrapsAndEvaluatesThroughTheIdentity) {
-    setup();
+TEST_F(VmTerme, DelayWrapsAndEvaluatesThroughTheIdentity) {
     TermP t = wrap_delay(op("'+", I(1), I(2)));
     EXPECT_EQ(show(t), "('$delay ('+ 1 2))");
     EXPECT_EQ(Compile::eval(t).as_int(), 3);

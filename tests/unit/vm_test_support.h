@@ -15,12 +15,23 @@
 
 namespace VmTest {
 
-// Initialises the modules once and binds the test builtins:
-// '+ '- '< 'plus 'equal (pure), 'vm_count (impure: counts its calls and
-// returns its argument).
+// Binds the test builtins: '+ '- '< 'plus 'equal (pure), 'vm_count
+// (impure: counts its calls and returns its argument).
 void setup();
-// The module start-up that setup() runs once.
+// The start-up of the modules the evaluator's tests need, with a fresh
+// environment.
 void init_modules();
+
+// The fixture of the evaluator's tests: each test starts the modules
+// afresh and binds the test builtins, so that no test sees the bindings of
+// another.
+class Test : public ::testing::Test {
+protected:
+    void SetUp() override {
+        init_modules();
+        setup();
+    }
+};
 
 // The number of calls of 'count since the last reset.
 extern int count_calls;
