@@ -190,32 +190,130 @@ void CGMap::dartSew(CDart* ADart1, CDart* ADart2, int ADimension) {
   linkAlpha(ADart1, ADart2, ADimension);
 }
 
+namespace {
+
+// The preconditions' texts, by dimension.
+constexpr const char* CAN_SEW_TEXT[4] = {"canSew0(ADart1,ADart2)", "canSew1(ADart1,ADart2)",
+                                         "canSew2(ADart1,ADart2)", "canSew3(ADart1,ADart2)"};
+constexpr const char* SEWN_TEXT[4] = {"!isFree0(ADart)", "!isFree1(ADart)", "!isFree2(ADart)",
+                                      "!isFree3(ADart)"};
+
+// The orbits of attributes that alpha ADim joins, less those that alpha
+// AInvolution crosses too.
+constexpr TMask16 maskWithout(int ADim, int AInvolution) {
+  return MASK_DIM[ADim] & static_cast<TMask16>(~MASK_DIM[AInvolution]);
+}
+
+// Sewing by alpha0 or alpha3 follows, from both darts side by side, the
+// orbit <Ai, Aj> of the two involutions that commute with it; sewing by
+// alpha1 or alpha2 takes the dart and its image by the one involution AK
+// that commutes with it, when the dart is sewn by AK.  A pair after the
+// first joins only the attribute orbits that the step to it does not cross.
+
+template <int ADim, int Ai, int Aj>
+void topoSewOrbit(CGMap& AMap, CDart* ADart1, CDart* ADart2) {
+  GM_ASSERT_TEXT(AMap.canSew(ADart1, ADart2, ADim), CAN_SEW_TEXT[ADim]);
+  CTemplateDynamicCoverage2b<Ai, Aj> c1(&AMap, ADart1), c2(&AMap, ADart2);
+  for (; c1.cont(); ++c1, ++c2) AMap.linkAlpha(*c1, *c2, ADim);
+}
+
+template <int ADim, int AK>
+void topoSewPair(CGMap& AMap, CDart* ADart1, CDart* ADart2) {
+  GM_ASSERT_TEXT(AMap.canSew(ADart1, ADart2, ADim), CAN_SEW_TEXT[ADim]);
+  AMap.linkAlpha(ADart1, ADart2, ADim);
+  if (!AMap.isFree(ADart1, AK)) AMap.linkAlpha(AMap.alpha(ADart1, AK), AMap.alpha(ADart2, AK), ADim);
+}
+
+template <int ADim, int Ai, int Aj>
+void topoUnsewOrbit(CGMap& AMap, CDart* ADart) {
+  GM_ASSERT_TEXT(!AMap.isFree(ADart, ADim), SEWN_TEXT[ADim]);
+  for (CTemplateDynamicCoverage2b<Ai, Aj> c(&AMap, ADart); c.cont(); ++c) AMap.unlinkAlpha(*c, ADim);
+}
+
+template <int ADim, int AK>
+void topoUnsewPair(CGMap& AMap, CDart* ADart) {
+  GM_ASSERT_TEXT(!AMap.isFree(ADart, ADim), SEWN_TEXT[ADim]);
+  AMap.unlinkAlpha(ADart, ADim);
+  if (!AMap.isFree(ADart, AK)) AMap.unlinkAlpha(AMap.alpha(ADart, AK), ADim);
+}
+
+template <int ADim, int Ai, int Aj>
+void sewOrbit(CGMap& AMap, CDart* ADart1, CDart* ADart2) {
+  GM_ASSERT_TEXT(AMap.canSew(ADart1, ADart2, ADim), CAN_SEW_TEXT[ADim]);
+  CTemplateDynamicCoverage2b<Ai, Aj> c1(&AMap, ADart1), c2(&AMap, ADart2);
+  bool first = true;
+  for (; c1.cont(); ++c1, ++c2) {
+    const TMask16 mask = first ? MASK_DIM[ADim]
+                               : (c1.prevOperationType() == OP_ALPHAI ? maskWithout(ADim, Ai)
+                                                                      : maskWithout(ADim, Aj));
+    first = false;
+    AMap.groupAttributes(*c1, *c2, mask);
+    AMap.linkAlpha(*c1, *c2, ADim);
+  }
+}
+
+template <int ADim, int AK>
+void sewPair(CGMap& AMap, CDart* ADart1, CDart* ADart2) {
+  GM_ASSERT_TEXT(AMap.canSew(ADart1, ADart2, ADim), CAN_SEW_TEXT[ADim]);
+  AMap.groupAttributes(ADart1, ADart2, MASK_DIM[ADim]);
+  AMap.linkAlpha(ADart1, ADart2, ADim);
+  if (!AMap.isFree(ADart1, AK)) {
+    AMap.groupAttributes(AMap.alpha(ADart1, AK), AMap.alpha(ADart2, AK), maskWithout(ADim, AK));
+    AMap.linkAlpha(AMap.alpha(ADart1, AK), AMap.alpha(ADart2, AK), ADim);
+  }
+}
+
+// Unsewing splits the attributes again, each dart keeping the orbits that
+// the step from it to the next does not cross, the last one all of them.
+template <int ADim, int Ai, int Aj>
+void unsewOrbit(CGMap& AMap, CDart* ADart) {
+  GM_ASSERT_TEXT(!AMap.isFree(ADart, ADim), SEWN_TEXT[ADim]);
+  CTemplateDynamicCoverage2b<Ai, Aj> c(&AMap, ADart);
+  CDart* e = *c;
+  CDart* p = AMap.alpha(e, ADim);
+  AMap.unlinkAlpha(e, ADim);
+  bool byAi = c.prevOperationType() == OP_ALPHAI;
+  ++c;
+  while (c.cont()) {
+    AMap.duplicateAttributes(e, p, byAi ? maskWithout(ADim, Aj) : maskWithout(ADim, Ai));
+    e = *c;
+    p = AMap.alpha(e, ADim);
+    AMap.unlinkAlpha(e, ADim);
+    byAi = c.prevOperationType() == OP_ALPHAI;
+    ++c;
+  }
+  AMap.duplicateAttributes(e, p, MASK_DIM[ADim]);
+}
+
+template <int ADim, int AK>
+void unsewPair(CGMap& AMap, CDart* ADart) {
+  GM_ASSERT_TEXT(!AMap.isFree(ADart, ADim), SEWN_TEXT[ADim]);
+  CDart* p = AMap.alpha(ADart, ADim);
+  AMap.unlinkAlpha(ADart, ADim);
+  if (!AMap.isFree(ADart, AK)) {
+    AMap.duplicateAttributes(ADart, p, maskWithout(ADim, AK));
+    CDart* d = AMap.alpha(ADart, AK);
+    CDart* q = AMap.alpha(d, ADim);
+    AMap.unlinkAlpha(d, ADim);
+    AMap.duplicateAttributes(d, q, MASK_DIM[ADim]);
+  } else
+    AMap.duplicateAttributes(ADart, p, MASK_DIM[ADim]);
+}
+
+} // namespace
+
 void CGMap::dartUnsewDim(CDart* ADart, int ADimension) {
+  GM_ASSERT(ADart!=nullptr);
+  GM_ASSERT_TEXT(!isFree(ADart, ADimension), SEWN_TEXT[ADimension]);
   CDart* d2 = ADart->getAlpha(ADimension);
   unlinkAlpha(ADart, ADimension);
   duplicateAttributes(ADart, d2, MASK_DIM[ADimension]);
 }
 
-void CGMap::dartUnsew0(CDart* ADart) {
-  GM_ASSERT(ADart!=nullptr);
-  GM_ASSERT(!isFree0(ADart));
-  dartUnsewDim(ADart, 0);
-}
-void CGMap::dartUnsew1(CDart* ADart) {
-  GM_ASSERT(ADart!=nullptr);
-  GM_ASSERT(!isFree1(ADart));
-  dartUnsewDim(ADart, 1);
-}
-void CGMap::dartUnsew2(CDart* ADart) {
-  GM_ASSERT(ADart!=nullptr);
-  GM_ASSERT(!isFree2(ADart));
-  dartUnsewDim(ADart, 2);
-}
-void CGMap::dartUnsew3(CDart* ADart) {
-  GM_ASSERT(ADart!=nullptr);
-  GM_ASSERT(!isFree3(ADart));
-  dartUnsewDim(ADart, 3);
-}
+void CGMap::dartUnsew0(CDart* ADart) { dartUnsewDim(ADart, 0); }
+void CGMap::dartUnsew1(CDart* ADart) { dartUnsewDim(ADart, 1); }
+void CGMap::dartUnsew2(CDart* ADart) { dartUnsewDim(ADart, 2); }
+void CGMap::dartUnsew3(CDart* ADart) { dartUnsewDim(ADart, 3); }
 void CGMap::dartUnsew(CDart* ADart, int ADimension) {
   switch (ADimension) {
   case 0: dartUnsew0(ADart); break;
@@ -226,26 +324,10 @@ void CGMap::dartUnsew(CDart* ADart, int ADimension) {
   }
 }
 
-void CGMap::topoSew0(CDart* ADart1, CDart* ADart2) {
-  GM_ASSERT(canSew0(ADart1,ADart2));
-  CTemplateDynamicCoverage2b<2, 3> c1(this, ADart1), c2(this, ADart2);
-  for (; c1.cont(); ++c1, ++c2) linkAlpha0(*c1, *c2);
-}
-void CGMap::topoSew1(CDart* ADart1, CDart* ADart2) {
-  GM_ASSERT(canSew1(ADart1,ADart2));
-  linkAlpha1(ADart1, ADart2);
-  if (!isFree3(ADart1)) linkAlpha1(alpha3(ADart1), alpha3(ADart2));
-}
-void CGMap::topoSew2(CDart* ADart1, CDart* ADart2) {
-  GM_ASSERT(canSew2(ADart1,ADart2));
-  linkAlpha2(ADart1, ADart2);
-  if (!isFree0(ADart1)) linkAlpha2(alpha0(ADart1), alpha0(ADart2));
-}
-void CGMap::topoSew3(CDart* ADart1, CDart* ADart2) {
-  GM_ASSERT(canSew3(ADart1,ADart2));
-  CTemplateDynamicCoverage2b<0, 1> c1(this, ADart1), c2(this, ADart2);
-  for (; c1.cont(); ++c1, ++c2) linkAlpha3(*c1, *c2);
-}
+void CGMap::topoSew0(CDart* ADart1, CDart* ADart2) { topoSewOrbit<0, 2, 3>(*this, ADart1, ADart2); }
+void CGMap::topoSew1(CDart* ADart1, CDart* ADart2) { topoSewPair<1, 3>(*this, ADart1, ADart2); }
+void CGMap::topoSew2(CDart* ADart1, CDart* ADart2) { topoSewPair<2, 0>(*this, ADart1, ADart2); }
+void CGMap::topoSew3(CDart* ADart1, CDart* ADart2) { topoSewOrbit<3, 0, 1>(*this, ADart1, ADart2); }
 void CGMap::topoSew(CDart* ADart1, CDart* ADart2, int ADimension) {
   switch (ADimension) {
   case 0: topoSew0(ADart1, ADart2); break;
@@ -256,24 +338,10 @@ void CGMap::topoSew(CDart* ADart1, CDart* ADart2, int ADimension) {
   }
 }
 
-void CGMap::topoUnsew0(CDart* ADart) {
-  GM_ASSERT(!isFree0(ADart));
-  for (CTemplateDynamicCoverage2b<2, 3> c(this, ADart); c.cont(); ++c) unlinkAlpha0(*c);
-}
-void CGMap::topoUnsew1(CDart* ADart) {
-  GM_ASSERT(!isFree1(ADart));
-  unlinkAlpha1(ADart);
-  if (!isFree3(ADart)) unlinkAlpha1(alpha3(ADart));
-}
-void CGMap::topoUnsew2(CDart* ADart) {
-  GM_ASSERT(!isFree2(ADart));
-  unlinkAlpha2(ADart);
-  if (!isFree0(ADart)) unlinkAlpha2(alpha0(ADart));
-}
-void CGMap::topoUnsew3(CDart* ADart) {
-  GM_ASSERT(!isFree3(ADart));
-  for (CTemplateDynamicCoverage2b<0, 1> c(this, ADart); c.cont(); ++c) unlinkAlpha3(*c);
-}
+void CGMap::topoUnsew0(CDart* ADart) { topoUnsewOrbit<0, 2, 3>(*this, ADart); }
+void CGMap::topoUnsew1(CDart* ADart) { topoUnsewPair<1, 3>(*this, ADart); }
+void CGMap::topoUnsew2(CDart* ADart) { topoUnsewPair<2, 0>(*this, ADart); }
+void CGMap::topoUnsew3(CDart* ADart) { topoUnsewOrbit<3, 0, 1>(*this, ADart); }
 void CGMap::topoUnsew(CDart* ADart, int ADimension) {
   switch (ADimension) {
   case 0: topoUnsew0(ADart); break;
@@ -284,48 +352,10 @@ void CGMap::topoUnsew(CDart* ADart, int ADimension) {
   }
 }
 
-void CGMap::sew0(CDart* ADart1, CDart* ADart2) {
-  GM_ASSERT(canSew0(ADart1,ADart2));
-  CTemplateDynamicCoverage2b<2, 3> c1(this, ADart1), c2(this, ADart2);
-  bool first = true;
-  for (; c1.cont(); ++c1, ++c2) {
-    const TMask16 mask =
-        first ? MASK0 : (c1.prevOperationType() == OP_ALPHAI ? MASK0M2 : MASK0M3);
-    first = false;
-    groupAttributes(*c1, *c2, mask);
-    linkAlpha0(*c1, *c2);
-  }
-}
-void CGMap::sew1(CDart* ADart1, CDart* ADart2) {
-  GM_ASSERT(canSew1(ADart1,ADart2));
-  groupAttributes(ADart1, ADart2, MASK1);
-  linkAlpha1(ADart1, ADart2);
-  if (!isFree3(ADart1)) {
-    groupAttributes(alpha3(ADart1), alpha3(ADart2), MASK1M3);
-    linkAlpha1(alpha3(ADart1), alpha3(ADart2));
-  }
-}
-void CGMap::sew2(CDart* ADart1, CDart* ADart2) {
-  GM_ASSERT(canSew2(ADart1,ADart2));
-  groupAttributes(ADart1, ADart2, MASK2);
-  linkAlpha2(ADart1, ADart2);
-  if (!isFree0(ADart1)) {
-    groupAttributes(alpha0(ADart1), alpha0(ADart2), MASK2M0);
-    linkAlpha2(alpha0(ADart1), alpha0(ADart2));
-  }
-}
-void CGMap::sew3(CDart* ADart1, CDart* ADart2) {
-  GM_ASSERT(canSew3(ADart1,ADart2));
-  CTemplateDynamicCoverage2b<0, 1> c1(this, ADart1), c2(this, ADart2);
-  bool first = true;
-  for (; c1.cont(); ++c1, ++c2) {
-    const TMask16 mask =
-        first ? MASK3 : (c1.prevOperationType() == OP_ALPHAI ? MASK3M0 : MASK3M1);
-    first = false;
-    groupAttributes(*c1, *c2, mask);
-    linkAlpha3(*c1, *c2);
-  }
-}
+void CGMap::sew0(CDart* ADart1, CDart* ADart2) { sewOrbit<0, 2, 3>(*this, ADart1, ADart2); }
+void CGMap::sew1(CDart* ADart1, CDart* ADart2) { sewPair<1, 3>(*this, ADart1, ADart2); }
+void CGMap::sew2(CDart* ADart1, CDart* ADart2) { sewPair<2, 0>(*this, ADart1, ADart2); }
+void CGMap::sew3(CDart* ADart1, CDart* ADart2) { sewOrbit<3, 0, 1>(*this, ADart1, ADart2); }
 void CGMap::sew(CDart* ADart1, CDart* ADart2, int ADimension) {
   switch (ADimension) {
   case 0: sew0(ADart1, ADart2); break;
@@ -336,68 +366,10 @@ void CGMap::sew(CDart* ADart1, CDart* ADart2, int ADimension) {
   }
 }
 
-void CGMap::unsew0(CDart* ADart) {
-  GM_ASSERT(!isFree0(ADart));
-  CTemplateDynamicCoverage2b<2, 3> c(this, ADart);
-  CDart* e = *c;
-  CDart* p = alpha0(e);
-  unlinkAlpha0(e);
-  bool byAlpha2 = c.prevOperationType() == OP_ALPHAI;
-  ++c;
-  while (c.cont()) {
-    duplicateAttributes(e, p, byAlpha2 ? MASK0M3 : MASK0M2);
-    e = *c;
-    p = alpha0(e);
-    unlinkAlpha0(e);
-    byAlpha2 = c.prevOperationType() == OP_ALPHAI;
-    ++c;
-  }
-  duplicateAttributes(e, p, MASK0);
-}
-void CGMap::unsew1(CDart* ADart) {
-  GM_ASSERT(!isFree1(ADart));
-  CDart* p = alpha1(ADart);
-  unlinkAlpha1(ADart);
-  if (!isFree3(ADart)) {
-    duplicateAttributes(ADart, p, MASK1M3);
-    CDart* d = alpha3(ADart);
-    CDart* q = alpha1(d);
-    unlinkAlpha1(d);
-    duplicateAttributes(d, q, MASK1);
-  } else
-    duplicateAttributes(ADart, p, MASK1);
-}
-void CGMap::unsew2(CDart* ADart) {
-  GM_ASSERT(!isFree2(ADart));
-  CDart* p = alpha2(ADart);
-  unlinkAlpha2(ADart);
-  if (!isFree0(ADart)) {
-    duplicateAttributes(ADart, p, MASK2M0);
-    CDart* d = alpha0(ADart);
-    CDart* q = alpha2(d);
-    unlinkAlpha2(d);
-    duplicateAttributes(d, q, MASK2);
-  } else
-    duplicateAttributes(ADart, p, MASK2);
-}
-void CGMap::unsew3(CDart* ADart) {
-  GM_ASSERT(!isFree3(ADart));
-  CTemplateDynamicCoverage2b<0, 1> c(this, ADart);
-  CDart* e = *c;
-  CDart* p = alpha3(e);
-  unlinkAlpha3(e);
-  bool byAlpha0 = c.prevOperationType() == OP_ALPHAI;
-  ++c;
-  while (c.cont()) {
-    duplicateAttributes(e, p, byAlpha0 ? MASK3M1 : MASK3M0);
-    e = *c;
-    p = alpha3(e);
-    unlinkAlpha3(e);
-    byAlpha0 = c.prevOperationType() == OP_ALPHAI;
-    ++c;
-  }
-  duplicateAttributes(e, p, MASK3);
-}
+void CGMap::unsew0(CDart* ADart) { unsewOrbit<0, 2, 3>(*this, ADart); }
+void CGMap::unsew1(CDart* ADart) { unsewPair<1, 3>(*this, ADart); }
+void CGMap::unsew2(CDart* ADart) { unsewPair<2, 0>(*this, ADart); }
+void CGMap::unsew3(CDart* ADart) { unsewOrbit<3, 0, 1>(*this, ADart); }
 void CGMap::unsew(CDart* ADart, int ADimension) {
   switch (ADimension) {
   case 0: unsew0(ADart); break;

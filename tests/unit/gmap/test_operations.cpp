@@ -1,5 +1,7 @@
 // Properties of sewing, borders, merging, deletion, insertion and polylines.
 #include <functional>
+#include <string>
+#include <utility>
 
 #include "test_support.h"
 
@@ -96,6 +98,77 @@ TEST(Sewing, VerticesFollowSewAndUnsew) {
     for (int i = 1; i <= 4; ++i) linksBefore.push_back(before[k + i]);
   EXPECT_EQ(linksAfter, linksBefore);
   EXPECT_TRUE(allFreeMarksClear(map));
+}
+
+// Each dimension's sew joins the vertices its orbit crosses, and its unsew
+// gives back the links and one vertex per orbit; each refuses what it
+// cannot do with its own precondition.
+TEST(Sewing, EachDimensionSewsAndUnsewsWithTheVertices) {
+  struct Case {
+    int dim;
+    // Builds the two pieces on the map and answers the darts to sew.
+    std::function<std::pair<CDart*, CDart*>(CGMapVertex&)> build;
+    int before, after;  // vertex cells
+  };
+  auto lone = [](CGMapVertex& AMap, float AX) { return AMap.addMapDart(CVertex(AX, 0, 0)); };
+  const Case cases[] = {
+      // Two pairs of darts sewn by alpha2: their orbits <2,3> sewn side by
+      // side; alpha0 crosses no vertex.
+      {0,
+       [&](CGMapVertex& AMap) {
+         CDart* a = lone(AMap, 0);
+         CDart* b = lone(AMap, 1);
+         AMap.sew2(a, lone(AMap, 0));
+         AMap.sew2(b, lone(AMap, 1));
+         return std::make_pair(a, b);
+       },
+       2, 2},
+      {1, [&](CGMapVertex& AMap) { return std::make_pair(lone(AMap, 0), lone(AMap, 1)); }, 2, 1},
+      {2,
+       [](CGMapVertex& AMap) {
+         CDart* a = squareWithVertices(AMap, 0);
+         CDart* b = squareWithVertices(AMap, 5);
+         return std::make_pair(AMap.alpha1(a), AMap.alpha01(AMap.alpha01(b)));
+       },
+       8, 6},
+      // Two squares face to face: every vertex meets its twin.
+      {3,
+       [](CGMapVertex& AMap) {
+         return std::make_pair(squareWithVertices(AMap, 0), squareWithVertices(AMap, 5));
+       },
+       8, 4},
+  };
+  auto links = [](CGMapBasic& AMap) {
+    std::vector<std::uint64_t> r;
+    for (CDart* d = AMap.getFirstDart(); d; d = d->getNext())
+      for (int i = 0; i < 4; ++i) r.push_back(d->getAlpha(i)->getSerial());
+    return r;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dim);
+    CGMapVertex map;
+    auto [a, b] = c.build(map);
+    const auto linked = links(map);
+    EXPECT_EQ(countVertices(map), c.before);
+    map.sew(a, b, c.dim);
+    EXPECT_EQ(map.alpha(a, c.dim), b);
+    EXPECT_EQ(countVertices(map), c.after);
+    EXPECT_TRUE(map.checkEmbeddings(ORBIT_VERTEX, ATTRIBUTE_VERTEX, true));
+    map.unsew(a, c.dim);
+    EXPECT_EQ(links(map), linked);
+    EXPECT_EQ(countVertices(map), c.before);
+    EXPECT_TRUE(map.checkEmbeddings(ORBIT_VERTEX, ATTRIBUTE_VERTEX, true));
+
+    // The preconditions, as each variant states them.
+    const std::string canSew = "canSew" + std::to_string(c.dim) + "(ADart1,ADart2)";
+    const std::string sewn = "!isFree" + std::to_string(c.dim) + "(ADart)";
+    ThrowingAssertions throwing;
+    EXPECT_EQ(failedAssertion([&] { map.sew(a, a, c.dim); }), canSew);
+    EXPECT_EQ(failedAssertion([&] { map.topoSew(a, a, c.dim); }), canSew);
+    EXPECT_EQ(failedAssertion([&] { map.unsew(a, c.dim); }), sewn);
+    EXPECT_EQ(failedAssertion([&] { map.topoUnsew(a, c.dim); }), sewn);
+    EXPECT_EQ(failedAssertion([&] { map.dartUnsew(a, c.dim); }), sewn);
+  }
 }
 
 TEST(Sewing, UnsewThreeFreesTheWholeFace) {
