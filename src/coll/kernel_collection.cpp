@@ -1,8 +1,10 @@
 // The user names common to the collection kinds, and the type names.
 #include "builtins/dispatch.h"
 #include "coll/kernels.h"
+#include "coll/seq.h"
 #include "core/global.h"
 #include "core/type.h"
+#include "vm/compile.h"
 
 namespace Kernel_collection {
 
@@ -69,6 +71,10 @@ void init() {
     Global::register_version("$RCSfile: kernel_collection.cpp,v $", "$Revision: 1.17 $",
                              "$Date: 2013-07-26 14:01:15 $");
     Registration::run_block("COLLECTION", bindings());
+    // Sequence literals are chains of joins, graph literals chains of cons.
+    Compile::fold_right_chains("'join", &Seq::join_chain);
+    Compile::fold_right_chains("'cons", &Seq::cons_chain);
+    Compile::fold_right_chains("'::", &Seq::cons_chain);
 }
 
 }  // namespace Kernel_collection

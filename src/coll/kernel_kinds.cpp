@@ -3,8 +3,10 @@
 // short table, run in this order at start-up.
 #include "builtins/dispatch.h"
 #include "coll/kernels.h"
+#include "coll/marray.h"
 #include "coll/seq.h"
 #include "core/global.h"
+#include "vm/compile.h"
 
 using Registration::Binding;
 using Registration::fn;
@@ -70,6 +72,8 @@ std::vector<Binding> bindings() {
 
 void init() {
     start("$RCSfile: kernel_array.cpp,v $", "$Revision: 1.2 $", "$Date: 2014-02-24 06:39:32 $", "ARRAY", bindings());
+    // Array literals are chains of endcons.
+    Compile::fold_left_chains("'endcons", &Marray::endcons_step);
 }
 
 }  // namespace Kernel_array

@@ -64,6 +64,16 @@ Value take_array_int(CollRecord* a, int32_t i) {
 }
 
 Value endcons_array_any(CollRecord* a, const Value& x) { return typed_as(a, E::snoc(E::of(a), x)); }
+void endcons_step(Value& acc, const Value& x) {
+    if (Valeur::is_array(acc)) {
+        CollRecord* a = acc.as_coll();
+        if (a->rc == 1 && a->contents->rc == 1) {
+            E::of(a).push_back(x);
+            return;
+        }
+    }
+    acc = Dispatch::bi_endcons(acc, x);
+}
 Value copy_array(CollRecord* a) { return typed_as(a, E::of(a)); }
 Value arrayify_array(CollRecord* a) { return make(E::of(a)); }
 Value arrayify_seq(CollRecord* s) { return make(E::of(s)); }

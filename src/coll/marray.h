@@ -38,6 +38,9 @@ Value extension_array(const std::vector<Value>& couples);
 Value setpos_array_int_any(CollRecord* a, int32_t i, const Value& v);
 Value take_array_int(CollRecord* a, int32_t i);
 Value endcons_array_any(CollRecord* a, const Value& x);
+// acc := endcons(acc, x), for a caller that owns acc: an array that
+// nothing else holds takes x at its end in place.
+void endcons_step(Value& acc, const Value& x);
 Value copy_array(CollRecord* a);
 Value arrayify_array(CollRecord* a);
 Value arrayify_seq(CollRecord* s);

@@ -80,6 +80,94 @@ Value join_undef_any(const std::string&, const Value& x) { return make({x}); }
 
 Value join_any_undef(const Value& x, const std::string&) { return make({x}); }
 
+namespace {
+
+// The fold of a chain from its last operand: the sequence it stands for is
+// held as `base` with the elements put in front of it (last put first) and
+// the type of the whole, and made only when a call that is not a plain
+// putting in front needs it, or at the end.  Every call of the nested form
+// that answers a new sequence would leave one behind it, so the whole is a
+// new sequence as soon as one was made, and `base` itself only when every
+// call gave its operand back.
+struct Front {
+    Value base;
+    std::vector<Value> front;
+    Type::TypeDescriptor* type = nullptr;
+    bool made = false;
+
+    explicit Front(Value b) : base(std::move(b)) {
+        if (Valeur::is_seq(base)) type = base.as_coll()->coll_type;
+    }
+    bool is_seq() const { return Valeur::is_seq(base); }
+    void put(Value x) {
+        front.push_back(std::move(x));
+        made = true;
+    }
+    void put_all(const Vec& xs) {
+        for (size_t i = xs.size(); i-- > 0;) front.push_back(xs[i]);
+        made = true;
+    }
+    Value value() {
+        if (!made) return base;
+        const Vec& tail = E::of(base.as_coll());
+        Vec e;
+        e.reserve(front.size() + tail.size());
+        for (size_t i = front.size(); i-- > 0;) e.push_back(std::move(front[i]));
+        e.insert(e.end(), tail.begin(), tail.end());
+        front.clear();
+        made = false;
+        return make(std::move(e), type);
+    }
+    void reset(Value b) {
+        base = std::move(b);
+        type = Valeur::is_seq(base) ? base.as_coll()->coll_type : nullptr;
+    }
+};
+
+// Values that join puts in front of a sequence as one element: those of
+// the kinds that are not collections (join's last rule, Seq._join_any_seq)
+// and records, which are not true collections either.
+bool joins_as_element(const Value& x) { return !is_collection_kind(x.kind()) || x.kind() == Kind::Rec; }
+
+}  // namespace
+
+Value join_chain(std::vector<Value>& xs) {
+    Front acc(std::move(xs.back()));
+    for (size_t i = xs.size() - 1; i-- > 0;) {
+        Value& x = xs[i];
+        if (acc.is_seq()) {
+            // An undefined value in front of a seq gives the seq back.
+            if (x.is_undef()) continue;
+            if (joins_as_element(x)) {
+                acc.put(std::move(x));
+                continue;
+            }
+            if (Valeur::is_seq(x)) {
+                // The concatenation, of the two types' common type.
+                acc.type = Type::commontype(x.as_coll()->coll_type, acc.type);
+                acc.put_all(E::of(x.as_coll()));
+                continue;
+            }
+        }
+        acc.reset(Dispatch::bi_join(x, acc.value()));
+    }
+    return acc.value();
+}
+
+Value cons_chain(std::vector<Value>& xs) {
+    Front acc(std::move(xs.back()));
+    for (size_t i = xs.size() - 1; i-- > 0;) {
+        Value& x = xs[i];
+        if (acc.is_seq()) {
+            // An undefined value is dropped; anything else is one element.
+            if (!x.is_undef()) acc.put(std::move(x));
+            continue;
+        }
+        acc.reset(Dispatch::bi_cons(x, acc.value()));
+    }
+    return acc.value();
+}
+
 Value sequify_seq(CollRecord* s) {
     if (s->coll_type == Type_seq::seq()) return itself(s);
     return Value::coll(Kind::Seq, new CollRecord(s->contents, Type_seq::seq()));

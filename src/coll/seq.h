@@ -58,6 +58,12 @@ Value join_any_any(const Value& x, const Value& y);
 Value join_undef_undef(const std::string&, const std::string&);
 Value join_undef_any(const std::string&, const Value& x);
 Value join_any_undef(const Value& x, const std::string&);
+// join(xs[0], join(xs[1], ... join(xs[n-2], xs[n-1]))) and the same with
+// cons, the calls made from the right as the nested form makes them: what a
+// sequence literal and a run of "::" answer (n >= 2; the operands are
+// consumed).
+Value join_chain(std::vector<Value>& xs);
+Value cons_chain(std::vector<Value>& xs);
 Value sequify_seq(CollRecord* s);
 Value sequify_string(const std::string& s);
 Value sequify_any(const Value& x);

@@ -17,6 +17,7 @@
 
 namespace Compile {
 
+using Combinatorise::Code;
 using Combinatorise::CodeKind;
 using Combinatorise::CuplOp;
 using Kombinator::apply_at;
@@ -389,6 +390,104 @@ Value make_assign(int slot, int level, const Value& v) {
     return Value::funct(new AssignN(slot, level, std::move(f)));
 }
 
+// ---------------------------------------------------------------- chains
+
+struct Chain {
+    std::string name;
+    Value f;  // the function value the chain's global holds
+    RightFold fold = nullptr;
+    LeftStep step = nullptr;
+};
+
+std::vector<Chain>& chains() {
+    static auto* c = new std::vector<Chain>;
+    return *c;
+}
+
+// The chain of the function that slot holds now, if one is registered.
+const Chain* chain_in(int slot) {
+    const Value& content = Environnement::get_varidx(slot);
+    if (!content.is_funct()) return nullptr;
+    for (const Chain& ch : chains())
+        if (ch.f.as_funct() == content.as_funct()) return &ch;
+    return nullptr;
+}
+
+// A level-0 application of slot's content to two arguments.
+bool chain_node(const CodeP& c, int slot) {
+    return c->kind == CodeKind::Cupl && c->op == CuplOp::Var && c->level == 0 && c->slot == slot &&
+           c->args.size() == 2;
+}
+
+// The nested evaluation reads the slot after all the operands, once per
+// node; nothing in between can assign a builtin's global, so one read
+// stands for all of them.
+bool still_holds(const Value& content, const Chain& ch) {
+    return content.is_funct() && content.as_funct() == ch.f.as_funct();
+}
+
+// f(x1, f(x2, ... f(xn-1, xn))): every operand first, in order, then the
+// calls from the innermost out.
+Value right_chain(const Code* c, const Chain& ch) {
+    const int slot = c->slot;
+    Values xs;
+    for (;;) {
+        xs.push_back(gcode(c->args[0]));
+        const CodeP& next = c->args[1];
+        if (!chain_node(next, slot)) {
+            xs.push_back(gcode(next));
+            break;
+        }
+        guard();
+        c = next.get();
+    }
+    Value content = read_slot(slot);
+    if (still_holds(content, ch)) return ch.fold(xs);
+    Value acc = std::move(xs.back());
+    for (size_t i = xs.size() - 1; i-- > 0;) {
+        Value a[2] = {std::move(xs[i]), acc};
+        acc = apply_content(content, a, 2);
+    }
+    return acc;
+}
+
+// f(... f(f(x0, x1), x2) ..., xn): the innermost operand, then each level's
+// operand followed by its call.
+Value left_chain(const Code* c, const Chain& ch) {
+    const int slot = c->slot;
+    std::vector<const Code*> spine{c};  // outermost first
+    while (chain_node(spine.back()->args[0], slot)) spine.push_back(spine.back()->args[0].get());
+    Value acc = gcode(spine.back()->args[0]);
+    for (size_t i = spine.size(); i-- > 0;) {
+        guard();
+        Value x = gcode(spine[i]->args[1]);
+        Value content = read_slot(slot);
+        if (still_holds(content, ch)) {
+            ch.step(acc, x);
+        } else {
+            Value a[2] = {std::move(acc), std::move(x)};
+            acc = apply_content(content, a, 2);
+        }
+    }
+    return acc;
+}
+
+// The chain that c starts, when c is a node of a registered chain with at
+// least one more node inside.
+bool eval_chain(const CodeP& c, Value& out) {
+    if (c->level != 0 || c->args.size() != 2 || Global::trace_opt) return false;
+    const Chain* ch = chain_in(c->slot);
+    if (!ch) return false;
+    if (ch->fold) {
+        if (!chain_node(c->args[1], c->slot)) return false;
+        out = right_chain(c.get(), *ch);
+    } else {
+        if (!chain_node(c->args[0], c->slot)) return false;
+        out = left_chain(c.get(), *ch);
+    }
+    return true;
+}
+
 // ------------------------------------------------------------------ gcode
 
 void trace_node(const char* label, const CodeP& c) {
@@ -454,6 +553,7 @@ Value gcode_cupl(const CodeP& c) {
                 return Value::funct(new VarRead(c->slot, level));
             }
             if (Global::trace_opt) trace_node("++ gcode: apply n-aire detecte: ", c);
+            if (Value v; eval_chain(c, v)) return v;
             Values us = gcode_all(c->args);
             if (level == 0) {
                 Value content = read_slot(c->slot);
@@ -550,6 +650,26 @@ Value traduit_evalue(const Terme::TermP& t) {
     if (t1 - t0 > 0.5) std::fprintf(stdout, "\n\nTime used: %f seconds", t1 - t0);
     std::fflush(stdout);
     return v;
+}
+
+namespace {
+
+void add_chain(Chain c) {
+    for (Chain& old : chains())
+        if (old.name == c.name) {
+            old = std::move(c);
+            return;
+        }
+    chains().push_back(std::move(c));
+}
+
+}  // namespace
+
+void fold_right_chains(const std::string& name, RightFold fold) {
+    add_chain(Chain{name, Environnement::get_var(name), fold, nullptr});
+}
+void fold_left_chains(const std::string& name, LeftStep step) {
+    add_chain(Chain{name, Environnement::get_var(name), nullptr, step});
 }
 
 void init() {

@@ -23,6 +23,26 @@ Value eval(const Terme::TermP& t);
 // reports the time when it exceeds half a second of user processor time.
 Value traduit_evalue(const Terme::TermP& t);
 
+// Chains of one builtin of two arguments, as a literal writes them: the
+// sequence "e1, ..., en" is join(e1, join(e2, ... join(en-1, en))), the
+// array "[| e1, ..., en |]" endcons(... endcons(cons(e1, [| |]), e2) ..., en).
+// Evaluated node by node they build n partial collections, each a copy of
+// the previous one; a chain whose global holds the function registered here
+// is evaluated in one pass instead, with the same evaluation order: a right
+// chain evaluates its operands in order and then folds them from the right
+// (fold gets them all, and answers what the nested calls answer), a left
+// chain evaluates its innermost operand and then, level by level, the next
+// operand followed by step(acc, x), which replaces acc by f(acc, x).  acc
+// is the evaluator's own value, so a step may change it in place when
+// nothing else holds it.  Code traced by trace_opt takes the nested path,
+// which prints a line per node.
+using RightFold = Value (*)(std::vector<Value>& operands);
+using LeftStep = void (*)(Value& acc, const Value& x);
+// The function is the value bound to name now; registering a name again
+// replaces its chain.
+void fold_right_chains(const std::string& name, RightFold fold);
+void fold_left_chains(const std::string& name, LeftStep step);
+
 void init();
 
 }  // namespace Compile

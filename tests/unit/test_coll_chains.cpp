@@ -1,0 +1,143 @@
+// The one-pass folds of literal chains against the nested calls they stand
+// for: for operands of every kind, the same value, typed the same, the same
+// object where the nested calls give an operand back, and the same error.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "builtins/dispatch.h"
+#include "coll/marray.h"
+#include "coll/seq.h"
+#include "core/global.h"
+#include "core/printer.h"
+#include "front/init.h"
+
+namespace {
+
+class ChainTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        std::fflush(stdout);
+        testing::internal::CaptureStdout();  // the start-up's progress comments
+        Init::init_core();
+        testing::internal::GetCapturedStdout();
+    }
+};
+
+Value I(int n) { return Value::of_int(n); }
+Value Si(std::vector<int> l) {
+    std::vector<Value> v;
+    for (int x : l) v.push_back(I(x));
+    return Seq::make(std::move(v));
+}
+Value Ai(std::vector<int> l) {
+    std::vector<Value> v;
+    for (int x : l) v.push_back(I(x));
+    return Marray::make(std::move(v));
+}
+
+// One operand of each shape the rules of join and cons tell apart.
+std::vector<Value> operands() {
+    return {
+        I(1),
+        Value(),
+        Value::undef("why"),
+        Value::string("a"),
+        Si({2, 3}),
+        Si({}),
+        Ai({4}),
+        Dispatch::bi_setify(Si({5, 6})),
+        Dispatch::bi_bagify(Si({7, 7})),
+        Dispatch::bi_gabify(Si({8})),
+        Dispatch::bi_ringify(Si({9, 10})),
+    };
+}
+
+// What a computation gives: its formatted value, or its error.
+struct Outcome {
+    Value v;
+    std::string text;
+};
+Outcome outcome(const std::function<Value()>& f) {
+    try {
+        Value v = f();
+        return {v, Printer::prsvalue2(v)};
+    } catch (const Global::Erreur& e) {
+        return {Value(), "error: " + e.msg};
+    }
+}
+
+// Which operand the result is, as an object; -1 for none.
+int which(const Value& r, const std::vector<Value>& ops) {
+    if (!r.is_collection()) return -1;
+    for (size_t i = 0; i < ops.size(); ++i)
+        if (ops[i].is_collection() && ops[i].as_coll() == r.as_coll()) return static_cast<int>(i);
+    return -1;
+}
+
+using Call = Value (*)(const Value&, const Value&);
+using Fold = Value (*)(std::vector<Value>&);
+
+// Every chain of two and three of the operands, nested against folded.
+void expect_right_folds(Call call, Fold fold) {
+    const std::vector<Value> all = operands();
+    std::vector<std::vector<Value>> chains;
+    for (const Value& x : all)
+        for (const Value& y : all) {
+            chains.push_back({x, y});
+            for (const Value& z : all) chains.push_back({x, y, z});
+        }
+    for (const std::vector<Value>& ops : chains) {
+        Outcome nested = outcome([&] {
+            Value acc = ops.back();
+            for (size_t i = ops.size() - 1; i-- > 0;) acc = call(ops[i], acc);
+            return acc;
+        });
+        Outcome folded = outcome([&] {
+            std::vector<Value> xs = ops;
+            return fold(xs);
+        });
+        std::string where;
+        for (const Value& o : ops) where += Printer::prsvalue2(o) + "; ";
+        EXPECT_EQ(folded.text, nested.text) << where;
+        EXPECT_EQ(which(folded.v, ops), which(nested.v, ops)) << where;
+    }
+}
+
+TEST_F(ChainTest, JoinChainIsTheNestedJoins) { expect_right_folds(&Dispatch::bi_join, &Seq::join_chain); }
+
+TEST_F(ChainTest, ConsChainIsTheNestedConses) { expect_right_folds(&Dispatch::bi_cons, &Seq::cons_chain); }
+
+TEST_F(ChainTest, EndconsStepChangesOnlyAnArrayNothingElseHolds) {
+    // Held only by acc: extended in place.
+    Value acc = Ai({1});
+    CollRecord* own = acc.as_coll();
+    Marray::endcons_step(acc, I(2));
+    EXPECT_EQ(acc.as_coll(), own);
+    EXPECT_EQ(Printer::prsvalue2(acc), Printer::prsvalue2(Ai({1, 2})));
+    // Held elsewhere too, as a record or as contents: a new array, the
+    // other holder's unchanged.
+    Value kept = acc;
+    Marray::endcons_step(acc, I(3));
+    EXPECT_NE(acc.as_coll(), kept.as_coll());
+    EXPECT_EQ(Printer::prsvalue2(kept), Printer::prsvalue2(Ai({1, 2})));
+    EXPECT_EQ(Printer::prsvalue2(acc), Printer::prsvalue2(Ai({1, 2, 3})));
+    Value sharing = Value::coll(Kind::Array, new CollRecord(acc.as_coll()->contents, acc.as_coll()->coll_type));
+    Marray::endcons_step(acc, I(4));
+    EXPECT_EQ(Printer::prsvalue2(sharing), Printer::prsvalue2(Ai({1, 2, 3})));
+    EXPECT_EQ(Printer::prsvalue2(acc), Printer::prsvalue2(Ai({1, 2, 3, 4})));
+    // Anything but an array: endcons's own answer, its error included.
+    for (const Value& x : operands()) {
+        if (Valeur::is_array(x)) continue;
+        Value step = x;
+        Outcome got = outcome([&] {
+            Marray::endcons_step(step, I(0));
+            return step;
+        });
+        EXPECT_EQ(got.text, outcome([&] { return Dispatch::bi_endcons(x, I(0)); }).text) << Printer::prsvalue2(x);
+    }
+}
+
+}  // namespace
