@@ -548,7 +548,7 @@ Topology::CompiledTerm compile_term(const Notation& n, const VarIndex& index, co
     TermP prepared = prepare_rhs(n, index, t);
     Topology::CompiledTerm c;
     c.f = compile_rhs_rule(prepared);
-    c.code = Rule_code::compile(prepared);
+    c.code = Rule_code::compile(prepared, c.f);
     return c;
 }
 

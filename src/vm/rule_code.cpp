@@ -243,10 +243,37 @@ NodeP make_call(Head&& head, Nodes args) {
 // The let of the expansion of "let ... in": its environment function is
 // reached through the variable '$delay, which holds the identity, and the
 // body reads slot k as '$delay (env k).  The values go to the frame, in the
-// order of the combinator code, and the body reads them there.  A '$delay
-// that no longer holds the identity when the let starts leaves the whole
-// let to its compiled function (nothing observable has happened in the let
-// by then).
+// order of the combinator code, and the body reads them there.
+class Let final : public Node {
+public:
+    Let(Nodes values, std::vector<int> targets, NodeP body)
+        : values_(std::move(values)), targets_(std::move(targets)), body_(std::move(body)) {}
+    Value eval(Frame& f) const override {
+        guard();
+        for (size_t j = 0; j < values_.size(); ++j) f.locals[targets_[j]] = value_of(*values_[j], f);
+        return value_of(*body_, f);
+    }
+
+private:
+    Nodes values_;
+    std::vector<int> targets_;  // the frame index of each value
+    NodeP body_;
+};
+
+// '$delay (env k) in a let's body.
+class LetRead final : public Node {
+public:
+    explicit LetRead(int index) : index_(index) {}
+    Value eval(Frame& f) const override { return f.locals[index_]; }
+
+private:
+    int index_;
+};
+
+// '$delay, read where a code with lets starts: the identity that the
+// expansion of a let relies on.  No program can name it, so it holds the
+// identity for the whole evaluation; a code that finds anything else there
+// leaves the whole term to its compiled function.
 struct DelaySlot {
     int slot = -1;
     Value identity;
@@ -257,52 +284,12 @@ struct DelaySlot {
     }
 };
 
-class Let final : public Node {
-public:
-    Let(DelaySlot delay, Nodes values, std::vector<int> targets, NodeP body, Value compiled)
-        : delay_(std::move(delay)),
-          values_(std::move(values)),
-          targets_(std::move(targets)),
-          body_(std::move(body)),
-          compiled_(std::move(compiled)) {}
-    Value eval(Frame& f) const override {
-        guard();
-        if (!delay_.holds_identity()) [[unlikely]]
-            return compiled_.as_funct()->call(f.m.get_val_of_rule_variable());
-        for (size_t j = 0; j < values_.size(); ++j) f.locals[targets_[j]] = value_of(*values_[j], f);
-        return value_of(*body_, f);
-    }
-
-private:
-    DelaySlot delay_;
-    Nodes values_;
-    std::vector<int> targets_;  // the frame index of each value
-    NodeP body_;
-    Value compiled_;  // \$rule_env. the let
-};
-
-// '$delay (env k) in a let's body.
-class LetRead final : public Node {
-public:
-    LetRead(DelaySlot delay, int index) : delay_(std::move(delay)), index_(index) {}
-    Value eval(Frame& f) const override {
-        guard();
-        if (delay_.holds_identity()) [[likely]]
-            return f.locals[index_];
-        Value content = Environnement::var_env[static_cast<size_t>(delay_.slot)];
-        return Kombinator::apply_read_content(content, 1, [&](size_t) { return f.locals[index_]; });
-    }
-
-private:
-    DelaySlot delay_;
-    int index_;
-};
-
 }  // namespace
 
 class Code {
 public:
-    Code(NodeP root, int nlocals) : root_(std::move(root)), nlocals_(nlocals) {}
+    Code(NodeP root, int nlocals, DelaySlot delay, Value f)
+        : root_(std::move(root)), nlocals_(nlocals), delay_(std::move(delay)), f_(std::move(f)) {}
 
     Value run(Bindings& m) const {
         if (nlocals_ == 0) [[likely]] {
@@ -314,6 +301,8 @@ public:
 
 private:
     Value run_with_locals(Bindings& m) const {
+        if (!delay_.holds_identity()) [[unlikely]]
+            return Compiled{f_, nullptr}.call_f(m);
         if (nlocals_ <= kSmall) {
             Value locals[kSmall];
             Frame f{m, locals};
@@ -327,6 +316,8 @@ private:
     static constexpr int kSmall = 8;
     NodeP root_;
     int nlocals_;
+    DelaySlot delay_;  // when there are lets
+    Value f_;          // the compiled function
 };
 
 Value run(const Code& code, Bindings& m) { return code.run(m); }
@@ -364,7 +355,9 @@ struct Shape {
 };
 
 constexpr uint64_t kAccessor = 1;  // the accessor's abstraction
-constexpr uint64_t kLet = 2;       // a let's environment, one abstraction in
+
+// The abstractions below depth d (those around a term at depth d).
+uint64_t below(size_t d) { return d >= 64 ? ~uint64_t{0} : (uint64_t{1} << d) - 1; }
 
 uint64_t depth_bit(size_t d) { return d < 64 ? uint64_t{1} << d : 0; }
 
@@ -446,7 +439,7 @@ public:
             case TermKind::Fby:
                 return std::make_unique<Sequence>(term(t->first(), s.parts[0]), term(t->second(), s.parts[1]));
             case TermKind::Update:
-                if (t->name == env_ || (let_ && t->name == let_->env)) throw Refused{};
+                if (t->name == env_ || let_of(t->name)) throw Refused{};
                 return std::make_unique<Assignment>(Environnement::find_or_create_user_var(t->name),
                                                     term(t->expr(), s.parts[0]));
             default: throw Refused{};
@@ -454,18 +447,25 @@ public:
     }
 
     int nlocals() const { return nlocals_; }
+    const DelaySlot& delay() const { return delay_; }
 
 private:
-    // The let whose body is being compiled.
+    // A let whose body is being compiled.
     struct LetScope {
         std::string env;
-        DelaySlot delay;
         int base = 0;  // slot k of the environment is frame index base + k
         size_t size = 0;
     };
 
-    // Reads neither the accessor nor the environment of the let in scope.
-    bool closed(const Shape& s) const { return !(s.reads & (let_ ? kAccessor | kLet : kAccessor)); }
+    // Reads neither the accessor nor the environment of a let in scope (a
+    // let's environment is one abstraction deeper than the one around it).
+    bool closed(const Shape& s) const { return !(s.reads & below(lets_.size() + 1)); }
+
+    const LetScope* let_of(const std::string& env) const {
+        for (const LetScope& l : lets_)
+            if (l.env == env) return &l;
+        return nullptr;
+    }
 
     NodeP application(const TermP& t, const Shape& s) {
         const TermP& h = t->head();
@@ -480,7 +480,7 @@ private:
             if (hs.reads) throw Refused{};
             if (!hs.simple) {
                 int slot = Environnement::find_or_create_var(name);
-                if (let_ && name == kDelay) return let_read(t);
+                if (!lets_.empty() && name == kDelay) return let_read(t);
                 return make_call<VariableCall>(slot, all(t, s));
             }
         }
@@ -500,21 +500,23 @@ private:
         return out;
     }
 
-    // '$delay (env k) for the let in scope.
+    // '$delay (env k) for a let in scope.
     NodeP let_read(const TermP& t) {
         if (t->args.size() != 1) throw Refused{};
         const TermP& r = t->args[0];
-        if (r->kind != TermKind::App || r->head()->kind != TermKind::Id || r->head()->name != let_->env ||
-            r->args.size() != 1 || !is_int_constant(r->args[0]))
+        if (r->kind != TermKind::App || r->head()->kind != TermKind::Id || r->args.size() != 1 ||
+            !is_int_constant(r->args[0]))
             throw Refused{};
+        const LetScope* l = let_of(r->head()->name);
+        if (!l) throw Refused{};
         int32_t k = r->args[0]->value.as_int();
-        if (k < 1 || static_cast<size_t>(k) > let_->size) throw Refused{};
-        return std::make_unique<LetRead>(let_->delay, let_->base + k);
+        if (k < 1 || static_cast<size_t>(k) > l->size) throw Refused{};
+        return std::make_unique<LetRead>(l->base + k);
     }
 
     // (\env. body) (('$delay envfun) v1 ... vn), the expansion of a let.
     NodeP let(const TermP& t, const Shape& s) {
-        if (let_ || t->args.size() != 1) throw Refused{};
+        if (t->args.size() != 1) throw Refused{};
         const TermP& abs = t->head();
         const TermP& a = t->args[0];
         if (a->kind != TermKind::App || a->args.empty()) throw Refused{};
@@ -523,27 +525,25 @@ private:
             d->args.size() != 1 || d->args[0]->kind != TermKind::Cte || !d->args[0]->value.is_funct())
             throw Refused{};
         if (Environnement::is_pur(kDelay)) throw Refused{};
-        DelaySlot delay;
-        delay.slot = Environnement::find_or_create_var(kDelay);
-        delay.identity = Environnement::var_env[static_cast<size_t>(delay.slot)];
-        if (!delay.identity.is_funct()) throw Refused{};
+        delay_.slot = Environnement::find_or_create_var(kDelay);
+        delay_.identity = Environnement::var_env[static_cast<size_t>(delay_.slot)];
+        if (!delay_.identity.is_funct()) throw Refused{};
         const size_t n = a->args.size();
         std::vector<size_t> slot_of_value = probe(d->args[0]->value, n);
         const Shape& body_shape = s.parts[0].parts[0];
-        if (!values_first(abs->body(), body_shape)) throw Refused{};
+        // The let's environment is the abstraction at this depth.
+        const size_t depth = lets_.size() + 1;
+        if (!values_first(abs->body(), body_shape, depth)) throw Refused{};
 
         Nodes values = all(a, s.parts[1]);
-        LetScope scope{abs->name, delay, nlocals_, n};
+        LetScope scope{abs->name, nlocals_, n};
         std::vector<int> targets(n);
         for (size_t j = 0; j < n; ++j) targets[j] = scope.base + static_cast<int>(slot_of_value[j]);
         nlocals_ += static_cast<int>(n) + 1;
-        let_ = std::move(scope);
+        lets_.push_back(std::move(scope));
         NodeP body = term(abs->body(), body_shape);
-        let_.reset();
-        Value compiled = Compile::eval(Terme::abs(env_, t));
-        if (!compiled.is_funct()) throw Refused{};
-        return std::make_unique<Let>(std::move(delay), std::move(values), std::move(targets), std::move(body),
-                                     std::move(compiled));
+        lets_.pop_back();
+        return std::make_unique<Let>(std::move(values), std::move(targets), std::move(body));
     }
 
     // The slot of the let's environment that each of the n values goes to,
@@ -575,44 +575,64 @@ private:
         return slot_of_value;
     }
 
-    // Whether the combinator code of a let's body, a function of the
-    // accessor and then of the let's environment, computes nothing but its
-    // closed parts when it is given the accessor.  A part that reads the
-    // match and not the environment is computed then, before the let's
-    // values, unless it is the whole of one of the three terms of a
-    // conditional (a conditional runs its terms when it has both).
-    static bool values_first(const TermP& t, const Shape& s) {
+    // Whether the combinator code of the body of a let whose environment is
+    // the abstraction at depth d computes nothing but its closed parts
+    // before the environment: given the abstractions below d it would
+    // compute then the parts that read them and none at d or deeper
+    // (before the let's values), unless the part is the whole of one of the
+    // three terms of a conditional, which runs its terms when it has all
+    // its arguments.  A let in the body is looked into the same way, its
+    // own body against its own environment when it is compiled.
+    static bool values_first(const TermP& t, const Shape& s, size_t d) {
         Global::check_stack();
-        if (!(s.reads & kLet) && s.simple) return !(s.reads & kAccessor);
+        if (early_or_closed(s, d)) return !(s.reads & below(d)) || reads_a_let(t, s);
         switch (t->kind) {
             case TermKind::Id: return true;
             case TermKind::App:
-                if (!values_first(t->head(), s.parts[0])) return false;
+                if (t->head()->kind == TermKind::Abs && t->head()->name.starts_with(kLetEnv)) {
+                    if (!values_first(t->head()->body(), s.parts[0].parts[0], d)) return false;
+                } else if (!values_first(t->head(), s.parts[0], d)) {
+                    return false;
+                }
                 for (size_t i = 0; i < t->args.size(); ++i)
-                    if (!values_first(t->args[i], s.parts[i + 1])) return false;
+                    if (!values_first(t->args[i], s.parts[i + 1], d)) return false;
                 return true;
             case TermKind::Cond:
-                return whole_or_values_first(t->cond(), s.parts[0]) &&
-                       whole_or_values_first(t->then_branch(), s.parts[1]) &&
-                       whole_or_values_first(t->else_branch(), s.parts[2]);
-            case TermKind::Fby: return values_first(t->first(), s.parts[0]) && values_first(t->second(), s.parts[1]);
-            case TermKind::Update: return values_first(t->expr(), s.parts[0]);
+                return whole_or_values_first(t->cond(), s.parts[0], d) &&
+                       whole_or_values_first(t->then_branch(), s.parts[1], d) &&
+                       whole_or_values_first(t->else_branch(), s.parts[2], d);
+            case TermKind::Fby:
+                return values_first(t->first(), s.parts[0], d) && values_first(t->second(), s.parts[1], d);
+            case TermKind::Update: return values_first(t->expr(), s.parts[0], d);
             default: return false;
         }
     }
 
-    static bool whole_or_values_first(const TermP& t, const Shape& s) {
-        return (!(s.reads & kLet) && s.simple) || values_first(t, s);
+    // "env k" for the environment of a let around (the only abstractions a
+    // body with direct code stands in besides the accessor's): a read that
+    // nothing can see, whenever it is made, and whose slot no longer
+    // changes once the let's values are in.
+    static bool reads_a_let(const TermP& t, const Shape& s) {
+        return t->kind == TermKind::App && t->head()->kind == TermKind::Id && s.parts[0].reads &&
+               !(s.reads & kAccessor) && t->args.size() == 1 && is_int_constant(t->args[0]);
+    }
+
+    // Computed as a whole as soon as the abstractions below d are given.
+    static bool early_or_closed(const Shape& s, size_t d) { return s.simple && !(s.reads & ~below(d)); }
+
+    static bool whole_or_values_first(const TermP& t, const Shape& s, size_t d) {
+        return early_or_closed(s, d) || values_first(t, s, d);
     }
 
     std::string env_;
-    std::optional<LetScope> let_;
+    std::vector<LetScope> lets_;  // innermost last
+    DelaySlot delay_;
     int nlocals_ = 0;
 };
 
 }  // namespace
 
-std::shared_ptr<const Code> compile(const TermP& prepared) {
+std::shared_ptr<const Code> compile(const TermP& prepared, const Value& f) {
     if (Global::trace_opt || Global::trace_input) return nullptr;
     if (prepared->kind != TermKind::Abs) return nullptr;
     Compiler c(prepared->name);
@@ -620,7 +640,7 @@ std::shared_ptr<const Code> compile(const TermP& prepared) {
         std::vector<std::string> scope{prepared->name};
         Shape s = analyse(prepared->body(), scope);
         NodeP root = c.term(prepared->body(), s);
-        return std::make_shared<const Code>(std::move(root), c.nlocals());
+        return std::make_shared<const Code>(std::move(root), c.nlocals(), c.delay(), f);
     } catch (const Refused&) {
         return nullptr;
     } catch (const Global::Erreur&) {

@@ -21,10 +21,13 @@
 //     (Funct::inert_prefix), which is what the curried applications do;
 //   - a let's values come before its body, so a body that the combinator
 //     code would partly compute before the values (a part that reads the
-//     match but not the let) has no direct code.
+//     match but not the let) has no direct code; the expansion of a let
+//     reaches its environment through the identity '$delay, which no
+//     program can name, so the code reads it once, when it starts, and
+//     leaves the term to its compiled function if it holds anything else.
 // A term the direct code cannot promise this for (an abstraction that is
 // not closed, an application whose head may act before its last argument,
-// the accessor passed as a value, nested lets) has no direct code, and the
+// the accessor passed as a value) has no direct code, and the
 // compiled function runs as before.  The direct code is built only when
 // neither trace_input nor trace_opt is set, so that the compilation traces
 // stay those of the compiled function alone.
@@ -70,8 +73,9 @@ struct Compiled {
 };
 
 // The direct code of a prepared term (the abstraction over the accessor
-// whose body is a bound right-hand side), or null.  Call it right after the
-// term was compiled, when the globals it reads are the compiled code's.
-std::shared_ptr<const Code> compile(const Terme::TermP& prepared);
+// whose body is a bound right-hand side) compiled to f, or null.  Call it
+// right after the term was compiled, when the globals it reads are the
+// compiled code's.
+std::shared_ptr<const Code> compile(const Terme::TermP& prepared, const Value& f);
 
 }  // namespace Rule_code

@@ -191,6 +191,13 @@ TEST_F(RuleCodeTest, EffectsComeInTheOrderOfTheCompiledFunction) {
         {"let a = print(y) in if a == 3 then print(a + 1) else 0 fi", true},
         {"let a = print(y) in if a == 3 then print(z) else 0 fi", false},
         {"let a = print(1) in print(z) + a", false},
+        // Lets in a let, and the tuple of a let, which is one.
+        {"let a = print(x) in let b = print(a + 1) in a * b", true},
+        {"let (a, b) = (print(x), print(y)) in a * 10 + b", true},
+        {"let a = print(x) in let b = print(y) in a * b", false},
+        {"let a = print(x) in let b = print(a) in if b == 2 then print(b + a) else 0 fi", true},
+        {"let a = print(x) in let b = print(a) in if b == 2 then print(b + y) else 0 fi", false},
+        {"let a = print(x) in let b = print(a) in print(a) + y", false},
     };
     for (const Case& c : cases) same_both_ways(c.text, counter, c.direct);
 }
@@ -200,8 +207,6 @@ TEST_F(RuleCodeTest, TermsLeftToTheCompiledFunction) {
         // Closures of the match, under both notations.
         "\\v. v + x",
         "map((\\v. v + x), (1, 2))",
-        // A let inside a let's body.
-        "let a = x in let b = a + 1 in b",
         // A head that is computed from the match.
         "(if x > 1 then (\\v. v) else (\\v. v + 1) fi)(y)",
     };
