@@ -56,7 +56,7 @@ enum class Command : uint8_t { Stop, Play, Pause, SetDelay, SetData, GetDelay, G
 struct Offer {
     Command cmd;
     double delay = 0.0;  // SetDelay; the answer of GetDelay
-    Value data;          // SetData; the answer of GetData
+    Value data{};        // SetData; the answer of GetData
     bool taken = false;
     bool refused = false;
 };

@@ -160,7 +160,7 @@ bool select_ppattern::coucou_filter(Pos p, int skip, std::vector<Pos>& ctx, ptop
         SELECT_TRACE("       %s__|---> not filterable...\n", T);
         return false;
     }
-    SELECT_TRACE("         %s|--> filterable; (what about the \"such as\" thing ???) \n", T);
+    SELECT_TRACE("         %s|--> filterable; (what about the \"such as\" thing ??\?) \n", T);
     t.goto_(p);
     t.filter_current();
     t.set_elt(var_index_, t.cpos());
@@ -173,12 +173,12 @@ bool select_ppattern::coucou_filter(Pos p, int skip, std::vector<Pos>& ctx, ptop
         SELECT_TRACE("       %s__|---> \"such as\" thing not verified...\n", T);
         return undo();
     }
-    SELECT_TRACE("         %s|--> \"such as\" thing checked; (what about guards ???) \n", T);
+    SELECT_TRACE("         %s|--> \"such as\" thing checked; (what about guards ??\?) \n", T);
     if (!guards_hold(t)) {
         SELECT_TRACE("       %s__|---> guards aren't verified... \n", T);
         return undo();
     }
-    SELECT_TRACE("         %s|--> guards checked; (what about the next ppattern ???) \n", T);
+    SELECT_TRACE("         %s|--> guards checked; (what about the next ppattern ??\?) \n", T);
     if (!next_->filtre(ctx, t, out)) {
         SELECT_TRACE("       %s__|--> Next ppattern doesn't match...\n", T);
         return undo();
@@ -202,7 +202,7 @@ bool select_ppattern::coucou_use(Pos p, int skip, std::vector<Pos>& ctx, ptopolo
         SELECT_TRACE("       %s__|---> not usable...\n", T);
         return false;
     }
-    SELECT_TRACE("         %s|--> usable; (what about the \"such as\" thing ???) \n", T);
+    SELECT_TRACE("         %s|--> usable; (what about the \"such as\" thing ??\?) \n", T);
     t.goto_(p);
     t.use_current();
     t.set_elt(var_index_, t.cpos());
@@ -215,12 +215,12 @@ bool select_ppattern::coucou_use(Pos p, int skip, std::vector<Pos>& ctx, ptopolo
         SELECT_TRACE("       %s__|---> \"such as\" thing not verified...\n", T);
         return undo();
     }
-    SELECT_TRACE("         %s|--> \"such as\" thing checked; (what about guards ???) \n", T);
+    SELECT_TRACE("         %s|--> \"such as\" thing checked; (what about guards ??\?) \n", T);
     if (!guards_hold(t)) {
         SELECT_TRACE("       %s__|---> guards aren't verified...\n", T);
         return undo();
     }
-    SELECT_TRACE("         %s|--> guards checked; (what about the next ppattern ???) \n", T);
+    SELECT_TRACE("         %s|--> guards checked; (what about the next ppattern ??\?) \n", T);
     ctx.push_back(p);
     bool found = next_->filtre(ctx, t, out);
     ctx.pop_back();

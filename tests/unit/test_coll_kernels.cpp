@@ -122,7 +122,9 @@ TEST_F(CollKernelsTest, CollectionNames) {
         EXPECT_EQ(std::string(all[2 + i].name), n);
         auto found = Environnement::find_exact(n);
         ASSERT_TRUE(found.has_value()) << n;
-        if (n[0] == '\'') EXPECT_EQ(found->slot, after + 1 + built_in++) << n;
+        if (n[0] == '\'') {
+            EXPECT_EQ(found->slot, after + 1 + built_in++) << n;
+        }
         EXPECT_FALSE(found->impure) << n;
         EXPECT_TRUE(Environnement::get_var(n).identical(types[i]->pred)) << n;
     }

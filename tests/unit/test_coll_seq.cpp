@@ -55,7 +55,6 @@ using ErrorTest::error_of;
 
 Value A(std::initializer_list<int> l) { return Marray::make(ints(l)); }
 Value Ri(std::initializer_list<int> l) { return Ring::make(ints(l)); }
-Value U(const char* r) { return Value::undef(r); }
 Funct* F1(Value& keep, std::function<Value(const Value&)> f) {
     keep = Valeur::fun_1(std::move(f));
     return keep.as_funct();

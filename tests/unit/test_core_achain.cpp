@@ -403,7 +403,9 @@ TEST_F(CoreAchain, ChainOfADelaunayGraph) {
     EXPECT_EQ(size_d(1, t), 3);
     iter(
         [](Acell* c, const Value& v) {
-            if (c->dim == 1) EXPECT_EQ(v.as_bytes(), "Achainify from delaunay dummy value");
+            if (c->dim == 1) {
+                EXPECT_EQ(v.as_bytes(), "Achainify from delaunay dummy value");
+            }
         },
         t);
 }

@@ -106,13 +106,16 @@ TEST_F(DispatchTest, CaseListsAgreeWithTheIndex) {
             for (char ch : want)
                 if (ch != '\'') wanted += ch;
             ASSERT_NE(c.impl, nullptr);
-            if (own_family(info.family) && std::string(c.impl) != "Core_dchain.compare_dcell")
+            if (own_family(info.family) && std::string(c.impl) != "Core_dchain.compare_dcell") {
                 EXPECT_EQ(member_of(c.impl), wanted);
+            }
         }
         // What fails in the index fails here too; what never fails may need
         // the kinds' cases, which come with their modules (the whole
         // system's start-up checks it).
-        if (info.can_fail) EXPECT_TRUE(Dispatch::can_reach_failure(*b));
+        if (info.can_fail) {
+            EXPECT_TRUE(Dispatch::can_reach_failure(*b));
+        }
     }
     // Every builtin of this layer's families has its case list, but for the
     // stream builtins and the formatted printing of graphs, which the
@@ -140,7 +143,9 @@ TEST_F(DispatchTest, TheIndexItself) {
         const auto& info = Dispatch_sig::builtin_index[i];
         ++hist[info.arity];
         if (!info.can_fail) ++never;
-        if (i > 0) EXPECT_LT(std::string(Dispatch_sig::builtin_index[i - 1].name), std::string(info.name));
+        if (i > 0) {
+            EXPECT_LT(std::string(Dispatch_sig::builtin_index[i - 1].name), std::string(info.name));
+        }
     }
     EXPECT_EQ(Dispatch_sig::kBuiltinCount, 302);
     std::vector<int> want = {0, 137, 120, 34, 4, 1, 4, 2};

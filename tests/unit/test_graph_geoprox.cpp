@@ -132,7 +132,9 @@ TEST(GeoproxNorm, TheDeclarationsValueChoosesTheNorm) {
     for (const Case& c : cases) {
         std::optional<Norm> n = Type_geoprox::norm_of(c.v);
         ASSERT_EQ(n.has_value(), c.ok);
-        if (c.ok) EXPECT_EQ(n->kind, c.kind);
+        if (c.ok) {
+            EXPECT_EQ(n->kind, c.kind);
+        }
     }
     EXPECT_DOUBLE_EQ(Core_geoprox::threshold(norm(NormKind::Two), 1.5), 2.25);
     EXPECT_DOUBLE_EQ(Core_geoprox::threshold(norm(NormKind::WholePower, 3), 2.0), 8.0);

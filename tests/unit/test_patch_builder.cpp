@@ -175,7 +175,9 @@ TEST_F(PatchBuilder, MergingTwoCellsKeepsTheSmallerIdEverywhere) {
     // The type guard named d, the last cell before it; the merge renamed
     // nothing else.
     for (const auto& [id, g] : p->guards) {
-        if (g->kind == Patch::Pguard::Kind::Type) EXPECT_EQ(g->cell, cell(p, "d").id);
+        if (g->kind == Patch::Pguard::Kind::Type) {
+            EXPECT_EQ(g->cell, cell(p, "d").id);
+        }
     }
 }
 

@@ -271,7 +271,9 @@ TEST_F(PtopoGrf, TheResultIsTheUnionOfTheInstances) {
         for (int32_t i = 0; i < got.size() && i < expected->size(); ++i) {
             const Value &x = got.data[static_cast<size_t>(i)], &y = expected->data[static_cast<size_t>(i)];
             EXPECT_EQ(x.is_undef(), y.is_undef());
-            if (x.is_undef() && y.is_undef()) EXPECT_EQ(x.as_bytes(), y.as_bytes()) << "node " << got.label(i);
+            if (x.is_undef() && y.is_undef()) {
+                EXPECT_EQ(x.as_bytes(), y.as_bytes()) << "node " << got.label(i);
+            }
         }
     }
 }

@@ -308,7 +308,9 @@ TEST(GlobalStartUp, ParameterTableRowsAndDefaults) {
     ASSERT_FALSE(rows.empty());
     for (size_t i = 0; i < rows.size(); ++i) {
         EXPECT_EQ(Global::find_parameter(rows[i].name), &rows[i]) << rows[i].name;
-        if (i > 0) EXPECT_LT(std::string(rows[i - 1].name), std::string(rows[i].name));
+        if (i > 0) {
+            EXPECT_LT(std::string(rows[i - 1].name), std::string(rows[i].name));
+        }
     }
 
     // The start-up writes every default back.

@@ -310,7 +310,9 @@ TEST_F(VmEval, ArgumentsTakenAtOnceGiveWhatOneAtATimeGives) {
             EXPECT_EQ(at_once, expected) << n << " at once";
         }
         // The saturated calls of the compiled forms all take their arguments at once.
-        if (c.args >= 2) EXPECT_TRUE(f.as_funct()->inert_prefix(c.args - 1));
+        if (c.args >= 2) {
+            EXPECT_TRUE(f.as_funct()->inert_prefix(c.args - 1));
+        }
     }
 }
 
