@@ -243,6 +243,166 @@ struct VecTraits {
 
 using Table = Hash::Table<Vec, Value, VecTraits>;
 
+// ---- the table of a field -------------------------------------------------
+//
+// A field's bindings live in the hash table above or, for a field of a
+// finite group that holds a good share of the group's points, in a dense
+// form: one value slot for each point of the group, numbered by its slots
+// (the first the most significant, so that numbers follow the order of
+// vectors), with the hash table's bucket chains kept as links between the
+// numbers.  Both forms follow the one rule of buckets, resizes and chains
+// that Hash::Table follows, so that iteration order, printing, comparison
+// and every answer are the same whichever form a field is in; the form
+// follows the fill and changes unseen.  Only the points of weight 1 in
+// normal form have a number: a key outside them, or a second binding of
+// one key, sends the field back to the hash table.
+//
+// Copies share the dense form until one of them changes, as they share the
+// hash table's chains.
+
+// Whether the group's points can be numbered densely.
+bool dense_group(const Presentation& p);
+// The number of a point of weight 1 in normal form, -1 for any other key.
+int dense_number(const Presentation& p, const Vec& v);
+// The point of number n, into v (which gets the group's rank).
+void dense_point(const Presentation& p, int n, Vec& v);
+// The numbers of the neighbours of the point of number n (n plus each
+// direction, in directions order), into out (degree entries).
+void dense_neighbours(const Presentation& p, int n, int32_t* out);
+
+// The dense form: values and links indexed by point number.
+struct DenseCells {
+    static constexpr int32_t kEnd = -1;
+    static constexpr int32_t kAbsent = -2;
+    std::vector<Value> values;   // undefined where nothing is bound
+    std::vector<int32_t> next;   // the next number of the bucket's chain, kEnd, or kAbsent
+    std::vector<int32_t> heads;  // the first number of each bucket, or kEnd
+    int size = 0;
+    bool bound(int n) const { return next[static_cast<size_t>(n)] != kAbsent; }
+    // Calls f(n) for every bound number in iteration order.
+    template <class F>
+    void each(F&& f) const {
+        for (int32_t h : heads)
+            for (int32_t n = h; n != kEnd; n = next[static_cast<size_t>(n)]) f(n);
+    }
+};
+
+class Cells {
+public:
+    explicit Cells(const Presentation* p, int nbuckets = 17) : p_(p), table_(nbuckets) {}
+    Cells(Table t, const Presentation* p) : p_(p), table_(std::move(t)) {}
+    // An empty table of 17 buckets that is to receive about n bindings:
+    // dense from the start when they fill the group enough.
+    static Cells expecting(const Presentation* p, int n);
+    Cells(Cells&&) noexcept = default;
+    Cells& operator=(Cells&&) noexcept = default;
+    Cells(const Cells&) = delete;
+    Cells& operator=(const Cells&) = delete;
+
+    int nbuckets() const { return dense_ ? static_cast<int>(dense_->heads.size()) : table_.nbuckets(); }
+    int stored_size() const { return dense_ ? dense_->size : table_.stored_size(); }
+    // The number of bindings, recounted in the hash form.
+    int size() const { return dense_ ? dense_->size : table_.size(); }
+
+    void add(const Vec& k, Value v);
+    void replace(const Vec& k, Value v);
+    void remove(const Vec& k);
+    const Value* find_opt(const Vec& k) const;
+    bool mem(const Vec& k) const { return find_opt(k) != nullptr; }
+    Cells copy() const;
+
+    // f(key, value) in iteration order.  The callback must not change this
+    // table (iterate a copy, or use iter_changing).
+    template <class F>
+    void iter(F&& f) const {
+        if (!dense_) {
+            table_.iter(f);
+            return;
+        }
+        std::shared_ptr<const DenseCells> d = dense_;
+        Vec k;
+        d->each([&](int n) {
+            dense_point(*p_, n, k);
+            f(static_cast<const Vec&>(k), d->values[static_cast<size_t>(n)]);
+        });
+    }
+    // The same for a callback that may change this table in place: it sees
+    // the changes exactly as an iteration of the hash table does.
+    template <class F>
+    void iter_changing(F&& f) const {
+        to_hash();
+        struct Changing {
+            int& n;
+            explicit Changing(int& c) : n(c) { ++n; }
+            ~Changing() { --n; }
+        } changing(changing_);
+        table_.iter(f);
+    }
+    template <class P>
+    bool forall(P&& p) const {
+        if (!dense_) return table_.forall(p);
+        return !each_until([&](const Vec& k, const Value& v) { return !p(k, v); });
+    }
+    template <class P>
+    bool exists(P&& p) const {
+        if (!dense_) return table_.exists(p);
+        return each_until(p);
+    }
+    std::vector<std::pair<Vec, Value>> bindings() const {
+        std::vector<std::pair<Vec, Value>> r;
+        r.reserve(static_cast<size_t>(stored_size()));
+        iter([&](const Vec& k, const Value& v) { r.emplace_back(k, v); });
+        return r;
+    }
+
+    // Hash::Table::compare: by size, then the bindings sorted by key and
+    // value, compared in turn.
+    template <class Cmp>
+    static int compare(Cmp&& cmp, const Cells& a, const Cells& b);
+
+    // ---- the dense form, for the topology of fields ----
+
+    // The dense form, or null while the table is in the hash form.
+    const DenseCells* dense() const { return dense_.get(); }
+    // The dense form, held: it stays as it is when the table changes.
+    std::shared_ptr<const DenseCells> share_dense() const { return dense_; }
+    const Presentation* presentation() const { return p_; }
+    // Binds the point of number n, absent so far.
+    void add_number(int n, Value v);
+    // Makes the form fit the fill: a dense table that holds few points goes
+    // to the hash form, a full enough hash table to the dense form.
+    void settle();
+
+private:
+    // Whether stop answered true for some binding of the dense form, in
+    // iteration order, the first such ending the scan.
+    template <class F>
+    bool each_until(F&& stop) const {
+        std::shared_ptr<const DenseCells> d = dense_;
+        Vec k;
+        for (int32_t h : d->heads)
+            for (int32_t n = h; n != DenseCells::kEnd; n = d->next[static_cast<size_t>(n)]) {
+                dense_point(*p_, n, k);
+                if (stop(static_cast<const Vec&>(k), d->values[static_cast<size_t>(n)])) return true;
+            }
+        return false;
+    }
+    DenseCells& own();
+    bool to_dense() const;
+    void to_hash() const;
+    void grow_dense(DenseCells& d);
+    uint32_t bucket_of(int n, size_t nb) const;
+
+    const Presentation* p_;
+    // The form is no part of the value: const operations may change it.
+    mutable Table table_;
+    mutable std::shared_ptr<DenseCells> dense_;
+    // The size below which a hash table is not tried in the dense form again.
+    mutable int dense_retry_ = 0;
+    // Iterations under way that see the changes: the form stays as it is.
+    mutable int changing_ = 0;
+};
+
 // The payload of a posgbf value: a vector and its group.  Never modified.
 // Position arithmetic makes one per operation: they come from a pool.
 struct Position final : Payload {
@@ -260,9 +420,10 @@ struct Position final : Payload {
 // The contents of a gbf value: the table and the group.  set and remove
 // change the table in place, so every value sharing the field sees it.
 struct Field final : Payload {
-    Table table;
+    Cells table;
     const Presentation* p;
-    Field(Table t, const Presentation* q) : table(std::move(t)), p(q) {}
+    Field(Cells t, const Presentation* q) : table(std::move(t)), p(q) {}
+    Field(Table t, const Presentation* q) : table(std::move(t), q), p(q) {}
     int structural_compare(const Payload& other) const override;
     void structural_hash(Hash::StructuralHasher& h) const override;
 };
@@ -297,10 +458,11 @@ struct MapNext {
     const char* describe() const { return "Core_gbf.MapNext"; }
 };
 
-// dst[k] := f(dst[k], v) where dst has k, else v, for every binding of src.
+// dst[k] := f(dst[k], v) where dst has k, else v, for every binding of src
+// (f may change src in place).
 template <class F>
-Table& merge_fields_in_place(F&& f, Table& dst, const Table& src) {
-    src.iter([&](const Vec& k, const Value& v) {
+Cells& merge_fields_in_place(F&& f, Cells& dst, const Cells& src) {
+    src.iter_changing([&](const Vec& k, const Value& v) {
         if (const Value* old = dst.find_opt(k)) {
             Value merged = f(*old, v);
             dst.replace(k, std::move(merged));
@@ -316,7 +478,7 @@ Table& merge_fields_in_place(F&& f, Table& dst, const Table& src) {
 template <class F>
 Rc<Field> merge(F&& f, const Field& a, const Field& b) {
     if (a.p->uid != b.p->uid) throw Global::Erreur("Core_gbf: merge: incompatible gbf");
-    Table t = a.table.copy();
+    Cells t = a.table.copy();
     merge_fields_in_place(f, t, b.table);
     return Rc<Field>(new Field(std::move(t), a.p));
 }
@@ -325,7 +487,7 @@ Rc<Field> merge(F&& f, const Field& a, const Field& b) {
 template <class Cmp>
 int compare(Cmp&& cmp, const Field& a, const Field& b) {
     if (int c = compare_graph(*a.p, *b.p)) return c;
-    return Table::compare(cmp, a.table, b.table);
+    return Cells::compare(cmp, a.table, b.table);
 }
 
 // Lays the nested sequence x out along the directions (the first direction
@@ -333,7 +495,7 @@ int compare(Cmp&& cmp, const Field& a, const Field& b) {
 // into its sub-elements, skip tells the elements that leave their place
 // empty.
 template <class Extract, class Skip>
-Table following(const Presentation& p, Extract&& extract, Skip&& skip, const Value& x, const std::vector<Vec>& dirs);
+Cells following(const Presentation& p, Extract&& extract, Skip&& skip, const Value& x, const std::vector<Vec>& dirs);
 
 // The parser's relation lists of patterns have no group positions yet.
 [[noreturn]] void gbf_pos_from_gbf_expr();
@@ -342,7 +504,7 @@ Table following(const Presentation& p, Extract&& extract, Skip&& skip, const Val
 
 namespace detail {
 template <class Extract, class Skip>
-void walk(Table& t, const Presentation& p, Extract& extract, Skip& skip, const std::vector<Value>& elements,
+void walk(Cells& t, const Presentation& p, Extract& extract, Skip& skip, const std::vector<Value>& elements,
           const Vec& start, const std::vector<Vec>& dirs, size_t level) {
     Vec r = start;
     const Vec& d = dirs[level];
@@ -358,11 +520,44 @@ void walk(Table& t, const Presentation& p, Extract& extract, Skip& skip, const s
 }  // namespace detail
 
 template <class Extract, class Skip>
-Table following(const Presentation& p, Extract&& extract, Skip&& skip, const Value& x, const std::vector<Vec>& dirs) {
+Cells following(const Presentation& p, Extract&& extract, Skip&& skip, const Value& x, const std::vector<Vec>& dirs) {
     if (dirs.empty()) throw Global::Erreur("Core_gbf: following: at least one direction is required");
-    Table t = empty_field();
+    Cells t(&p);
     detail::walk(t, p, extract, skip, extract(x), origin(p), dirs, 0);
     return t;
+}
+
+// ---- implementation of Cells::compare ----
+
+template <class Cmp>
+int Cells::compare(Cmp&& cmp, const Cells& a, const Cells& b) {
+    if (!a.dense_ && !b.dense_) return Table::compare(cmp, a.table_, b.table_);
+    const int na = a.stored_size(), nb = b.stored_size();
+    if (na != nb) return na < nb ? -1 : 1;
+    if (na == 0) return 0;
+    if (a.dense_ && b.dense_ && a.p_ == b.p_) {
+        // Numbers follow the order of keys, and a key is bound once: the
+        // sorted bindings are the bound numbers in increasing order.
+        const DenseCells &x = *a.dense_, &y = *b.dense_;
+        int i = 0, j = 0;
+        for (int k = 0; k < na; ++k, ++i, ++j) {
+            while (!x.bound(i)) ++i;
+            while (!y.bound(j)) ++j;
+            if (i != j) return i < j ? -1 : 1;
+            if (int c = cmp(x.values[static_cast<size_t>(i)], y.values[static_cast<size_t>(j)])) return c;
+        }
+        return 0;
+    }
+    auto pair_cmp = [&](const std::pair<Vec, Value>& u, const std::pair<Vec, Value>& v) {
+        int c = VecTraits::compare(u.first, v.first);
+        return c != 0 ? c : cmp(u.second, v.second);
+    };
+    std::vector<std::pair<Vec, Value>> xa = a.bindings(), xb = b.bindings();
+    Sort::merge_sort(xa, pair_cmp);
+    Sort::merge_sort(xb, pair_cmp);
+    for (size_t i = 0; i < xa.size() && i < xb.size(); ++i)
+        if (int c = pair_cmp(xa[i], xb[i])) return c;
+    return 0;
 }
 
 }  // namespace Core_gbf

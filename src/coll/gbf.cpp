@@ -23,7 +23,7 @@ namespace {
 using Core_gbf::Field;
 using Core_gbf::Position;
 using Core_gbf::Presentation;
-using Core_gbf::Table;
+using Core_gbf::Cells;
 using Core_gbf::Vec;
 
 const Position& pos(Payload* p) { return *static_cast<const Position*>(p); }
@@ -49,13 +49,13 @@ void same_group(const Position& a, const Position& b, const char* what) {
 }
 
 // A field of g's type (and group) over the table.
-Value like(CollRecord* g, Table t) { return Type_gbf::field_value(std::move(t), field(g).p, g->coll_type); }
+Value like(CollRecord* g, Cells t) { return Type_gbf::field_value(std::move(t), field(g).p, g->coll_type); }
 
 // The stored values in the table's order (a copy of the table is held:
 // the functions called may change the field in place).
 template <class F>
 void each_binding(CollRecord* g, F&& f) {
-    Table t = field(g).table.copy();
+    Cells t = field(g).table.copy();
     t.iter(f);
 }
 
@@ -77,12 +77,13 @@ Value merged(CollRecord* a, CollRecord* b, F&& f) {
 // The mapping of the bindings: an undefined result leaves the binding out.
 template <class F>
 Value mapped(CollRecord* g, F&& f) {
-    Table out = Core_gbf::empty_field();
     const Presentation* p = field(g).p;
+    Cells out = Cells::expecting(p, field(g).table.stored_size());
     each_binding(g, [&](const Vec& k, const Value& v) {
         Value r = f(k, v, p);
         if (!r.is_undef()) out.replace(k, std::move(r));
     });
+    out.settle();
     return like(g, std::move(out));
 }
 
@@ -238,13 +239,13 @@ Value bagify_gbf(CollRecord* g) {
 
 Value forall_funct_gbf(Funct* f, CollRecord* g) {
     Rc<Funct> keep(f);
-    Table t = field(g).table.copy();
+    Cells t = field(g).table.copy();
     return Valeur::of_bool(t.forall([&](const Vec&, const Value& v) { return truth(f->call(v)); }));
 }
 
 Value exists_funct_gbf(Funct* f, CollRecord* g) {
     Rc<Funct> keep(f);
-    Table t = field(g).table.copy();
+    Cells t = field(g).table.copy();
     return Valeur::of_bool(t.exists([&](const Vec&, const Value& v) { return truth(f->call(v)); }));
 }
 
@@ -301,6 +302,21 @@ Value neighbors_gbf_posgbf(CollRecord* g, Payload* p) {
     const Field& f = field(g);
     if (f.p->uid != pos(p).p->uid) throw Global::Erreur("Gbf: _neighbors_gbf_posgbf: incompatible GBF types");
     std::vector<Value> out;
+    if (const Core_gbf::DenseCells* d = f.table.dense()) {
+        // A point of the dense form: its neighbours by number.
+        const int n = Core_gbf::dense_number(*f.p, pos(p).v);
+        if (n >= 0) {
+            const size_t deg = f.p->directions.size();
+            int32_t inline_ids[16];
+            std::vector<int32_t> more(deg > 16 ? deg : 0);
+            int32_t* ids = deg > 16 ? more.data() : inline_ids;
+            Core_gbf::dense_neighbours(*f.p, n, ids);
+            out.reserve(deg);
+            for (size_t i = 0; i < deg; ++i)
+                if (d->bound(ids[i])) out.push_back(d->values[static_cast<size_t>(ids[i])]);
+            return Seq::make(std::move(out));
+        }
+    }
     for (const Vec& n : Core_gbf::neighbors(*f.p, pos(p).v))
         if (const Value* v = f.table.find_opt(n)) out.push_back(*v);
     return Seq::make(std::move(out));
@@ -337,7 +353,7 @@ Value take_gbf_posgbf(CollRecord* g, Payload* p) {
 Value empty_gbf(CollRecord* g) { return Valeur::of_bool(field(g).table.stored_size() == 0); }
 
 Value member_any_gbf(const Value& x, CollRecord* g) {
-    Table t = field(g).table.copy();
+    Cells t = field(g).table.copy();
     return Valeur::of_bool(t.exists([&](const Vec&, const Value& v) { return Dispatch_sig::equal_vyr_value(v, x); }));
 }
 

@@ -29,7 +29,7 @@ std::string text(const Core_gbf::Vec& v, const Core_gbf::Presentation& p) {
 template <class F>
 void each_binding(CollRecord* g, F&& f) {
     Core_gbf::Field& fld = Core_gbf::field_of(g);
-    Core_gbf::Table t = fld.table.copy();
+    Core_gbf::Cells t = fld.table.copy();
     bool first = true;
     t.iter([&](const Core_gbf::Vec& k, const Value& v) {
         f(k, v, *fld.p, first);

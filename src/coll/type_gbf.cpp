@@ -218,7 +218,7 @@ Value posgbf_from_expr(const std::optional<std::string>& type_name, bool angle, 
 
 Value extension_gbf(Type::TypeDescriptor* d, const std::vector<Value>& couples) {
     const Core_gbf::Presentation* p = presentation_from_desc(d);
-    Core_gbf::Table table = Core_gbf::empty_field();
+    Core_gbf::Cells table = Core_gbf::Cells::expecting(p, static_cast<int>(couples.size()));
     for (const Value& c : couples) {
         if (!(Valeur::is_seq(c) || Valeur::is_array(c)) || Valeur::to_seqarr(c).size() != 2 ||
             !Valeur::is_posgbf(Valeur::to_seqarr(c)[0]))
@@ -230,11 +230,16 @@ Value extension_gbf(Type::TypeDescriptor* d, const std::vector<Value>& couples) 
         Core_gbf::Vec key = pos.v;
         table.replace(Core_gbf::to_point(*p, key), pv[1]);
     }
+    table.settle();
     return field_value(std::move(table), p, d);
 }
 
-Value field_value(Core_gbf::Table table, const Core_gbf::Presentation* p, Type::TypeDescriptor* t) {
+Value field_value(Core_gbf::Cells table, const Core_gbf::Presentation* p, Type::TypeDescriptor* t) {
     return Value::coll(Kind::Gbf, new CollRecord(Rc<Payload>(new Core_gbf::Field(std::move(table), p)), t));
+}
+
+Value field_value(Core_gbf::Table table, const Core_gbf::Presentation* p, Type::TypeDescriptor* t) {
+    return field_value(Core_gbf::Cells(std::move(table), p), p, t);
 }
 
 void init() {

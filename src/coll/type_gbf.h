@@ -66,6 +66,7 @@ Value posgbf_from_expr(const std::optional<std::string>& type_name, bool angle, 
 Value extension_gbf(Type::TypeDescriptor* d, const std::vector<Value>& couples);
 
 // A field value over the table, of type t.
+Value field_value(Core_gbf::Cells table, const Core_gbf::Presentation* p, Type::TypeDescriptor* t);
 Value field_value(Core_gbf::Table table, const Core_gbf::Presentation* p, Type::TypeDescriptor* t);
 
 // Start-up: 'posgbf, 'gbf and the tables.

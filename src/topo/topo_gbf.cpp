@@ -42,32 +42,78 @@ const Core_gbf::Field& field_of(const Value& v) { return Core_gbf::field_of(v.as
 
 int size_of(const Value& v) { return field_of(v).table.stored_size(); }
 
+// Every point of the dense form is a position from the start; in the hash
+// form, every point holding a value.
+size_t initial_positions(const Value& v) {
+    const Core_gbf::Field& f = field_of(v);
+    if (f.table.dense()) return static_cast<size_t>(f.p->order);
+    return static_cast<size_t>(std::max(1, f.table.stored_size()));
+}
+
 }  // namespace
 
-// The points holding a value are numbered in the table's iteration order,
+// The points holding a value are ranked in the table's iteration order,
 // which is bucket order: the bucket of each one is the hash of its key.
 topo_gbf::topo_gbf(const Value& field)
-    : topology(field, static_cast<size_t>(std::max(1, size_of(field))), Global::crandom(size_of(field))),
+    : topology(field, initial_positions(field), Global::crandom(size_of(field))),
       pres_(field_of(field).p),
       nvalues_(size_of(field)),
       nbuckets_(field_of(field).table.nbuckets()),
-      last_index_(Global::crandom(nvalues_) % nbuckets_) {
-    used_.clear();
-    const Core_gbf::Table& table = field_of(field).table;
-    bucket_.reserve(static_cast<size_t>(nvalues_));
-    table.iter([&](const Vec& k, const Value& v) {
-        Pos p = add_point(k);
-        values_[static_cast<size_t>(p)] = v;
-        recorded_[static_cast<size_t>(p)] = 1;
-        bucket_.push_back(static_cast<int>(Core_gbf::VecTraits::hash(k) % static_cast<uint32_t>(nbuckets_)));
-    });
+      last_index_(Global::crandom(nvalues_) % nbuckets_),
+      dense_(field_of(field).table.share_dense()),
+      base_(dense_ ? pres_->order : 0) {
     bucket_first_.assign(static_cast<size_t>(nbuckets_) + 1, nvalues_);
-    for (int i = nvalues_; i-- > 0;) bucket_first_[static_cast<size_t>(bucket_[static_cast<size_t>(i)])] = i;
+    if (dense_) {
+        recorded_.assign(static_cast<size_t>(base_), 0);
+        order_.reserve(static_cast<size_t>(nvalues_));
+        for (int b = 0; b < nbuckets_; ++b) {
+            const int32_t h = dense_->heads[static_cast<size_t>(b)];
+            if (h != Core_gbf::DenseCells::kEnd) bucket_first_[static_cast<size_t>(b)] = static_cast<int>(order_.size());
+            for (int32_t n = h; n != Core_gbf::DenseCells::kEnd; n = dense_->next[static_cast<size_t>(n)]) {
+                order_.push_back(n);
+                recorded_[static_cast<size_t>(n)] = 1;
+            }
+        }
+    } else {
+        used_.clear();
+        bucket_.reserve(static_cast<size_t>(nvalues_));
+        field_of(field).table.iter([&](const Vec& k, const Value& v) {
+            Pos p = add_point(k);
+            values_[static_cast<size_t>(p)] = v;
+            recorded_[static_cast<size_t>(p)] = 1;
+            bucket_.push_back(static_cast<int>(Core_gbf::VecTraits::hash(k) % static_cast<uint32_t>(nbuckets_)));
+        });
+        for (int i = nvalues_; i-- > 0;) bucket_first_[static_cast<size_t>(bucket_[static_cast<size_t>(i)])] = i;
+    }
     for (int b = nbuckets_; b-- > 0;)
         bucket_first_[static_cast<size_t>(b)] =
             std::min(bucket_first_[static_cast<size_t>(b)], bucket_first_[static_cast<size_t>(b) + 1]);
     // An empty field starts at the origin, which holds nothing.
-    if (nvalues_ == 0) intern(Core_gbf::imp_origin(*pres_));
+    if (nvalues_ == 0) {
+        Pos o = intern(Core_gbf::imp_origin(*pres_));
+        if (dense_) goto_(o);
+    } else if (dense_) {
+        goto_(at_rank(cpos()));
+    }
+}
+
+Core_gbf::Vec topo_gbf::key(Pos p) const {
+    if (p < base_) {
+        Vec v;
+        Core_gbf::dense_point(*pres_, p, v);
+        return v;
+    }
+    return keys_[static_cast<size_t>(p - base_)];
+}
+
+const Value& topo_gbf::value(Pos p) const {
+    if (p < base_) return dense_->values[static_cast<size_t>(p)];
+    return values_[static_cast<size_t>(p - base_)];
+}
+
+int topo_gbf::bucket_at(int k) const {
+    if (!dense_) return bucket_[static_cast<size_t>(k)];
+    return static_cast<int>(Core_gbf::VecTraits::hash(key(at_rank(k))) % static_cast<uint32_t>(nbuckets_));
 }
 
 Pos topo_gbf::add_point(const Vec& v) {
@@ -76,17 +122,21 @@ Pos topo_gbf::add_point(const Vec& v) {
     recorded_.push_back(0);
     cayley_done_.push_back(0);
     used_.push_back(Usage::PosFree);
-    return static_cast<Pos>(keys_.size() - 1);
+    return base_ + static_cast<Pos>(keys_.size() - 1);
 }
 
 // The index of the points is built the first time a point is looked up: a
 // rule that never steps (x => ...) does not pay for it.
 Pos topo_gbf::intern(const Vec& v) {
+    if (dense_) {
+        const int n = Core_gbf::dense_number(*pres_, v);
+        if (n >= 0) return n;
+    }
     if (ids_.empty() && !keys_.empty()) {
         ids_.reserve(keys_.size());
-        for (size_t i = 0; i < keys_.size(); ++i) ids_.emplace(keys_[i], static_cast<Pos>(i));
+        for (size_t i = 0; i < keys_.size(); ++i) ids_.emplace(keys_[i], base_ + static_cast<Pos>(i));
     }
-    auto [it, fresh] = ids_.try_emplace(v, static_cast<Pos>(keys_.size()));
+    auto [it, fresh] = ids_.try_emplace(v, base_ + static_cast<Pos>(keys_.size()));
     if (fresh) add_point(v);
     return it->second;
 }
@@ -111,39 +161,46 @@ bool topo_gbf::next_usable(Pos, Pos& found) {
     }
     for (int i = 0; i < nvalues_; ++i) {
         int k = (start + i) % nvalues_;
-        if (used_[static_cast<size_t>(k)] == Usage::PosFree) {
-            if (!random) last_index_ = bucket_[static_cast<size_t>(k)];
-            TOPO_TRACE("---- topoGBF: next_usable: found %s\n", string_of_cayley_cell(key(k)).c_str());
-            found = k;
+        Pos q = at_rank(k);
+        if (used_[static_cast<size_t>(q)] == Usage::PosFree) {
+            if (!random) last_index_ = bucket_at(k);
+            TOPO_TRACE("---- topoGBF: next_usable: found %s\n", string_of_cayley_cell(key(q)).c_str());
+            found = q;
             return true;
         }
     }
     return false;
 }
 
-const Pos* topo_gbf::cayley_neighbours(Pos p) {
-    size_t deg = pres_->directions.size();
-    size_t base = static_cast<size_t>(p) * deg;
-    if (!cayley_done_[static_cast<size_t>(p)]) {
+const Pos* topo_gbf::cayley_neighbours(Pos p, Pos* scratch) {
+    if (p < base_) {
+        Core_gbf::dense_neighbours(*pres_, p, scratch);
+        return scratch;
+    }
+    const size_t deg = pres_->directions.size();
+    const size_t e = static_cast<size_t>(p - base_);
+    const size_t at = e * deg;
+    if (!cayley_done_[e]) {
         // Interning may move keys_: the point is copied first, and the
         // neighbours are stored once all of them are numbered.
         Vec from = key(p);
         Neighbours ids;
-        for (const Vec& d : pres_->directions) {
-            ids.push(intern(Core_gbf::add_normalized(*pres_, from, d)));
-        }
-        if (cayley_.size() < base + deg) cayley_.resize(base + deg, -1);
-        for (size_t d = 0; d < deg; ++d) cayley_[base + d] = ids[static_cast<int>(d)];
-        cayley_done_[static_cast<size_t>(p)] = 1;
+        for (const Vec& d : pres_->directions) ids.push(intern(Core_gbf::add_normalized(*pres_, from, d)));
+        if (cayley_.size() < at + deg) cayley_.resize(at + deg, -1);
+        for (size_t d = 0; d < deg; ++d) cayley_[at + d] = ids[static_cast<int>(d)];
+        cayley_done_[e] = 1;
     }
-    return cayley_.data() + base;
+    return cayley_.data() + at;
 }
 
 void topo_gbf::candidates(Pos p, const Terme::Relation& dirs, Neighbours& out) {
     out.clear();
     if (!dirs) {
-        const Pos* n = cayley_neighbours(p);
-        for (size_t d = 0; d < pres_->directions.size(); ++d) out.push(n[d]);
+        const size_t deg = pres_->directions.size();
+        Pos inline_ids[16];
+        std::vector<Pos> more(deg > 16 ? deg : 0);
+        const Pos* n = cayley_neighbours(p, deg > 16 ? more.data() : inline_ids);
+        for (size_t d = 0; d < deg; ++d) out.push(n[d]);
         return;
     }
     // Directions of other kinds or other groups lead nowhere.
@@ -172,7 +229,7 @@ void topo_gbf::some_undef_neighbors(Pos p, const Terme::Relation& dirs, Neighbou
     out.clear();
     for (int i = 0; i < c.size(); ++i) {
         Pos q = c[i];
-        if (Topology::pos_usable(state(q)) && values_[static_cast<size_t>(q)].is_undef()) out.push(q);
+        if (Topology::pos_usable(state(q)) && value(q).is_undef()) out.push(q);
     }
     if (Global::match_random >= 1) Topo_gbf::in_place_shuffle_array(out.size(), out);
 }
@@ -181,28 +238,37 @@ Value topo_gbf::vyr_value_from_pos(Pos p) { return Core_gbf::position_value(key(
 
 namespace {
 
-// t[q] := r, r defined.
-void store(Core_gbf::Table& t, const Vec& q, bool present, Value r) {
+// t[q] := collision of t[q] and w, unless that is undefined.
+void write_key(Core_gbf::Cells& t, const Vec& q, const Value& w) {
+    const Value* old = t.find_opt(q);
+    const bool present = old != nullptr;
+    Value r = collision(old ? *old : Value(), w);
+    if (r.is_undef()) return;
     if (present) t.replace(q, std::move(r));
     else t.add(q, std::move(r));
-}
-
-// t[q] := collision of t[q] and w, unless that is undefined.  Without a
-// merged field every point is written once (the paths of the matches are
-// disjoint, and none of them is among the values kept): fresh says so.
-void write(Core_gbf::Table& t, const Vec& q, const Value& w, bool fresh) {
-    if (fresh) {
-        if (!w.is_undef()) t.add(q, w);
-        return;
-    }
-    const Value* old = t.find_opt(q);
-    Value r = collision(old ? *old : Value(), w);
-    if (!r.is_undef()) store(t, q, old != nullptr, std::move(r));
 }
 
 bool is_plain_undefined(const Value& v) { return v.is_undef() && v.as_bytes().empty(); }
 
 }  // namespace
+
+// Without a merged field every point is written once (the paths of the
+// matches are disjoint, and none of them is among the values kept): fresh
+// says so, and a point of the dense form then goes in by its number.
+void topo_gbf::write(Core_gbf::Cells& t, Pos q, const Value& w, bool fresh) const {
+    if (!fresh) {
+        write_key(t, key(q), w);
+        return;
+    }
+    if (!w.is_undef()) keep(t, q, w);
+}
+
+// t[q] := w, q not bound in t.
+void topo_gbf::keep(Core_gbf::Cells& t, Pos q, const Value& w) const {
+    const Core_gbf::DenseCells* d = t.dense();
+    if (d && q < base_ && !d->bound(q)) t.add_number(q, w);
+    else t.add(key(q), w);
+}
 
 bool topo_gbf::merges(const Match& m) const {
     const Value& v = m.value;
@@ -210,12 +276,13 @@ bool topo_gbf::merges(const Match& m) const {
            Type::is_subtype(v.as_coll()->coll_type, collection().as_coll()->coll_type) && field_of(v).p->uid == pres_->uid;
 }
 
-void topo_gbf::add_all(Core_gbf::Table& t, const Match& m, bool fresh) const {
+void topo_gbf::add_all(Core_gbf::Cells& t, const Match& m, bool fresh) const {
     const Value& v = m.value;
     Topology::PathView path = path_of(m);
     if (merges(m)) {
-        // A returned field: merged point by point, its path not read.
-        field_of(v).table.iter([&](const Vec& q, const Value& w) { write(t, q, w, false); });
+        // A returned field: merged point by point, its path not read (the
+        // collision function may change it in place).
+        field_of(v).table.iter_changing([&](const Vec& q, const Value& w) { write_key(t, q, w); });
         return;
     }
     if ((v.is(Kind::Seq) || v.is(Kind::Array)) && !m.props->noflat) {
@@ -223,24 +290,27 @@ void topo_gbf::add_all(Core_gbf::Table& t, const Match& m, bool fresh) const {
         if (e.size() != path.size())
             throw Global::Erreur("Topo_gbf: add_all: replacement must be of same arity in GBF (1)");
         for (size_t i = 0; i < e.size(); ++i)
-            if (!e[i].is_undef()) write(t, key(path[i]), e[i], fresh);
+            if (!e[i].is_undef()) write(t, path[i], e[i], fresh);
         return;
     }
     if (is_plain_undefined(v)) return;
     if (path.size() != 1) throw Global::Erreur("Topo_gbf: add_all: replacement must be of same arity in GBF (2)");
-    write(t, key(path[0]), v, fresh);
+    write(t, path[0], v, fresh);
 }
 
 // The unconsumed values first, in the field's order, then the matches from
 // the newest to the oldest.
 Value topo_gbf::build_result() {
-    Core_gbf::Table t = Core_gbf::empty_field();
-    for (Pos q = 0; q < nvalues_; ++q)
-        if (Topology::pos_usable(used_[static_cast<size_t>(q)])) t.add(key(q), values_[static_cast<size_t>(q)]);
+    Core_gbf::Cells t = Core_gbf::Cells::expecting(pres_, nvalues_);
+    for (int k = 0; k < nvalues_; ++k) {
+        Pos q = at_rank(k);
+        if (Topology::pos_usable(used_[static_cast<size_t>(q)])) keep(t, q, value(q));
+    }
     bool fresh = true;
     for (const Match& m : batch())
         if (merges(m)) fresh = false;
     for (auto it = batch().rbegin(); it != batch().rend(); ++it) add_all(t, *it, fresh);
+    t.settle();
     return Type_gbf::field_value(std::move(t), pres_, collection().as_coll()->coll_type);
 }
 

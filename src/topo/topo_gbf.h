@@ -1,13 +1,17 @@
 // The topology of group-based fields (module Topo_gbf).
 //
 // The positions are the points of the field's group (src/coll/core_gbf.h),
-// interned as dense numbers: the points holding a value first, in the
-// iteration order of the field's table, then every other point as the
-// matchers meet it.  The neighbours of p are p plus each direction of the
-// presentation, in the order of its direction list, reduced to normal form:
-// the Cayley graph of the group.  A step may name directions (positions of
-// the same group), and the undefined-neighbour step may land on a point
-// that holds nothing yet, which is how a transformation grows a field.
+// interned as dense numbers.  Over a field in the hash form: the points
+// holding a value first, in the iteration order of the field's table, then
+// every other point as the matchers meet it.  Over a field in the dense
+// form: the point numbers of the group themselves, every point free from
+// the start, and beyond them the few points of another weight that a
+// named direction reaches.  The neighbours of p are p plus each direction
+// of the presentation, in the order of its direction list, reduced to
+// normal form: the Cayley graph of the group.  A step may name directions
+// (positions of the same group), and the undefined-neighbour step may land
+// on a point that holds nothing yet, which is how a transformation grows a
+// field.
 //
 // A point enters the usage table when it holds a value or when its state
 // is first read, and never leaves it; a step sees only the points already
@@ -62,12 +66,12 @@ public:
     void some_neighbors(Pos p, const Terme::Relation& dirs, Neighbours& out) override;
     void some_undef_neighbors(Pos p, const Terme::Relation& dirs, Neighbours& out) override;
     Value direction_from_to(Pos, Pos) override { return Value(); }
-    Value get_value_from_pos(Pos p) override { return values_[static_cast<size_t>(p)]; }
+    Value get_value_from_pos(Pos p) override { return value(p); }
     Value vyr_value_from_pos(Pos p) override;
     Value build_result() override;
     std::string prpos(Pos p) override { return string_of_cayley_cell(key(p)); }
 
-    const Core_gbf::Vec& key(Pos p) const { return keys_[static_cast<size_t>(p)]; }
+    Core_gbf::Vec key(Pos p) const;
     // The number of the point, interned when it is new.
     Pos intern(const Core_gbf::Vec& v);
 
@@ -75,26 +79,41 @@ private:
     struct VecHash {
         size_t operator()(const Core_gbf::Vec& v) const { return Core_gbf::VecTraits::hash(v); }
     };
+    // The value of the field at p when the application began.
+    const Value& value(Pos p) const;
+    // The position of the point of rank k in the table's iteration order.
+    Pos at_rank(int k) const { return dense_ ? order_[static_cast<size_t>(k)] : k; }
+    // The table's bucket of the point of rank k.
+    int bucket_at(int k) const;
     // The candidates of a step from p, before the states are read.
     void candidates(Pos p, const Terme::Relation& dirs, Neighbours& out);
     Pos add_point(const Core_gbf::Vec& v);
-    // The neighbours of p along the presentation's directions, computed once.
-    const Pos* cayley_neighbours(Pos p);
+    // The neighbours of p along the presentation's directions: by number in
+    // the dense form, else computed once and kept.
+    const Pos* cayley_neighbours(Pos p, Pos* scratch);
     // Whether the value of m is a field merged into the result.
     bool merges(const Match& m) const;
     // fresh: no point of the match is written already.
-    void add_all(Core_gbf::Table& t, const Match& m, bool fresh) const;
+    void add_all(Core_gbf::Cells& t, const Match& m, bool fresh) const;
+    void write(Core_gbf::Cells& t, Pos q, const Value& w, bool fresh) const;
+    void keep(Core_gbf::Cells& t, Pos q, const Value& w) const;
 
     const Core_gbf::Presentation* pres_;
-    int nvalues_;   // the points holding a value: 0 .. nvalues_-1
+    int nvalues_;   // the points holding a value
     int nbuckets_;  // of the field's table
-    std::vector<int> bucket_;        // the table's bucket of each point holding a value
-    std::vector<int> bucket_first_;  // the first point of each bucket, nbuckets_ + 1 entries
+    std::vector<int> bucket_;        // hash form: the table's bucket of each point holding a value
+    std::vector<int> bucket_first_;  // the first rank of each bucket, nbuckets_ + 1 entries
     int last_index_;                 // the bucket where the next scan starts
+    // The dense form of the field as the application began, or null; its
+    // point numbers are the positions below base_.
+    std::shared_ptr<const Core_gbf::DenseCells> dense_;
+    Pos base_;
+    std::vector<Pos> order_;         // dense form: the position of each rank
+    // The points at base_ and beyond (every point in the hash form).
     std::vector<Core_gbf::Vec> keys_;
-    std::vector<Value> values_;      // undefined beyond the points holding a value
-    std::vector<uint8_t> recorded_;
-    std::vector<Pos> cayley_;        // the neighbours, degree entries a point, valid when cayley_done_
+    std::vector<Value> values_;      // hash form: undefined beyond the points holding a value
+    std::vector<uint8_t> recorded_;  // every position
+    std::vector<Pos> cayley_;        // the neighbours, degree entries a point of keys_, valid when cayley_done_
     std::vector<uint8_t> cayley_done_;
     std::unordered_map<Core_gbf::Vec, Pos, VecHash> ids_;
 };

@@ -1,0 +1,255 @@
+// The two forms of a field's table (Core_gbf::Cells): the hash table, and
+// the dense form that mirrors its buckets and chains over point numbers.
+#include <algorithm>
+
+#include "coll/core_gbf.h"
+
+namespace Core_gbf {
+
+namespace {
+
+// The largest group numbered densely (a full field of it takes 20 bytes a
+// point, where the hash table takes about a hundred).
+constexpr int kDenseMax = 1 << 24;
+
+// A hash table goes dense once a quarter of the group's points are bound;
+// a dense table goes back when fewer than a sixteenth are, in a group large
+// enough for the difference to matter.  The gap keeps a field that grows
+// and shrinks around one fill from changing form at every change.
+bool full_enough(int n, int order) { return int64_t(n) * 4 >= order; }
+bool too_sparse(int n, int order) { return order >= 1024 && int64_t(n) * 16 < order; }
+
+std::shared_ptr<DenseCells> empty_dense(const Presentation& p, int nbuckets) {
+    auto d = std::make_shared<DenseCells>();
+    d->values.resize(static_cast<size_t>(p.order));
+    d->next.assign(static_cast<size_t>(p.order), DenseCells::kAbsent);
+    d->heads.assign(static_cast<size_t>(nbuckets), DenseCells::kEnd);
+    return d;
+}
+
+}  // namespace
+
+bool dense_group(const Presentation& p) {
+    return p.order > 0 && p.order <= kDenseMax && p.rank == static_cast<int>(p.torsions.size()) + 1;
+}
+
+int dense_number(const Presentation& p, const Vec& v) {
+    if (static_cast<int>(v.size()) != p.rank || v.back() != 1) return -1;
+    int64_t n = 0;
+    for (size_t i = 0; i < p.torsions.size(); ++i) {
+        const int32_t t = p.torsions[i], x = v[i];
+        if (x < 0 || x >= t) return -1;
+        n = n * t + x;
+    }
+    return static_cast<int>(n);
+}
+
+void dense_point(const Presentation& p, int n, Vec& v) {
+    if (static_cast<int>(v.size()) != p.rank) v = Vec(static_cast<size_t>(p.rank));
+    v.back() = 1;
+    for (size_t i = p.torsions.size(); i-- > 0;) {
+        const int32_t t = p.torsions[i];
+        v[i] = n % t;
+        n /= t;
+    }
+}
+
+// The directions are in normal form: a slot plus a direction's slot is
+// below twice the torsion.
+void dense_neighbours(const Presentation& p, int n, int32_t* out) {
+    const size_t k = p.torsions.size();
+    int32_t slots[Vec::kInline];
+    std::vector<int32_t> more;
+    int32_t* s = slots;
+    if (k > Vec::kInline) {
+        more.resize(k);
+        s = more.data();
+    }
+    for (size_t i = k; i-- > 0;) {
+        s[i] = n % p.torsions[i];
+        n /= p.torsions[i];
+    }
+    for (const Vec& d : p.directions) {
+        int64_t m = 0;
+        for (size_t i = 0; i < k; ++i) {
+            const int32_t t = p.torsions[i];
+            int32_t x = s[i] + d[i];
+            if (x >= t) x -= t;
+            m = m * t + x;
+        }
+        *out++ = static_cast<int32_t>(m);
+    }
+}
+
+Cells Cells::expecting(const Presentation* p, int n) {
+    Cells c(p);
+    if (dense_group(*p) && full_enough(n, p->order)) c.dense_ = empty_dense(*p, c.table_.nbuckets());
+    return c;
+}
+
+uint32_t Cells::bucket_of(int n, size_t nb) const {
+    Vec k;
+    dense_point(*p_, n, k);
+    return static_cast<uint32_t>(VecTraits::hash(k) % nb);
+}
+
+DenseCells& Cells::own() {
+    if (dense_.use_count() > 1) dense_ = std::make_shared<DenseCells>(*dense_);
+    return *dense_;
+}
+
+// Hash::Table::add on numbers: the binding goes in front of its bucket,
+// and the buckets are redistributed once there are more than two a bucket.
+void Cells::add_number(int n, Value v) {
+    DenseCells& d = own();
+    const size_t b = bucket_of(n, d.heads.size());
+    d.next[static_cast<size_t>(n)] = d.heads[b];
+    d.heads[b] = n;
+    d.values[static_cast<size_t>(n)] = std::move(v);
+    ++d.size;
+    if (d.size > 2 * static_cast<long>(d.heads.size())) grow_dense(d);
+}
+
+// Hash::Table::resize: the old buckets in order, each chain from its last
+// binding to its first, every binding put in front of its new bucket.
+void Cells::grow_dense(DenseCells& d) {
+    long nsize = 2 * static_cast<long>(d.heads.size()) + 1;
+    if (nsize > Hash::kMaxBuckets) nsize = Hash::kMaxBuckets;
+    if (nsize == static_cast<long>(d.heads.size())) return;
+    std::vector<int32_t> fresh(static_cast<size_t>(nsize), DenseCells::kEnd);
+    std::vector<int32_t> chain;
+    for (int32_t h : d.heads) {
+        chain.clear();
+        for (int32_t n = h; n != DenseCells::kEnd; n = d.next[static_cast<size_t>(n)]) chain.push_back(n);
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+            const size_t b = bucket_of(*it, fresh.size());
+            d.next[static_cast<size_t>(*it)] = fresh[b];
+            fresh[b] = *it;
+        }
+    }
+    d.heads = std::move(fresh);
+}
+
+void Cells::add(const Vec& k, Value v) {
+    if (dense_) {
+        const int n = dense_number(*p_, k);
+        if (n >= 0 && !dense_->bound(n)) {
+            add_number(n, std::move(v));
+            return;
+        }
+        to_hash();
+    }
+    table_.add(k, std::move(v));
+    settle();
+}
+
+void Cells::replace(const Vec& k, Value v) {
+    if (dense_) {
+        const int n = dense_number(*p_, k);
+        if (n >= 0) {
+            if (dense_->bound(n)) own().values[static_cast<size_t>(n)] = std::move(v);
+            else add_number(n, std::move(v));
+            return;
+        }
+        to_hash();
+    }
+    table_.replace(k, std::move(v));
+    settle();
+}
+
+void Cells::remove(const Vec& k) {
+    if (!dense_) {
+        table_.remove(k);
+        return;
+    }
+    const int n = dense_number(*p_, k);
+    if (n < 0 || !dense_->bound(n)) return;
+    DenseCells& d = own();
+    int32_t* link = &d.heads[bucket_of(n, d.heads.size())];
+    while (*link != n) link = &d.next[static_cast<size_t>(*link)];
+    *link = d.next[static_cast<size_t>(n)];
+    d.next[static_cast<size_t>(n)] = DenseCells::kAbsent;
+    d.values[static_cast<size_t>(n)] = Value();
+    --d.size;
+    settle();
+}
+
+const Value* Cells::find_opt(const Vec& k) const {
+    if (!dense_) return table_.find_opt(k);
+    const int n = dense_number(*p_, k);
+    if (n < 0 || !dense_->bound(n)) return nullptr;
+    return &dense_->values[static_cast<size_t>(n)];
+}
+
+Cells Cells::copy() const {
+    Cells c(p_);
+    c.dense_retry_ = dense_retry_;
+    if (dense_) c.dense_ = dense_;
+    else c.table_ = table_.copy();
+    return c;
+}
+
+void Cells::settle() {
+    if (changing_ > 0) return;
+    if (dense_) {
+        if (too_sparse(dense_->size, p_->order)) to_hash();
+        return;
+    }
+    const int n = table_.stored_size();
+    if (n < dense_retry_ || !dense_group(*p_) || !full_enough(n, p_->order)) return;
+    if (!to_dense()) dense_retry_ = 2 * n + 1;
+}
+
+// The hash table's iteration goes bucket by bucket, each chain in order:
+// the chains are rebuilt as they come.
+bool Cells::to_dense() const {
+    const size_t nb = static_cast<size_t>(table_.nbuckets());
+    std::shared_ptr<DenseCells> d = empty_dense(*p_, static_cast<int>(nb));
+    bool ok = true;
+    size_t bucket = nb;
+    int32_t last = DenseCells::kEnd;
+    table_.iter([&](const Vec& k, const Value& v) {
+        if (!ok) return;
+        const int n = dense_number(*p_, k);
+        if (n < 0 || d->bound(n)) {
+            ok = false;
+            return;
+        }
+        const size_t b = VecTraits::hash(k) % nb;
+        if (b == bucket) d->next[static_cast<size_t>(last)] = n;
+        else d->heads[b] = n;
+        d->next[static_cast<size_t>(n)] = DenseCells::kEnd;
+        d->values[static_cast<size_t>(n)] = v;
+        ++d->size;
+        bucket = b;
+        last = n;
+    });
+    if (!ok) return false;
+    dense_ = std::move(d);
+    table_ = Table(1);
+    return true;
+}
+
+// Each chain added from its last binding to its first, into as many
+// buckets: no resize (a table never holds more than two bindings a bucket),
+// and every chain comes out as it was.
+void Cells::to_hash() const {
+    if (!dense_) return;
+    const DenseCells& d = *dense_;
+    Table t(static_cast<int>(d.heads.size()));
+    std::vector<int32_t> chain;
+    Vec k;
+    for (int32_t h : d.heads) {
+        chain.clear();
+        for (int32_t n = h; n != DenseCells::kEnd; n = d.next[static_cast<size_t>(n)]) chain.push_back(n);
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+            dense_point(*p_, *it, k);
+            t.add(k, d.values[static_cast<size_t>(*it)]);
+        }
+    }
+    table_ = std::move(t);
+    dense_.reset();
+    dense_retry_ = 0;
+}
+
+}  // namespace Core_gbf
