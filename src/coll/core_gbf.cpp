@@ -177,6 +177,9 @@ const Presentation* create_presentation(int n, const std::vector<std::vector<int
         insert(p->images[static_cast<size_t>(i)]);
     }
 
+    for (const Vec& d : p->directions)
+        for (int i = 0; i < k; ++i) p->direction_torsion_slots.push_back(d[static_cast<size_t>(i)]);
+
     for (int i = 0; i < n; ++i) p->orders.push_back(fit(big_order(p->torsions, p->images[static_cast<size_t>(i)])));
 
     // Row i of to_graph is the coefficient of generator i, read modulo the

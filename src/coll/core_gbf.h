@@ -167,6 +167,7 @@ struct Presentation {
     Linear::Int::matrix of_graph;      // rank x (degree + 1): coefficients and weight to a vector
     std::vector<Vec> images;           // degree + 1: the generators' vectors, then the origin
     std::vector<Vec> directions;       // distinct images and their negations, ascending
+    std::vector<int32_t> direction_torsion_slots;  // the torsion slots of each direction, in a row
     int degree = 0;
     std::vector<int32_t> orders;       // per generator, 0 = infinite
     Linear::Int::matrix to_graph;      // (degree + 1) x rank: a vector back to coefficients and weight

@@ -46,11 +46,12 @@ int dense_number(const Presentation& p, const Vec& v) {
 
 void dense_point(const Presentation& p, int n, Vec& v) {
     if (static_cast<int>(v.size()) != p.rank) v = Vec(static_cast<size_t>(p.rank));
+    const int32_t* t = p.torsions.data();
     v.back() = 1;
+    int32_t* slot = v.data();
     for (size_t i = p.torsions.size(); i-- > 0;) {
-        const int32_t t = p.torsions[i];
-        v[i] = n % t;
-        n /= t;
+        slot[i] = n % t[i];
+        n /= t[i];
     }
 }
 
@@ -58,6 +59,7 @@ void dense_point(const Presentation& p, int n, Vec& v) {
 // below twice the torsion.
 void dense_neighbours(const Presentation& p, int n, int32_t* out) {
     const size_t k = p.torsions.size();
+    const int32_t* t = p.torsions.data();
     int32_t slots[Vec::kInline];
     std::vector<int32_t> more;
     int32_t* s = slots;
@@ -66,18 +68,18 @@ void dense_neighbours(const Presentation& p, int n, int32_t* out) {
         s = more.data();
     }
     for (size_t i = k; i-- > 0;) {
-        s[i] = n % p.torsions[i];
-        n /= p.torsions[i];
+        s[i] = n % t[i];
+        n /= t[i];
     }
-    for (const Vec& d : p.directions) {
-        int64_t m = 0;
+    const int32_t* d = p.direction_torsion_slots.data();
+    for (size_t j = 0; j < p.directions.size(); ++j, d += k) {
+        int32_t m = 0;
         for (size_t i = 0; i < k; ++i) {
-            const int32_t t = p.torsions[i];
             int32_t x = s[i] + d[i];
-            if (x >= t) x -= t;
-            m = m * t + x;
+            if (x >= t[i]) x -= t[i];
+            m = m * t[i] + x;
         }
-        *out++ = static_cast<int32_t>(m);
+        out[j] = m;
     }
 }
 

@@ -66,11 +66,13 @@ topo_gbf::topo_gbf(const Value& field)
     if (dense_) {
         recorded_.assign(static_cast<size_t>(base_), 0);
         order_.reserve(static_cast<size_t>(nvalues_));
+        bucket_.reserve(static_cast<size_t>(nvalues_));
         for (int b = 0; b < nbuckets_; ++b) {
             const int32_t h = dense_->heads[static_cast<size_t>(b)];
             if (h != Core_gbf::DenseCells::kEnd) bucket_first_[static_cast<size_t>(b)] = static_cast<int>(order_.size());
             for (int32_t n = h; n != Core_gbf::DenseCells::kEnd; n = dense_->next[static_cast<size_t>(n)]) {
                 order_.push_back(n);
+                bucket_.push_back(b);
                 recorded_[static_cast<size_t>(n)] = 1;
             }
         }
@@ -99,7 +101,7 @@ topo_gbf::topo_gbf(const Value& field)
 
 Core_gbf::Vec topo_gbf::key(Pos p) const {
     if (p < base_) {
-        Vec v;
+        Vec v(static_cast<size_t>(pres_->rank));
         Core_gbf::dense_point(*pres_, p, v);
         return v;
     }
@@ -109,11 +111,6 @@ Core_gbf::Vec topo_gbf::key(Pos p) const {
 const Value& topo_gbf::value(Pos p) const {
     if (p < base_) return dense_->values[static_cast<size_t>(p)];
     return values_[static_cast<size_t>(p - base_)];
-}
-
-int topo_gbf::bucket_at(int k) const {
-    if (!dense_) return bucket_[static_cast<size_t>(k)];
-    return static_cast<int>(Core_gbf::VecTraits::hash(key(at_rank(k))) % static_cast<uint32_t>(nbuckets_));
 }
 
 Pos topo_gbf::add_point(const Vec& v) {
@@ -163,7 +160,7 @@ bool topo_gbf::next_usable(Pos, Pos& found) {
         int k = (start + i) % nvalues_;
         Pos q = at_rank(k);
         if (used_[static_cast<size_t>(q)] == Usage::PosFree) {
-            if (!random) last_index_ = bucket_at(k);
+            if (!random) last_index_ = bucket_[static_cast<size_t>(k)];
             TOPO_TRACE("---- topoGBF: next_usable: found %s\n", string_of_cayley_cell(key(q)).c_str());
             found = q;
             return true;

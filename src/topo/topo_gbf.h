@@ -83,8 +83,6 @@ private:
     const Value& value(Pos p) const;
     // The position of the point of rank k in the table's iteration order.
     Pos at_rank(int k) const { return dense_ ? order_[static_cast<size_t>(k)] : k; }
-    // The table's bucket of the point of rank k.
-    int bucket_at(int k) const;
     // The candidates of a step from p, before the states are read.
     void candidates(Pos p, const Terme::Relation& dirs, Neighbours& out);
     Pos add_point(const Core_gbf::Vec& v);
@@ -101,7 +99,7 @@ private:
     const Core_gbf::Presentation* pres_;
     int nvalues_;   // the points holding a value
     int nbuckets_;  // of the field's table
-    std::vector<int> bucket_;        // hash form: the table's bucket of each point holding a value
+    std::vector<int> bucket_;        // the table's bucket of each rank
     std::vector<int> bucket_first_;  // the first rank of each bucket, nbuckets_ + 1 entries
     int last_index_;                 // the bucket where the next scan starts
     // The dense form of the field as the application began, or null; its
