@@ -71,9 +71,56 @@ double weight(const Terme::RuleProperty& props, const Value& collection) {
     return w;
 }
 
+// C(n, k) in 64 bits: false when it does not fit.  Each step is exact:
+// C(n, i) (n - i) is a multiple of i + 1.
+bool binomial_64(uint64_t n, uint64_t k, uint64_t& out) {
+    if (k > n - k) k = n - k;
+    unsigned __int128 r = 1;
+    for (uint64_t i = 0; i < k; ++i) {
+        r = r * (n - i) / (i + 1);
+        if (r >> 64) return false;
+    }
+    out = static_cast<uint64_t>(r);
+    return true;
+}
+
+// The factor below in machine integers while the product stays below 2^53,
+// where a double holds it exactly (what the exact product's conversion
+// gives); false when it does not.
+bool small_factor(const Species& required, const Species& available, double& out) {
+    constexpr unsigned __int128 kExact = static_cast<unsigned __int128>(1) << 53;
+    unsigned __int128 h = 1;
+    bool fits = true, zero = false;
+    Core_bag::Tree::iter(required, [&](const Core_bag::N& n) {
+        if (zero || !fits) return;
+        int32_t have = Core_bag::num_b(n.k, available);
+        int32_t need = n.p;
+        if (have < need) {
+            zero = true;
+            return;
+        }
+        uint64_t c;
+        if (need < 0 || !binomial_64(static_cast<uint64_t>(have), static_cast<uint64_t>(need), c)) {
+            fits = false;
+            return;
+        }
+        h *= c;
+        if (h >= kExact) fits = false;
+    });
+    if (zero) {
+        out = 0.0;
+        return true;
+    }
+    if (!fits) return false;
+    out = static_cast<double>(static_cast<uint64_t>(h));
+    return true;
+}
+
 // h(available): the product over the required values of the binomial
 // coefficients C(available, required), on exact integers.
 double combinatorial_factor(const Species& required, const Species& available) {
+    double small;
+    if (small_factor(required, available, small)) return small;
     mpz_class h = 1;
     bool zero = false;
     Core_bag::Tree::iter(required, [&](const Core_bag::N& n) {
