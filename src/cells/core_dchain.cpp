@@ -1,6 +1,7 @@
 // Directed cells and complexes: creation, union and difference, order, text.
 #include "cells/core_dchain.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <limits>
@@ -35,7 +36,10 @@ SId with_all(const SId& s, const Uids& l) {
     return r;
 }
 
-void store(Dcomplex& k, Spec s) { k.cells = k.cells.add(s->uid, std::move(s)); }
+void store(Dcomplex& k, Spec s) {
+    k.cells = k.cells.add(s->uid, std::move(s));
+    k.index.reset();
+}
 
 // The uids of a list of dcells, in list order.
 Uids uids_of(const std::vector<const Dcell*>& l) {
@@ -193,7 +197,76 @@ void update_dcell(Dcomplex& k, Uid u, const Uids& faces, const Uids& rfaces, con
 
 Complex empty_dcomplex() { return Complex(new Dcomplex()); }
 
-Complex copy_dcomplex(const Complex& k) { return Complex(new Dcomplex(k->cells)); }
+Complex copy_dcomplex(const Complex& k) {
+    Complex c(new Dcomplex(k->cells));
+    c->index = k->index;
+    return c;
+}
+
+// ---- the index of a map ----
+
+size_t DimIndex::rank(Uid u) const {
+    if (!rank_by_offset.empty()) {
+        if (u < first || u - first >= static_cast<Uid>(rank_by_offset.size())) return npos;
+        int32_t r = rank_by_offset[static_cast<size_t>(u - first)];
+        return r < 0 ? npos : static_cast<size_t>(r);
+    }
+    auto it = std::lower_bound(uids.begin(), uids.end(), u);
+    return it == uids.end() || *it != u ? npos : static_cast<size_t>(it - uids.begin());
+}
+
+// Galloping from `from`: a walk over a chain of the whole complex steps one
+// cell at a time, a walk over a few cells jumps.
+size_t DimIndex::rank_from(size_t from, Uid u) const {
+    if (!rank_by_offset.empty()) return rank(u);
+    const size_t n = uids.size();
+    if (from >= n) from = 0;
+    if (uids[from] > u) return rank(u);
+    size_t lo = from, step = 1;
+    while (lo + step < n && uids[lo + step] < u) {
+        lo += step;
+        step *= 2;
+    }
+    auto end = uids.begin() + static_cast<std::ptrdiff_t>(std::min(n, lo + step + 1));
+    auto it = std::lower_bound(uids.begin() + static_cast<std::ptrdiff_t>(lo), end, u);
+    return it == end || *it != u ? npos : static_cast<size_t>(it - uids.begin());
+}
+
+const DimIndex& dim_index(const Dcomplex& k) {
+    if (const DimIndex* kept = kept_index(k)) return *kept;
+    auto ix = std::make_shared<DimIndex>();
+    ix->of = k.cells;
+    k.cells.iter([&](Uid u, const Spec& c) {
+        ix->uids.push_back(u);
+        ix->dims.push_back(c->dim);
+        ix->specs.push_back(c.get());
+        if (c->dim >= 0) {
+            if (ix->cells_of_dim.size() <= static_cast<size_t>(c->dim)) ix->cells_of_dim.resize(static_cast<size_t>(c->dim) + 1);
+            ++ix->cells_of_dim[static_cast<size_t>(c->dim)];
+        }
+    });
+    const size_t n = ix->uids.size();
+    if (n > 0) {
+        const Uid range = ix->uids.back() - ix->uids.front() + 1;
+        if (range <= 2 * static_cast<Uid>(n)) {
+            ix->first = ix->uids.front();
+            ix->rank_by_offset.assign(static_cast<size_t>(range), -1);
+            for (size_t i = 0; i < n; ++i)
+                ix->rank_by_offset[static_cast<size_t>(ix->uids[i] - ix->first)] = static_cast<int32_t>(i);
+        }
+    }
+    k.index = std::move(ix);
+    return *k.index;
+}
+
+// A tree of height h holds fewer than 2^h cells and, balanced as these
+// are, more than 2^(h/2): a walk over a map at most three levels lower
+// than the complex visits a share of it worth the index.
+const DimIndex* index_for_walk(const Dcomplex& k, int h) {
+    if (const DimIndex* kept = kept_index(k)) return kept;
+    if (h + 3 < k.cells.height() || k.cells.is_empty()) return nullptr;
+    return &dim_index(k);
+}
 
 Complex union_dcomplex(const std::vector<Complex>& ks) {
     if (ks.empty()) throw Global::Erreur("Core_dchain: union_dcomplex: union of an empty list of dcomplexes");
@@ -205,7 +278,10 @@ Complex union_dcomplex(const std::vector<Complex>& ks) {
         if (a == b) return a;
         if (!result) result = empty_dcomplex();
         for (const Complex& x : {a, b})
-            if (x != result) result->cells = result->cells.union_shared(unite, x->cells);
+            if (x != result) {
+                result->cells = result->cells.union_shared(unite, x->cells);
+                result->index.reset();
+            }
         return result;
     };
     return Global::log_reduce(

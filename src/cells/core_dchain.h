@@ -49,6 +49,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -86,13 +87,50 @@ struct DcellSpec final : RcObj {
 using Spec = Rc<const DcellSpec>;
 using Cells = MId<Spec>;
 
-// The shared handle: the one mutable thing of the model.
+// The cells of one map of a complex in increasing uid order, with their
+// dimensions and records: what a walk over many cells reads instead of
+// looking each one up in the tree.  It holds the map it was made from, so
+// that it answers for that map only and its records stay alive.
+struct DimIndex {
+    Cells of;
+    std::vector<Uid> uids;
+    std::vector<int32_t> dims;
+    std::vector<const DcellSpec*> specs;
+    std::vector<size_t> cells_of_dim;  // the number of cells of each dimension from 0
+    // rank_by_offset[u - first] is the rank of u, or -1, when the uids are
+    // dense enough for a table; empty otherwise.
+    Uid first = 0;
+    std::vector<int32_t> rank_by_offset;
+
+    static constexpr size_t npos = static_cast<size_t>(-1);
+    // The rank of u, or npos when the map has no cell u.
+    size_t rank(Uid u) const;
+    // The same, for a u not below the cell of rank from (a walk in
+    // increasing uid order).
+    size_t rank_from(size_t from, Uid u) const;
+};
+
+// The shared handle: the one mutable thing of the model.  A handle keeps
+// the index of its map once a walk has asked for it, until the map changes;
+// copies of the handle share it.
 struct Dcomplex final : RcObj {
     Cells cells;
+    mutable std::shared_ptr<const DimIndex> index;
     Dcomplex() = default;
     explicit Dcomplex(Cells c) : cells(std::move(c)) {}
 };
 using Complex = Rc<Dcomplex>;
+
+// The index of k's map, made when k has none for it.
+const DimIndex& dim_index(const Dcomplex& k);
+// The index k keeps for its map, or null.
+inline const DimIndex* kept_index(const Dcomplex& k) {
+    return k.index && k.index->of.same_tree(k.cells) ? k.index.get() : nullptr;
+}
+// The index for a walk over the cells of a map m of height h: the kept
+// one, or a new one when the walk visits a good share of the complex
+// (making one costs a walk over the whole complex).
+const DimIndex* index_for_walk(const Dcomplex& k, int h);
 
 // The payload of a dcell value: a uid and the complex that holds its record.
 struct Dcell final : Payload {
@@ -344,9 +382,20 @@ void iter(F&& f, const Dchain& c) {
     c.coefs.iter(f);
 }
 
+// The dimensions come from the complex's index while its map stays the
+// one the walk began with (f may change the complex); a uid the complex
+// lacks is NotFound either way.
 template <class F>
 void iter_d(int32_t d, F&& f, const Dchain& c) {
+    const DimIndex* ix = index_for_walk(*c.cpx, c.coefs.height());
+    size_t at = 0;
     c.coefs.iter([&](Uid u, const Value& v) {
+        if (ix && ix->of.same_tree(c.cpx->cells)) {
+            at = ix->rank_from(at, u);
+            if (at == DimIndex::npos) throw Global::NotFound{};
+            if (ix->dims[at] == d) f(u, v);
+            return;
+        }
         if (dcell_dim(*c.cpx, u) == d) f(u, v);
     });
 }

@@ -39,16 +39,39 @@ void sort_unique(Neighbours& a) {
 
 }  // namespace
 
+// The walk of iter_d, which reads the dimensions from the complex's index
+// when it has one or the chain covers a good share of the complex; the
+// ranks are kept for the neighbourhoods.
 topo_dchain::Positions topo_dchain::positions_of(const Value& chain, int d) {
     const Core_dchain::Dchain& c = Core_dchain::of_chain(chain.as_coll());
     Positions p;
-    Core_dchain::iter_d(
-        d,
-        [&](Uid u, const Value& v) {
-            p.uids.push_back(u);
-            p.values.push_back(v);
-        },
-        c);
+    const Core_dchain::DimIndex* ix = Core_dchain::index_for_walk(*c.cpx, c.coefs.height());
+    if (!ix) {
+        Core_dchain::iter_d(
+            d,
+            [&](Uid u, const Value& v) {
+                p.uids.push_back(u);
+                p.values.push_back(v);
+            },
+            c);
+        return p;
+    }
+    p.index = ix;
+    if (d >= 0 && static_cast<size_t>(d) < ix->cells_of_dim.size()) {
+        const size_t most = ix->cells_of_dim[static_cast<size_t>(d)];
+        p.uids.reserve(most);
+        p.values.reserve(most);
+        p.ranks.reserve(most);
+    }
+    size_t at = 0;
+    c.coefs.iter([&](Uid u, const Value& v) {
+        at = ix->rank_from(at, u);
+        if (at == Core_dchain::DimIndex::npos) throw Global::NotFound{};
+        if (ix->dims[at] != d) return;
+        p.uids.push_back(u);
+        p.values.push_back(v);
+        p.ranks.push_back(static_cast<int32_t>(at));
+    });
     return p;
 }
 
@@ -62,7 +85,14 @@ topo_dchain::topo_dchain(const Value& chain, Positions pos, int d, int k)
       values_(std::move(pos.values)),
       d_(d),
       kdim_(k),
-      last_index_(Global::crandom(static_cast<int>(uids_.size()))) {}
+      last_index_(Global::crandom(static_cast<int>(uids_.size()))) {
+    if (pos.index && (kdim_ == d_ + 1 || kdim_ == d_ - 1)) {
+        index_ = k_->index;
+        ranks_ = std::move(pos.ranks);
+        pos_of_rank_.assign(index_->uids.size(), -1);
+        for (size_t i = 0; i < ranks_.size(); ++i) pos_of_rank_[static_cast<size_t>(ranks_[i])] = static_cast<Pos>(i);
+    }
+}
 
 Pos topo_dchain::index_of(Uid u) const {
     auto it = std::lower_bound(uids_.begin(), uids_.end(), u);
@@ -88,8 +118,49 @@ bool topo_dchain::next_usable(Pos, Pos& found) {
     return false;
 }
 
+// The same walk as the tree's below: u's cofaces (faces), each one's faces
+// (cofaces), while the complex still holds the map of the index.
+bool topo_dchain::indexed_neighbors(Pos p, Neighbours& out) {
+    out.clear();
+    if (!index_ || !index_->of.same_tree(k_->cells)) return false;
+    const Core_dchain::DimIndex& ix = *index_;
+    const Uid u = uids_[static_cast<size_t>(p)];
+    const bool up = kdim_ > d_;
+    const Core_dchain::DcellSpec& s = *ix.specs[static_cast<size_t>(ranks_[static_cast<size_t>(p)])];
+    bool complete = true;
+    (up ? s.cofaces : s.faces).iter([&](Uid x) {
+        if (!complete) return;
+        const size_t rx = ix.rank(x);
+        if (rx == Core_dchain::DimIndex::npos) {
+            complete = false;
+            return;
+        }
+        const Core_dchain::DcellSpec& t = *ix.specs[rx];
+        (up ? t.faces : t.cofaces).iter([&](Uid y) {
+            if (!complete || y == u) return;
+            const size_t ry = ix.rank(y);
+            if (ry == Core_dchain::DimIndex::npos) {
+                complete = false;
+                return;
+            }
+            Pos q = pos_of_rank_[ry];
+            if (q >= 0 && Topology::pos_usable(state(q))) out.push(q);
+        });
+    });
+    if (!complete) {
+        out.clear();
+        return false;
+    }
+    sort_unique(out);
+    return true;
+}
+
 void topo_dchain::some_neighbors(Pos p, const Terme::Relation& dirs, Neighbours& out) {
     if (dirs) throw Global::Erreur("Topo_dchain: cannot use direction in dchain");
+    if (indexed_neighbors(p, out)) {
+        if (Global::match_random > 0) Topo_achain::in_place_shuffle_array(out.size(), out);
+        return;
+    }
     out.clear();
     Uid u = uids_[static_cast<size_t>(p)];
     auto take = [&](Uid x) {
@@ -166,9 +237,16 @@ Core_dchain::Coefs topo_dchain::subch(const Match& m) const {
 // a position.
 Value topo_dchain::build_result() {
     Bindings repl;
+    size_t matched = 0;
+    for (const Match& m : batch()) matched += m.length;
+    repl.reserve(matched);
     for (auto it = batch().rbegin(); it != batch().rend(); ++it) subch(*it, repl);
-    std::sort(repl.begin(), repl.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+    auto by_uid = [](const auto& x, const auto& y) { return x.first < y.first; };
+    if (!std::is_sorted(repl.begin(), repl.end(), by_uid)) std::sort(repl.begin(), repl.end(), by_uid);
     Bindings out;
+    // At most every cell of the chain: the complex's cells when it has an
+    // index for its map, which a chain covering a good share of it made.
+    if (const Core_dchain::DimIndex* ix = Core_dchain::kept_index(*chain_.cpx)) out.reserve(ix->uids.size());
     size_t j = 0, p = 0;
     chain_.coefs.iter([&](Uid u, const Value& v) {
         for (; j < repl.size() && repl[j].first < u; ++j) out.push_back(repl[j]);

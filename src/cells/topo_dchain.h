@@ -58,12 +58,20 @@ private:
     struct Positions {
         std::vector<Core_dchain::Uid> uids;  // increasing
         std::vector<Value> values;
+        // The complex's index, when the walk read it, and the rank of each
+        // position in it.
+        const Core_dchain::DimIndex* index = nullptr;
+        std::vector<int32_t> ranks;
     };
     static Positions positions_of(const Value& chain, int d);
     topo_dchain(const Value& chain, Positions pos, int d, int k);
 
     // The position of a uid, or -1 when it is no position.
     Pos index_of(Core_dchain::Uid u) const;
+    // some_neighbors through the complex's index; false (out untouched but
+    // cleared) when the index no longer answers for the complex or lacks a
+    // cell, and the records must be read from the tree.
+    bool indexed_neighbors(Pos p, Neighbours& out);
     bool valid(Pos p) const { return p >= 0 && static_cast<size_t>(p) < uids_.size(); }
 
     const Core_dchain::Dchain& chain_;
@@ -73,6 +81,12 @@ private:
     int d_;
     int kdim_;
     Pos last_index_ = 0;
+    // The complex's index as the application began (its map kept alive),
+    // the rank of each position in it and the position of each rank (-1
+    // for the cells that are no position).
+    std::shared_ptr<const Core_dchain::DimIndex> index_;
+    std::vector<int32_t> ranks_;
+    std::vector<Pos> pos_of_rank_;
 };
 
 // A topology object over a dchain, for the engine.
