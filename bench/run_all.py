@@ -24,13 +24,29 @@ The workloads and their peers:
 - two evaluator loops of the Google Benchmark program bench_eval (fib(27),
   a while loop of 10^7 turns), peers fib_27.py and loop_1e7.py.
 
+- literal: a generated sequence literal of 10^6 elements, peer the same
+  list literal in CPython (compiled and run).
+
 Times are user seconds of the whole process (median over the rounds) unless
-the workload says otherwise.  The rounds alternate: each round runs every
+the workload says otherwise; peak memory is the largest resident set of the
+process over the rounds (/usr/bin/time).  The rounds alternate: each round runs every
 workload once under each of its interpreters, in an order that rotates from
 round to round, so that a slow spell of a loaded machine is shared.  Every
 run's output is checked, as the suite drivers do.  The driver runs itself
 under nice so that it disturbs other work less; its figures are then those
 of a machine shared with that work.
+
+After the table come the goals, each as its ratio beside its peer and
+marked met or not: every transformation, patch and collection workload at
+or below half CPython's time, the Game of Life at or below 15 times the C++
+loop, peak memory at most 1.5 times CPython's, the scalar programs at or
+below Lua 5.4, start-up (the wall time of running an empty file) under
+10 ms, the literal of 10^6 elements under a second.  Then the scaling
+table: the time per unit of work as the input grows 100 times (sets of
+10^4 to 10^6 elements, the Game of Life on 64^2 to 512^2 cells, directed
+chains of 10^4 to 10^6 cells, sequence literals of 10^4 to 10^6 elements),
+beside CPython and the C++ loop written the same way; each interpreter's
+start-up is left out.
 
     python3 bench/run_all.py [--runs N] [--build DIR] [--only SUITE ...]
 
@@ -47,12 +63,14 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import compare  # noqa: E402  (bench/compare.py: run_once, cpython, ensure_lua)
 
-SUITES = ("programs", "collections", "transform", "dchain", "geo", "patch_grf", "patch_qmf", "graph_iso", "eval")
+SUITES = ("programs", "collections", "transform", "dchain", "geo", "patch_grf", "patch_qmf", "graph_iso", "eval",
+          "literal", "startup", "scaling")
 
 
 def load(path, name):
@@ -61,20 +79,26 @@ def load(path, name):
 
 
 class Workload:
-    """One program run under VYR and its peers; times[name] lists seconds."""
+    """One program run under VYR and its peers; times[name] lists seconds,
+    peaks[name] is the largest resident set in KB (0 when not measured)."""
 
     def __init__(self, name, expected, runners):
         self.name, self.expected, self.runners = name, expected, runners
         self.times = {n: [] for n, _ in runners}
+        self.peaks = {n: 0 for n, _ in runners}
 
     def round(self, r):
         k = r % len(self.runners)
         for name, run in self.runners[k:] + self.runners[:k]:
-            self.times[name].append(run())
+            t = run()
+            t, kb = t if isinstance(t, tuple) else (t, 0)
+            self.times[name].append(t)
+            self.peaks[name] = max(self.peaks[name], kb)
 
 
 def process_runner(cmd, expected):
-    return lambda: compare.run_once(cmd, expected)[0]
+    """User seconds and peak KB of one checked run."""
+    return lambda: compare.run_once(cmd, expected)
 
 
 def suite_workloads(opts, work):
@@ -104,6 +128,18 @@ def suite_workloads(opts, work):
         out += patch_grf_workloads(vyr, work)
     if "patch_qmf" in opts.only:
         out += patch_qmf_workloads(vyr, work)
+    if "literal" in opts.only:
+        n = LITERAL_GOAL
+        cmd = [vyr, "-f", literal_script(work, "vyr", n)]
+        # A literal the interpreter refuses is a goal not met, not a stop.
+        first = run_checked(cmd)
+        if isinstance(first, str):
+            LITERAL_FAILURE.append(first)
+        else:
+            out.append(Workload("literal/seq 10^6", str(n), [
+                ("VYR", process_runner(cmd, str(n))),
+                ("CPython", process_runner([compare.cpython(), literal_script(work, "py", n)], str(n))),
+            ]))
     if "eval" in opts.only:
         bench_eval = os.path.join(opts.build, "bench", "bench_bench_eval")
         if os.access(bench_eval, os.X_OK):
@@ -196,6 +232,285 @@ def patch_qmf_workloads(vyr, work):
     return out
 
 
+LITERAL_GOAL = 10 ** 6
+LITERAL_FAILURE = []  # why VYR could not run the literal, if it could not
+
+
+def literal_script(work, lang, n):
+    """A sequence literal of n ints, its size printed (VYR), or the same
+    list literal in CPython."""
+    path = os.path.join(work, "literal_%d.%s" % (n, lang))
+    if not os.path.exists(path):
+        elems = ", ".join(str(i) for i in range(n))
+        with open(path, "w") as f:
+            if lang == "vyr":
+                f.write("n := size((%s)) ;;\nn ;;\n" % elems)
+            else:
+                f.write("x = [%s]\nprint(len(x))\n" % elems)
+    return path
+
+
+# ---------------------------------------------------------------- goals
+
+
+def suite_of(name):
+    return name.split("/", 1)[0]
+
+
+# The suites whose workloads are transformations, patches or collections.
+HALF_CPYTHON = ("collections", "transform", "dchain", "geo", "patch_grf", "patch_qmf")
+
+
+def verdict(ratio, goal):
+    if ratio is None:
+        return "-"
+    return "met" if ratio <= goal else "NOT MET"
+
+
+def goal_rows(workloads, startup_ms, literal):
+    """(goal, workload, VYR, peer, peer's, ratio, target, verdict) rows."""
+    med = statistics.median
+    rows = []
+
+    def ratio(a, b):
+        return a / b if b > 0 else None
+
+    for w in workloads:
+        v = med(w.times["VYR"])
+        peers = dict((n, med(w.times[n])) for n, _ in w.runners[1:])
+        if suite_of(w.name) in HALF_CPYTHON and "CPython" in peers:
+            rows.append(("time <= 0.5x CPython", w.name, "%.3f s" % v, "CPython", "%.3f s" % peers["CPython"],
+                         ratio(v, peers["CPython"]), 0.5))
+        if w.name == "transform/life" and "C++ -O2" in peers:
+            rows.append(("Life <= 15x C++", w.name, "%.3f s" % v, "C++ -O2", "%.4f s" % peers["C++ -O2"],
+                         ratio(v, peers["C++ -O2"]), 15.0))
+        if suite_of(w.name) == "programs" and "Lua 5.4" in peers:
+            rows.append(("scalar <= Lua 5.4", w.name, "%.3f s" % v, "Lua 5.4", "%.3f s" % peers["Lua 5.4"],
+                         ratio(v, peers["Lua 5.4"]), 1.0))
+    for w in workloads:
+        if "CPython" in w.peaks and w.peaks["VYR"] and w.peaks["CPython"]:
+            rows.append(("peak memory <= 1.5x CPython", w.name, "%.1f MB" % (w.peaks["VYR"] / 1024), "CPython",
+                         "%.1f MB" % (w.peaks["CPython"] / 1024), w.peaks["VYR"] / w.peaks["CPython"], 1.5))
+    if startup_ms is not None:
+        rows.append(("start-up < 10 ms", "empty file (wall)", "%.1f ms" % startup_ms, "the goal", "10 ms",
+                     startup_ms / 10.0, 1.0))
+    if literal is not None:
+        rows.append(("literal 10^6 < 1 s", literal.name, "%.3f s" % med(literal.times["VYR"]), "the goal", "1 s",
+                     med(literal.times["VYR"]), 1.0))
+    out = [r + (verdict(r[5], r[6]),) for r in rows]
+    for why in LITERAL_FAILURE:
+        out.append(("literal 10^6 < 1 s", "literal/seq 10^6", "fails", "the goal", "1 s", None, 1.0,
+                    "NOT MET (%s)" % why))
+    return out
+
+
+def print_goals(rows):
+    print()
+    print("goals (each ratio VYR/peer against its target)")
+    print("%-28s %-26s %10s  %-9s %10s %8s %7s  %s" % ("goal", "workload", "VYR", "peer", "peer's", "ratio",
+                                                       "target", "verdict"))
+    for goal, name, v, peer, p, ratio, target, verd in rows:
+        r = "%8.2f" % ratio if ratio is not None else "%8s" % "-"
+        print("%-28s %-26s %10s  %-9s %10s %s %7.2f  %s" % (goal, name, v, peer, p, r, target, verd))
+    met = sum(1 for r in rows if r[7] == "met")
+    print("%d of %d goals met" % (met, len(rows)))
+
+
+def startup_ms(vyr, work, rounds):
+    """Median wall time of running an empty file, in milliseconds."""
+    empty = os.path.join(work, "empty.vyr")
+    with open(empty, "w") as f:
+        f.write("\n")
+    times = []
+    for _ in range(rounds):
+        t0 = time.perf_counter()
+        subprocess.run([vyr, "-f", empty], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, check=True)
+        times.append(time.perf_counter() - t0)
+    return statistics.median(times) * 1000
+
+
+# -------------------------------------------------------------- scaling
+
+# Each family: its unit of work, and for each size the programs of VYR,
+# CPython and C++ and the units they do.  The three print the same last
+# line, which is checked against VYR's.
+
+
+def scaling_families(vyr, work):
+    gxx = shutil.which("g++") or sys.exit("g++ is needed for the C++ loops")
+
+    def cpp(src, name):
+        exe = os.path.join(work, "scale_" + name)
+        if not os.path.exists(exe):
+            subprocess.run([gxx, "-O2", "-std=c++20", "-o", exe, src], check=True)
+        return exe
+
+    def from_template(src, name, pairs):
+        path = os.path.join(work, name)
+        with open(src) as f:
+            text = f.read()
+        for old, new in pairs:
+            if old not in text:
+                sys.exit("%s: %r not found" % (src, old))
+            text = text.replace(old, new)
+        with open(path, "w") as f:
+            f.write(text)
+        return path
+
+    py = compare.cpython()
+    fams = []
+    # Sets: n scrambled keys (x * 997 mod a prime above n) inserted, then
+    # looked up; the unit is one key (an insertion and a lookup).
+    src = os.path.join(HERE, "collections", "set_member")
+    exe = cpp(src + ".cpp", "set_member")
+    sizes = []
+    for n, p in ((10 ** 4, 10007), (10 ** 5, 100003), (10 ** 6, 1000003)):
+        v = from_template(src + ".vyr", "set_%d.vyr" % n,
+                          [("x * 7919 % 100003", "x * 997 %% %d" % p), ("iota(100000", "iota(%d" % n)])
+        args = [str(n), str(p), "997"]
+        sizes.append(("%d" % n, n, [("VYR", [vyr, "-f", v]), ("CPython", [py, src + ".py"] + args),
+                                    ("C++ -O2", [exe] + args)]))
+    fams.append(("sets", "key", sizes))
+    # The Game of Life, as many generations as make 512^2 x 10 cell
+    # generations at every side; the unit is one cell's generation.
+    src = os.path.join(HERE, "transform", "life")
+    exe = cpp(src + ".cpp", "life")
+    sizes = []
+    for n in (64, 128, 256, 512):
+        g = 10 * (512 // n) ** 2
+        v = from_template(src + ".vyr", "life_%d.vyr" % n,
+                          [("256 N = 0, 256 E = 0", "%d N = 0, %d E = 0" % (n, n)), ("iota(256", "iota(%d" % n),
+                           ("Life[100]", "Life[%d]" % g)])
+        args = [str(n), str(g)]
+        sizes.append(("%d^2 x %d" % (n, g), n * n * g, [("VYR", [vyr, "-f", v]),
+                                                        ("CPython", [py, src + ".py"] + args),
+                                                        ("C++ -O2", [exe] + args)]))
+    fams.append(("life", "cell-generation", sizes))
+    # Directed chains: the path of e edges (2e + 1 cells), two applications
+    # of the pairing transformation; the unit is one cell's application.
+    d = os.path.join(HERE, "dchain")
+    exe = cpp(os.path.join(d, "transform.cpp"), "dchain_transform")
+    sizes = []
+    for cells in (10 ** 4, 10 ** 5, 10 ** 6):
+        e = cells // 2
+        v = from_template(os.path.join(d, "transform.vyr"), "dchain_%d.vyr" % cells,
+                          [("iota(50000", "iota(%d" % e), ("Pair[10]", "Pair[2]")])
+        args = [str(e), "2"]
+        sizes.append(("%d" % cells, (2 * e + 1) * 2,
+                      [("VYR", [vyr, "-f", v]), ("CPython", [py, os.path.join(d, "transform.py")] + args),
+                       ("C++ -O2", [exe] + args)]))
+    fams.append(("dchain", "cell-application", sizes))
+    # Sequence literals; the unit is one element.
+    sizes = []
+    for n in (10 ** 4, 10 ** 5, 10 ** 6):
+        sizes.append(("%d" % n, n, [("VYR", [vyr, "-f", literal_script(work, "vyr", n)]),
+                                    ("CPython", [py, literal_script(work, "py", n)])]))
+    fams.append(("literal", "element", sizes))
+    return fams
+
+
+def run_checked(cmd):
+    """(user seconds, peak KB, last line) of one run, or the failure text."""
+    with tempfile.NamedTemporaryFile("r", suffix=".time") as report:
+        proc = subprocess.Popen(["/usr/bin/time", "-v", "-o", report.name] + cmd, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        out, err = proc.communicate()
+        lines = [l.strip() for l in out.decode(errors="replace").splitlines() if l.strip()]
+        errs = [l.strip() for l in err.decode(errors="replace").splitlines() if l.strip()]
+        if proc.returncode != 0 or not lines:
+            return "status %d: %s" % (proc.returncode, (errs or lines or [""])[-1][:60])
+        every = lines + errs
+        bad = [i for i, l in enumerate(every) if l.startswith("Error")]
+        if bad:
+            i = bad[0]
+            # "Error:" alone is followed by the message.
+            return (every[i + 1] if every[i] == "Error:" and i + 1 < len(every) else every[i])[:70]
+        peak = 0
+        for line in report.read().splitlines():
+            if "Maximum resident set size" in line:
+                peak = int(line.rsplit(":", 1)[1])
+        return proc.returncode, peak, lines[-1]
+
+
+def empty_run_seconds(cmd, runs=5):
+    """Median user time of a run that does nothing: the start-up that every
+    size pays once, left out of its time per unit."""
+    times = []
+    for _ in range(runs):
+        t0 = os.times()
+        subprocess.run(cmd, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                       check=True)
+        t1 = os.times()
+        times.append(t1.children_user - t0.children_user)
+    return statistics.median(times)
+
+
+def run_scaling(vyr, work, runs):
+    """Rows (family, unit, size label, units, {interpreter: median s less
+    the start-up, or the failure})."""
+    empty_vyr = os.path.join(work, "empty.vyr")
+    empty_py = os.path.join(work, "empty.py")
+    for path in (empty_vyr, empty_py):
+        with open(path, "w") as f:
+            f.write("\n")
+    startup = {"VYR": empty_run_seconds([vyr, "-f", empty_vyr]),
+               "CPython": empty_run_seconds([compare.cpython(), empty_py]), "C++ -O2": 0.0}
+    rows = []
+    for fam, unit, sizes in scaling_families(vyr, work):
+        for label, units, cmds in sizes:
+            got = {n: [] for n, _ in cmds}
+            failed = {}
+            last = {}
+            for r in range(runs):
+                k = r % len(cmds)
+                for name, cmd in cmds[k:] + cmds[:k]:
+                    if name in failed:
+                        continue
+                    t0 = os.times()
+                    res = run_checked(cmd)
+                    t1 = os.times()
+                    if isinstance(res, str):
+                        failed[name] = res
+                        continue
+                    got[name].append(t1.children_user - t0.children_user)
+                    last[name] = res[2]
+            for name, line in last.items():
+                if name != "VYR" and "VYR" in last and line != last["VYR"]:
+                    failed[name] = "prints %s, VYR %s" % (line, last["VYR"])
+            res = {n: failed.get(n) or max(0.0, statistics.median(got[n]) - startup[n]) for n, _ in cmds}
+            rows.append((fam, unit, label, units, res))
+            print("scaling %s %s done" % (fam, label), file=sys.stderr)
+    return rows
+
+
+def print_scaling(rows):
+    print()
+    print("scaling: time per unit of work in microseconds: the median user time over the rounds, less the")
+    print("interpreter's start-up (an empty program's), over the units of work")
+    names = ("VYR", "CPython", "C++ -O2")
+    print("%-8s %-18s %10s %12s  %10s %10s %10s %9s" % ("family", "unit", "size", "units", "VYR us", "CPython us",
+                                                        "C++ us", "VYR/py"))
+    first = {}
+    for fam, unit, label, units, res in rows:
+        cells = []
+        for n in names:
+            x = res.get(n)
+            cells.append("%10s" % "-" if x is None else ("%10s" % "fails" if isinstance(x, str) else
+                                                            "%10.4f" % (x / units * 1e6)))
+        v, p = res.get("VYR"), res.get("CPython")
+        ratio = "%9.2f" % (v / p) if isinstance(v, float) and isinstance(p, float) and p > 0 else "%9s" % "-"
+        print("%-8s %-18s %10s %12d  %s %s" % (fam, unit, label, units, " ".join(cells), ratio))
+        if isinstance(v, float):
+            first.setdefault(fam, v / units)
+            growth = (v / units) / first[fam]
+            print("%-8s %-18s %10s %12s  VYR per unit %.2fx the smallest size's" % ("", "", "", "", growth))
+    for fam, unit, label, units, res in rows:
+        for n, x in res.items():
+            if isinstance(x, str):
+                print("  %s %s under %s: %s" % (fam, label, n, x))
+
+
 def load_module(path, name):
     import importlib.util
 
@@ -263,28 +578,45 @@ def main():
     if not os.access(os.path.join(opts.build, "vyr"), os.X_OK):
         sys.exit("%s/vyr: no VYR binary (run `make build` first)" % opts.build)
     os.nice(10)
+    vyr = os.path.join(opts.build, "vyr")
+    load = os.getloadavg()
     work = tempfile.mkdtemp(prefix="vyr-bench-all-")
+    startup = None
+    scaling = []
     try:
         workloads = suite_workloads(opts, work)
         for r in range(opts.runs):
             for w in workloads:
                 w.round(r)
             print("round %d/%d done" % (r + 1, opts.runs), file=sys.stderr)
+        if "startup" in opts.only:
+            startup = startup_ms(vyr, work, 10 * opts.runs)
+        if "scaling" in opts.only:
+            scaling = run_scaling(vyr, work, min(opts.runs, 3))
     finally:
         shutil.rmtree(work, ignore_errors=True)
     rows = []
     for w in workloads:
         v = statistics.median(w.times["VYR"])
         for peer, _ in w.runners[1:]:
-            rows.append((w.name, v, peer, statistics.median(w.times[peer])))
+            rows.append((w.name, v, peer, statistics.median(w.times[peer]), w.peaks["VYR"], w.peaks[peer]))
     if "graph_iso" in opts.only:
-        rows += graph_iso_rows(opts)
-    print("median seconds over %d alternating rounds (user time of the process unless marked)" % opts.runs)
-    print("%-28s %10s  %-18s %10s %9s" % ("workload", "VYR s", "peer", "peer s", "VYR/peer"))
-    for name, v, peer, p in rows:
+        rows += [r + (0, 0) for r in graph_iso_rows(opts)]
+    print("median seconds over %d alternating rounds (user time of the process unless marked); peak resident"
+          % opts.runs)
+    print("memory, the largest over the rounds; load average %.1f %.1f %.1f on %d processors at the start"
+          % (load + (os.cpu_count(),)))
+    print("%-28s %10s  %-18s %10s %9s %9s %9s %7s" % ("workload", "VYR s", "peer", "peer s", "VYR/peer", "VYR MB",
+                                                      "peer MB", "mem"))
+    for name, v, peer, p, vk, pk in rows:
         # A peer whose own timer reads 0 has no meaningful ratio.
         ratio = "%9.2f" % (v / p) if p > 0 else "%9s" % "-"
-        print("%-28s %10.4f  %-18s %10.4f %s" % (name, v, peer, p, ratio))
+        mem = ("%9.1f %9.1f %7.2f" % (vk / 1024, pk / 1024, vk / pk)) if vk and pk else "%9s %9s %7s" % ("-", "-", "-")
+        print("%-28s %10.4f  %-18s %10.4f %s %s" % (name, v, peer, p, ratio, mem))
+    literal = next((w for w in workloads if w.name.startswith("literal/")), None)
+    print_goals(goal_rows(workloads, startup, literal))
+    if scaling:
+        print_scaling(scaling)
 
 
 if __name__ == "__main__":

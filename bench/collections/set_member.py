@@ -1,7 +1,11 @@
 # 10^5 distinct integers (a scrambled 0 .. 10^5 - 1) inserted one at a time
 # into a set, then each tested for membership, as set_member.vyr does; the
-# number of members found is printed.
-keys = list(map(lambda x: x * 7919 % 100003, range(100000)))
+# number of members found is printed.  The number of keys, the prime
+# modulus and the multiplier may be given (default 100000, 100003, 7919).
+import sys
+
+N, P, M = (int(a) for a in sys.argv[1:4]) if len(sys.argv) > 3 else (100000, 100003, 7919)
+keys = list(map(lambda x: x * M % P, range(N)))
 s = set()
 for x in reversed(keys):
     s.add(x)

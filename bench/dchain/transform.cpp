@@ -1,16 +1,21 @@
 // transform.vyr as a C++ loop: 1 on every cell of the path; an application
 // scans the vertices up the uids and pairs each free one with the free
 // vertex its edge leads to (x + y on the first, y on the second); ten
-// applications, each into a new vector, then the sum.
+// applications, each into a new vector, then the sum.  The number of edges
+// and of applications may be given (default 50000 and 10).
+#include <cstdlib>
+
 #include "complex.h"
 
-int main() {
+int main(int argc, char** argv) {
+    const int edges = argc > 1 ? std::atoi(argv[1]) : 50000;
+    const int applications = argc > 2 ? std::atoi(argv[2]) : 10;
     Complex cx;
-    path(cx, 50000);
+    path(cx, edges);
     int n = static_cast<int>(cx.cells.size());
     std::vector<int> chain(n, 1), used(n);
     chain[0] = 0;
-    for (int round = 0; round < 10; ++round) {
+    for (int round = 0; round < applications; ++round) {
         std::vector<int> out = chain;
         std::fill(used.begin(), used.end(), 0);
         for (int x = 1; x < n; ++x) {

@@ -1,10 +1,15 @@
 # transform.vyr in CPython: 1 on every cell of the path; an application
 # scans the vertices up the uids and pairs each free one with the free
 # vertex its edge leads to (x + y on the first, y on the second); ten
-# applications, each building a new dict, then the sum.
+# applications, each building a new dict, then the sum.  The number of
+# edges and of applications may be given (default 50000 and 10).
+import sys
+
 from complex import path
 
-cx, _ = path(50000)
+EDGES = int(sys.argv[1]) if len(sys.argv) > 1 else 50000
+APPLICATIONS = int(sys.argv[2]) if len(sys.argv) > 2 else 10
+cx, _ = path(EDGES)
 vertices = sorted(u for u, c in cx.items() if c[0] == 0)
 chain = {u: 1 for u in cx}
 
@@ -26,6 +31,6 @@ def step(chain):
     return out
 
 
-for _ in range(10):
+for _ in range(APPLICATIONS):
     chain = step(chain)
 print(sum(chain.values()))
