@@ -3,7 +3,7 @@
 set -eu
 packages=(
   build-essential g++ cmake ninja-build make pkg-config bison python3
-  libgmp-dev libgsl-dev libqhull-dev libnauty2-dev
+  libgmp-dev libgsl-dev libqhull-dev libnauty2-dev libmimalloc-dev
   googletest libgtest-dev libbenchmark-dev
   qhull-bin nauty
   time lua5.4  # make bench: /usr/bin/time measures the runs, Lua is a peer

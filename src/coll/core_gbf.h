@@ -43,9 +43,9 @@
 #include <initializer_list>
 #include <vector>
 
-#include "coll/node_pool.h"
 #include "core/hash.h"
 #include "core/linear.h"
+#include "core/node_pool.h"
 #include "core/valeur.h"
 
 namespace Core_gbf {

@@ -48,11 +48,11 @@
 #include <type_traits>
 #include <vector>
 
-#include "coll/node_pool.h"
 #include "coll/value_order.h"
 #include "core/failure.h"
 #include "core/global.h"
 #include "core/hash.h"
+#include "core/node_pool.h"
 #include "core/rc.h"
 #include "core/valeur.h"
 

@@ -5,7 +5,8 @@
 // elements in table order.  Buckets are immutable shared chains (replace and
 // remove rebuild the prefix they touch) and the bucket array lives behind a
 // shared pointer, so a copy shares the chains and an iteration keeps the
-// array it started with alive while the callback mutates the table.
+// array it started with alive while the callback mutates the table.  The
+// chains' nodes come from the node pools (core/node_pool.h).
 #pragma once
 
 #include <cstdint>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "core/failure.h"
+#include "core/node_pool.h"
 #include "core/rc.h"
 #include "core/sort.h"
 
@@ -129,6 +131,8 @@ class Table {
         D data;
         Rc<Node> next;
         Node(K k, D d, Rc<Node> n) : key(std::move(k)), data(std::move(d)), next(std::move(n)) {}
+        static void* operator new(size_t) { return Node_pool::Pool<sizeof(Node), alignof(Node)>::alloc(); }
+        static void operator delete(void* q) noexcept { Node_pool::Pool<sizeof(Node), alignof(Node)>::release(q); }
     };
     using Buckets = std::vector<Rc<Node>>;
 

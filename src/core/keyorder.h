@@ -20,7 +20,8 @@
 // throw Global::NotFound.  Traversals (iter, fold, bindings, elements) go in
 // increasing key order; for_all and exists look at a node before its
 // subtrees and stop at the first answer that decides.  Nodes are counted
-// with the interpreter's intrusive count and are freed without recursion.
+// with the interpreter's intrusive count, are freed without recursion, and
+// come from the node pools (core/node_pool.h).
 //
 // "union" is a C++ keyword: the operation is spelt union_.
 #pragma once
@@ -33,6 +34,7 @@
 #include <vector>
 
 #include "core/failure.h"
+#include "core/node_pool.h"
 #include "core/rc.h"
 
 namespace KeyOrder {
@@ -63,6 +65,9 @@ struct Tree {
         int h;
         Node(T l_, K v_, V d_, T r_, int h_)
             : l(std::move(l_)), v(std::move(v_)), d(std::move(d_)), r(std::move(r_)), h(h_) {}
+
+        static void* operator new(size_t) { return Node_pool::Pool<sizeof(Node), alignof(Node)>::alloc(); }
+        static void operator delete(void* q) noexcept { Node_pool::Pool<sizeof(Node), alignof(Node)>::release(q); }
     };
 
     static int cmp(const K& a, const K& b) { return Cmp{}(a, b); }

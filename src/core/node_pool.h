@@ -1,25 +1,26 @@
-// A pool of fixed-size blocks for the nodes of the value trees.
+// A pool of fixed-size blocks for the nodes of trees and hash tables.
 //
-// Trees allocate and free one small node per step of every update, so the
-// nodes come from free lists of blocks of one size, carved from chunks that
-// are never returned to the system.  Node_pool::Pool<Size, Align> is one
-// free list; node types give it their size in their class-specific
-// operator new and delete.
+// Trees allocate and free one small node per step of every update, and
+// tables one per binding, so the nodes come from free lists of blocks of
+// one size, carved from chunks that are never returned to the system.
+// Node_pool::Pool<Size, Align> is one free list; node types give it their
+// size in their class-specific operator new and delete (the value trees,
+// the ordered trees of core/keyorder.h, the tables of core/hash.h).
 //
 // The pools are shared by every thread: like reference counts, they rely on
 // the global interpreter lock (every allocation and release of a node
-// happens while interpreter code runs).  Under AddressSanitizer the pool
-// hands every block to the system allocator, so that a use after free or a
-// leak of a node is still reported.
+// happens while interpreter code runs).  Under AddressSanitizer and
+// ThreadSanitizer the pool hands every block to the system allocator, so
+// that a use after free, a leak or a race on a node is still reported.
 #pragma once
 
 #include <cstddef>
 #include <new>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define VYR_NODE_POOL_PASSTHROUGH 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 #define VYR_NODE_POOL_PASSTHROUGH 1
 #endif
 #endif
