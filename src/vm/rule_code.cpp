@@ -80,13 +80,9 @@ private:
 };
 
 inline Value value_of(const Node& n, Frame& f) {
-    switch (n.leaf()) {
-        case Node::Leaf::None: return n.eval(f);
-        case Node::Leaf::Constant: return static_cast<const Constant&>(n).value();
-        case Node::Leaf::Value: return f.m.read_value(static_cast<const SlotRead&>(n).k());
-        case Node::Leaf::Position: return f.m.read_position(static_cast<const SlotRead&>(n).k());
-        case Node::Leaf::Collection: return f.m.read_collection();
-    }
+    const Node::Leaf leaf = n.leaf();
+    if (leaf == Node::Leaf::Value) return f.m.read_value(static_cast<const SlotRead&>(n).k());
+    if (leaf == Node::Leaf::Constant) return static_cast<const Constant&>(n).value();
     return n.eval(f);
 }
 
