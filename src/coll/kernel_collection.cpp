@@ -73,6 +73,7 @@ void init() {
     Registration::run_block("COLLECTION", bindings());
     // Sequence literals are chains of joins, graph literals chains of cons.
     Compile::fold_right_chains("'join", &Seq::join_chain);
+    Compile::fold_left_chains("'join", &Seq::join_step);
     Compile::fold_right_chains("'cons", &Seq::cons_chain);
     Compile::fold_right_chains("'::", &Seq::cons_chain);
 }

@@ -154,6 +154,29 @@ Value join_chain(std::vector<Value>& xs) {
     return acc.value();
 }
 
+void join_step(Value& acc, const Value& x) {
+    if (Valeur::is_seq(acc)) {
+        CollRecord* s = acc.as_coll();
+        if (s->rc == 1 && s->contents->rc == 1) {
+            // An undefined value gives the seq back.
+            if (x.is_undef()) return;
+            if (Valeur::is_seq(x)) {
+                // The concatenation, of the two types' common type.
+                Type::TypeDescriptor* t = Type::commontype(s->coll_type, x.as_coll()->coll_type);
+                const Vec& tail = E::of(x.as_coll());
+                E::of(s).insert(E::of(s).end(), tail.begin(), tail.end());
+                s->coll_type = t;
+                return;
+            }
+            if (!Valeur::true_coll(x)) {
+                E::of(s).push_back(x);
+                return;
+            }
+        }
+    }
+    acc = Dispatch::bi_join(acc, x);
+}
+
 Value cons_chain(std::vector<Value>& xs) {
     Front acc(std::move(xs.back()));
     for (size_t i = xs.size() - 1; i-- > 0;) {

@@ -64,6 +64,9 @@ Value join_any_undef(const Value& x, const std::string&);
 // consumed).
 Value join_chain(std::vector<Value>& xs);
 Value cons_chain(std::vector<Value>& xs);
+// acc := join(acc, x), for a caller that owns acc: a sequence that nothing
+// else holds takes x, or x's elements, at its end in place.
+void join_step(Value& acc, const Value& x);
 Value sequify_seq(CollRecord* s);
 Value sequify_string(const std::string& s);
 Value sequify_any(const Value& x);

@@ -473,19 +473,21 @@ Value left_chain(const Code* c, const Chain& ch) {
 }
 
 // The chain that c starts, when c is a node of a registered chain with at
-// least one more node inside.
+// least one more node inside (on the right for a fold, on the left for a
+// step; a function with both takes the right first).
 bool eval_chain(const CodeP& c, Value& out) {
     if (c->level != 0 || c->args.size() != 2 || Global::trace_opt) return false;
     const Chain* ch = chain_in(c->slot);
     if (!ch) return false;
-    if (ch->fold) {
-        if (!chain_node(c->args[1], c->slot)) return false;
+    if (ch->fold && chain_node(c->args[1], c->slot)) {
         out = right_chain(c.get(), *ch);
-    } else {
-        if (!chain_node(c->args[0], c->slot)) return false;
-        out = left_chain(c.get(), *ch);
+        return true;
     }
-    return true;
+    if (ch->step && chain_node(c->args[0], c->slot)) {
+        out = left_chain(c.get(), *ch);
+        return true;
+    }
+    return false;
 }
 
 // ------------------------------------------------------------------ gcode
@@ -654,22 +656,24 @@ Value traduit_evalue(const Terme::TermP& t) {
 
 namespace {
 
-void add_chain(Chain c) {
-    for (Chain& old : chains())
-        if (old.name == c.name) {
-            old = std::move(c);
-            return;
-        }
-    chains().push_back(std::move(c));
+Chain& chain_named(const std::string& name) {
+    for (Chain& c : chains())
+        if (c.name == name) return c;
+    chains().push_back(Chain{name, Value(), nullptr, nullptr});
+    return chains().back();
 }
 
 }  // namespace
 
 void fold_right_chains(const std::string& name, RightFold fold) {
-    add_chain(Chain{name, Environnement::get_var(name), fold, nullptr});
+    Chain& c = chain_named(name);
+    c.f = Environnement::get_var(name);
+    c.fold = fold;
 }
 void fold_left_chains(const std::string& name, LeftStep step) {
-    add_chain(Chain{name, Environnement::get_var(name), nullptr, step});
+    Chain& c = chain_named(name);
+    c.f = Environnement::get_var(name);
+    c.step = step;
 }
 
 void init() {

@@ -25,7 +25,8 @@ Value traduit_evalue(const Terme::TermP& t);
 
 // Chains of one builtin of two arguments, as a literal writes them: the
 // sequence "e1, ..., en" is join(e1, join(e2, ... join(en-1, en))), the
-// array "[| e1, ..., en |]" endcons(... endcons(cons(e1, [| |]), e2) ..., en).
+// array "[| e1, ..., en |]" endcons(... endcons(cons(e1, [| |]), e2) ..., en),
+// and "((e1, e2), e3)" a chain of joins from the left.
 // Evaluated node by node they build n partial collections, each a copy of
 // the previous one; a chain whose global holds the function registered here
 // is evaluated in one pass instead, with the same evaluation order: a right
@@ -38,8 +39,8 @@ Value traduit_evalue(const Terme::TermP& t);
 // which prints a line per node.
 using RightFold = Value (*)(std::vector<Value>& operands);
 using LeftStep = void (*)(Value& acc, const Value& x);
-// The function is the value bound to name now; registering a name again
-// replaces its chain.
+// The function is the value bound to name now; a name may have both a
+// fold and a step, and registering one again replaces it.
 void fold_right_chains(const std::string& name, RightFold fold);
 void fold_left_chains(const std::string& name, LeftStep step);
 

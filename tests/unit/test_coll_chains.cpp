@@ -110,6 +110,34 @@ TEST_F(ChainTest, JoinChainIsTheNestedJoins) { expect_right_folds(&Dispatch::bi_
 
 TEST_F(ChainTest, ConsChainIsTheNestedConses) { expect_right_folds(&Dispatch::bi_cons, &Seq::cons_chain); }
 
+// A sequence of its own, so that a step may change it.
+Value own_copy(const Value& v) {
+    if (!Valeur::is_seq(v)) return v;
+    return Seq::make(Seq::elements(v.as_coll()), v.as_coll()->coll_type);
+}
+
+TEST_F(ChainTest, JoinStepsAreTheNestedJoins) {
+    const std::vector<Value> all = operands();
+    for (const Value& x : all)
+        for (const Value& y : all)
+            for (const Value& z : all) {
+                const std::string before = Printer::prsvalue2(x);
+                Outcome nested = outcome([&] { return Dispatch::bi_join(Dispatch::bi_join(x, y), z); });
+                for (bool owned : {true, false}) {
+                    Outcome stepped = outcome([&] {
+                        Value acc = owned ? own_copy(x) : x;
+                        Seq::join_step(acc, y);
+                        Seq::join_step(acc, z);
+                        return acc;
+                    });
+                    std::string where = before + "; " + Printer::prsvalue2(y) + "; " + Printer::prsvalue2(z);
+                    EXPECT_EQ(stepped.text, nested.text) << where << (owned ? " (owned)" : " (shared)");
+                    // A first operand held elsewhere is never changed.
+                    EXPECT_EQ(Printer::prsvalue2(x), before) << where;
+                }
+            }
+}
+
 TEST_F(ChainTest, EndconsStepChangesOnlyAnArrayNothingElseHolds) {
     // Held only by acc: extended in place.
     Value acc = Ai({1});
