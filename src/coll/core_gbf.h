@@ -168,6 +168,9 @@ struct Presentation {
     std::vector<Vec> images;           // degree + 1: the generators' vectors, then the origin
     std::vector<Vec> directions;       // distinct images and their negations, ascending
     std::vector<int32_t> direction_torsion_slots;  // the torsion slots of each direction, in a row
+    // The hash of every point of weight 1 by number, made the first time a
+    // field of the group takes the dense form (Cells).
+    mutable std::vector<uint32_t> point_hashes;
     int degree = 0;
     std::vector<int32_t> orders;       // per generator, 0 = infinite
     Linear::Int::matrix to_graph;      // (degree + 1) x rank: a vector back to coefficients and weight

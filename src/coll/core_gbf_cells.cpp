@@ -19,7 +19,20 @@ constexpr int kDenseMax = 1 << 24;
 bool full_enough(int n, int order) { return int64_t(n) * 4 >= order; }
 bool too_sparse(int n, int order) { return order >= 1024 && int64_t(n) * 16 < order; }
 
+const std::vector<uint32_t>& point_hashes(const Presentation& p) {
+    if (p.point_hashes.empty()) {
+        p.point_hashes.resize(static_cast<size_t>(p.order));
+        Vec v(static_cast<size_t>(p.rank));
+        for (int n = 0; n < p.order; ++n) {
+            dense_point(p, n, v);
+            p.point_hashes[static_cast<size_t>(n)] = VecTraits::hash(v);
+        }
+    }
+    return p.point_hashes;
+}
+
 std::shared_ptr<DenseCells> empty_dense(const Presentation& p, int nbuckets) {
+    point_hashes(p);
     auto d = std::make_shared<DenseCells>();
     d->values.resize(static_cast<size_t>(p.order));
     d->next.assign(static_cast<size_t>(p.order), DenseCells::kAbsent);
@@ -72,6 +85,17 @@ void dense_neighbours(const Presentation& p, int n, int32_t* out) {
         n /= t[i];
     }
     const int32_t* d = p.direction_torsion_slots.data();
+    if (k == 2) {
+        // The square grids.
+        const int32_t t0 = t[0], t1 = t[1], s0 = s[0], s1 = s[1];
+        for (size_t j = 0; j < p.directions.size(); ++j, d += 2) {
+            int32_t x0 = s0 + d[0], x1 = s1 + d[1];
+            if (x0 >= t0) x0 -= t0;
+            if (x1 >= t1) x1 -= t1;
+            out[j] = x0 * t1 + x1;
+        }
+        return;
+    }
     for (size_t j = 0; j < p.directions.size(); ++j, d += k) {
         int32_t m = 0;
         for (size_t i = 0; i < k; ++i) {
@@ -90,9 +114,7 @@ Cells Cells::expecting(const Presentation* p, int n) {
 }
 
 uint32_t Cells::bucket_of(int n, size_t nb) const {
-    Vec k;
-    dense_point(*p_, n, k);
-    return static_cast<uint32_t>(VecTraits::hash(k) % nb);
+    return static_cast<uint32_t>(p_->point_hashes[static_cast<size_t>(n)] % nb);
 }
 
 DenseCells& Cells::own() {
