@@ -48,7 +48,7 @@ void print_one_occurence(FILE* ch, Topology::topology& t, const Terme::RulePrope
     std::fflush(ch);
 }
 
-topo_sequence::topo_sequence(const Value& seq) : topo_sequence(seq, elements_of(seq), "SEQ") {}
+topo_sequence::topo_sequence(const Value& seq) : topo_sequence(seq, elements_of(seq), "SEQ") { line_ = &elems_; }
 
 topo_sequence::topo_sequence(const Value& coll, const std::vector<Value>& elems, const char* word)
     : topology(coll, elems.size(), Global::crandom(static_cast<int>(elems.size()))),
@@ -190,7 +190,9 @@ using Topo_seq::PathView;
 using Topo_seq::Pos;
 
 topo_array::topo_array(const Value& array)
-    : topo_sequence(array, static_cast<const ValueArray&>(*array.as_coll()->contents).elems, "ARRAY") {}
+    : topo_sequence(array, static_cast<const ValueArray&>(*array.as_coll()->contents).elems, "ARRAY") {
+    line_ = &elems_;
+}
 
 void topo_array::some_neighbors(Pos p, const Terme::Relation& dirs, Neighbours& out) {
     topo_sequence::some_neighbors(p, dirs, out);

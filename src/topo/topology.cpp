@@ -2,7 +2,9 @@
 
 #include <cstdio>
 
+#include "builtins/dispatch.h"
 #include "coll/seq.h"
+#include "core/dispatch_sig.h"
 #include "core/failure.h"
 #include "core/global.h"
 #include "core/interrupt.h"
@@ -318,6 +320,51 @@ Value topology::read_rule_variable(int32_t i) {
     if (i > 0) return read_value(i);
     if (i == INT32_MIN) return access_rule_variable(*this, Value::of_int(i));
     return read_position(-i);
+}
+
+Rule_code::Adjacency topology::adjacency_of(const Value& f) {
+    using Rule_code::Adjacency;
+    using Id = Dispatch_sig::Builtin;
+    const Dispatch::Builtin* b = Dispatch::builtin_of(f);
+    if (!b) return Adjacency::None;
+    switch (static_cast<Id>(b->id)) {
+        case Id::left: return Adjacency::Left;
+        case Id::right: return Adjacency::Right;
+        case Id::leftq: return Adjacency::LeftQ;
+        case Id::rightq: return Adjacency::RightQ;
+        default: return Adjacency::None;
+    }
+}
+
+// The cases of the builtins for a sequence or an array and an int, at the
+// position of an element (always within the collection): the elements
+// beside it, and whether there are any.  Outside the edges the builtins'
+// own cases answer.
+bool topology::adjacent(Rule_code::Adjacency a, int32_t k, Value& out) {
+    using Rule_code::Adjacency;
+    if (!line_ || static_cast<size_t>(k) >= env_.size()) [[unlikely]]
+        return false;
+    const EnvEntry& e = env_[static_cast<size_t>(k)];
+    if (e.tag != EnvEntry::Tag::EltColl) [[unlikely]]
+        return false;
+    const std::vector<Value>& elems = *line_;
+    const size_t i = static_cast<size_t>(e.pos);
+    switch (a) {
+        case Adjacency::Left:
+            if (i == 0 || i >= elems.size()) return false;
+            out = elems[i - 1];
+            return true;
+        case Adjacency::Right:
+            if (i + 1 >= elems.size()) return false;
+            out = elems[i + 1];
+            return true;
+        case Adjacency::LeftQ: out = Value::of_bool(e.pos > 0); return true;
+        case Adjacency::RightQ:
+            out = Value::of_bool(static_cast<int64_t>(e.pos) < static_cast<int64_t>(elems.size()) - 1);
+            return true;
+        case Adjacency::None: break;
+    }
+    return false;
 }
 
 // The reads of an element variable and of its position, without the detour

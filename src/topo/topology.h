@@ -285,6 +285,10 @@ public:
     Value read_value(int32_t k) override;
     Value read_position(int32_t k) override;
     Value read_collection() override { return collection_; }
+    Rule_code::Adjacency adjacency_of(const Value& f) override;
+    // Answered for the kinds whose positions are the indices of their
+    // elements (line_), when variable k is bound to one position.
+    bool adjacent(Rule_code::Adjacency a, int32_t k, Value& out) final;
 
     // ---- rule application and queries (src/topo/topology.cpp) ----
 
@@ -323,6 +327,10 @@ public:
 
 protected:
     std::vector<Usage> used_;
+    // The elements of a sequence or an array, whose positions are their
+    // indices and which the neighbourhood builtins of the kind read as the
+    // kind's own cases do; null for every other kind.
+    const std::vector<Value>* line_ = nullptr;
 
 private:
     friend class Accessor;

@@ -227,6 +227,42 @@ private:
     IntBinary int_int_ = nullptr;
 };
 
+// "'left ($rule_env 0) ($rule_env -k)" and the other neighbourhood
+// builtins over the collection and the position of variable k, with the
+// builtin read from its variable.  While the variable holds the builtin and
+// the bindings answer from their adjacency, neither the collection nor the
+// position is built as a value; otherwise the call runs as any variable
+// call does (the reads have no effect, so nothing is done twice).
+class AdjacentCall final : public Node {
+public:
+    AdjacentCall(int slot, int32_t k, Nodes args) : slot_(slot), k_(k), general_(slot, std::move(args)) {}
+    Value eval(Frame& f) const override {
+        Value out;
+        if (!fast(f, out)) [[unlikely]]
+            out = general_.eval(f);
+        return out;
+    }
+
+private:
+    bool fast(Frame& f, Value& out) const {
+        const Value& content = Environnement::var_env[static_cast<size_t>(slot_)];
+        if (!content.is_funct()) [[unlikely]]
+            return false;
+        if (seen_.as_funct() != content.as_funct()) [[unlikely]] {
+            seen_ = content;
+            adjacency_ = f.m.adjacency_of(content);
+        }
+        return adjacency_ != Adjacency::None && f.m.adjacent(adjacency_, k_, out);
+    }
+
+    int slot_;
+    int32_t k_;
+    VariableCall<2> general_;
+    // The function met last (held, so that no other takes its address).
+    mutable Value seen_;
+    mutable Adjacency adjacency_ = Adjacency::None;
+};
+
 template <template <size_t> class Call, class Head>
 NodeP make_call(Head&& head, Nodes args) {
     switch (args.size()) {
@@ -477,7 +513,9 @@ private:
             if (!hs.simple) {
                 int slot = Environnement::find_or_create_var(name);
                 if (!lets_.empty() && name == kDelay) return let_read(t);
-                return make_call<VariableCall>(slot, all(t, s));
+                Nodes xs = all(t, s);
+                if (int32_t k; adjacent_form(xs, k)) return std::make_unique<AdjacentCall>(slot, k, std::move(xs));
+                return make_call<VariableCall>(slot, std::move(xs));
             }
         }
         if (h->kind == TermKind::Abs && h->name.starts_with(kLetEnv)) return let(t, s);
@@ -486,6 +524,16 @@ private:
         Value f = h->kind == TermKind::Cte ? h->value : Compile::eval(h);
         if (!f.is_funct() || !f.as_funct()->inert_prefix(static_cast<int>(args.size()) - 1)) throw Refused{};
         return make_call<FunctionCall>(std::move(f), all(t, s));
+    }
+
+    // The collection and the position of an element variable k, the
+    // arguments of a neighbourhood builtin (which one the variable holds is
+    // known only when the code runs).
+    static bool adjacent_form(const Nodes& xs, int32_t& k) {
+        if (xs.size() != 2 || xs[0]->leaf() != Node::Leaf::Collection || xs[1]->leaf() != Node::Leaf::Position)
+            return false;
+        k = static_cast<const SlotRead&>(*xs[1]).k();
+        return true;
     }
 
     // The arguments of the application t.

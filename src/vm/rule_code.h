@@ -41,6 +41,11 @@
 
 namespace Rule_code {
 
+// The neighbourhood builtins of sequences and arrays that a right-hand side
+// applies to the collection and the position of one of its variables, as
+// the rewriting of left(x), right(x), leftq(x) and rightq(x) writes them.
+enum class Adjacency : uint8_t { None, Left, Right, LeftQ, RightQ };
+
 // What compiled code reads: the bindings of the match being rewritten.
 class Bindings {
 public:
@@ -53,6 +58,13 @@ public:
     virtual Value read_collection() { return read_rule_variable(0); }
     // The accessor itself, a function value.
     virtual const Value& get_val_of_rule_variable() = 0;
+    // Which of the neighbourhood builtins the function value f is.
+    virtual Adjacency adjacency_of(const Value& f) { return Adjacency::None; }
+    // The builtin a applied to the collection and the position of variable
+    // k, into out, when these bindings can tell it from their own
+    // adjacency: exactly the builtin's answer.  False when they cannot; then
+    // nothing was read that a program observes.
+    virtual bool adjacent(Adjacency a, int32_t k, Value& out) { return false; }
 
 protected:
     ~Bindings() = default;

@@ -48,6 +48,21 @@ public:
         return accessor_;
     }
 
+    // The adjacency: what the builtin held by 'left at the start is, and
+    // the answer given for it (none when answers is false).
+    Value left_builtin;
+    bool answers = false;
+    int asked = 0;
+    Rule_code::Adjacency adjacency_of(const Value& f) override {
+        return f.identical(left_builtin) ? Rule_code::Adjacency::Left : Rule_code::Adjacency::None;
+    }
+    bool adjacent(Rule_code::Adjacency a, int32_t k, Value& out) override {
+        ++asked;
+        if (!answers || a != Rule_code::Adjacency::Left) return false;
+        out = Value::of_int(1000 + k);
+        return true;
+    }
+
 private:
     Value accessor_;
 };
@@ -292,6 +307,39 @@ TEST_F(RuleCodeTest, NoDirectCodeUnderTheCompilerTraces) {
     testing::internal::GetCapturedStdout();
     Global::trace_opt = false;
     EXPECT_EQ(c.code, nullptr);
+}
+
+TEST_F(RuleCodeTest, ANeighbourhoodBuiltinAsksTheBindingsWhileItsVariableHoldsIt) {
+    run_sentences("print := (\\v. (stdout << v << \"\\n\"; v))");
+    const int slot = Environnement::find_or_create_var("'left");
+    const Value builtin = Environnement::get_varidx(slot);
+    ASSERT_TRUE(builtin.is_funct());
+    Rule_code::Compiled c = compiled("left(x) + 1");
+    ASSERT_NE(c.code, nullptr);
+    auto run = [&](bool answers) {
+        FakeBindings b = bindings();
+        b.positions = {Value(), Value::of_int(1), Value::of_int(0)};
+        b.left_builtin = builtin;
+        b.answers = answers;
+        std::string direct = observed([&] { return c.call(b); });
+        return direct + " asked " + std::to_string(b.asked);
+    };
+    // The bindings' answer, for the slot of x.
+    EXPECT_EQ(run(true), "value 1002 asked 1");
+    // No answer: the builtin over the collection (7, 8) and the position 1.
+    EXPECT_EQ(run(false), "value 8 asked 1");
+    FakeBindings b = bindings();
+    b.positions = {Value(), Value::of_int(1), Value::of_int(0)};
+    EXPECT_EQ(observed([&] { return c.call_f(b); }), "value 8");
+    // Another function in the variable: applied as the compiled function
+    // applies it, and the bindings are not asked.
+    Environnement::set_varidx(slot, Compile::eval(parsed("\\s, p. print(p) * 10")));
+    EXPECT_EQ(run(true), "1\nvalue 11 asked 0");
+    Environnement::set_varidx(slot, Value::of_int(3));
+    EXPECT_EQ(run(true).substr(0, 5), "error");
+    EXPECT_NE(run(true).find("asked 0"), std::string::npos);
+    Environnement::set_varidx(slot, builtin);
+    EXPECT_EQ(run(true), "value 1002 asked 1");
 }
 
 }  // namespace
