@@ -74,6 +74,7 @@ struct Compiler {
 struct Registered {
     Action act;
     Reads reads;
+    OwnedAction owned;
 };
 
 std::map<std::string, Registered>& impl_registry() {
@@ -104,8 +105,12 @@ std::string kind_word(const Builtin& b, int pos, const Value* const* args) {
 }
 
 // The case of two ints, taken without the decision tree.  Only a case whose
-// action is there: a missing implementation keeps its error.
+// action is there: a missing implementation keeps its error.  And whether a
+// case takes given-up arguments over.
 void cache_int_int(Builtin& b) {
+    b.takes_owned = false;
+    for (const Case& c : b.cases)
+        if (c.owned && c.act) b.takes_owned = true;
     b.case_int_int = -1;
     b.int_int = nullptr;
     b.str_str = nullptr;
@@ -190,6 +195,7 @@ void compile(Builtin& b) {
             if (auto it = impl_registry().find(c.impl); it != impl_registry().end()) {
                 check_reads(b, c, it->second.reads);
                 c.act = it->second.act;
+                c.owned = it->second.owned;
             }
     }
     cache_int_int(b);
@@ -259,7 +265,7 @@ bool registrations_checked = false;
 
 // Gives act to the external cases named impl; whether there is one.  Every
 // case is checked before any takes the action.
-bool attach(const std::string& impl, Action act, const Reads& r) {
+bool attach(const std::string& impl, Action act, const Reads& r, OwnedAction owned) {
     bool used = false;
     auto users = external_users().find(impl);
     if (users == external_users().end()) return false;
@@ -271,6 +277,7 @@ bool attach(const std::string& impl, Action act, const Reads& r) {
         for (Case& c : b->cases)
             if (c.external && impl == c.impl) {
                 c.act = act;
+                c.owned = owned;
                 here = true;
             }
         if (here) cache_int_int(*b);
@@ -306,12 +313,12 @@ bool misspelt(const std::string& impl, bool used) {
 
 }  // namespace
 
-void register_impl(const std::string& impl, Action act, const Reads& r) {
-    bool used = attach(impl, act, r);
+void register_impl(const std::string& impl, Action act, const Reads& r, OwnedAction owned) {
+    bool used = attach(impl, act, r, owned);
     if (registrations_checked && misspelt(impl, used))
         throw Global::Failure(
             Global::internal_error("Dispatch.register_impl", "no case uses the implementation " + impl));
-    impl_registry()[impl] = Registered{act, r};
+    impl_registry()[impl] = Registered{act, r, owned};
 }
 
 void register_impl(const std::string& impl, Action act) { register_impl(impl, act, Reads{}); }
@@ -319,14 +326,14 @@ void register_impl(const std::string& impl, Action act) { register_impl(impl, ac
 std::vector<std::string> waiting_registrations() {
     std::vector<std::string> waiting;
     for (const auto& [impl, reg] : impl_registry())
-        if (!attach(impl, reg.act, reg.reads) && !misspelt(impl, false)) waiting.push_back(impl);
+        if (!attach(impl, reg.act, reg.reads, reg.owned) && !misspelt(impl, false)) waiting.push_back(impl);
     return waiting;
 }
 
 void check_registrations() {
     std::string unused;
     for (const auto& [impl, reg] : impl_registry())
-        if (misspelt(impl, attach(impl, reg.act, reg.reads))) unused += (unused.empty() ? "" : ", ") + impl;
+        if (misspelt(impl, attach(impl, reg.act, reg.reads, reg.owned))) unused += (unused.empty() ? "" : ", ") + impl;
     if (!unused.empty())
         throw Global::Failure(
             Global::internal_error("Dispatch.check_registrations", "no case uses the implementation " + unused));

@@ -102,6 +102,11 @@ inline constexpr int kMaxArity = 7;
 // An action receives the arguments (pointers to the values; the entry of a
 // host position points to a dummy value) and the host object, if any.
 using Action = Value (*)(const Value* const* args, void* host);
+// The action of a case for arguments the caller gives up (Funct::
+// call_owned and its twins): the arguments themselves, the action's to
+// take over, for a builtin of value arguments only.  It answers what the
+// case's action answers.
+using OwnedAction = Value (*)(Value* args);
 
 // An implementation on two machine integers: what the case for two ints
 // calls once the tags are checked, without the argument array.
@@ -121,6 +126,9 @@ struct Case {
     // The place of the kinds' cases in a list of this layer (no pattern, so
     // it matches nothing).
     bool place = false;
+    // The action for given-up arguments, registered with the implementation
+    // of an external case that can use them (a collection changed in place).
+    OwnedAction owned = nullptr;
 };
 
 // ---- Payload adapters ----------------------------------------------------------
@@ -264,6 +272,8 @@ struct Builtin {
     // The payload implementation of the case that two strings select, when
     // it has one (for the evaluator's nodes, through Funct::on_two_strings).
     StrBinary str_str = nullptr;
+    // Whether some case has an action for given-up arguments.
+    bool takes_owned = false;
 };
 inline constexpr uint16_t kLeaf = 0x8000;
 inline constexpr uint16_t kFail = 0x7FFF;
@@ -286,7 +296,8 @@ Value dispatch_failure(const Builtin& b, const Value* const* args);
 // The message alone (for tests and messages).
 std::string failure_message(const Builtin& b, const Value* const* args);
 
-inline Value call(const Builtin& b, const Value* const* args, void* host) {
+// The case selected for the kinds of the arguments; null when none is.
+inline const Case* selected(const Builtin& b, const Value* const* args) {
     uint16_t e = b.root;
     while (!(e & kLeaf)) {
         const Builtin::Node& n = b.nodes[e];
@@ -294,12 +305,18 @@ inline Value call(const Builtin& b, const Value* const* args, void* host) {
     }
     uint16_t idx = e & ~kLeaf;
     if (idx >= kNoCases) [[unlikely]] {
-        if (idx == kFail) return dispatch_failure(b, args);
+        if (idx == kFail) return nullptr;
         missing_cases(b);
     }
-    const Case& c = b.cases[idx];
-    if (!c.act) missing_impl(b, c, args);
-    return c.act(args, host);
+    return &b.cases[idx];
+}
+
+inline Value call(const Builtin& b, const Value* const* args, void* host) {
+    const Case* c = selected(b, args);
+    if (!c) [[unlikely]]
+        return dispatch_failure(b, args);
+    if (!c->act) missing_impl(b, *c, args);
+    return c->act(args, host);
 }
 
 // call() for a builtin of two arguments: two ints take their case at once.
@@ -309,6 +326,20 @@ inline Value call_pair(const Builtin& b, const Value* const* args, void* host) {
         return b.cases[static_cast<size_t>(b.case_int_int)].act(args, host);
     }
     return call(b, args, host);
+}
+
+// call() for the b.arity arguments of a builtin of value arguments, given
+// up by the caller: the case selected takes them over when it has an
+// action for them.
+inline Value call_owned(const Builtin& b, Value* args) {
+    const Value* ptrs[kMaxArity];
+    for (int i = 0; i < b.arity; ++i) ptrs[i] = &args[i];
+    const Case* c = selected(b, ptrs);
+    if (!c) [[unlikely]]
+        return dispatch_failure(b, ptrs);
+    if (c->owned) return c->owned(args);
+    if (!c->act) missing_impl(b, *c, ptrs);
+    return c->act(ptrs, nullptr);
 }
 
 // A builtin as a function value: curried over its arguments like
@@ -350,12 +381,13 @@ constexpr Reads reads() {
 
 // Registers the implementation of the external cases named `impl`, before
 // or after the builtins are initialised (see the header comment).
-void register_impl(const std::string& impl, Action act, const Reads& r);
+void register_impl(const std::string& impl, Action act, const Reads& r, OwnedAction owned = nullptr);
 void register_impl(const std::string& impl, Action act);
-// F, taking the payloads of the kinds Ks, as the implementation `impl`.
+// F, taking the payloads of the kinds Ks, as the implementation `impl`;
+// owned, when given, is its action for given-up arguments.
 template <auto F, int... Ks>
-void register_fn(const std::string& impl) {
-    register_impl(impl, &Adapt<F, Ks...>::act, reads<Ks...>());
+void register_fn(const std::string& impl, OwnedAction owned = nullptr) {
+    register_impl(impl, &Adapt<F, Ks...>::act, reads<Ks...>(), owned);
 }
 
 // The registration rows of a module.  The name of an implementation is its
@@ -375,6 +407,13 @@ void register_fn(const std::string& impl) {
     do {                                                                                         \
         static_assert(::Dispatch::plain_name(#F), "the name of " #F " is not made by the rule"); \
         ::Dispatch::register_fn<F, __VA_ARGS__>(NAME);                                           \
+    } while (0)
+// VYR_REGISTER with OWNED, an OwnedAction, as F's action for given-up
+// arguments.
+#define VYR_REGISTER_OWNED(F, OWNED, ...)                                                        \
+    do {                                                                                         \
+        static_assert(::Dispatch::plain_name(#F), "the name of " #F " is not made by the rule"); \
+        ::Dispatch::register_fn<F, __VA_ARGS__>(VYR_MODULE "._" #F, OWNED);                      \
     } while (0)
 // Fails with Global::Failure naming every registered implementation that no
 // case uses (see the header comment); from then on register_impl checks

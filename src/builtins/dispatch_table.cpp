@@ -118,6 +118,42 @@ struct BuiltinFunct final : Funct {
         }
         return call_full(xs);
     }
+
+    // Given-up arguments reach a case that takes them over with copies of
+    // the arguments this partial application holds (it may be applied
+    // again): the call's own values, all of them.
+    template <int N>
+    Value run_owned(Value* rest) const {
+        Value args[N];
+        for (int i = 0; i < have; ++i) args[i] = got[i];
+        for (int i = have; i < N; ++i) args[i] = std::move(rest[i - have]);
+        return Dispatch::call_owned(b, args);
+    }
+    Value run_owned(Value* rest) const {
+        switch (b.arity) {
+            case 1: return run_owned<1>(rest);
+            case 2: return run_owned<2>(rest);
+            case 3: return run_owned<3>(rest);
+            default: return run_owned<kMaxArity>(rest);
+        }
+    }
+    Value call_owned(Value&& x) override {
+        if (!b.takes_owned || have + 1 != b.arity) return call(x);
+        return run_owned(&x);
+    }
+    Value call_then_owned(Value&& x, Value&& y) override {
+        if (!b.takes_owned || have + 2 != b.arity) return call_then(x, y);
+        Value rest[2] = {std::move(x), std::move(y)};
+        return run_owned(rest);
+    }
+    Value call_full_owned(Value* rest) override {
+        if (!b.takes_owned) return call_full(rest);
+        return run_owned(rest);
+    }
+    Value apply_n_owned(Value* xs, int n) override {
+        if (have + n < b.arity) return apply_n(xs, n);
+        return call_full_owned(xs);
+    }
 };
 
 }  // namespace

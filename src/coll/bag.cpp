@@ -61,14 +61,41 @@ Value extension_bag(const std::vector<Value>& couples) {
             throw Global::Erreur("Internal Error: extension: add_elem in extension_bag");
         const std::vector<Value>& pair = Valeur::to_seqarr(c);
         if (pair.size() < 2) throw Global::Erreur("Internal Error: extension: add_elem in extension_bag");
-        acc = C::add_b(pair[1], acc);
+        acc = C::add_b(pair[1], std::move(acc));
     }
     return make(acc);
 }
 
 // ---- construction and conversion ----
 
-Value cons_any_bag(const Value& x, CollRecord* b) { return typed_as(b, C::add_b(x, tree(b))); }
+Value cons_any_bag(const Value& x, CollRecord* b) {
+    const C::BagContents& held = static_cast<const C::BagContents&>(*b->contents);
+    C::Contents c = C::make(C::add_b(x, held.tree));
+    c->within_tolerance = held.within_tolerance;
+    return Value::coll(Kind::Bag, new CollRecord(Rc<Payload>(c.get()), b->coll_type));
+}
+
+namespace {
+
+// cons of a bag given up (a fold's accumulator): a record that is the bag
+// value's alone takes the new contents itself, and contents that are the
+// record's alone take x in place; the bag value is the answer.
+Value cons_any_bag_owned(Value* a) {
+    CollRecord* b = a[1].as_coll();
+    if (b->rc != 1) return cons_any_bag(a[0], b);
+    Rc<Payload>& held = b->contents;
+    auto& c = static_cast<C::BagContents&>(*held);
+    if (held->rc == 1) {
+        C::addn_here(a[0], 1, c.tree, c.within_tolerance);
+    } else {
+        C::Contents r = C::make(C::add_b(a[0], c.tree));
+        r->within_tolerance = c.within_tolerance;
+        held = Rc<Payload>(r.get());
+    }
+    return std::move(a[1]);
+}
+
+}  // namespace
 
 Value join_bag_bag(CollRecord* a, CollRecord* b) {
     Type::TypeDescriptor* t = Type::commontype(a->coll_type, b->coll_type);
@@ -120,7 +147,7 @@ Value mult_int_any(int32_t k, const Value& x) {
 Value iota_int_bag(int32_t k, CollRecord* b) {
     if (k < 0) throw Global::Erreur("iota_bag with a negative argument");
     T acc = tree(b);
-    for (int32_t i = 0; i < k; ++i) acc = C::add_b(Value::of_int(i), acc);
+    for (int32_t i = 0; i < k; ++i) acc = C::add_b(Value::of_int(i), std::move(acc));
     return same_or_new(b, acc);
 }
 
@@ -131,7 +158,7 @@ Value bagify_bag(CollRecord* b) {
 
 Value bagify_seq(CollRecord* q) {
     T acc;
-    for (const Value& e : Seq::elements(q)) acc = C::add_b(e, acc);
+    for (const Value& e : Seq::elements(q)) acc = C::add_b(e, std::move(acc));
     return make(acc);
 }
 
@@ -157,7 +184,7 @@ Value shape_bag(CollRecord* b) {
         if (e.size() != static_cast<size_t>(n))
             return Valeur::raise_error("shape (bag) : argument is not of the same size of the original");
         T acc;
-        for (size_t i = e.size(); i-- > 0;) acc = C::add_b(e[i], acc);
+        for (size_t i = e.size(); i-- > 0;) acc = C::add_b(e[i], std::move(acc));
         return make(acc, t);
     });
 }
@@ -213,7 +240,7 @@ Value neighbors_bag_int(CollRecord* b, int32_t i) {
 
 Value map_funct_bag(Funct* f, CollRecord* b) {
     T t = tree(b);
-    T acc = C::fold_b([&](const Value& e, T a) { return C::add_b(f->call(e), a); }, t, T());
+    T acc = C::fold_b([&](const Value& e, T a) { return C::add_b(f->call(e), std::move(a)); }, t, T());
     return typed_as(b, acc);
 }
 
@@ -221,7 +248,7 @@ Value mapindexed_funct_bag(Funct* f, CollRecord* b) {
     T t = tree(b);
     T acc;
     int32_t i = 0;
-    C::iter_b([&](const Value& e) { acc = C::add_b(Valeur::app_2(f, Value::of_int(i++), e), acc); }, t);
+    C::iter_b([&](const Value& e) { acc = C::add_b(Valeur::app_2(f, Value::of_int(i++), e), std::move(acc)); }, t);
     return typed_as(b, acc);
 }
 
@@ -240,19 +267,22 @@ Value iterindexed_funct_bag(Funct* f, CollRecord* b) {
 
 Value fold_funct_any_bag(Funct* f, const Value& z, CollRecord* b) {
     T t = tree(b);
-    return C::fold_b([&](const Value& e, Value acc) { return Valeur::app_2(f, e, acc); }, t, z);
+    return C::fold_b([&](const Value& e, Value acc) { return Valeur::app_2_owned(f, e, std::move(acc)); }, t, z);
 }
 
 Value foldindexed_funct_any_bag(Funct* f, const Value& z, CollRecord* b) {
     T t = tree(b);
     int32_t i = C::cardinal_b(t);
-    return C::fold_b([&](const Value& e, Value acc) { return Valeur::app_3(f, Value::of_int(--i), e, acc); }, t, z);
+    return C::fold_b(
+        [&](const Value& e, Value acc) { return Valeur::app_3_owned(f, Value::of_int(--i), e, std::move(acc)); }, t, z);
 }
 
 Value bfold_funct_any_bag(Funct* f, const Value& z, CollRecord* b) {
     T t = tree(b);
-    return C::fold_occurences_b(
-        [&](const Value& v, int32_t m, Value acc) { return Valeur::app_3(f, Value::of_int(m), v, acc); }, t, z);
+    auto step = [&](const Value& v, int32_t m, Value acc) {
+        return Valeur::app_3_owned(f, Value::of_int(m), v, std::move(acc));
+    };
+    return C::fold_occurences_b(step, t, z);
 }
 
 Value biter_funct_bag(Funct* f, CollRecord* b) {
@@ -294,14 +324,14 @@ Value partition_int_bag(int32_t k, CollRecord* b) {
     T chunks;
     for (;;) {
         if (k >= C::cardinal_b(rest)) {
-            chunks = C::add_b(typed_as(b, rest), chunks);
+            chunks = C::add_b(typed_as(b, rest), std::move(chunks));
             break;
         }
         // The first k distinct values the pre-order offers, each with its
         // whole multiplicity.
         int32_t offered = 0;
         auto [first, others] = C::partition_b([&](const Value&) { return ++offered <= k; }, rest);
-        chunks = C::add_b(typed_as(b, first), chunks);
+        chunks = C::add_b(typed_as(b, first), std::move(chunks));
         rest = others;
     }
     return typed_as(b, chunks);
@@ -315,8 +345,8 @@ Value partitioneq_funct_bag(Funct* f, CollRecord* b) {
     T parts;
     for (const Auxfct::EquivClass& c : classes) {
         T members;
-        for (const Value& m : c.members) members = C::add_b(m, members);
-        parts = C::add_b(typed_as(b, members), parts);
+        for (const Value& m : c.members) members = C::add_b(m, std::move(members));
+        parts = C::add_b(typed_as(b, members), std::move(parts));
     }
     return typed_as(b, parts);
 }
@@ -326,7 +356,7 @@ Value flatten_bag(CollRecord* b) {
     T acc = C::fold_b(
         [](const Value& e, T a) {
             if (Valeur::is_bag(e)) return C::union_b(C::of(e.as_coll()), a);
-            return C::add_b(e, a);
+            return C::add_b(e, std::move(a));
         },
         t, T());
     return typed_as(b, acc);
@@ -354,7 +384,7 @@ std::vector<Dispatch::Def> kind_cases() {
 void register_implementations() {
     namespace P = Dispatch::P;
     // construction and conversion
-    VYR_REGISTER(cons_any_bag, P::Any, P::Bag);
+    VYR_REGISTER_OWNED(cons_any_bag, cons_any_bag_owned, P::Any, P::Bag);
     VYR_REGISTER(join_bag_bag, P::Bag, P::Bag);
     VYR_REGISTER(join_any_bag, P::Any, P::Bag);
     VYR_REGISTER(join_bag_any, P::Bag, P::Any);

@@ -52,6 +52,34 @@ T addn_b(const Value& x, int32_t n, const T& t) {
 
 T add_b(const Value& x, const T& t) { return addn_b(x, 1, t); }
 
+namespace {
+
+// The rule of a bag's insertion in place: the node of an equal value gets
+// the new multiplicity (computed, and checked, before it is changed).
+struct MoreHere {
+    int32_t n;
+    T hit(const T& node) { return Tree::with_payload(*node, plus(node->p, n)); }
+    Tree::Step hit_here(T& slot) {
+        N& m = Tree::own(slot);
+        m.p = plus(m.p, n);
+        return Tree::Step::Changed;
+    }
+    bool voided() const { return false; }
+};
+
+}  // namespace
+
+void addn_here(const Value& x, int32_t n, T& slot, bool within) {
+    MoreHere rule{n};
+    Tree::add_here(x, n, slot, rule, within);
+}
+
+T add_b(const Value& x, T&& t) {
+    T r = std::move(t);
+    addn_here(x, 1, r, false);
+    return r;
+}
+
 T remove_b(const Value& x, const T& t) {
     auto one_less = [](const T& node) {
         if (node->p == 1) return Tree::drop(node);
@@ -135,6 +163,7 @@ void init() {
     Global::register_version("$RCSfile: core_bag.cpp,v $", "$Revision: 1.1 $", "$Date: 2026-12-26 16:00:00 $");
     if (!empty_contents) {
         empty_contents = new Contents(new BagContents(T()));
+        (*empty_contents)->within_tolerance = true;
         (*empty_contents)->make_immortal();
     }
 }

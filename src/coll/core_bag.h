@@ -9,7 +9,8 @@
 // least 1.  A multiplicity, or a number of occurrences, beyond the range of
 // the language's ints raises Global::Erreur ("Bag: multiplicity overflow",
 // "Bag: size overflow") instead of wrapping into a bag that could not exist.
-// Contents are immutable; the empty bag is one shared object.
+// Contents change only where nothing else sees them (add_here's trees, in
+// contents that their holder gives up); the empty bag is one shared object.
 //
 // Occurrences are never materialised in the tree: a value of multiplicity m
 // is one node, and the occurrence-wise traversals repeat it m times.
@@ -56,8 +57,15 @@ inline bool mem_b(const Value& x, const T& t) { return Tree::mem(x, t); }
 // The multiplicity of x, 0 when absent.
 int32_t num_b(const Value& x, const T& t);
 T add_b(const Value& x, const T& t);
+// The same for a tree its holder gives up: in place where its nodes are
+// counted once, the tree add_b builds.
+T add_b(const Value& x, T&& t);
 // n >= 1 more occurrences of x.
 T addn_b(const Value& x, int32_t n, const T& t);
+// n >= 1 more occurrences of x in the tree of a slot that is its holder's
+// alone, in place (Vtree's add_here; within as there).  An error (of the
+// value order, or a multiplicity overflow) leaves the tree as it was.
+void addn_here(const Value& x, int32_t n, T& slot, bool within);
 inline T singleton_b(const Value& x) { return Tree::singleton(x, 1); }
 // One occurrence of x less; all of them.
 T remove_b(const Value& x, const T& t);

@@ -41,6 +41,13 @@ struct Rule {
     }
 };
 
+#ifndef NDEBUG
+// Every node within tolerance.
+bool within_tolerance(const T& t) {
+    return !Tree::preorder_until(t, [](const N& n) { return !Tree::balanced(n); });
+}
+#endif
+
 // The check that replaces the recount of every cardinal.
 void check(const SetContents& s, const char* where) {
 #ifndef NDEBUG
@@ -49,6 +56,8 @@ void check(const SetContents& s, const char* where) {
         throw Global::Failure(Global::internal_error(
             std::string("Core_set.") + where,
             "cardinal " + std::to_string(s.cardinal) + " for " + std::to_string(n) + " elements"));
+    if (s.within_tolerance && !within_tolerance(s.tree))
+        throw Global::Failure(Global::internal_error(std::string("Core_set.") + where, "a node out of tolerance"));
 #else
     (void)s;
     (void)where;
@@ -74,10 +83,11 @@ public:
         mask_ = cap - 1;
         shift_ = 64 - bits;
     }
+    // x, not already there.
     void add(int32_t x) {
-        size_t i = slot(x);
-        while (slots_[i] != kEmpty) i = (i + 1) & mask_;
-        slots_[i] = x;
+        if (2 * (size_ + 1) > slots_.size()) grow();
+        place(x);
+        ++size_;
     }
     bool contains(int32_t x) const {
         for (size_t i = slot(x);; i = (i + 1) & mask_) {
@@ -88,16 +98,40 @@ public:
 
 private:
     static constexpr int32_t kEmpty = INT32_MIN;
+    void place(int32_t x) {
+        size_t i = slot(x);
+        while (slots_[i] != kEmpty) i = (i + 1) & mask_;
+        slots_[i] = x;
+    }
+    void grow() {
+        std::vector<int32_t> old(slots_.size() * 2, kEmpty);
+        old.swap(slots_);
+        mask_ = slots_.size() - 1;
+        --shift_;
+        for (int32_t x : old)
+            if (x != kEmpty) place(x);
+    }
     size_t slot(int32_t x) const {
         return static_cast<size_t>((static_cast<uint64_t>(static_cast<uint32_t>(x)) * 0x9E3779B97F4A7C15ull) >> shift_);
     }
     std::vector<int32_t> slots_;
     size_t mask_;
     int shift_;
+    size_t size_ = 0;
 };
 
 SetContents::SetContents(int32_t c, T t) : cardinal(c), tree(std::move(t)) {}
 SetContents::~SetContents() = default;
+
+void SetContents::joined(const Value& x) {
+    if (!index) return;
+    if (x.is_int()) {
+        index->add(x.as_int());
+        return;
+    }
+    index.reset();
+    index_refused = true;
+}
 
 namespace {
 
@@ -158,6 +192,13 @@ Contents make(int32_t n, T tree) {
     return Contents(new SetContents(n, std::move(tree)));
 }
 
+Contents make_inserted(int32_t n, T tree) {
+    if (!tree) return empty();
+    Contents c(new SetContents(n, std::move(tree)));
+    c->within_tolerance = true;
+    return c;
+}
+
 namespace detail {
 
 T add_counted(const Value& x, const T& t, int32_t& added) {
@@ -213,10 +254,46 @@ Contents add(const Value& x, const Contents& s) {
     int32_t added = 0;
     T t = detail::add_counted(x, s->tree, added);
     if (!added) return s;
-    return checked(make(s->cardinal + 1, std::move(t)), "add");
+    Contents r = make(s->cardinal + 1, std::move(t));
+    r->within_tolerance = s->within_tolerance;
+    return checked(std::move(r), "add");
 }
 
-Contents singleton(const Value& x) { return make(1, set_singleton(x)); }
+namespace {
+
+// The rule of a set's insertion in place: an element already there leaves
+// the set as it was.
+struct JoinHere {
+    bool found = false;
+    T hit(const T& n) {
+        found = true;
+        return n;
+    }
+    Tree::Step hit_here(T&) {
+        found = true;
+        return Tree::Step::Void;
+    }
+    bool voided() const { return found; }
+};
+
+}  // namespace
+
+bool add_here(const Value& x, SetContents& s) {
+    JoinHere rule;
+    if (Tree::add_here(x, {}, s.tree, rule, s.within_tolerance) == Tree::Step::Void) return false;
+    ++s.cardinal;
+    s.joined(x);
+    check(s, "add");
+    return true;
+}
+
+Contents add(const Value& x, Contents&& s) {
+    if (s->rc != 1) return add(x, static_cast<const Contents&>(s));
+    add_here(x, *s);
+    return std::move(s);
+}
+
+Contents singleton(const Value& x) { return make_inserted(1, set_singleton(x)); }
 
 Contents remove(const Value& x, const Contents& s) {
     if (!Tree::mem(x, s->tree)) return s;
@@ -268,6 +345,7 @@ void init() {
     Global::register_version("$RCSfile: core_set.cpp,v $", "$Revision: 1.1 $", "$Date: 2026-12-26 16:00:00 $");
     if (!empty_contents) {
         empty_contents = new Contents(new SetContents(0, T()));
+        (*empty_contents)->within_tolerance = true;
         (*empty_contents)->make_immortal();
     }
 }

@@ -38,12 +38,19 @@ class IntIndex;
 struct SetContents final : Payload {
     int32_t cardinal;
     T tree;
-    // The membership cache: no part of the value (contents never change).
+    // The membership cache: no part of the value.  Contents change only
+    // where nothing else sees them (add_here), and the cache follows.
     mutable int32_t int_lookups = 0;
     mutable bool index_refused = false;
     mutable std::unique_ptr<IntIndex> index;
+    // Known that every node of the tree is within tolerance, as in the
+    // trees that insertions alone build (Vtree's add_here).
+    bool within_tolerance = false;
     SetContents(int32_t c, T t);
     ~SetContents() override;
+    // x has just joined the tree: the index takes it too, or goes when x is
+    // not an int.
+    void joined(const Value& x);
     int structural_compare(const Payload& other) const override;
     void structural_hash(Hash::StructuralHasher& h) const override;
 };
@@ -53,6 +60,9 @@ using Contents = Rc<SetContents>;
 const Contents& empty();
 // Contents over a tree of n elements (the empty contents when n is 0).
 Contents make(int32_t n, T tree);
+// The same for a tree that insertions alone built from Empty, every node of
+// it within tolerance.
+Contents make_inserted(int32_t n, T tree);
 // The contents of a set value's record.
 inline SetContents& of(const CollRecord* r) { return static_cast<SetContents&>(*r->contents); }
 
@@ -121,6 +131,14 @@ std::pair<T, T> set_partition(F&& p, const T& t, int32_t* count_in = nullptr, in
 bool mem(const Value& x, const SetContents& s);
 
 Contents add(const Value& x, const Contents& s);
+// The same for contents that their holder gives up: when nothing else holds
+// them, x goes into them in place and they are the answer.
+Contents add(const Value& x, Contents&& s);
+// x into contents that nothing but their holder sees, in place: the tree
+// add builds (only its nodes counted once are changed, the others copied),
+// the cardinal and the index with it.  Whether x was added; an error of the
+// value order leaves the contents as they were.
+bool add_here(const Value& x, SetContents& s);
 Contents singleton(const Value& x);
 Contents remove(const Value& x, const Contents& s);
 Contents union_(const Contents& a, const Contents& b);
@@ -179,14 +197,14 @@ template <class F>
 Contents filter(F&& p, const Contents& s) {
     int32_t n = 0;
     T t = set_filter(p, s->tree, &n);
-    return make(n, std::move(t));
+    return make_inserted(n, std::move(t));
 }
 
 template <class F>
 std::pair<Contents, Contents> partition(F&& p, const Contents& s) {
     int32_t a = 0, b = 0;
     auto [in, out] = set_partition(p, s->tree, &a, &b);
-    return {make(a, std::move(in)), make(b, std::move(out))};
+    return {make_inserted(a, std::move(in)), make_inserted(b, std::move(out))};
 }
 
 }  // namespace Core_set

@@ -102,7 +102,7 @@ Value fold(Funct* f, const Value& z, const Vec& a) {
     Value acc = z;
     for (size_t i = a.size(); i-- > 0;) {
         Value e = a[i];
-        acc = Valeur::app_2(f, e, acc);
+        acc = Valeur::app_2_owned(f, e, std::move(acc));
     }
     return acc;
 }
@@ -111,7 +111,7 @@ Value foldi(Funct* f, const Value& z, const Vec& a) {
     Value acc = z;
     for (size_t i = a.size(); i-- > 0;) {
         Value e = a[i];
-        acc = Valeur::app_3(f, Value::of_int(static_cast<int32_t>(i)), e, acc);
+        acc = Valeur::app_3_owned(f, Value::of_int(static_cast<int32_t>(i)), e, std::move(acc));
     }
     return acc;
 }

@@ -12,7 +12,9 @@
 //
 // The truth of a predicate's answer is taken with the builtin val2bool
 // (Auxfct::bool_from_val); functions of two and three arguments are applied
-// with Valeur::app_2 and app_3, whose errors they raise.
+// with Valeur::app_2 and app_3, whose errors they raise.  The folds give
+// their accumulator up to each call (app_2_owned, app_3_owned): it is read
+// no more, and a collection that nothing else holds may grow in place.
 #pragma once
 
 #include <string>

@@ -242,13 +242,15 @@ Value iterindexed_funct_gab(Funct* f, CollRecord* g) {
 
 Value fold_funct_any_gab(Funct* f, const Value& z, CollRecord* g) {
     T t = tree(g);
-    return C::fold_g([&](const Value& v, Value acc) { return Valeur::app_2(f, v, acc); }, t, z);
+    return C::fold_g([&](const Value& v, Value acc) { return Valeur::app_2_owned(f, v, std::move(acc)); }, t, z);
 }
 
 Value foldindexed_funct_any_gab(Funct* f, const Value& z, CollRecord* g) {
     T t = tree(g);
-    return C::fold_occurences_g(
-        [&](int32_t n, const Value& v, Value acc) { return Valeur::app_3(f, v, Value::of_int(n), acc); }, t, z);
+    auto step = [&](int32_t n, const Value& v, Value acc) {
+        return Valeur::app_3_owned(f, v, Value::of_int(n), std::move(acc));
+    };
+    return C::fold_occurences_g(step, t, z);
 }
 
 Value forall_funct_gab(Funct* f, CollRecord* g) {

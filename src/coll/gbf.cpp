@@ -252,7 +252,7 @@ Value exists_funct_gbf(Funct* f, CollRecord* g) {
 Value fold_funct_any_gbf(Funct* f, const Value& z, CollRecord* g) {
     Rc<Funct> keep(f);
     Value acc = z;
-    each_binding(g, [&](const Vec&, const Value& v) { acc = Valeur::app_2(f, v, acc); });
+    each_binding(g, [&](const Vec&, const Value& v) { acc = Valeur::app_2_owned(f, v, std::move(acc)); });
     return acc;
 }
 
@@ -260,7 +260,8 @@ Value foldindexed_funct_any_gbf(Funct* f, const Value& z, CollRecord* g) {
     Rc<Funct> keep(f);
     const Presentation* p = field(g).p;
     Value acc = z;
-    each_binding(g, [&](const Vec& k, const Value& v) { acc = Valeur::app_3(f, position(k, p), v, acc); });
+    auto step = [&](const Vec& k, const Value& v) { acc = Valeur::app_3_owned(f, position(k, p), v, std::move(acc)); };
+    each_binding(g, step);
     return acc;
 }
 

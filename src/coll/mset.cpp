@@ -38,7 +38,7 @@ bool holds(Funct* f, const Value& x) { return Auxfct::bool_from_val(f->call(x));
 // A set typed t of the values, inserted in order.
 template <class Range>
 Contents of_values(const Range& values, Contents acc = C::empty()) {
-    for (const Value& v : values) acc = C::add(v, acc);
+    for (const Value& v : values) acc = C::add(v, std::move(acc));
     return acc;
 }
 
@@ -59,7 +59,7 @@ Value extension_set(const std::vector<Value>& couples) {
             throw Global::Erreur("Internal Error: extension: add_elem in extension_set");
         const std::vector<Value>& pair = Valeur::to_seqarr(c);
         if (pair.size() < 2) throw Global::Erreur("Internal Error: extension: add_elem in extension_set");
-        acc = C::add(pair[1], acc);
+        acc = C::add(pair[1], std::move(acc));
     }
     return make(acc);
 }
@@ -67,6 +67,26 @@ Value extension_set(const std::vector<Value>& couples) {
 // ---- construction and conversion ----
 
 Value cons_any_set(const Value& x, CollRecord* s) { return same_or_new(s, C::add(x, contents(s))); }
+
+namespace {
+
+// cons of a set given up (a fold's accumulator): a record that is the set
+// value's alone takes the new contents itself, and contents that are the
+// record's alone take x in place; the set value is the answer.
+Value cons_any_set_owned(Value* a) {
+    CollRecord* s = a[1].as_coll();
+    if (s->rc != 1) return cons_any_set(a[0], s);
+    Rc<Payload>& held = s->contents;
+    if (held->rc == 1) {
+        C::add_here(a[0], static_cast<C::SetContents&>(*held));
+    } else {
+        Contents c = C::add(a[0], contents(s));
+        held = Rc<Payload>(c.get());
+    }
+    return std::move(a[1]);
+}
+
+}  // namespace
 
 Value join_set_set(CollRecord* a, CollRecord* b) {
     Type::TypeDescriptor* t = Type::commontype(a->coll_type, b->coll_type);
@@ -100,7 +120,7 @@ Value diff_set_any(CollRecord* s, const Value& x) { return same_or_new(s, C::rem
 Value iota_int_set(int32_t k, CollRecord* s) {
     if (k < 0) throw Global::Erreur("iota_set with a negative argument");
     Contents acc = contents(s);
-    for (int32_t i = 0; i < k; ++i) acc = C::add(Value::of_int(i), acc);
+    for (int32_t i = 0; i < k; ++i) acc = C::add(Value::of_int(i), std::move(acc));
     return same_or_new(s, acc);
 }
 
@@ -134,7 +154,7 @@ Value shape_set(CollRecord* s) {
             return Valeur::raise_error("shape (set) : argument is not of the same size of the original");
         // From the last index down: of equal elements the last one is kept.
         Contents acc = C::empty();
-        for (size_t i = e.size(); i-- > 0;) acc = C::add(e[i], acc);
+        for (size_t i = e.size(); i-- > 0;) acc = C::add(e[i], std::move(acc));
         return make(acc, t);
     });
 }
@@ -203,7 +223,8 @@ Value map_funct_set(Funct* f, CollRecord* s) {
     Contents c = contents(s);
     // From the greatest element down: of equal images the first one made
     // is kept.
-    Contents acc = Tree::fold(c->tree, C::empty(), [&](const N& e, Contents a) { return C::add(f->call(e.k), a); });
+    Contents acc =
+        Tree::fold(c->tree, C::empty(), [&](const N& e, Contents a) { return C::add(f->call(e.k), std::move(a)); });
     return typed_as(s, acc);
 }
 
@@ -211,7 +232,7 @@ Value mapindexed_funct_set(Funct* f, CollRecord* s) {
     Contents c = contents(s);
     Contents acc = C::empty();
     int32_t i = 0;
-    Tree::iter(c->tree, [&](const N& e) { acc = C::add(Valeur::app_2(f, Value::of_int(i++), e.k), acc); });
+    Tree::iter(c->tree, [&](const N& e) { acc = C::add(Valeur::app_2(f, Value::of_int(i++), e.k), std::move(acc)); });
     return typed_as(s, acc);
 }
 
@@ -230,13 +251,15 @@ Value iterindexed_funct_set(Funct* f, CollRecord* s) {
 
 Value fold_funct_any_set(Funct* f, const Value& z, CollRecord* s) {
     Contents c = contents(s);
-    return Tree::fold(c->tree, z, [&](const N& e, Value acc) { return Valeur::app_2(f, e.k, acc); });
+    return Tree::fold(c->tree, z, [&](const N& e, Value acc) { return Valeur::app_2_owned(f, e.k, std::move(acc)); });
 }
 
 Value foldindexed_funct_any_set(Funct* f, const Value& z, CollRecord* s) {
     Contents c = contents(s);
     int32_t i = C::cardinal(*c);
-    return Tree::fold(c->tree, z, [&](const N& e, Value acc) { return Valeur::app_3(f, Value::of_int(--i), e.k, acc); });
+    return Tree::fold(c->tree, z, [&](const N& e, Value acc) {
+        return Valeur::app_3_owned(f, Value::of_int(--i), e.k, std::move(acc));
+    });
 }
 
 Value forall_funct_set(Funct* f, CollRecord* s) {
@@ -267,13 +290,13 @@ Value partition_int_set(int32_t k, CollRecord* s) {
     Contents chunks = C::empty();
     for (;;) {
         if (k >= rest->cardinal) {
-            chunks = C::add(typed_as(s, rest), chunks);
+            chunks = C::add(typed_as(s, rest), std::move(chunks));
             break;
         }
         // The first k elements the pre-order offers.
         int32_t offered = 0;
         auto [first, others] = C::partition([&](const Value&) { return ++offered <= k; }, rest);
-        chunks = C::add(typed_as(s, first), chunks);
+        chunks = C::add(typed_as(s, first), std::move(chunks));
         rest = others;
     }
     return typed_as(s, chunks);
@@ -285,7 +308,7 @@ Value partitioneq_funct_set(Funct* f, CollRecord* s) {
     auto eq = [f](const Value& r) { return f->call(r); };
     Tree::iter(c->tree, [&](const N& e) { Auxfct::update_equivalence(eq, e.k, classes); });
     Contents parts = C::empty();
-    for (const Auxfct::EquivClass& k : classes) parts = C::add(typed_as(s, of_values(k.members)), parts);
+    for (const Auxfct::EquivClass& k : classes) parts = C::add(typed_as(s, of_values(k.members)), std::move(parts));
     return typed_as(s, parts);
 }
 
@@ -293,7 +316,7 @@ Value flatten_set(CollRecord* s) {
     Contents c = contents(s);
     Contents acc = Tree::fold(c->tree, C::empty(), [](const N& e, Contents a) {
         if (Valeur::is_set(e.k)) return C::union_(contents(e.k.as_coll()), a);
-        return C::add(e.k, a);
+        return C::add(e.k, std::move(a));
     });
     return typed_as(s, acc);
 }
@@ -318,7 +341,7 @@ std::vector<Dispatch::Def> kind_cases() {
 void register_implementations() {
     namespace P = Dispatch::P;
     // construction and conversion
-    VYR_REGISTER(cons_any_set, P::Any, P::Set);
+    VYR_REGISTER_OWNED(cons_any_set, cons_any_set_owned, P::Any, P::Set);
     VYR_REGISTER(join_set_set, P::Set, P::Set);
     VYR_REGISTER(join_any_set, P::Any, P::Set);
     VYR_REGISTER(join_set_any, P::Set, P::Any);

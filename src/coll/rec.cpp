@@ -246,13 +246,13 @@ Value iterindexed_funct_rec(Funct* f, CollRecord* r) {
 Value fold_funct_any_rec(Funct* f, const Value& z, CollRecord* r) {
     Rc<Funct> keep(f);
     T t = tree(r);
-    return Tree::fold(t, z, [&](const N& n, Value acc) { return Valeur::app_2(f, n.p, acc); });
+    return Tree::fold(t, z, [&](const N& n, Value acc) { return Valeur::app_2_owned(f, n.p, std::move(acc)); });
 }
 
 Value foldindexed_funct_any_rec(Funct* f, const Value& z, CollRecord* r) {
     Rc<Funct> keep(f);
     T t = tree(r);
-    return Tree::fold(t, z, [&](const N& n, Value acc) { return Valeur::app_3(f, n.k, n.p, acc); });
+    return Tree::fold(t, z, [&](const N& n, Value acc) { return Valeur::app_3_owned(f, n.k, n.p, std::move(acc)); });
 }
 
 Value forall_funct_rec(Funct* f, CollRecord* r) {

@@ -14,9 +14,10 @@
 // the rule objects taken by the operations below.
 //
 // Guarantees:
-//   - Persistence.  Nodes are immutable and shared; every operation returns
-//     a new tree sharing every untouched subtree with its arguments, and
-//     hands back the very tree it was given when nothing changes.
+//   - Persistence.  Nodes that anything else may see are never changed;
+//     every operation returns a new tree sharing every untouched subtree
+//     with its arguments, and hands back the very tree it was given when
+//     nothing changes.
 //   - Shapes.  The shapes are observable (the pre-order of for_all, exists,
 //     filter and partition, which of two equal keys survives a union, and
 //     the structural order, which compares nodes field by field), so every
@@ -26,6 +27,12 @@
 //     root is checked), merge serves removals and concat arbitrary heights.
 //     Deeper nodes of the results of removal, merge, join and the set
 //     algebra may differ by more than 2; the order invariant always holds.
+//   - Updates in place.  A tree reached through references that are all the
+//     only ones (a root held once, by a holder that gives it up, and then
+//     nodes counted once each) can be changed in place by add_here, which
+//     builds exactly the tree add builds, shape included, reusing the nodes
+//     nobody else sees.  Below the first shared node it copies the path as
+//     add does, so every other holder keeps its tree.
 //   - No undefined behaviour from the order.  The value order is not a
 //     strict weak ordering (two functions compare 1 both ways; int, float
 //     and bint can form a cycle); the trees only act on its answers, so an
@@ -150,6 +157,42 @@ struct Tree {
     static T add(const Value& x, const P& fresh, const T& t, Hit& hit);
     template <class Hit>
     static T remove(const Value& x, const T& t, Hit& hit);
+
+    // ---- insertion in place ----
+    //
+    // add_here(x, fresh, slot, rule, within) puts in slot what add(x, fresh,
+    // slot, hit) gives, for a slot whose tree is its holder's alone: the
+    // nodes of the path whose count is one are rebuilt in place (bal's
+    // rotations included), the others copied as add copies them.
+    // Comparisons all come before the first change, so an order that
+    // throws leaves the tree as it was.  within says that every node of the
+    // tree is within tolerance, as in every tree built by insertions alone
+    // (insertion keeps it so): above a node whose height the insertion
+    // leaves as it was, bal then rebuilds every node as it stands, and the
+    // walk back up stops there.  The rule gives the hits:
+    //   T hit(const T& node)      at a shared node with a key equal to x:
+    //                             the subtree replacing it, as add's hit;
+    //   Step hit_here(T& slot)    at a node of count one: changes it in
+    //                             place (or replaces it in its slot);
+    //   bool voided() const       after hit: whether the whole insertion
+    //                             is to change nothing (a set's element
+    //                             already there), and hit_here answers Void
+    //                             for the same.
+    // The answer: Changed, Settled (changed, the slot's height as it was,
+    // within given), Same (the slot holds the very tree it held), or Void
+    // (a hit voided the insertion; nothing was changed).
+    enum class Step : uint8_t { Same, Changed, Settled, Void };
+    template <class Rule>
+    static Step add_here(const Value& x, const P& fresh, T& slot, Rule& rule, bool within);
+    // Whether the node in slot is counted once, so that its holder may
+    // change it (an immortal node never is).
+    static bool alone(const T& t) { return t && t->rc == 1; }
+    // The node in slot made its holder's own, to be changed: itself when it
+    // is counted once, else a copy put in its place.
+    static N& own(T& slot) {
+        if (slot->rc != 1) slot = node(slot->l, slot->k, slot->p, slot->r, slot->h);
+        return const_cast<N&>(*slot);
+    }
     // The usual removal hit: the node's subtrees merged.
     static T drop(const T& n) { return merge(n->l, n->r); }
 
@@ -247,6 +290,13 @@ private:
         if (l == t->l && r == t->r && balanced(*t)) return t;
         return bal(l, t->k, t->p, r);
     }
+    static void reheight(N& n) {
+        int hl = height(n.l), hr = height(n.r);
+        n.h = (hl >= hr ? hl : hr) + 1;
+    }
+    // slot = bal(l, k, r) of its node, which is counted once, reusing the
+    // nodes of the rotation that are counted once.
+    static void bal_here(T& slot);
 };
 
 using SetTree = Tree<SetTag>;
@@ -271,6 +321,9 @@ typename Tree<To>::T convert(const typename Tree<From>::T& t, F&& f) {
 template <class Tag>
 struct TreeContents final : Payload {
     typename Tree<Tag>::T tree;
+    // Known that every node of the tree is within tolerance (add_here's
+    // within); no part of the value.
+    bool within_tolerance = false;
     explicit TreeContents(typename Tree<Tag>::T t) : tree(std::move(t)) {}
     int structural_compare(const Payload& other) const override {
         return Tree<Tag>::structural_compare(tree, static_cast<const TreeContents&>(other).tree);

@@ -153,6 +153,125 @@ auto Tree<Tag>::remove(const Value& x, const T& t, Hit& hit) -> T {
     return rebuild(t->l, t, remove(x, t->r, hit));
 }
 
+// add_here: add's steps, the path's nodes of count one rebuilt where they
+// stand.  A node counted once whose holder is counted once is seen by
+// nothing else, so only the slots of the path are touched.  The descent
+// goes down such nodes, comparing, to the slot where add would stop or
+// meet a shared node; every change is made after it, on the way back up.
+template <class Tag>
+template <class Rule>
+auto Tree<Tag>::add_here(const Value& x, const P& fresh, T& root, Rule& rule, bool within) -> Step {
+    T* small[48];
+    std::vector<T*> big;
+    size_t depth = 0;
+    T* slot = &root;
+    bool hit = false;
+    while (alone(*slot)) {
+        N& n = const_cast<N&>(**slot);
+        int c = cmp(x, n.k);
+        if (c == 0) {
+            hit = true;
+            break;
+        }
+        if (depth < std::size(small)) small[depth] = slot;
+        else big.push_back(slot);
+        ++depth;
+        slot = c < 0 ? &n.l : &n.r;
+    }
+    int h0 = height(*slot);
+    Step s;
+    if (hit) {
+        s = rule.hit_here(*slot);
+    } else {
+        auto shared_hit = [&](const T& n) { return rule.hit(n); };
+        T t = add(x, fresh, *slot, shared_hit);
+        if (rule.voided()) return Step::Void;
+        s = t == *slot ? Step::Same : Step::Changed;
+        *slot = std::move(t);
+    }
+    if (s == Step::Void) return s;
+    for (;;) {
+        if (s == Step::Changed && within && height(*slot) == h0) return Step::Settled;
+        if (depth == 0) return s;
+        --depth;
+        slot = depth < std::size(small) ? small[depth] : big.back();
+        if (depth >= std::size(small)) big.pop_back();
+        // add's rebuild: the node itself when nothing below changed and it
+        // is within tolerance, bal over its subtrees otherwise.
+        if (s == Step::Same && balanced(**slot)) continue;
+        h0 = (*slot)->h;
+        bal_here(*slot);
+        s = Step::Changed;
+    }
+}
+
+// bal's three cases, the nodes they create taken from the old ones: the
+// node of the slot becomes the lower node on its own side, the rotated
+// child (and grandchild) the others, each given its height as create
+// gives it.
+template <class Tag>
+void Tree<Tag>::bal_here(T& slot) {
+    N& n = const_cast<N&>(*slot);
+    int hl = height(n.l), hr = height(n.r);
+    if (hl > hr + 2) {
+        if (!n.l) invalid(Tag::bal_failure);
+        N& L = own(n.l);
+        if (height(L.l) >= height(L.r)) {
+            // create(ll, lk, create(lr, k, r))
+            T top = std::move(n.l);
+            n.l = std::move(L.r);
+            reheight(n);
+            L.r = std::move(slot);
+            reheight(L);
+            slot = std::move(top);
+            return;
+        }
+        if (!L.r) invalid(Tag::bal_failure);
+        N& LR = own(L.r);
+        // create(create(ll, lk, lrl), lrk, create(lrr, k, r))
+        T top = std::move(L.r);
+        T left = std::move(n.l);
+        L.r = std::move(LR.l);
+        reheight(L);
+        n.l = std::move(LR.r);
+        reheight(n);
+        LR.l = std::move(left);
+        LR.r = std::move(slot);
+        reheight(LR);
+        slot = std::move(top);
+        return;
+    }
+    if (hr > hl + 2) {
+        if (!n.r) invalid(Tag::bal_failure);
+        N& R = own(n.r);
+        if (height(R.r) >= height(R.l)) {
+            // create(create(l, k, rl), rk, rr)
+            T top = std::move(n.r);
+            n.r = std::move(R.l);
+            reheight(n);
+            R.l = std::move(slot);
+            reheight(R);
+            slot = std::move(top);
+            return;
+        }
+        if (!R.l) invalid(Tag::bal_failure);
+        N& RL = own(R.l);
+        // create(create(l, k, rll), rlk, create(rlr, rk, rr))
+        T top = std::move(R.l);
+        T right = std::move(n.r);
+        R.l = std::move(RL.r);
+        reheight(R);
+        n.r = std::move(RL.l);
+        reheight(n);
+        RL.r = std::move(right);
+        RL.l = std::move(slot);
+        reheight(RL);
+        slot = std::move(top);
+        return;
+    }
+    n.h = (hl >= hr ? hl : hr) + 1;
+}
+
 // union(s1, s2): the taller tree's root (s1's at equal heights) splits the
 // other tree; a one-node tree is inserted into the other instead.
 template <class Tag>

@@ -815,7 +815,7 @@ Value fold_funct_any_int(Funct* f, const Value& acc, int32_t n) {
     for (int32_t i = 1; i <= n; ++i) {
         // A builtin as f never reaches the evaluator's own polls.
         Global::poll_interrupt();
-        a = Valeur::app_2(f, Value::of_int(i), a);
+        a = Valeur::app_2_owned(f, Value::of_int(i), std::move(a));
     }
     return a;
 }

@@ -66,6 +66,12 @@ Value Funct::call_then(const Value& x, const Value& y) {
     return r.as_funct()->call(y);
 }
 
+// The callee borrows what it is given up; the caller destroys it after.
+Value Funct::call_owned(Value&& x) { return call(x); }
+Value Funct::call_then_owned(Value&& x, Value&& y) { return call_then(x, y); }
+Value Funct::call_full_owned(Value* args) { return call_full(args); }
+Value Funct::apply_n_owned(Value* xs, int n) { return apply_n(xs, n); }
+
 int ValueArray::structural_compare(const Payload& other) const {
     const auto& a = elems;
     const auto& b = static_cast<const ValueArray&>(other).elems;
@@ -267,6 +273,23 @@ Value app_3(Funct* h, const Value& a, const Value& b, const Value& c) {
     Value r = app_2(h, a, b);
     if (!r.is_funct()) throw Global::Erreur("function of three arguments is required");
     return r.as_funct()->call(c);
+}
+
+Value app_2_owned(Funct* h, const Value& a, Value&& b) {
+    if (h->inert_on(a)) return h->call_then_owned(Value(a), std::move(b));
+    Value r = h->call(a);
+    if (!r.is_funct()) throw Global::Erreur("function of two arguments is required");
+    return r.as_funct()->call_owned(std::move(b));
+}
+
+Value app_3_owned(Funct* h, const Value& a, const Value& b, Value&& c) {
+    if (h->arity() == 3) {
+        Value args[3] = {a, b, std::move(c)};
+        return h->call_full_owned(args);
+    }
+    Value r = app_2(h, a, b);
+    if (!r.is_funct()) throw Global::Erreur("function of three arguments is required");
+    return r.as_funct()->call_owned(std::move(c));
 }
 
 namespace detail {

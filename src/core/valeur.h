@@ -25,6 +25,23 @@
 // alive for the call.  Hold the Value of f, not only its Funct*, across a
 // call that may drop the last other reference (a slot the call reassigns).
 //
+// Arguments given up.  A caller that reads an argument no more after the
+// call (a fold's accumulator, a value computed for the call alone) may give
+// it up through the _owned twins of the entries (call_owned, call_then_owned,
+// call_full_owned, apply_n_owned; Valeur::app_2_owned, app_3_owned).  The
+// callee may then take it over: move it on, or, where its reference is the
+// only one (the count of the value's object, and of everything inside that
+// it changes, is one), change it in place instead of copying it, which is
+// what makes `x :: acc` in a fold add to the accumulator's tree where it
+// stands.  What the callee does not take stays the caller's to destroy.  A
+// value given up is never one that anything reads again without holding
+// its own counted reference: the twins hand on an argument only at its
+// last use, after every other use of it has been made, and a borrowed
+// argument (a const reference) is never given up.  The twins default to
+// the borrowing entries; the evaluator's application nodes, the
+// combinators that pass an argument through and the builtins' function
+// values override them.
+//
 // Saturated calls build no partial application.  A function that takes
 // both arguments at once without anything observable in between says so
 // with inert_on(x): applying it to x alone prints, writes, reads and raises
@@ -174,6 +191,14 @@ struct Funct : RcObj {
     // what applying the arguments one at a time gives, computed without
     // the intermediate functions where the function knows how.
     virtual Value apply_n(const Value* xs, int n);
+
+    // The entries for arguments the caller gives up (see the top of this
+    // file): what the entries above give, the callee free to take over
+    // x, y and xs[0 .. n - 1].
+    virtual Value call_owned(Value&& x);
+    virtual Value call_then_owned(Value&& x, Value&& y);
+    virtual Value call_full_owned(Value* args);
+    virtual Value apply_n_owned(Value* xs, int n);
 };
 
 // The payload of collections: the kind's own structure and its type.
@@ -382,6 +407,9 @@ template <class F> Value fun_5(F f);
 template <class F> Value fun_6(F f);
 Value app_2(Funct* h, const Value& a, const Value& b);
 Value app_3(Funct* h, const Value& a, const Value& b, const Value& c);
+// The same applications giving up the last argument (a fold's accumulator).
+Value app_2_owned(Funct* h, const Value& a, Value&& b);
+Value app_3_owned(Funct* h, const Value& a, const Value& b, Value&& c);
 
 // The error path: reports msg and raises Global::Erreur, or hands it to
 // the current error handler and returns the handler's result.

@@ -84,6 +84,12 @@ struct If1 final : Funct {
         if (truth(c.as_funct()->call(x))) return t.as_funct()->call(x);
         return e.as_funct()->call(x);
     }
+    // The branch taken is x's last use.
+    Value call_owned(Value&& x) override {
+        guard();
+        if (truth(c.as_funct()->call(x))) return t.as_funct()->call_owned(std::move(x));
+        return e.as_funct()->call_owned(std::move(x));
+    }
 };
 
 // A conditional of level L collects all its arguments before it acts, so
@@ -129,9 +135,51 @@ struct IfNode final : Funct {
         return r;
     }
 
+    // run() for arguments given up: the condition reads them, the branch
+    // taken is their last use.
+    Value run_owned(Value* xs) const {
+        guard();
+        if (level == 1) {
+            if (truth(c.as_funct()->call(xs[0]))) return t.as_funct()->call_owned(std::move(xs[0]));
+            return e.as_funct()->call_owned(std::move(xs[0]));
+        }
+        if (level == 2) {
+            if (truth(two(c, c_at_once, xs, "gcode_if_aux:aaa")))
+                return two_owned(t, t_at_once, xs, "gcode_if_aux:bbb");
+            return two_owned(e, e_at_once, xs, "gcode_if_aux:ccc");
+        }
+        if (truth(all(c, c_at_once, xs))) return all_owned(t, t_at_once, xs);
+        return all_owned(e, e_at_once, xs);
+    }
+    static Value two_owned(const Value& f, bool at_once, Value* xs, const char* label) {
+        if (at_once) return f.as_funct()->apply_n_owned(xs, 2);
+        Value f1 = f.as_funct()->call_owned(std::move(xs[0]));
+        return Kombinator::apply_at_owned(f1, std::move(xs[1]), label);
+    }
+    Value all_owned(const Value& f, bool at_once, Value* xs) const {
+        if (at_once) return f.as_funct()->apply_n_owned(xs, level);
+        Value r = f.as_funct()->call_owned(std::move(xs[0]));
+        for (int i = 1; i < level; ++i) r = need_funct(r)->call_owned(std::move(xs[i]));
+        return r;
+    }
+
     Value call(const Value& x) override;
     int arity() const override { return level; }
     Value call_full(const Value* xs) override { return run(xs); }
+    Value call_owned(Value&& x) override {
+        if (level == 1) return run_owned(&x);
+        return call(x);
+    }
+    Value call_then_owned(Value&& x, Value&& y) override {
+        if (level != 2) return call_then(x, y);
+        Value xs[2] = {std::move(x), std::move(y)};
+        return run_owned(xs);
+    }
+    Value call_full_owned(Value* xs) override { return run_owned(xs); }
+    Value apply_n_owned(Value* xs, int n) override {
+        if (n == level) return run_owned(xs);
+        return apply_n(xs, n);
+    }
     bool inert_on(const Value&) const override { return level >= 2; }
     bool inert_prefix(int k) const override { return k < level; }
     Value apply_n(const Value* xs, int n) override;
@@ -179,7 +227,6 @@ using VarRead = Kombinator::SlotRead;
 
 // ---------------------------------------------------- variable applications
 
-using Kombinator::apply_content;
 using Kombinator::apply_read_content;
 
 Value make_varapp(int slot, int level, Values us);
@@ -190,22 +237,37 @@ bool all_functions(const Values& us) {
     return true;
 }
 
+// Arguments a node was given up and its argument functions have read: the
+// node drops them once the last argument is computed, so that what it
+// hands on is counted once more only where something else still holds it.
+inline void drop(Value& v) { v = Value(); }
+inline void drop(Value* xs, int n) {
+    for (int i = 0; i < n; ++i) xs[i] = Value();
+}
+
 // Level 1, one argument: content (u1 x), the slot read when x arrives.
 struct VarApp1_1 final : Funct {
     int slot;
     Value u1;
     VarApp1_1(int s, Value u) : slot(s), u1(std::move(u)) {}
-    Value call(const Value& x) override {
+    Value call(const Value& x) override { return run(x, Kombinator::NothingToDrop{}); }
+    Value call_owned(Value&& x) override {
+        return run(x, [&] { drop(x); });
+    }
+    template <class Done>
+    Value run(const Value& x, Done&& done) {
         guard();
         Value content = read_slot(slot);  // keeps the function alive if the call reassigns the slot
         if (content.is_funct() && u1.is_funct()) {
             Value a = u1.as_funct()->call(x);
-            return content.as_funct()->call(a);
+            done();
+            return content.as_funct()->call_owned(std::move(a));
         }
         Value f = to_fn(content, "gcode:apply:5");
         Value u = to_fn(u1, "gcode:apply:6");
         Value a = u.as_funct()->call(x);
-        return f.as_funct()->call(a);
+        done();
+        return f.as_funct()->call_owned(std::move(a));
     }
 };
 
@@ -214,18 +276,25 @@ struct VarApp1_2 final : Funct {
     int slot;
     Value u1, u2;
     VarApp1_2(int s, Value a, Value b) : slot(s), u1(std::move(a)), u2(std::move(b)) {}
-    Value call(const Value& x) override {
+    Value call(const Value& x) override { return run(x, Kombinator::NothingToDrop{}); }
+    Value call_owned(Value&& x) override {
+        return run(x, [&] { drop(x); });
+    }
+    template <class Done>
+    Value run(const Value& x, Done&& done) {
         guard();
         Value content = read_slot(slot);
         if (u1.is_funct() && u2.is_funct()) {
             Funct* g[2] = {u1.as_funct(), u2.as_funct()};
-            return apply_read_content(content, 2, [&](size_t i) { return g[i]->call(x); });
+            auto arg = [&](size_t i) { return g[i]->call(x); };
+            return apply_read_content(content, 2, arg, done);
         }
         Value f = to_fn(content, "gcode:apply:7");
         Value g1 = to_fn(u1, "gcode:apply:8");
         Value g2 = to_fn(u2, "gcode:apply:9");
         Funct* g[2] = {g1.as_funct(), g2.as_funct()};
-        return apply_read_content(f, 2, [&](size_t i) { return g[i]->call(x); });
+        auto arg = [&](size_t i) { return g[i]->call(x); };
+        return apply_read_content(f, 2, arg, done);
     }
 };
 
@@ -234,10 +303,16 @@ struct VarApp1 final : Funct {
     int slot;
     Values us;
     VarApp1(int s, Values v) : slot(s), us(std::move(v)) {}
-    Value call(const Value& x) override {
+    Value call(const Value& x) override { return run(x, Kombinator::NothingToDrop{}); }
+    Value call_owned(Value&& x) override {
+        return run(x, [&] { drop(x); });
+    }
+    template <class Done>
+    Value run(const Value& x, Done&& done) {
         guard();
         Value content = read_slot(slot);
-        return apply_read_content(content, us.size(), [&](size_t i) { return apply_at(us[i], x, "apply"); });
+        auto arg = [&](size_t i) { return apply_at(us[i], x, "apply"); };
+        return apply_read_content(content, us.size(), arg, done);
     }
 };
 
@@ -277,14 +352,31 @@ struct VarAppN final : Funct {
     Value apply_n(const Value* xs, int n) override {
         if (n == 1) return call(xs[0]);
         guard();
-        if (n < level) {
-            Values ws;
-            ws.reserve(us.size());
-            for (const Value& u : us) ws.push_back(u.as_funct()->apply_n(xs, n));
-            return make_varapp(slot, level - n, std::move(ws));
-        }
+        if (n < level) return partial(xs, n);
         Value content = read_slot(slot);
         return apply_read_content(content, us.size(), [&](size_t i) { return us[i].as_funct()->apply_n(xs, n); });
+    }
+    Value partial(const Value* xs, int n) const {
+        Values ws;
+        ws.reserve(us.size());
+        for (const Value& u : us) ws.push_back(u.as_funct()->apply_n(xs, n));
+        return make_varapp(slot, level - n, std::move(ws));
+    }
+    // Every argument function reads all of xs; they are dropped after the
+    // last one has.
+    Value apply_n_owned(Value* xs, int n) override {
+        if (n == 1) return call(xs[0]);
+        guard();
+        if (n < level) return partial(xs, n);
+        Value content = read_slot(slot);
+        auto arg = [&](size_t i) { return us[i].as_funct()->apply_n(xs, n); };
+        return apply_read_content(content, us.size(), arg, [&] { drop(xs, n); });
+    }
+    Value call_full_owned(Value* xs) override { return at_once ? apply_n_owned(xs, level) : call(xs[0]); }
+    Value call_then_owned(Value&& x, Value&& y) override {
+        if (arity() != 2) return call_then(x, y);
+        Value xs[2] = {std::move(x), std::move(y)};
+        return apply_n_owned(xs, 2);
     }
 };
 
@@ -445,8 +537,8 @@ Value right_chain(const Code* c, const Chain& ch) {
     if (still_holds(content, ch)) return ch.fold(xs);
     Value acc = std::move(xs.back());
     for (size_t i = xs.size() - 1; i-- > 0;) {
-        Value a[2] = {std::move(xs[i]), acc};
-        acc = apply_content(content, a, 2);
+        Value a[2] = {std::move(xs[i]), std::move(acc)};
+        acc = Kombinator::apply_content_owned(content, a, 2);
     }
     return acc;
 }
@@ -466,7 +558,7 @@ Value left_chain(const Code* c, const Chain& ch) {
             ch.step(acc, x);
         } else {
             Value a[2] = {std::move(acc), std::move(x)};
-            acc = apply_content(content, a, 2);
+            acc = Kombinator::apply_content_owned(content, a, 2);
         }
     }
     return acc;
@@ -559,7 +651,7 @@ Value gcode_cupl(const CodeP& c) {
             Values us = gcode_all(c->args);
             if (level == 0) {
                 Value content = read_slot(c->slot);
-                return apply_content(content, us.data(), us.size());
+                return Kombinator::apply_content_owned(content, us.data(), us.size());
             }
             return make_varapp(c->slot, level, std::move(us));
         }
@@ -592,7 +684,7 @@ Value gcode(const CodeP& c) {
             if (Global::trace_opt) trace_node("++ gcode: apply: ", c);
             Value f = gcode(c->f);
             Value a = gcode(c->a);
-            return apply_at(f, a, "gcode: App");
+            return Kombinator::apply_at_owned(f, std::move(a), "gcode: App");
         }
         case CodeKind::GlobalName:
             switch (c->builtin) {

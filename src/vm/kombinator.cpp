@@ -591,6 +591,16 @@ Value apply_content(const Value& content, const Value* a, size_t n) {
     return r;
 }
 
+Value apply_content_owned(const Value& content, Value* a, size_t n) {
+    if (n == 1) return apply_at_owned(content, std::move(a[0]), "gcode:apply:2");
+    Value f = to_fn(content, n == 2 ? "gcode:apply:1" : "gcode:apply:4");
+    Funct* fn = f.as_funct();
+    if (fn->arity() == static_cast<int>(n)) return fn->call_full_owned(a);
+    Value r = fn->call_owned(std::move(a[0]));
+    for (size_t i = 1; i < n; ++i) r = apply_at_owned(r, std::move(a[i]), n == 2 ? "gcode:apply:3" : "iterapp");
+    return r;
+}
+
 Value to_fn_slow(const Value& v, const char* label) { return Value::funct(Printer::pf(label, v)); }
 
 void init() {

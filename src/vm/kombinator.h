@@ -75,6 +75,12 @@ inline Value apply_at(const Value& f, const Value& x, const char* label) {
     Value g = to_fn_slow(f, label);
     return g.as_funct()->call(x);
 }
+// The same, x given up to the call.
+inline Value apply_at_owned(const Value& f, Value&& x, const char* label) {
+    if (f.is_funct()) return f.as_funct()->call_owned(std::move(x));
+    Value g = to_fn_slow(f, label);
+    return g.as_funct()->call_owned(std::move(x));
+}
 
 // A read of a global variable by a function of `remaining` more arguments:
 // it ignores them and reads the slot when the last arrives.  The evaluator
@@ -121,18 +127,31 @@ private:
 // The content of a variable applied to argument values one at a time, with
 // the labels of a level-0 application.
 Value apply_content(const Value& content, const Value* a, size_t n);
+// The same for arguments given up to the application.
+Value apply_content_owned(const Value& content, Value* a, size_t n);
+
+struct NothingToDrop {
+    void operator()() const {}
+};
 
 // The last step of a variable application of level 1 or more, once the
 // slot is read: arg(i) computes argument i (the i-th argument function
 // applied to what it still takes), each when the application needs it.
 // The direct code of rules (src/vm/rule_code.h) applies variables through
 // it too, so that both keep one order and one set of errors.
-template <class Arg>
-Value apply_read_content(const Value& content, size_t n, Arg&& arg) {
+//
+// The arguments computed are the application's alone, so they are given
+// up to it.  done() runs as soon as the last one is computed: a caller
+// whose argument functions read values it was itself given up drops them
+// there, so that the arguments reach the application counted as often as
+// something still holds them, and no more.
+template <class Arg, class Done = NothingToDrop>
+Value apply_read_content(const Value& content, size_t n, Arg&& arg, Done&& done = {}) {
     if (n == 1) {
         Value f = to_fn(content, "gcode:apply:5");
         Value a = arg(0);
-        return f.as_funct()->call(a);
+        done();
+        return f.as_funct()->call_owned(std::move(a));
     }
     if (n == 2) {
         Value f = to_fn(content, "gcode:apply:7");
@@ -142,15 +161,18 @@ Value apply_read_content(const Value& content, size_t n, Arg&& arg) {
             // Applying fn to a1 can be neither seen nor fail, so the second
             // argument may be computed first and both given at once.
             Value a2 = arg(1);
-            return fn->call_then(a1, a2);
+            done();
+            return fn->call_then_owned(std::move(a1), std::move(a2));
         }
-        Value r = to_fn(fn->call(a1), "gcode:apply:10");
+        Value r = to_fn(fn->call_owned(std::move(a1)), "gcode:apply:10");
         Value a2 = arg(1);
-        return r.as_funct()->call(a2);
+        done();
+        return r.as_funct()->call_owned(std::move(a2));
     }
     ArgBuffer args(n);
     for (size_t i = 0; i < n; ++i) args[i] = arg(i);
-    return apply_content(content, args.data(), n);
+    done();
+    return apply_content_owned(content, args.data(), n);
 }
 
 // Whether f computes (content of slot) op n on the slot it is given, built

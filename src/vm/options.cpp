@@ -159,11 +159,12 @@ struct LoopRunner final : Funct {
             // A count of 2^30 applications of a function that evaluates
             // nothing interruptible must still answer Ctrl-C.
             Global::poll_interrupt();
-            if (i > 1) v = interlude.as_funct()->call(v);
+            // Each result is read by the next call alone.
+            if (i > 1) v = interlude.as_funct()->call_owned(std::move(v));
             set_iteration(i);
-            v = g->call(v);
+            v = g->call_owned(std::move(v));
         }
-        return postlude.as_funct()->call(v);
+        return postlude.as_funct()->call_owned(std::move(v));
     }
 
     Value iterate_to_fixpoint() const {

@@ -1,0 +1,214 @@
+// Insertions in place into the value trees of sets and bags: the tree built
+// where it stands is the tree insertion by copy builds, shape and heights
+// included, and no other holder of a node ever sees it change.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "coll/core_bag.h"
+#include "coll/core_set.h"
+#include "coll/vtree.h"
+
+#include "coll_tree_test_support.h"
+
+namespace {
+
+using InPlaceTest = Coll_tree_test::Test;
+using Coll_tree_test::I;
+
+// Stored heights right and within 2 at every node.
+template <class Tag>
+bool within_everywhere(const typename Vtree::Tree<Tag>::T& t, int& h) {
+    if (!t) {
+        h = 0;
+        return true;
+    }
+    int hl, hr;
+    if (!within_everywhere<Tag>(t->l, hl) || !within_everywhere<Tag>(t->r, hr)) return false;
+    h = (hl > hr ? hl : hr) + 1;
+    return h == t->h && hl - hr <= 2 && hr - hl <= 2;
+}
+
+// The tree written out node by node, heights and payloads included.
+template <class Tag>
+std::string written(const typename Vtree::Tree<Tag>::T& t) {
+    if (!t) return "-";
+    std::string p;
+    if constexpr (std::is_same_v<typename Tag::Payload, int32_t>) p = "*" + std::to_string(t->p);
+    return "(" + written<Tag>(t->l) + " " + std::to_string(t->k.as_int()) + p + "/" + std::to_string(t->h) + " " +
+           written<Tag>(t->r) + ")";
+}
+
+// A node on a random path of t (the root included), or null.
+template <class T>
+T some_node(const T& t, std::mt19937& rng) {
+    T n = t;
+    while (n && rng() % 3 != 0) {
+        const T& next = rng() % 2 ? n->l : n->r;
+        if (!next) break;
+        n = next;
+    }
+    return n;
+}
+
+// A run of random steps on two trees, `here` changed in place and `copy`
+// by the copying operations: insertions (often of keys already there),
+// removals and unions, which leave nodes out of tolerance, and now and then
+// a version of `here`, or a node of it, kept aside so that parts of the
+// next paths are shared.  After every step the two trees are the same, and
+// every version kept aside is as it was when kept.
+template <class Tag, class Ops>
+void run(Ops& ops, unsigned seed) {
+    using T = typename Vtree::Tree<Tag>::T;
+    std::mt19937 rng(seed);
+    T here, copy;
+    bool within = true;
+    std::vector<std::pair<T, std::string>> kept;
+    for (int step = 0; step < 4000; ++step) {
+        unsigned what = rng() % 100;
+        Value x = I(static_cast<int>(rng() % 200));
+        if (what < 75) {
+            if (within) {
+                int h;
+                ASSERT_TRUE(within_everywhere<Tag>(here, h)) << "step " << step;
+            }
+            ops.insert_here(x, here, within);
+            copy = ops.insert_copy(x, copy);
+        } else if (what < 88) {
+            // Mostly a key that is there, so that merges reshape the tree.
+            if (T n = some_node(here, rng); n && rng() % 4) x = n->k;
+            here = ops.remove(x, here);
+            copy = ops.remove(x, copy);
+            within = false;
+        } else if (what < 91) {
+            // A union joins at its root only: the nodes below may be out of
+            // tolerance by more than one.
+            T other;
+            for (int k = 0, n = static_cast<int>(rng() % 40); k < n; ++k)
+                other = ops.insert_copy(I(static_cast<int>(rng() % 200)), other);
+            here = ops.unite(here, other);
+            copy = ops.unite(copy, other);
+            within = false;
+        } else if (what < 97) {
+            T n = rng() % 2 ? here : some_node(here, rng);
+            if (n) kept.emplace_back(n, written<Tag>(n));
+        } else if (!kept.empty()) {
+            kept.erase(kept.begin() + static_cast<long>(rng() % kept.size()));
+        }
+        ASSERT_EQ(Vtree::Tree<Tag>::structural_compare(here, copy), 0)
+            << "step " << step << "\nin place: " << written<Tag>(here) << "\nby copy:  " << written<Tag>(copy);
+        if (step % 16 == 0) {
+            for (const auto& [t, text] : kept) ASSERT_EQ(written<Tag>(t), text) << "step " << step;
+        }
+        if (rng() % 400 == 0) {
+            here = copy = T();
+            within = true;
+        }
+    }
+    for (const auto& [t, text] : kept) EXPECT_EQ(written<Tag>(t), text);
+}
+
+// The insertion of the trees themselves: a key already there is a hit that
+// rebuilds the path as add does.
+struct TreeOps {
+    using Tree = Vtree::SetTree;
+    using T = Tree::T;
+    struct Keep {
+        T hit(const T& n) { return n; }
+        Tree::Step hit_here(T&) { return Tree::Step::Same; }
+        bool voided() const { return false; }
+    };
+    void insert_here(const Value& x, T& t, bool within) {
+        Keep keep;
+        Tree::add_here(x, {}, t, keep, within);
+    }
+    T insert_copy(const Value& x, const T& t) {
+        auto keep = [](const T& n) { return n; };
+        return Tree::add(x, {}, t, keep);
+    }
+    T remove(const Value& x, const T& t) {
+        auto drop = [](const T& n) { return Tree::drop(n); };
+        return Tree::remove(x, t, drop);
+    }
+    T unite(const T& a, const T& b) { return Core_set::set_union(a, b); }
+};
+
+TEST_F(InPlaceTest, TreeInsertionInPlaceBuildsTheTreeOfInsertionByCopy) {
+    for (unsigned seed : {1u, 2u, 3u, 4u}) {
+        TreeOps ops;
+        run<Vtree::SetTag>(ops, seed);
+    }
+}
+
+// Bags: a hit adds to the multiplicity of the node.
+struct BagOps {
+    using T = Core_bag::T;
+    void insert_here(const Value& x, T& t, bool within) { Core_bag::addn_here(x, 2, t, within); }
+    T insert_copy(const Value& x, const T& t) { return Core_bag::addn_b(x, 2, t); }
+    T remove(const Value& x, const T& t) { return Core_bag::remove_b(x, t); }
+    T unite(const T& a, const T& b) { return Core_bag::union_b(a, b); }
+};
+
+TEST_F(InPlaceTest, BagInsertionInPlaceBuildsTheTreeOfInsertionByCopy) {
+    for (unsigned seed : {5u, 6u, 7u, 8u}) {
+        BagOps ops;
+        run<Vtree::BagTag>(ops, seed);
+    }
+}
+
+// Sets: the contents given up take the element in place, or are copied
+// when something else holds them; an element already there leaves them as
+// they are.  The cardinal and the membership index follow.
+TEST_F(InPlaceTest, SetContentsGivenUpGrowInPlaceAndAsByCopy) {
+    using Core_set::Contents;
+    std::mt19937 rng(9);
+    Contents here = Core_set::empty(), copy = Core_set::empty();
+    std::vector<std::pair<Contents, std::vector<Value>>> kept;
+    for (int step = 0; step < 6000; ++step) {
+        unsigned what = rng() % 100;
+        Value x = I(static_cast<int>(rng() % 1500));
+        if (what < 85) {
+            const Core_set::SetContents* before = here.get();
+            bool alone = here->rc == 1;
+            here = Core_set::add(x, std::move(here));
+            copy = Core_set::add(x, copy);
+            if (alone) {
+                EXPECT_EQ(here.get(), before) << "contents given up alone are changed in place";
+            }
+        } else if (what < 92) {
+            here = Core_set::remove(x, here);
+            copy = Core_set::remove(x, copy);
+        } else if (what < 97) {
+            kept.emplace_back(here, Core_set::elements(*here));
+        } else {
+            // Membership asked often enough builds the index, which the
+            // insertions in place then keep up to date.
+            for (int k = 0; k < 40; ++k) {
+                Value y = I(static_cast<int>(rng() % 1500));
+                ASSERT_EQ(Core_set::mem(y, *here), Core_set::set_mem(y, here->tree)) << "step " << step;
+            }
+        }
+        ASSERT_EQ(Core_set::compare(here, copy), 0) << "step " << step;
+        ASSERT_EQ(Core_set::Tree::structural_compare(here->tree, copy->tree), 0) << "step " << step;
+        ASSERT_EQ(here->cardinal, Core_set::set_cardinal(here->tree)) << "step " << step;
+    }
+    for (const auto& [c, elements] : kept) {
+        std::vector<Value> now = Core_set::elements(*c);
+        ASSERT_EQ(now.size(), elements.size());
+        for (size_t k = 0; k < now.size(); ++k) EXPECT_EQ(Value_order::compare(now[k], elements[k]), 0);
+    }
+    // Every element the index answers for is in the tree, and only those.
+    for (int y = -5; y < 1505; ++y) {
+        ASSERT_EQ(Core_set::mem(I(y), *here), Core_set::set_mem(I(y), here->tree)) << y;
+    }
+    // A value that is not an int retires the index of contents it joins.
+    here = Core_set::add(Value::string("s"), std::move(here));
+    for (int y = 0; y < 1500; y += 7) {
+        ASSERT_EQ(Core_set::mem(I(y), *here), Core_set::set_mem(I(y), here->tree));
+    }
+    EXPECT_TRUE(Core_set::mem(Value::string("s"), *here));
+}
+
+}  // namespace
