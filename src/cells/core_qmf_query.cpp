@@ -2,6 +2,8 @@
 // they meet with marks of the map, and their forms relative to a
 // quasi-manifold.
 #include <algorithm>
+#include <array>
+#include <unordered_set>
 
 #include "cells/core_qmf.h"
 #include "core/global.h"
@@ -47,6 +49,48 @@ void walk(const Ncell& c, F&& f) {
     Ml::ml_delete_coverage(cov);
 }
 
+// The marks of the walks stand for a relation the normal forms already
+// hold: on a frozen map whose normal forms are up to date, two darts lie in
+// one d-cell (d 0 to 3) exactly when they read the same normal form, in
+// constant time, where marking the cell walks its whole orbit (a volume of a
+// surface is the surface).  The walks answer the same cells in the same
+// order, and the mark stack comes back as the marking walks leave it.
+bool reads_normal_forms(const Ncell& c) { return c.g->qmfied && c.g->norms_valid; }
+
+// The d-cell of the dart x, as a key of the sets below: its normal form.
+GMap3d::CDart* cell_key(const Ncell& c, GMap3d::CDart* x, int d) { return Stub_gmap::normalForm(*c.g, x, d); }
+
+// The cells met so far by one walk, by key: a scan while they are few (the
+// faces of a square), a hash set once a walk meets many (the faces of a
+// large volume).
+class Seen {
+public:
+    // Whether k is new; it is recorded.
+    bool insert(GMap3d::CDart* k) {
+        if (set_.empty()) {
+            for (size_t i = 0; i < n_; ++i)
+                if (few_[i] == k) return false;
+            if (n_ < few_.size()) {
+                few_[n_++] = k;
+                return true;
+            }
+            set_.insert(few_.begin(), few_.end());
+        }
+        return set_.insert(k).second;
+    }
+    bool contains(GMap3d::CDart* k) const {
+        if (!set_.empty()) return set_.count(k) != 0;
+        for (size_t i = 0; i < n_; ++i)
+            if (few_[i] == k) return true;
+        return false;
+    }
+
+private:
+    std::array<GMap3d::CDart*, 16> few_{};
+    size_t n_ = 0;
+    std::unordered_set<GMap3d::CDart*> set_;
+};
+
 // A query's cell: a dart and a dimension of 0 to 3.
 void check_cell(const char* op, const Ncell& c) {
     if (c.dim < 0 || c.dim > 3)
@@ -67,6 +111,23 @@ void check_same_map(const char* op, const Ncell& a, const Ncell& b) {
 
 // The d-cells through the darts of c, in the order met.
 Cells icells_met(const Ncell& c, int d) {
+    if (d == 4) {
+        // The first dart met marks the whole component, which holds every
+        // other dart of c.
+        Cells met;
+        walk(c, [&](Ml::Dart x) {
+            if (met.empty()) met.push_back(Ncell{c.g, x, d});
+        });
+        return met;
+    }
+    if (reads_normal_forms(c)) {
+        Seen seen;
+        Cells met;
+        walk(c, [&](Ml::Dart x) {
+            if (seen.insert(cell_key(c, x.p, d))) met.push_back(Ncell{c.g, x, d});
+        });
+        return met;
+    }
     CellMark m(c.g);
     Cells met;
     walk(c, [&](Ml::Dart x) {
@@ -92,6 +153,14 @@ Cells common(const Ncell& c1, const Cells& l1, const Cells& l2) {
     for (int d = 0; d <= 4; ++d) {
         auto of_d = [d](const Ncell& f) { return f.dim == d; };
         if (std::none_of(l1.begin(), l1.end(), of_d) || std::none_of(l2.begin(), l2.end(), of_d)) continue;
+        if (d < 4 && reads_normal_forms(c1)) {
+            Seen m;
+            for (const Ncell& f : l1)
+                if (of_d(f)) m.insert(cell_key(f, f.dart.p, d));
+            for (size_t i = 0; i < l2.size(); ++i)
+                if (of_d(l2[i]) && m.contains(cell_key(l2[i], l2[i].dart.p, d))) kept[i] = true;
+            continue;
+        }
         CellMark m(c1.g);
         for (const Ncell& f : l1)
             if (of_d(f)) m.mark(f);
@@ -157,6 +226,21 @@ Cells transitive_cofaces(const Ncell& c) {
 Cells ccells(const Ncell& c, int d) {
     check_cell("ccells", c);
     check_incidence("ccells", d);
+    if (reads_normal_forms(c)) {
+        Seen reported;  // c and the cells reported, as m1 below
+        Seen through;   // the d-cells walked, as m2 below
+        bool component_walked = false;
+        reported.insert(cell_key(c, c.dart.p, c.dim));
+        Cells met;
+        walk(c, [&](Ml::Dart x) {
+            if (d == 4 ? component_walked : !through.insert(cell_key(c, x.p, d))) return;
+            component_walked = true;
+            walk(Ncell{c.g, x, d}, [&](Ml::Dart y) {
+                if (reported.insert(cell_key(c, y.p, c.dim))) met.push_back(Ncell{c.g, y, c.dim});
+            });
+        });
+        return reversed(std::move(met));
+    }
     CellMark m1(c.g);
     CellMark m2(c.g);
     m1.mark(c);
