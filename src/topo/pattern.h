@@ -152,6 +152,8 @@ public:
     std::string to_full_string() const override;
     int minimal_path_length() const override;
     Species required_species() const override;
+    // A step to the neighbour, without directions and unnamed.
+    bool plain() const { return !relation_ && !dirname_ && slots_.empty(); }
 
 protected:
     Terme::Relation relation_;
@@ -211,8 +213,9 @@ public:
     int minimal_path_length() const override;
     const Slots& dependencies() const { return used_; }
 
-protected:
     bool holds(topology& t) const;
+
+protected:
     Slots used_;
     Terme::TermP guard_;
     CompiledTerm compiled_;
@@ -296,6 +299,38 @@ public:
     std::string to_string() const override;
     std::string to_full_string() const override;
     int minimal_path_length() const override;
+};
+
+// A run of element variables along the successor, each with the guards
+// that follow it: "x, y / x > y", "x / g, y", "x".  On a sequence or an
+// array (a line: the only neighbour of p is p + 1, when it is not used) it
+// takes the run's positions in one loop, in the order, with the same
+// states, cursor moves, bindings and guard evaluations as the chain it
+// stands for; on any other topology, and under the matching trace, the
+// chain itself runs.  Everything else (texts, lengths, enumeration) is the
+// chain's.
+class run_pattern final : public Topology::pattern_root {
+public:
+    struct Step {
+        Slots slots;                                 // the element's variables
+        std::vector<const guarded_pattern*> guards;  // held by the chain
+    };
+    // The run that chain is, when it is one; else chain itself.
+    static MatcherP fuse(const MatcherP& chain);
+
+    run_pattern(MatcherP chain, std::vector<Step> steps);
+    bool filtre(topology& t, Path& path) const override;
+    void filtre_and_process(topology& t, const Callback& k, Path& acc) const override {
+        chain_->filtre_and_process(t, k, acc);
+    }
+    std::string to_string() const override { return chain_->to_string(); }
+    std::string to_full_string() const override { return chain_->to_full_string(); }
+    int minimal_path_length() const override { return chain_->minimal_path_length(); }
+    Species required_species() const override { return chain_->required_species(); }
+
+private:
+    MatcherP chain_;
+    std::vector<Step> steps_;
 };
 
 // The texts of a relation as the steps and repetitions write them.

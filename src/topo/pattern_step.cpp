@@ -1,5 +1,6 @@
 // The neighbour steps: comma_pattern, undef_pattern and down_pattern.
 #include <cstdio>
+#include <typeinfo>
 
 #include "core/global.h"
 #include "core/interrupt.h"
@@ -238,5 +239,81 @@ std::string down_pattern::to_full_string() const {
            next_->to_full_string();
 }
 int down_pattern::minimal_path_length() const { return outer_->minimal_path_length() + next_->minimal_path_length(); }
+
+// ---- run_pattern ----
+
+namespace {
+
+// m as a T exactly, or null.
+template <class T>
+const T* exactly(const Topology::pattern_root* m) {
+    return typeid(*m) == typeid(T) ? static_cast<const T*>(m) : nullptr;
+}
+
+}  // namespace
+
+MatcherP run_pattern::fuse(const MatcherP& chain) {
+    std::vector<Step> steps;
+    const Topology::pattern_root* m = chain.get();
+    for (;;) {
+        const auto* e = exactly<blank_pattern>(m);
+        if (!e) return chain;
+        Step step{e->get_patvar(), {}};
+        m = e->next().get();
+        while (const auto* g = exactly<guarded_pattern>(m)) {
+            if (!g->get_patvar().empty()) return chain;
+            step.guards.push_back(g);
+            m = g->next().get();
+        }
+        steps.push_back(std::move(step));
+        if (m->is_end_pattern()) break;
+        const auto* c = exactly<comma_pattern>(m);
+        if (!c || !c->plain()) return chain;
+        m = c->next().get();
+    }
+    return std::make_shared<run_pattern>(chain, std::move(steps));
+}
+
+run_pattern::run_pattern(MatcherP chain, std::vector<Step> steps)
+    : pattern_root(chain->get_patvar(), chain->single()), chain_(std::move(chain)), steps_(std::move(steps)) {}
+
+// The chain takes the first element at the cursor; each comma then moves
+// the cursor to the successor when it is free and takes it, and each
+// guard is evaluated once the element before it is bound.  A failure
+// releases every position taken, the cursor staying where it went.
+bool run_pattern::filtre(topology& t, Path& path) const {
+    if (!t.is_line() || Global::trace_opt) [[unlikely]]
+        return chain_->filtre(t, path);
+    // No guard reads the path: it is written once the run is taken.
+    const Pos p = t.cpos();
+    const size_t n = steps_.size();
+    size_t taken = 0;
+    bool ok = true;
+    for (size_t i = 0; i < n && ok; ++i) {
+        Pos q = p + static_cast<Pos>(i);
+        if (i > 0) {
+            if (!t.line_step_free(q)) {
+                ok = false;
+                break;
+            }
+            Global::poll_interrupt();
+            t.move(q);
+        }
+        t.use(q);
+        ++taken;
+        for (int s : steps_[i].slots) t.set_elt(s, q);
+        for (const guarded_pattern* g : steps_[i].guards)
+            if (!g->holds(t)) {
+                ok = false;
+                break;
+            }
+    }
+    if (ok) {
+        for (size_t i = 0; i < n; ++i) path.push_back(p + static_cast<Pos>(i));
+        return true;
+    }
+    for (size_t i = taken; i-- > 0;) t.unuse(p + static_cast<Pos>(i));
+    return false;
+}
 
 }  // namespace Pattern

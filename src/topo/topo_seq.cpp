@@ -48,7 +48,10 @@ void print_one_occurence(FILE* ch, Topology::topology& t, const Terme::RulePrope
     std::fflush(ch);
 }
 
-topo_sequence::topo_sequence(const Value& seq) : topo_sequence(seq, elements_of(seq), "SEQ") { line_ = &elems_; }
+topo_sequence::topo_sequence(const Value& seq) : topo_sequence(seq, elements_of(seq), "SEQ") {
+    line_ = &elems_;
+    line_length_ = lg_;
+}
 
 topo_sequence::topo_sequence(const Value& coll, const std::vector<Value>& elems, const char* word)
     : topology(coll, elems.size(), Global::crandom(static_cast<int>(elems.size()))),
@@ -192,6 +195,7 @@ using Topo_seq::Pos;
 topo_array::topo_array(const Value& array)
     : topo_sequence(array, static_cast<const ValueArray&>(*array.as_coll()->contents).elems, "ARRAY") {
     line_ = &elems_;
+    line_length_ = lg_;
 }
 
 void topo_array::some_neighbors(Pos p, const Terme::Relation& dirs, Neighbours& out) {

@@ -375,6 +375,11 @@ template <bool position>
         const EnvEntry& e = env_[static_cast<size_t>(i)];
         if (e.tag == EnvEntry::Tag::EltColl) [[likely]] {
             const Pos p = e.pos;
+            // A line's reads cannot fail.
+            if (line_) {
+                if constexpr (position) return Value::of_int(p);
+                else return (*line_)[static_cast<size_t>(p)];
+            }
             return guarded_read(
                 [&] {
                     if constexpr (position) return vyr_value_from_pos(p);

@@ -205,6 +205,10 @@ public:
     // ---- positions and states ----
 
     const Value& collection() const { return collection_; }
+    // A sequence or an array: the neighbour of p is p + 1 when that is a
+    // position (below line_length()) and not used.
+    bool is_line() const { return line_ != nullptr; }
+    bool line_step_free(Pos q) const { return q < line_length_ && !pos_used(used_[static_cast<size_t>(q)]); }
     virtual std::string string_of_usage_position(Pos p) { return usage_name(state(p)); }
     virtual void use(Pos p);
     virtual void unuse(Pos p);
@@ -331,6 +335,7 @@ protected:
     // indices and which the neighbourhood builtins of the kind read as the
     // kind's own cases do; null for every other kind.
     const std::vector<Value>* line_ = nullptr;
+    Pos line_length_ = 0;  // the number of positions of a line
 
 private:
     friend class Accessor;

@@ -88,7 +88,8 @@ Terme::RulePropertyP instancie_rtype(const Neighbourhood& opt, const Instancie_p
 
 std::vector<MatcherP> instancie_pattern(int nvars, const Instancie_pat::VarIndex& index, const MatcherP& end,
                                         const Terme::NamedPatternP& named, int mode) {
-    if (mode == ModePath) return {Instancie_pat::instancie_pattern_gen(std::nullopt, nvars, index, end, named)};
+    if (mode == ModePath)
+        return {Pattern::run_pattern::fuse(Instancie_pat::instancie_pattern_gen(std::nullopt, nvars, index, end, named))};
     // Sets and bags: one head per or-free alternative.
     std::vector<MatcherP> heads;
     for (const Terme::NamedPatternP& alt : Instancie_pat_ac::remove_OrPat({}, named))
