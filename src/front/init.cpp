@@ -32,6 +32,7 @@
 #include "coll/core_set.h"
 #include "coll/gab.h"
 #include "coll/gbf.h"
+#include "coll/neighbour_consumers.h"
 #include "coll/kernel_gbf.h"
 #include "coll/kernel_rec.h"
 #include "coll/kernel_stream.h"
@@ -184,6 +185,7 @@ const Module kModules[] = {
     {"Type_gbf", Type_gbf::init, E},
     {"Gbf", Gbf::init, E},
     {"Printer_gbf", Printer_gbf::init, E},
+    {"Neighbour_consumers", Neighbour_consumers::init, E},
     // Labelled graphs.
     {"Type_grf", Type_grf::init, E},
     {"Grf", Grf::init, E},

@@ -190,6 +190,21 @@ const Pos* topo_gbf::cayley_neighbours(Pos p, Pos* scratch) {
     return cayley_.data() + at;
 }
 
+// What neighbors answers on the dense form (src/coll/gbf.cpp), from the
+// cells this application shares with the field: any change to the field
+// since it began has given the field cells of its own.
+bool topo_gbf::neighbour_values_at(Pos p, Rule_code::Neighbourhood& out) {
+    if (p >= base_) return false;
+    const Core_gbf::Field& f = field_of(collection());
+    const size_t deg = pres_->directions.size();
+    if (f.table.dense() != dense_.get() || f.p != pres_ || deg > out.capacity()) return false;
+    Pos ids[Rule_code::Neighbourhood::kInline];
+    Core_gbf::dense_neighbours(*pres_, p, ids);
+    for (size_t d = 0; d < deg; ++d)
+        if (dense_->bound(ids[d])) out.push(&dense_->values[static_cast<size_t>(ids[d])]);
+    return true;
+}
+
 void topo_gbf::candidates(Pos p, const Terme::Relation& dirs, Neighbours& out) {
     out.clear();
     if (!dirs) {

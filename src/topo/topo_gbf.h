@@ -70,6 +70,8 @@ public:
     Value vyr_value_from_pos(Pos p) override;
     Value build_result() override;
     std::string prpos(Pos p) override { return string_of_cayley_cell(key(p)); }
+    // A point of the dense form, over the field as the application began.
+    bool neighbour_values_at(Pos p, Rule_code::Neighbourhood& out) override;
 
     Core_gbf::Vec key(Pos p) const;
     // The number of the point, interned when it is new.

@@ -393,6 +393,12 @@ template <bool position>
 
 Value topology::read_value(int32_t i) { return read_element<false>(i); }
 
+bool topology::neighbour_values(int32_t k, Rule_code::Neighbourhood& out) {
+    if (k <= 0 || static_cast<size_t>(k) >= env_.size()) return false;
+    const EnvEntry& e = env_[static_cast<size_t>(k)];
+    return e.tag == EnvEntry::Tag::EltColl && neighbour_values_at(e.pos, out);
+}
+
 Value topology::read_position(int32_t i) { return read_element<true>(i); }
 
 // ---- rule application ----

@@ -293,6 +293,11 @@ public:
     // Answered for the kinds whose positions are the indices of their
     // elements (line_), when variable k is bound to one position.
     bool adjacent(Rule_code::Adjacency a, int32_t k, Value& out) final;
+    bool neighbour_values(int32_t k, Rule_code::Neighbourhood& out) override;
+    // The values that neighbors gives for the collection and the position
+    // of p, when the kind reads them from its adjacency and reading the
+    // position cannot fail; false, having changed nothing, otherwise.
+    virtual bool neighbour_values_at(Pos p, Rule_code::Neighbourhood& out) { return false; }
 
     // ---- rule application and queries (src/topo/topology.cpp) ----
 

@@ -170,6 +170,17 @@ inline Value apply_all(Funct* f, const Nodes& args, IntBinary int_int, Frame& fr
     }
 }
 
+// apply_all of the arguments already computed: the same application for
+// each number of arguments.
+inline Value apply_values(Funct* f, Value* xs, size_t n, IntBinary int_int) {
+    if (n == 1) return f->call(xs[0]);
+    if (n == 2) {
+        if (int_int && xs[0].is_int() && xs[1].is_int()) return int_int(xs[0].as_int(), xs[1].as_int());
+        return f->call_then(xs[0], xs[1]);
+    }
+    return f->apply_n(xs, static_cast<int>(n));
+}
+
 // The content of a global variable applied to the arguments: read first,
 // then applied as the combinator code applies it.  Whether the content
 // takes its arguments at once is learnt for the last function met (a
@@ -271,6 +282,80 @@ NodeP make_call(Head&& head, Nodes args) {
         default: return std::make_unique<Call<0>>(std::forward<Head>(head), std::move(args));
     }
 }
+
+NeighbourConsumers consumers;
+
+// c(a1, ..., ak, n(self, pos(x))), c and n global variables, x the element
+// variable k, args the a's and the call of n: the variable call of c, with
+// the neighbourhood read from the topology when c holds a consumer and n
+// the producer (see the header comment).
+class NeighbourCall final : public Node {
+public:
+    static constexpr size_t kMaxLead = 3;
+
+    NeighbourCall(int slot, int producer_slot, int32_t k, Nodes args)
+        : slot_(slot), producer_slot_(producer_slot), k_(k), args_(std::move(args)) {}
+    Value eval(Frame& f) const override {
+        guard();
+        Value content = Environnement::var_env[static_cast<size_t>(slot_)];
+        if (content.is_funct()) [[likely]] {
+            Funct* fn = content.as_funct();
+            if (!seen_.is_funct() || seen_.as_funct() != fn) [[unlikely]]
+                learn(content);
+            if (which_ >= 0) return consumed(fn, f);
+            if (at_once_) {
+                switch (args_.size()) {
+                    case 1: return apply_all<1>(fn, args_, int_int_, f);
+                    case 2: return apply_all<2>(fn, args_, int_int_, f);
+                    default: return apply_all<0>(fn, args_, int_int_, f);
+                }
+            }
+        }
+        return Kombinator::apply_read_content(content, args_.size(), [&](size_t i) { return value_of(*args_[i], f); });
+    }
+
+private:
+    // The consumer fn applied at once (its content held by the caller).
+    Value consumed(Funct* fn, Frame& f) const {
+        const size_t lead = args_.size() - 1;
+        Value xs[kMaxLead + 1];
+        for (size_t i = 0; i < lead; ++i) xs[i] = value_of(*args_[i], f);
+        const Value& producer = Environnement::var_env[static_cast<size_t>(producer_slot_)];
+        if (producer.is_funct()) {
+            if (!producer_seen_.is_funct() || producer_seen_.as_funct() != producer.as_funct()) [[unlikely]] {
+                producer_seen_ = producer;
+                is_producer_ = consumers.producer(producer);
+            }
+            if (is_producer_) {
+                Neighbourhood values;
+                Value out;
+                if (f.m.neighbour_values(k_, values) && consumers.consume(which_, xs, values, out)) return out;
+            }
+        }
+        xs[lead] = value_of(*args_[lead], f);
+        return apply_values(fn, xs, lead + 1, int_int_);
+    }
+
+    void learn(const Value& content) const {
+        Funct* fn = content.as_funct();
+        seen_ = content;
+        const size_t n = args_.size();
+        at_once_ = fn->inert_prefix(static_cast<int>(n) - 1);
+        int_int_ = n == 2 ? fn->on_two_ints() : nullptr;
+        which_ = at_once_ && n - 1 <= kMaxLead ? consumers.consumer(content, n - 1) : -1;
+    }
+
+    int slot_, producer_slot_;
+    int32_t k_;
+    Nodes args_;
+    // The function met last (held, so that no other takes its address).
+    mutable Value seen_;
+    mutable bool at_once_ = false;
+    mutable IntBinary int_int_ = nullptr;
+    mutable int which_ = -1;
+    mutable Value producer_seen_;
+    mutable bool is_producer_ = false;
+};
 
 // The let of the expansion of "let ... in": its environment function is
 // reached through the variable '$delay, which holds the identity, and the
@@ -515,6 +600,7 @@ private:
                 if (!lets_.empty() && name == kDelay) return let_read(t);
                 Nodes xs = all(t, s);
                 if (int32_t k; adjacent_form(xs, k)) return std::make_unique<AdjacentCall>(slot, k, std::move(xs));
+                if (NodeP n = neighbourhood(t, s, slot, xs)) return n;
                 return make_call<VariableCall>(slot, std::move(xs));
             }
         }
@@ -534,6 +620,35 @@ private:
             return false;
         k = static_cast<const SlotRead&>(*xs[1]).k();
         return true;
+    }
+
+    // The call of t, of the content of the global at slot, as a
+    // NeighbourCall when its last argument is n(self, pos(x)) (n a global
+    // variable, x an element variable) and consumers are known; null
+    // otherwise, and args stay as they are.
+    NodeP neighbourhood(const TermP& t, const Shape& s, int slot, Nodes& args) {
+        if (!consumers.consumer || args.size() > NeighbourCall::kMaxLead + 1) return nullptr;
+        const TermP& last = t->args.back();
+        const Shape& ls = s.parts.back();
+        if (last->kind != TermKind::App || last->args.size() != 2 || last->head()->kind != TermKind::Id ||
+            ls.parts[0].simple || ls.parts[0].reads)
+            return nullptr;
+        const Node& call = *args.back();
+        // The compiled call's arguments, a slot read each, are read back
+        // from the terms.
+        const TermP& c = last->args[0];
+        const TermP& p = last->args[1];
+        auto slot_read = [&](const TermP& a, const Shape& as) -> std::optional<int32_t> {
+            if (a->kind != TermKind::App || a->args.size() != 1 || !is_int_constant(a->args[0]) ||
+                a->head()->kind != TermKind::Id || as.parts[0].reads != kAccessor)
+                return std::nullopt;
+            return a->args[0]->value.as_int();
+        };
+        std::optional<int32_t> ck = slot_read(c, ls.parts[1]);
+        std::optional<int32_t> pk = slot_read(p, ls.parts[2]);
+        if (call.leaf() != Node::Leaf::None || !ck || *ck != 0 || !pk || *pk >= 0 || *pk == INT32_MIN) return nullptr;
+        int producer = Environnement::find_or_create_var(last->head()->name);
+        return std::make_unique<NeighbourCall>(slot, producer, -*pk, std::move(args));
     }
 
     // The arguments of the application t.
@@ -675,6 +790,8 @@ private:
 };
 
 }  // namespace
+
+void set_neighbour_consumers(const NeighbourConsumers& c) { consumers = c; }
 
 std::shared_ptr<const Code> compile(const TermP& prepared, const Value& f) {
     if (Global::trace_opt || Global::trace_input) return nullptr;

@@ -31,8 +31,20 @@
 // compiled function runs as before.  The direct code is built only when
 // neither trace_input nor trace_opt is set, so that the compilation traces
 // stay those of the compiled function alone.
+//
+// A neighbourhood consumed where it is made: in c(a1, ..., ak, n(self,
+// pos(x))), with c and n global variables and x an element variable, when
+// c holds a consumer of neighbourhoods (a builtin whose answer on the
+// sequence reads its elements alone, such as fold or count) and n the
+// builtin neighbors, the values come from the topology of the match
+// (Bindings::neighbour_values) and the consumer runs over them without the
+// sequence.  The variables are read, and the a's computed, as the variable
+// call does it; whenever the topology cannot give the values or the
+// consumer does not serve the a's kinds, the call goes on as the variable
+// call from where it stands (self and pos(x) read, n applied, c applied).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -45,6 +57,24 @@ namespace Rule_code {
 // applies to the collection and the position of one of its variables, as
 // the rewriting of left(x), right(x), leftq(x) and rightq(x) writes them.
 enum class Adjacency : uint8_t { None, Left, Right, LeftQ, RightQ };
+
+// The values of a neighbourhood, in the order of the sequence the builtin
+// neighbors would build: pointers into the topology's own storage, which
+// stays as it is while the match is rewritten.
+class Neighbourhood {
+public:
+    static constexpr size_t kInline = 16;
+    void push(const Value* v) { at_[n_++] = v; }
+    size_t size() const { return n_; }
+    const Value& operator[](size_t i) const { return *at_[i]; }
+    // Room for up to kInline values; a topology with more neighbours does
+    // not give them.
+    size_t capacity() const { return kInline; }
+
+private:
+    const Value* at_[kInline];
+    size_t n_ = 0;
+};
 
 // What compiled code reads: the bindings of the match being rewritten.
 class Bindings {
@@ -65,6 +95,11 @@ public:
     // adjacency: exactly the builtin's answer.  False when they cannot; then
     // nothing was read that a program observes.
     virtual bool adjacent(Adjacency a, int32_t k, Value& out) { return false; }
+    // The values neighbors(self, pos(x)) would hold for the element
+    // variable k, read from the topology's adjacency, when the reads of
+    // self and of pos(x) cannot fail; false, having changed nothing, when
+    // the topology does not know them so.
+    virtual bool neighbour_values(int32_t k, Neighbourhood& out) { return false; }
 
 protected:
     ~Bindings() = default;
@@ -89,5 +124,22 @@ struct Compiled {
 // right after the term was compiled, when the globals it reads are the
 // compiled code's.
 std::shared_ptr<const Code> compile(const Terme::TermP& prepared, const Value& f);
+
+// What the modules of the builtins tell the direct code of the consumers
+// and the producer of neighbourhoods (see the header comment).
+struct NeighbourConsumers {
+    // The consumer f is, given before any argument and met with nlead
+    // values before the neighbourhood; a negative number when f is none.
+    int (*consumer)(const Value& f, size_t nlead) = nullptr;
+    // Whether f is the builtin neighbors, given before any argument.
+    bool (*producer)(const Value& f) = nullptr;
+    // The answer of the consumer numbered `which` on lead and on the
+    // sequence of the values into out; false, having done nothing, when it
+    // does not serve the kinds of lead.
+    bool (*consume)(int which, const Value* lead, const Neighbourhood& values, Value& out) = nullptr;
+};
+// Start-up: the consumers known from then on (code compiled before keeps
+// the variable calls).
+void set_neighbour_consumers(const NeighbourConsumers& c);
 
 }  // namespace Rule_code

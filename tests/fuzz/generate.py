@@ -72,7 +72,11 @@ NEIGHBOUR_FORMS = ["neighbors({})", "neighborspos({})", "size(neighbors({}))", "
                    "neighbors_fold((\\v. \\a. a), 0, {})", "neighborspos_fold((\\v. \\a. v), 0, {})",
                    "neighbors_exists((\\v. true), {})", "neighbors_forall((\\v. false), {})",
                    "ccells({}, 1)", "icells({}, 0)", "faces({})", "cofaces({})", "ccells_fold((\\v. \\a. a), 0, {}, 0)",
-                   "neighbor((\\v. v), {})", "pos({})", "left({})", "rightq({})"]
+                   "neighbor((\\v. v), {})", "pos({})", "left({})", "rightq({})",
+                   # The consumers of a field's neighbourhood, read from its topology.
+                   "fold((\\v, a. v + a), 0, neighbors(self, pos({})))", "count(1, neighbors(self, pos({})))",
+                   "member({}, neighbors(self, pos({})))", "size(neighbors(self, pos({})))",
+                   "fold((\\v, a. a / v), 1.5, neighbors(self, pos({})))"]
 
 
 def acell_literal(r):
@@ -113,7 +117,8 @@ COLLECTION_FORMS = [
     "{}.x", "{}.(0)", "{}.`a", "{}::{}", "{} # {}", "^x",
     "array:({})", "():array", "set:()", "nothing:()", "{| {} = {}, {} @ {} |}:seq", "array:{| {} = {} |}",
     "{| |}:nothing", "[| {} == {}, {} |]",
-    "{ a = {}, b }", "{ `k = {}, a = {} }", "NEWS:{| {} @ <East>, {} @ |North> |}", "Moore:{| {} @ <NE> |}",
+    "{ a = {}, b }", "{ `k = {}, a = {} }", "NEWS:{| {} @ <East>, {} @ |North> |}",
+    "T2:{| {} @ <T2: a>, {} @ <T2: b>, {} @ <T2: a + b> |}", "Moore:{| {} @ <NE> |}",
     "{}.a := {}", "set_field({}, `a, {})", "{} following |East>",
     "[ ]", "[ a := {} ]", "[ a := {} :> b, c ; b := {} ; c ]", "[ a :> a ; ]", "[ (`x) := {} :> (`y) ]",
     "[ ({}) := {} :> ({}) ]", "[ a := {} ; a := {} ]",
@@ -592,7 +597,16 @@ class Grammar:
 def program(r, names):
     g = Grammar(r, names)
     # The quasi-manifolds patches are applied to are of a declared type.
-    return ("qmf Q;;\n" if r.random() < 0.5 else "") + graph_types(r) + "\n".join(g.sentence(r.randrange(1, 6)) for _ in range(r.randrange(1, 8))) + "\n"
+    text = ("qmf Q;;\n" if r.random() < 0.5 else "") + graph_types(r)
+    if r.random() < 0.3:
+        # A field of a finite group, which its table holds densely, under a
+        # rule that consumes the neighbourhood of its element.
+        text += "gbf T2 = < a, b ; 2 a = 0, 2 b = 0 >;;\n"
+        if r.random() < 0.5:
+            form = r.choice(NEIGHBOUR_FORMS[-5:]).replace("{}", "x")
+            cells = ", ".join((literal(r) if r.random() < 0.6 else g.expr(1)) + " @ <T2: " + p + ">" for p in ["a", "b", "a + b", "a - a"][:r.randrange(2, 5)])
+            text += "trans TN = { x => " + form + " };;\nTN(T2:{| " + cells + " |});;\n"
+    return text + "\n".join(g.sentence(r.randrange(1, 6)) for _ in range(r.randrange(1, 8))) + "\n"
 
 
 # ---- mutations of the script tests -----------------------------------------------------
