@@ -209,6 +209,23 @@ struct IfPartial final : Funct {
         for (int i = 0; i < n; ++i) all[h + static_cast<size_t>(i)] = xs[i];
         return node->run(all.data());
     }
+    // The arguments this partial application holds are copied (it may be
+    // applied again); the ones given up go on to the conditional.
+    Value apply_n_owned(Value* xs, int n) override {
+        size_t h = have.size(), total = h + static_cast<size_t>(n);
+        if (static_cast<int>(total) < node->level) return apply_n(xs, n);
+        Kombinator::ArgBuffer all(total);
+        for (size_t i = 0; i < h; ++i) all[i] = have[i];
+        for (int i = 0; i < n; ++i) all[h + static_cast<size_t>(i)] = std::move(xs[i]);
+        return node->run_owned(all.data());
+    }
+    Value call_owned(Value&& x) override { return apply_n_owned(&x, 1); }
+    Value call_then_owned(Value&& x, Value&& y) override {
+        if (arity() != 2) return call_then(x, y);
+        Value xs[2] = {std::move(x), std::move(y)};
+        return apply_n_owned(xs, 2);
+    }
+    Value call_full_owned(Value* xs) override { return apply_n_owned(xs, arity()); }
 };
 
 Value IfNode::call(const Value& x) {
