@@ -1,6 +1,7 @@
 #include "front/lexer.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -125,6 +126,10 @@ struct Pattern {
     virtual ~Pattern() = default;
     // Appends the ends of the matches from `from` (possibly repeated).
     virtual void ends(Buffer& b, size_t from, Ends& out) const = 0;
+    // Whether the empty text matches, and the characters that a non-empty
+    // match can start with.
+    virtual bool nullable() const = 0;
+    virtual void first(std::bitset<256>& out) const = 0;
 };
 using P = std::shared_ptr<const Pattern>;
 
@@ -135,6 +140,11 @@ struct Cls : Pattern {
         int c = b.peek(from);
         if (c >= 0 && pred(c)) out.push_back(from + 1);
     }
+    bool nullable() const override { return false; }
+    void first(std::bitset<256>& out) const override {
+        for (int c = 0; c < 256; ++c)
+            if (pred(c)) out.set(static_cast<size_t>(c));
+    }
 };
 
 struct Lit : Pattern {
@@ -144,6 +154,10 @@ struct Lit : Pattern {
         for (size_t i = 0; i < s.size(); ++i)
             if (b.peek(from + i) != static_cast<unsigned char>(s[i])) return;
         out.push_back(from + s.size());
+    }
+    bool nullable() const override { return s.empty(); }
+    void first(std::bitset<256>& out) const override {
+        if (!s.empty()) out.set(static_cast<unsigned char>(s[0]));
     }
 };
 
@@ -161,6 +175,17 @@ struct Seq : Pattern {
         }
         out.insert(out.end(), cur.begin(), cur.end());
     }
+    bool nullable() const override {
+        for (const P& p : parts)
+            if (!p->nullable()) return false;
+        return true;
+    }
+    void first(std::bitset<256>& out) const override {
+        for (const P& p : parts) {
+            p->first(out);
+            if (!p->nullable()) return;
+        }
+    }
 };
 
 struct Alt : Pattern {
@@ -168,6 +193,14 @@ struct Alt : Pattern {
     explicit Alt(std::vector<P> a) : alts(std::move(a)) {}
     void ends(Buffer& b, size_t from, Ends& out) const override {
         for (const P& p : alts) p->ends(b, from, out);
+    }
+    bool nullable() const override {
+        for (const P& p : alts)
+            if (p->nullable()) return true;
+        return false;
+    }
+    void first(std::bitset<256>& out) const override {
+        for (const P& p : alts) p->first(out);
     }
 };
 
@@ -185,6 +218,12 @@ struct Run : Pattern {
             ++n;
             if (n >= min) out.push_back(from + n);
         }
+    }
+    bool nullable() const override { return min == 0; }
+    void first(std::bitset<256>& out) const override {
+        if (max == 0) return;
+        for (int c = 0; c < 256; ++c)
+            if (pred(c)) out.set(static_cast<size_t>(c));
     }
 };
 
@@ -236,6 +275,9 @@ struct Rule {
 };
 
 std::vector<Rule>* rules = nullptr;
+// The rules that can match a non-empty text starting with each character,
+// in the order of the table: trying only those gives the same winner.
+std::vector<const Rule*>* rules_by_first = nullptr;
 int depth = 0;
 
 void build_rules() {
@@ -352,6 +394,13 @@ void build_rules() {
         r(lit("!"), Act::Command),
         r(name, Act::Name),
     };
+    rules_by_first = new std::vector<const Rule*>[256];
+    for (const Rule& rule : *rules) {
+        std::bitset<256> first;
+        rule.pat->first(first);
+        for (size_t c = 0; c < 256; ++c)
+            if (first.test(c)) rules_by_first[c].push_back(&rule);
+    }
 }
 
 // ---- helpers of the actions ----
@@ -509,13 +558,13 @@ Token token(Buffer& b) {
         size_t best = 0;
         const Rule* winner = nullptr;
         Ends ends;
-        for (const Rule& r : *rules) {
+        for (const Rule* r : rules_by_first[b.peek()]) {
             ends.clear();
-            r.pat->ends(b, 0, ends);
+            r->pat->ends(b, 0, ends);
             for (size_t e : ends)
                 if (e > best) {
                     best = e;
-                    winner = &r;
+                    winner = r;
                 }
         }
         if (!winner) {

@@ -1,22 +1,33 @@
 #include "vm/byte_code.h"
 
+#include <vector>
+
 namespace Byte_code {
 
 using Combinatorise::CodeKind;
 using Combinatorise::CodeP;
 
+// A loop over a stack of nodes still to look at: the code of a long literal
+// is as deep as the literal is long.
 bool check_byte_code(const CodeP& c) {
-    Global::check_stack();
-    switch (c->kind) {
-        case CodeKind::CAbs:
-        case CodeKind::Param: return false;
-        case CodeKind::CApp: return check_byte_code(c->f) && check_byte_code(c->a);
-        case CodeKind::Cupl:
-            for (const CodeP& x : c->args)
-                if (!check_byte_code(x)) return false;
-            return true;
-        default: return true;
+    std::vector<const Combinatorise::Code*> todo{c.get()};
+    while (!todo.empty()) {
+        const Combinatorise::Code* x = todo.back();
+        todo.pop_back();
+        switch (x->kind) {
+            case CodeKind::CAbs:
+            case CodeKind::Param: return false;
+            case CodeKind::CApp:
+                todo.push_back(x->a.get());
+                todo.push_back(x->f.get());
+                break;
+            case CodeKind::Cupl:
+                for (size_t i = x->args.size(); i-- > 0;) todo.push_back(x->args[i].get());
+                break;
+            default: break;
+        }
     }
+    return true;
 }
 
 void init() {

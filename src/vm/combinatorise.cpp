@@ -5,6 +5,7 @@
 
 #include "core/environnement.h"
 #include "vm/printer_code.h"
+#include "vm/runs.h"
 
 namespace Combinatorise {
 
@@ -90,6 +91,17 @@ CodeP cupl(CuplOp op, int level, std::vector<CodeP> args, int slot) {
     return c;
 }
 
+int run_operand(const CodeP& c) {
+    if (c->kind != CodeKind::Cupl || c->op != CuplOp::Var || c->args.size() < 2) return -1;
+    auto same = [&](const CodeP& x) {
+        return x->kind == CodeKind::Cupl && x->op == CuplOp::Var && x->slot == c->slot && x->level == c->level &&
+               x->args.size() == c->args.size();
+    };
+    if (same(c->args.back())) return static_cast<int>(c->args.size()) - 1;
+    if (same(c->args.front())) return 0;
+    return -1;
+}
+
 // ------------------------------------------------------------ properties
 
 namespace {
@@ -108,11 +120,37 @@ FreeVars union_of(const FreeVars& x, const FreeVars& y) {
     return s;
 }
 
+const FreeVars& no_free_vars() {
+    static const FreeVars none = std::make_shared<const Terme::StringSet>();
+    return none;
+}
+
+const FreeVars& free_vars_of(const CodeP& c);
+
+// The sets of a run, from its innermost node out.
+void free_vars_of_run(const CodeP& c) {
+    Runs::map_run<bool>(
+        c, [](const CodeP& n) { return n->fv_cache ? -1 : run_operand(n); }, [](const CodeP&) {},
+        [](const CodeP& x) {
+            free_vars_of(x);
+            return true;
+        },
+        [](const CodeP& n, std::vector<bool>) {
+            FreeVars s = no_free_vars();
+            for (const CodeP& x : n->args) s = union_of(s, x->fv_cache);
+            n->fv_cache = std::move(s);
+            return true;
+        });
+}
+
 const FreeVars& free_vars_of(const CodeP& c) {
     if (c->fv_cache) return c->fv_cache;
     Global::check_stack();
-    static const FreeVars none = std::make_shared<const Terme::StringSet>();
-    FreeVars s = none;
+    if (run_operand(c) >= 0) {
+        free_vars_of_run(c);
+        return c->fv_cache;
+    }
+    FreeVars s = no_free_vars();
     switch (c->kind) {
         case CodeKind::Param: s = std::make_shared<const Terme::StringSet>(Terme::StringSet{c->name}); break;
         case CodeKind::CApp: {
@@ -161,6 +199,15 @@ bool simple(const CodeP& c) {
 bool abs_free(const CodeP& c) {
     if (c->abs_free_cache >= 0) return c->abs_free_cache != 0;
     Global::check_stack();
+    if (run_operand(c) >= 0)
+        return Runs::map_run<bool>(
+            c, [](const CodeP& n) { return n->abs_free_cache >= 0 ? -1 : run_operand(n); }, [](const CodeP&) {},
+            [](const CodeP& x) { return abs_free(x); },
+            [](const CodeP& n, std::vector<bool> rs) {
+                bool r = std::all_of(rs.begin(), rs.end(), [](bool b) { return b; });
+                n->abs_free_cache = r ? 1 : 0;
+                return r;
+            });
     bool r;
     switch (c->kind) {
         case CodeKind::CAbs: r = false; break;
@@ -199,6 +246,13 @@ CodeP translate(int level, const std::vector<std::string>& locals, const Terme::
             const Terme::TermP& h = t->head();
             if (h->kind == TermKind::Id && !is_local(locals, h->name) && !Environnement::is_pur(h->name)) {
                 int s = Environnement::find_or_create_var(h->name);
+                if (Terme::run_operand(t) >= 0)
+                    return Runs::map_run<CodeP>(
+                        t, [](const Terme::TermP& n) { return Terme::run_operand(n); }, [](const Terme::TermP&) {},
+                        [&](const Terme::TermP& x) { return translate(level, locals, x); },
+                        [&](const Terme::TermP&, std::vector<CodeP> args) {
+                            return cupl(CuplOp::Var, level, std::move(args), s);
+                        });
                 std::vector<CodeP> args;
                 args.reserve(t->args.size());
                 for (const auto& a : t->args) args.push_back(translate(level, locals, a));
@@ -250,6 +304,15 @@ CodeP propage(const CodeP& c) {
     // shortcut nested lets walk the same code again at each level, in about
     // N^4 for N lets.
     if (abs_free(c)) return c;
+    if (run_operand(c) >= 0)
+        return Runs::map_run<CodeP>(
+            c, [](const CodeP& n) { return abs_free(n) ? -1 : run_operand(n); }, [](const CodeP&) {},
+            [](const CodeP& x) { return propage(x); },
+            [](const CodeP& n, std::vector<CodeP> args) {
+                for (size_t i = 0; i < args.size(); ++i)
+                    if (args[i] != n->args[i]) return cupl(n->op, n->level, std::move(args), n->slot);
+                return n;
+            });
     switch (c->kind) {
         case CodeKind::CApp: {
             CodeP a = propage(c->a);
@@ -321,6 +384,14 @@ CodeP fonctorise(const std::string& x, const CodeP& c) {
     }
     if (c->kind == CodeKind::Cupl) {
         // 8. the node keeps its level; each argument becomes a function of x
+        if (run_operand(c) >= 0)
+            return Runs::map_run<CodeP>(
+                c, [](const CodeP& n) { return run_operand(n); },
+                [](const CodeP& n) { trace_rule("-- rule Cupl generique", n); },
+                [&](const CodeP& a) { return fonctorise(x, a); },
+                [](const CodeP& n, std::vector<CodeP> args) {
+                    return cupl(n->op, n->level, std::move(args), n->slot);
+                });
         trace_rule("-- rule Cupl generique", c);
         std::vector<CodeP> args;
         args.reserve(c->args.size());

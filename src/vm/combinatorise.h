@@ -116,6 +116,11 @@ bool simple(const CodeP& c);
 // No CAbs node inside: propage leaves such a code as it is.
 bool abs_free(const CodeP& c);
 
+// The operand of c that continues a run of applications of c's own
+// variable (Runs): the last, or else the first, when it is a Cupl Var node
+// of the same slot, level and number of arguments; -1 otherwise.
+int run_operand(const CodeP& c);
+
 // CApp(...CApp(head, a1)..., an); at least one argument.
 CodeP make_app(CodeP head, const std::vector<CodeP>& args);
 

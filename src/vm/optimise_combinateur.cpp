@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/environnement.h"
+#include "vm/runs.h"
 
 namespace Optimise_combinateur {
 
@@ -49,9 +50,29 @@ std::vector<CodeP> flatify(int level, const std::vector<CodeP>& args) {
     return out;
 }
 
+// A run of applications of one variable, each node rewritten as opt1 and
+// optimise rewrite it (its operands to their fixed points, nothing at the
+// node itself), in one loop.
+CodeP optimise_run(const CodeP& c) {
+    return Runs::map_run<CodeP>(
+        c, [](const CodeP& n) { return n->optimal ? -1 : C::run_operand(n); }, [](const CodeP&) {},
+        [](const CodeP& a) { return optimise(a); },
+        [](const CodeP& n, std::vector<CodeP> args) {
+            CodeP r = n;
+            for (size_t i = 0; i < args.size(); ++i)
+                if (args[i] != n->args[i]) {
+                    r = C::cupl(n->op, n->level, std::move(args), n->slot);
+                    break;
+                }
+            r->optimal = true;
+            return r;
+        });
+}
+
 CodeP optimise(const CodeP& c) {
     if (c->optimal) return c;
     Global::check_stack();
+    if (C::run_operand(c) >= 0) return optimise_run(c);
     CodeP cur = c;
     for (;;) {
         bool changed = false;

@@ -103,6 +103,17 @@ TermP fct_apply3(Annot an, TermP f, TermP a, TermP b, TermP c) {
     return app(std::move(f), {std::move(a), std::move(b), std::move(c)}, std::move(an));
 }
 
+int run_operand(const TermP& t) {
+    if (t->kind != TermKind::App || t->args.size() < 2 || t->a->kind != TermKind::Id) return -1;
+    auto same = [&](const TermP& x) {
+        return x->kind == TermKind::App && x->args.size() == t->args.size() && x->a->kind == TermKind::Id &&
+               x->a->name == t->a->name;
+    };
+    if (same(t->args.back())) return static_cast<int>(t->args.size()) - 1;
+    if (same(t->args.front())) return 0;
+    return -1;
+}
+
 // ------------------------------------------------------------ free names
 
 StringSet free_vars(const TermP& t) {

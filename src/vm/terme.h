@@ -73,6 +73,11 @@ TermP fct_apply1(Annot an, TermP f, TermP a);
 TermP fct_apply2(Annot an, TermP f, TermP a, TermP b);
 TermP fct_apply3(Annot an, TermP f, TermP a, TermP b, TermP c);
 
+// The operand of t that continues a run of applications of t's own named
+// head (Runs): the last, or else the first, when it is an application of
+// the same name to as many arguments; -1 otherwise.
+int run_operand(const TermP& t);
+
 // The generic fold of a term.  Sub-terms are folded in a fixed order that
 // callers may rely on: the arguments of an application (left to right)
 // before its head, the else branch before the then branch before the
