@@ -46,7 +46,8 @@ table: the time per unit of work as the input grows 100 times (sets of
 10^4 to 10^6 elements, the Game of Life on 64^2 to 512^2 cells, directed
 chains of 10^4 to 10^6 cells, sequence literals of 10^4 to 10^6 elements),
 beside CPython and the C++ loop written the same way; each interpreter's
-start-up is left out.
+start-up is left out, and each size repeats its work so that every size
+does about as much in all, well above the resolution of the timer.
 
     python3 bench/run_all.py [--runs N] [--build DIR] [--only SUITE ...]
 
@@ -236,17 +237,20 @@ LITERAL_GOAL = 10 ** 6
 LITERAL_FAILURE = []  # why VYR could not run the literal, if it could not
 
 
-def literal_script(work, lang, n):
+def literal_script(work, lang, n, rounds=1):
     """A sequence literal of n ints, its size printed (VYR), or the same
-    list literal in CPython."""
-    path = os.path.join(work, "literal_%d.%s" % (n, lang))
+    list literal in CPython; with rounds, that many literals one after the
+    other."""
+    path = os.path.join(work, "literal_%d_%d.%s" % (n, rounds, lang))
     if not os.path.exists(path):
         elems = ", ".join(str(i) for i in range(n))
         with open(path, "w") as f:
-            if lang == "vyr":
-                f.write("n := size((%s)) ;;\nn ;;\n" % elems)
-            else:
-                f.write("x = [%s]\nprint(len(x))\n" % elems)
+            for _ in range(rounds):
+                if lang == "vyr":
+                    f.write("n := size((%s)) ;;\n" % elems)
+                else:
+                    f.write("x = [%s]\n" % elems)
+            f.write("n ;;\n" if lang == "vyr" else "print(len(x))\n")
     return path
 
 
@@ -361,16 +365,19 @@ def scaling_families(vyr, work):
     py = compare.cpython()
     fams = []
     # Sets: n scrambled keys (x * 997 mod a prime above n) inserted, then
-    # looked up; the unit is one key (an insertion and a lookup).
+    # looked up, in as many rounds as make 10^6 keys at every size; the unit
+    # is one key (an insertion and a lookup).
     src = os.path.join(HERE, "collections", "set_member")
     exe = cpp(src + ".cpp", "set_member")
     sizes = []
     for n, p in ((10 ** 4, 10007), (10 ** 5, 100003), (10 ** 6, 1000003)):
+        rounds = 10 ** 6 // n
         v = from_template(src + ".vyr", "set_%d.vyr" % n,
-                          [("x * 7919 % 100003", "x * 997 %% %d" % p), ("iota(100000", "iota(%d" % n)])
-        args = [str(n), str(p), "997"]
-        sizes.append(("%d" % n, n, [("VYR", [vyr, "-f", v]), ("CPython", [py, src + ".py"] + args),
-                                    ("C++ -O2", [exe] + args)]))
+                          [("x * 7919 % 100003", "x * 997 %% %d" % p), ("iota(100000", "iota(%d" % n),
+                           ("n := members(", "for r = 1 to %d do n := members(" % rounds)])
+        args = [str(n), str(p), "997", str(rounds)]
+        sizes.append(("%d x %d" % (n, rounds), n * rounds,
+                      [("VYR", [vyr, "-f", v]), ("CPython", [py, src + ".py"] + args), ("C++ -O2", [exe] + args)]))
     fams.append(("sets", "key", sizes))
     # The Game of Life, as many generations as make 512^2 x 10 cell
     # generations at every side; the unit is one cell's generation.
@@ -401,11 +408,14 @@ def scaling_families(vyr, work):
                       [("VYR", [vyr, "-f", v]), ("CPython", [py, os.path.join(d, "transform.py")] + args),
                        ("C++ -O2", [exe] + args)]))
     fams.append(("dchain", "cell-application", sizes))
-    # Sequence literals; the unit is one element.
+    # Sequence literals, as many one after the other as make 10^6 elements
+    # at every size; the unit is one element.
     sizes = []
     for n in (10 ** 4, 10 ** 5, 10 ** 6):
-        sizes.append(("%d" % n, n, [("VYR", [vyr, "-f", literal_script(work, "vyr", n)]),
-                                    ("CPython", [py, literal_script(work, "py", n)])]))
+        rounds = 10 ** 6 // n
+        sizes.append(("%d x %d" % (n, rounds), n * rounds,
+                      [("VYR", [vyr, "-f", literal_script(work, "vyr", n, rounds)]),
+                       ("CPython", [py, literal_script(work, "py", n, rounds)])]))
     fams.append(("literal", "element", sizes))
     return fams
 
