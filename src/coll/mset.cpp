@@ -1,6 +1,7 @@
 #include "coll/mset.h"
 
 #include "builtins/dispatch.h"
+#include "coll/core_bag.h"
 #include "coll/seq.h"
 #include "coll/type_set.h"
 #include "core/auxfct.h"
@@ -40,6 +41,24 @@ template <class Range>
 Contents of_values(const Range& values, Contents acc = C::empty()) {
     for (const Value& v : values) acc = C::add(v, std::move(acc));
     return acc;
+}
+
+// The set the bag's fold would build, one occurrence at a time, without
+// the calls: the occurrences of a value come one after the other, and once
+// one of them finds the value in the set, the others would find it again
+// (the same search in the same tree), so they are skipped.
+Value setify_bag(const Core_bag::T& bag) {
+    if (!bag) return empty();
+    Contents acc = C::empty();
+    Core_bag::Tree::fold(bag, 0, [&](const Core_bag::N& n, int) {
+        for (int32_t i = 0; i < n.p; ++i) {
+            int32_t before = acc->cardinal;
+            acc = C::add(n.k, std::move(acc));
+            if (acc->cardinal == before) break;
+        }
+        return 0;
+    });
+    return make(acc);
 }
 
 }  // namespace
@@ -133,6 +152,7 @@ Value setify_seq(CollRecord* q) { return make(of_values(Seq::elements(q))); }
 
 Value setify_any(const Value& x) {
     if (!Valeur::true_coll(x)) return make(C::singleton(x));
+    if (Valeur::is_bag(x)) return setify_bag(Core_bag::of(x.as_coll()));
     // The collection's own fold offers its elements.
     Value add = Valeur::fun_2([](const Value& e, const Value& acc) {
         if (!Valeur::is_set(acc)) throw Global::Failure(Global::internal_error("setify_any"));
