@@ -44,9 +44,10 @@ private:
 // Calls f on every dart of the orbit of c.
 template <class F>
 void walk(const Ncell& c, F&& f) {
-    std::unique_ptr<Ml::Coverage> cov = Ml::ml_ncell_coverage(c);
-    for (; Ml::ml_cont_coverage(*cov); Ml::ml_next_dart(*cov)) f(Ml::ml_get_current_dart(*cov));
-    Ml::ml_delete_coverage(cov);
+    Ml::ml_walk(c, [&](GMap3d::CDart* x) {
+        f(Ml::dart_of(x));
+        return false;
+    });
 }
 
 // The marks of the walks stand for a relation the normal forms already
@@ -115,8 +116,9 @@ Cells icells_met(const Ncell& c, int d) {
         // The first dart met marks the whole component, which holds every
         // other dart of c.
         Cells met;
-        walk(c, [&](Ml::Dart x) {
-            if (met.empty()) met.push_back(Ncell{c.g, x, d});
+        Ml::ml_walk(c, [&](GMap3d::CDart* x) {
+            met.push_back(Ncell{c.g, Ml::dart_of(x), d});
+            return true;
         });
         return met;
     }
@@ -288,8 +290,13 @@ bool holds_some(const Qmf& q, int d) { return d >= 0 && d <= q.dim && table(q, d
 // reverse; the others are left out.
 Held gather(const Qmf& q, const Cells& cells, bool reverse) {
     Held r;
-    for (const Ncell& f : cells)
-        if (const Value* v = find_opt(q, f)) r.emplace_back(nf(f), *v);
+    // The cells come from walks of q's map: their darts are live, and the
+    // normal form is read once.
+    for (const Ncell& f : cells) {
+        if (f.g != q.g || f.dim < 0 || f.dim > q.dim || f.dim > 3) continue;
+        Ncell k{f.g, Ml::dart_of(Stub_gmap::normalForm(*f.g, f.dart.p, f.dim)), f.dim};
+        if (const Value* v = table(q, k.dim).find_opt(k)) r.emplace_back(k, *v);
+    }
     if (reverse) std::reverse(r.begin(), r.end());
     return r;
 }

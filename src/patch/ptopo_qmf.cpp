@@ -40,10 +40,7 @@ private:
 // queries; f answers true to stop.
 template <class F>
 bool walk(const Ncell& c, F&& f) {
-    std::unique_ptr<Ml::Coverage> cov = Ml::ml_ncell_coverage(c);
-    for (; Ml::ml_cont_coverage(*cov); ++*cov->it)
-        if (f(**cov->it)) return true;
-    return false;
+    return Ml::ml_walk(c, f);
 }
 
 }  // namespace

@@ -231,17 +231,15 @@ struct ptopo_qmf::Rewrite {
     Ml::Dart find_dart(const TCell& v, const TCell& e, const TCell& f, const TCell& w) const {
         Ml::Dart found;
         const uint64_t ke = key_of(e.cell), kf = key_of(f.cell), kw = key_of(w.cell);
-        std::unique_ptr<Ml::Coverage> cov = Ml::ml_ncell_coverage(v.cell);
-        for (; Ml::ml_cont_coverage(*cov); ++*cov->it) {
-            CDart* x = **cov->it;
-            if (g->map().isMarked(x, mark_f)) continue;
+        Ml::ml_walk(v.cell, [&](CDart* x) {
+            if (g->map().isMarked(x, mark_f)) return false;
             if (key_of(normal_form(g, x, 1)) == ke && key_of(normal_form(g, x, 2)) == kf &&
                 key_of(normal_form(g, x, 3)) == kw) {
                 found = Ml::ml_get_directinfo(g, Ml::dart_of(x), copie_di, g2);
-                break;
+                return true;
             }
-        }
-        Ml::ml_delete_coverage(cov);
+            return false;
+        });
         return found;
     }
 

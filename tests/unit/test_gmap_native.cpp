@@ -8,18 +8,18 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "coll/seq.h"
+#include "error_test_support.h"
+#include "front/init.h"
 #include "gmap/native/qmf_gmap.h"
 #include "gmap/native/stub_gmap_ml.h"
-#include "front/init.h"
 #include "system_test_support.h"
-#include "error_test_support.h"
 
 using namespace Stub_gmap_ml;
 using GMap3d::CDart;
@@ -152,7 +152,9 @@ TEST_F(GmapNative, DeletedDartsAreRefused) {
     EXPECT_EQ(refusal([&] { ml_normal_form(face); }), "Stub_gmap_ml: ml_normal_form: " + deleted);
     EXPECT_EQ(refusal([&] { ml_insert_vertex(edge); }), "Stub_gmap_ml: ml_insert_vertex: " + deleted);
     EXPECT_EQ(refusal([&] { ml_compare_ncells(face, face); }), "Stub_gmap_ml: ml_compare_ncells: " + deleted);
-    EXPECT_EQ(refusal([&] { ml_get_coord_from_vertex(Ncell{g, face.dart, 0}); }),
+    EXPECT_EQ(refusal([&] {
+                  ml_get_coord_from_vertex(Ncell{g, face.dart, 0});
+              }),
               "Stub_gmap_ml: ml_get_coord_from_vertex: " + deleted);
     // A dart of another map is no dart of this one.
     SGMapVertex* h = ml_create_gmap();
@@ -160,6 +162,50 @@ TEST_F(GmapNative, DeletedDartsAreRefused) {
     EXPECT_EQ(refusal([&] { ml_sew(g, other.dart, other.dart, 0); }), "Stub_gmap_ml: ml_sew: " + deleted);
     EXPECT_EQ(refusal([&] { ml_alpha(g, ml_dart_null(), 0); }), "Stub_gmap_ml: ml_alpha: null dart");
     EXPECT_EQ(refusal([&] { ml_get_surface_name(Ncell{g, Dart{}, 3}); }), "Stub_gmap_ml: ml_getSurfaceName: null dart");
+}
+
+// The walk built on the stack meets the darts of every orbit in the order of
+// the coverage object, stops when asked, and refuses what it refuses.
+TEST_F(GmapNative, StackWalksFollowTheCoverages) {
+    SGMapVertex* g = ml_create_gmap();
+    ml_new_square(g, 3, 2, 2);
+    ml_new_sphere(g, 4, 2);
+    ml_new_ncell(g, 3);
+    ml_new_polyline(g, 3);
+    std::vector<CDart*> all;
+    for (CDart* d = g->map().getFirstDart(); d != nullptr; d = d->getNext()) all.push_back(d);
+    size_t walks = 0;
+    for (CDart* d : all)
+        for (int dim = -1; dim <= 4; ++dim) {
+            const Ncell c = cell(g, d, dim);
+            std::vector<CDart*> by_object, on_stack;
+            std::unique_ptr<Coverage> cov = ml_ncell_coverage(c);
+            for (; ml_cont_coverage(*cov); ml_next_dart(*cov)) by_object.push_back(ml_get_current_dart(*cov).p);
+            ml_delete_coverage(cov);
+            EXPECT_FALSE(ml_walk(c, [&](CDart* x) {
+                on_stack.push_back(x);
+                return false;
+            }));
+            ASSERT_EQ(on_stack, by_object) << "dimension " << dim;
+            std::vector<CDart*> first;
+            EXPECT_TRUE(ml_walk(c, [&](CDart* x) {
+                first.push_back(x);
+                return true;
+            }));
+            ASSERT_EQ(first, std::vector<CDart*>{d});
+            ++walks;
+        }
+    EXPECT_GT(walks, 100u);
+    // Every mark the walks took is back.
+    EXPECT_EQ(g->map().getNbUsedMarks(), 0);
+    auto nothing = [](CDart*) { return false; };
+    const Ncell face = cell(g, ml_new_ncell(g, 3).dart.p, 2);
+    ml_delete_ncell(face);
+    EXPECT_EQ(refusal([&] { ml_walk(face, nothing); }),
+              "Stub_gmap_ml: ml_ncell_coverage: the dart of this cell was deleted from its gmap");
+    EXPECT_EQ(refusal([&] { ml_walk(Ncell{g, Dart{}, 1}, nothing); }), "Stub_gmap_ml: ml_ncell_coverage: null dart");
+    EXPECT_EQ(refusal([&] { ml_walk(cell(g, all[0], 5), nothing); }),
+              refusal([&] { ml_ncell_coverage(cell(g, all[0], 5)); }));
 }
 
 // ---- Normal forms ------------------------------------------------------------------------
@@ -288,7 +334,8 @@ TEST_F(GmapNative, IsolatedCells) {
     EXPECT_EQ(a, (std::array<double, 3>{0, 0, 0}));
     EXPECT_EQ(b, a);
     for (int dim : {-1, 4, 7}) {
-        EXPECT_EQ(refusal([&] { ml_new_ncell(g, dim); }), "Stub_gmap_ml: ml_new_ncell: the dimension must be 0, 1, 2 or 3");
+        EXPECT_EQ(refusal([&] { ml_new_ncell(g, dim); }),
+                  "Stub_gmap_ml: ml_new_ncell: the dimension must be 0, 1, 2 or 3");
     }
     EXPECT_EQ(counts(g).darts, 2);
     EXPECT_EQ(ml_get_surface_name(ml_new_ncell(g, 3)), "S(0,0,0): Sph\xE8re");
@@ -312,11 +359,14 @@ TEST_F(GmapNative, ShapesAndTheirRefusals) {
         const char* text;
     } refused[] = {
         {[&] { ml_new_polygon(g, 0); }, "Stub_gmap_ml: ml_new_poygon: unable to create a polygon with 0 side"},
-        {[&] { ml_new_polygon(g, 2); }, "Stub_gmap_ml: ml_new_poygon: unable to create a polygon with fewer than 3 sides"},
-        {[&] { ml_new_polygon(g, -4); }, "Stub_gmap_ml: ml_new_poygon: unable to create a polygon with fewer than 3 sides"},
+        {[&] { ml_new_polygon(g, 2); },
+         "Stub_gmap_ml: ml_new_poygon: unable to create a polygon with fewer than 3 sides"},
+        {[&] { ml_new_polygon(g, -4); },
+         "Stub_gmap_ml: ml_new_poygon: unable to create a polygon with fewer than 3 sides"},
         {[&] { ml_new_polygon(g, 1 << 30); },
          "Stub_gmap_ml: ml_new_poygon: unable to create more than 16777216 darts at once"},
-        {[&] { ml_new_sphere(g, 0, 3); }, "Stub_gmap_ml: ml_new_sphere: unable to create a sphere with 0 meridian or 0 parallel"},
+        {[&] { ml_new_sphere(g, 0, 3); },
+         "Stub_gmap_ml: ml_new_sphere: unable to create a sphere with 0 meridian or 0 parallel"},
         {[&] { ml_new_sphere(g, 2, 3); },
          "Stub_gmap_ml: ml_new_sphere: unable to create a sphere with fewer than 3 meridians or fewer than 1 parallel"},
         {[&] { ml_new_sphere(g, 3, -1); },
@@ -324,8 +374,10 @@ TEST_F(GmapNative, ShapesAndTheirRefusals) {
         {[&] { ml_new_polyline(g, 0); }, "Stub_gmap_ml: ml_new_polyline: unable to create a polyline without vertex"},
         {[&] { ml_new_polyline(g, -2); },
          "Stub_gmap_ml: ml_new_polyline: unable to create a polyline with a negative number of vertices"},
-        {[&] { ml_new_square(g, 0, 1, 2); }, "Stub_gmap_ml: ml_new_square: unable to create a square with null parameters"},
-        {[&] { ml_new_square(g, 1, -1, 2); }, "Stub_gmap_ml: ml_new_square: unable to create a square with null parameters"},
+        {[&] { ml_new_square(g, 0, 1, 2); },
+         "Stub_gmap_ml: ml_new_square: unable to create a square with null parameters"},
+        {[&] { ml_new_square(g, 1, -1, 2); },
+         "Stub_gmap_ml: ml_new_square: unable to create a square with null parameters"},
         {[&] { ml_new_square(g, 1, 1, 3); },
          "Stub_gmap_ml: ml_new_square: unable to create a square with a mesh dimension other than 0, 1 or 2"},
         {[&] { ml_new_square(g, 100000, 100000, 2); },
@@ -448,19 +500,29 @@ TEST_F(GmapNative, InsertFaceAlongTheEdgesOfAFace) {
         std::function<void()> call;
         const char* text;
     } refused[] = {
-        {[&] { ml_insert_face(edges[0], edges, 4); }, "Stub_gmap_ml: ml_insert_face: this function is to be applied on a volume"},
+        {[&] { ml_insert_face(edges[0], edges, 4); },
+         "Stub_gmap_ml: ml_insert_face: this function is to be applied on a volume"},
         {[&] { ml_insert_face(vol, {}, 0); }, "Stub_gmap_ml: ml_insert_face: array size must be greater than 0"},
-        {[&] { ml_insert_face(vol, {edges[0], vol}, 2); }, "Stub_gmap_ml: ml_insert_face: all ncells must be edges"},
-        {[&] { ml_insert_face(vol, {Ncell{ml_create_gmap(), edges[0].dart, 1}, vol}, 2); },
+        {[&] {
+             ml_insert_face(vol, {edges[0], vol}, 2);
+         },
+         "Stub_gmap_ml: ml_insert_face: all ncells must be edges"},
+        {[&] {
+             ml_insert_face(vol, {Ncell{ml_create_gmap(), edges[0].dart, 1}, vol}, 2);
+         },
          "Stub_gmap_ml: ml_insert_face: all ncells must belong to the same gmap"},
-        {[&] { ml_insert_face(vol, {edges[0]}, 1); }, "Stub_gmap: insertFace: fatal error: nb_e must be greater than 1"},
+        {[&] { ml_insert_face(vol, {edges[0]}, 1); },
+         "Stub_gmap: insertFace: fatal error: nb_e must be greater than 1"},
         // Three edges at one corner of a cube make no path.
         {[&] {
              CDart* c = g->map().createMesh3(1, 1, 1);
-             ml_insert_face(cell(g, c, 3), {cell(g, c, 1), cell(g, c->getAlpha1(), 1), cell(g, g->map().alpha21(c), 1)}, 3);
+             ml_insert_face(cell(g, c, 3), {cell(g, c, 1), cell(g, c->getAlpha1(), 1), cell(g, g->map().alpha21(c), 1)},
+                            3);
          },
          "Stub_gmap: insertFace: fatal error: the edges must make one path along which a face can be inserted"},
-        {[&] { ml_insert_face(vol, {edges[0], cell(g, ml_new_ncell(g, 1).dart.p, 1)}, 2); },
+        {[&] {
+             ml_insert_face(vol, {edges[0], cell(g, ml_new_ncell(g, 1).dart.p, 1)}, 2);
+         },
          "Stub_gmap: insertFace: fatal error: all vt must belong to the same volume"},
     };
     for (const auto& x : refused) EXPECT_EQ(refusal(x.call), x.text);
@@ -497,7 +559,8 @@ TEST_F(GmapNative, CreateEdgeInItsFourCases) {
               "Stub_gmap: create_edge: fatal error: the both darts must be alpha 1,2 and 3 free");
     const Ncell lone = ml_new_ncell(g, 0);
     const auto with_lone = snapshot(g);
-    EXPECT_EQ(refusal([&] { ml_create_edge(lone, lone); }), "Stub_gmap: create_edge: fatal error: the two vertices must be different");
+    EXPECT_EQ(refusal([&] { ml_create_edge(lone, lone); }),
+              "Stub_gmap: create_edge: fatal error: the two vertices must be different");
     EXPECT_EQ(snapshot(g), with_lone);
     (void)snap;
 }
@@ -509,7 +572,8 @@ TEST_F(GmapNative, CreateFaceFromThreeEdges) {
     CDart* r = ml_new_ncell(g, 1).dart.p;
     auto v = [&](CDart* d) { return cell(g, d, 0); };
     // Corners (end of the side arriving, start of the side leaving).
-    std::vector<std::pair<Ncell, Ncell>> pairs{{v(r->getAlpha0()), v(p)}, {v(p->getAlpha0()), v(q)}, {v(q->getAlpha0()), v(r)}};
+    std::vector<std::pair<Ncell, Ncell>> pairs{
+        {v(r->getAlpha0()), v(p)}, {v(p->getAlpha0()), v(q)}, {v(q->getAlpha0()), v(r)}};
     const auto f = ml_create_face(pairs, 3);
     ASSERT_EQ(f.size(), 7u);
     EXPECT_EQ(f[0].dim, 2);
@@ -538,9 +602,12 @@ TEST_F(GmapNative, CreateFaceFromThreeEdges) {
         {{{w(a), cell(h, b, 1)}}, 1, "Stub_gmap_ml: ml_create_face: all ncells must be vertices"},
         {{{w(a), w(b)}, {w(a), v(p)}}, 2, "Stub_gmap_ml: ml_create_face: all ncells must belong to the same gmap"},
         // b and the next a are not the ends of one edge.
-        {{{w(a->getAlpha0()), w(a)}, {w(b), w(b->getAlpha0())}}, 2, "Stub_gmap: create_face: fatal error: some edge doesn't exist"},
+        {{{w(a->getAlpha0()), w(a)}, {w(b), w(b->getAlpha0())}},
+         2,
+         "Stub_gmap: create_face: fatal error: some edge doesn't exist"},
         // The one edge used as both sides of a 2-gon.
-        {{{w(a->getAlpha0()), w(a)}, {w(a->getAlpha0()), w(a)}}, 2,
+        {{{w(a->getAlpha0()), w(a)}, {w(a->getAlpha0()), w(a)}},
+         2,
          "Stub_gmap: create_face: fatal error: an edge or a vertex is used twice"},
     };
     for (const auto& x : refused) {
@@ -624,9 +691,14 @@ TEST_F(GmapNative, GlueTwoFaces) {
     CDart* c = ml_new_polygon(g, 3).dart.p;
     const auto with_c = snapshot(g);
     // c has no edge between these vertices (they are not its vertices).
-    EXPECT_EQ(refusal([&] { ml_glue2FacesBy4Verteces({{{f(a), f(c)}, {v(a), v(c)}, {v(a->getAlpha0()), v(a->getAlpha0())}}}); }),
-              "Stub_gmap: glue2FacesBy4Verteces: fatal error: the faces must both have an edge between the two vertices");
-    EXPECT_EQ(refusal([&] { ml_glue2FacesBy4Verteces({{{v(a), f(c)}, {v(a), v(c)}, {v(a), v(c)}}}); }),
+    EXPECT_EQ(
+        refusal([&] {
+            ml_glue2FacesBy4Verteces({{{f(a), f(c)}, {v(a), v(c)}, {v(a->getAlpha0()), v(a->getAlpha0())}}});
+        }),
+        "Stub_gmap: glue2FacesBy4Verteces: fatal error: the faces must both have an edge between the two vertices");
+    EXPECT_EQ(refusal([&] {
+                  ml_glue2FacesBy4Verteces({{{v(a), f(c)}, {v(a), v(c)}, {v(a), v(c)}}});
+              }),
               "Stub_gmap_ml: ml_glue2FacesBy4Verteces: unable to glue: verify dimension of ncells");
     EXPECT_EQ(snapshot(g), with_c);
     EXPECT_TRUE(clean(g));
@@ -691,7 +763,10 @@ TEST_F(GmapNative, MokaLoadReportsEveryNewVolume) {
                "Moka file [ascii]\n0 1 0 0 0 0 0 0 \n0\t0\t0\t0\t1\t0\t0\t0\t0\n1\t1\t1\t1\t1\t0\t0\t0\t0\n");
     testing::internal::CaptureStderr();
     EXPECT_EQ(ml_load_moka(n, dir.file("marked.moka")).size(), 2u);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "CGMapVertex::load: Marque n\xB0" "0 ignor\xE9" "e lors du chargement.\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "CGMapVertex::load: Marque n\xB0"
+              "0 ignor\xE9"
+              "e lors du chargement.\n");
     EXPECT_TRUE(clean(n));
 }
 
@@ -710,7 +785,8 @@ TEST_F(GmapNative, DamagedMokaFilesChangeNothing) {
         {"truncated.moka", good.substr(0, good.size() / 2), " is damaged: record "},
         {"asymmetric.moka", head + "1\t0\t0\t0\t0\t0\t0\t0\t0\n2\t1\t1\t1\t0\t0\t0\t0\t0\n2\t2\t2\t2\t0\t0\t0\t0\t0\n",
          " is damaged: record 0: alpha0 names dart 1, which does not name it back"},
-        {"number.moka", head + "7\t0\t0\t0\t0\t0\t0\t0\t0\n", " is damaged: record 0: alpha0 names dart 7, but the file has 1 darts"},
+        {"number.moka", head + "7\t0\t0\t0\t0\t0\t0\t0\t0\n",
+         " is damaged: record 0: alpha0 names dart 7, but the file has 1 darts"},
         {"header.moka", "Moka file [ascii] \n", " is not an ascii Moka file"},
         {"empty.moka", "", " is not an ascii Moka file"},
     };
@@ -724,9 +800,11 @@ TEST_F(GmapNative, DamagedMokaFilesChangeNothing) {
         EXPECT_EQ(text.substr(0, want.size()), want) << c.name;
         EXPECT_EQ(snapshot(g), before) << c.name;
     }
-    EXPECT_EQ(refusal([&] { ml_load_moka(g, dir.file("missing.moka")); }),
-              "Stub_gmap_ml: ml_load_moka: cannot open file " + dir.file("missing.moka") + ": No such file or directory");
-    EXPECT_EQ(refusal([&] { ml_load_moka(g, dir.file("")); }).substr(0, 41), "Stub_gmap_ml: ml_load_moka: read failed o");
+    EXPECT_EQ(
+        refusal([&] { ml_load_moka(g, dir.file("missing.moka")); }),
+        "Stub_gmap_ml: ml_load_moka: cannot open file " + dir.file("missing.moka") + ": No such file or directory");
+    EXPECT_EQ(refusal([&] { ml_load_moka(g, dir.file("")); }).substr(0, 41),
+              "Stub_gmap_ml: ml_load_moka: read failed o");
     EXPECT_EQ(snapshot(g), before);
     EXPECT_TRUE(clean(g));
 }
@@ -796,8 +874,8 @@ TEST_F(GmapNative, FrozenMapsRefuseEditsBeforeAnyConversion) {
         {[&] { Qmf::removeNcell_ncell(e.as_payload()); }, "remove_ncell"},
         {[&] { Qmf::deleteNcell_ncell(e.as_payload()); }, "delete_ncell"},
         {[&] {
-             Qmf::glue2FacesBy4Verteces_ncell_ncell_ncell_ncell_ncell_ncell(v.as_payload(), v.as_payload(), v.as_payload(),
-                                                                              v.as_payload(), v.as_payload(), v.as_payload());
+             Qmf::glue2FacesBy4Verteces_ncell_ncell_ncell_ncell_ncell_ncell(
+                 v.as_payload(), v.as_payload(), v.as_payload(), v.as_payload(), v.as_payload(), v.as_payload());
          },
          "glue2FacesBy4Verteces"},
     };
@@ -810,17 +888,24 @@ TEST_F(GmapNative, FrozenMapsRefuseEditsBeforeAnyConversion) {
     const Value h = build_gmap(ml_create_gmap());
     const Value a = Qmf::addVertex_gmap(h.as_payload()), b = Qmf::addVertex_gmap(h.as_payload());
     const Value good = Seq::make({a, b});
-    EXPECT_EQ(error_of([&] { Qmf::createFace_seq(Seq::make({good, Seq::make({v, Value::of_int(3)})}).as_coll()); }),
+    EXPECT_EQ(error_of([&] {
+                  Qmf::createFace_seq(Seq::make({good, Seq::make({v, Value::of_int(3)})}).as_coll());
+              }),
               "create_face: operation disable on a frozen gmap");
-    EXPECT_EQ(error_of([&] { Qmf::createFace_seq(Seq::make({good, Seq::make({v, v, v})}).as_coll()); }),
+    EXPECT_EQ(error_of([&] {
+                  Qmf::createFace_seq(Seq::make({good, Seq::make({v, v, v})}).as_coll());
+              }),
               "Gmap: createFace: need a sequence of couple of vertices1");
-    EXPECT_EQ(error_of([&] { Qmf::createFace_seq(Seq::make({good, v}).as_coll()); }),
+    EXPECT_EQ(error_of([&] {
+                  Qmf::createFace_seq(Seq::make({good, v}).as_coll());
+              }),
               "Gmap: createFace: need a sequence of couple of vertices2");
 
     // What a frozen map still allows; its copy is not frozen.
     TempDir dir;
     Qmf::saveMoka_gmap_string(gp, dir.file("frozen.moka"));
-    Qmf::setCoordOfVertex_ncell_seq(v.as_payload(), Seq::make({Value::of_int(1), Value::of_float(2), Value::of_int(3)}).as_coll());
+    Qmf::setCoordOfVertex_ncell_seq(v.as_payload(),
+                                    Seq::make({Value::of_int(1), Value::of_float(2), Value::of_int(3)}).as_coll());
     EXPECT_EQ(Valeur::structural_compare(Qmf::getCoordFromVertex_ncell(v.as_payload()),
                                          Seq::make({Value::of_float(1), Value::of_float(2), Value::of_float(3)})),
               0);
@@ -828,7 +913,8 @@ TEST_F(GmapNative, FrozenMapsRefuseEditsBeforeAnyConversion) {
     const Value copy = Qmf::copyGmap_gmap(gp);
     EXPECT_TRUE(ml_is_not_frozen(get_gmap(copy)));
     Qmf::addVertex_gmap(copy.as_payload());
-    EXPECT_EQ(Seq::elements(Qmf::loadMoka_gmap_string(copy.as_payload(), dir.file("frozen.moka")).as_coll()).size(), 3u);
+    EXPECT_EQ(Seq::elements(Qmf::loadMoka_gmap_string(copy.as_payload(), dir.file("frozen.moka")).as_coll()).size(),
+              3u);
 }
 
 TEST_F(GmapNative, BuiltinResults) {

@@ -102,8 +102,15 @@ private:
     FByAddress.insert(pos, FCurrent);
   }
 
+  bool inBlock(const char* p, const Block& b) const {
+    return !std::less<const char*>()(p, b.FBase) && std::less<const char*>()(p, b.FBase + sizeof(T) * b.FCount);
+  }
+
   const Block* blockOf(const void* AObject) const {
     const char* p = static_cast<const char*>(AObject);
+    // Darts asked about one after the other were mostly made together: the
+    // block last found is tried first.
+    if (FLastFound < FBlocks.size() && inBlock(p, FBlocks[FLastFound])) return &FBlocks[FLastFound];
     // The last block starting at or below p.
     auto it = std::upper_bound(FByAddress.begin(), FByAddress.end(), p,
                                [this](const char* q, std::size_t k) {
@@ -111,7 +118,8 @@ private:
                                });
     if (it == FByAddress.begin()) return nullptr;
     const Block& b = FBlocks[*(it - 1)];
-    if (!std::less<const char*>()(p, b.FBase + sizeof(T) * b.FCount)) return nullptr;
+    if (!inBlock(p, b)) return nullptr;
+    FLastFound = *(it - 1);
     return &b;
   }
 
@@ -126,6 +134,7 @@ private:
   std::vector<Block> FBlocks;
   std::vector<std::size_t> FByAddress;  // indexes of FBlocks in increasing base address
   std::size_t FCurrent = 0;
+  mutable std::size_t FLastFound = 0;
   std::vector<void*> FFree;
   std::size_t FBlockSize = 64;
 #if defined(__SANITIZE_ADDRESS__)

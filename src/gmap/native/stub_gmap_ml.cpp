@@ -35,7 +35,8 @@ void check_mark(const char* prim, SGMapVertex* g, int mark) {
     if (!g->map().isUsedMark(mark)) refuse(prim, "mark " + std::to_string(mark) + " is not reserved");
 }
 void check_slot(const char* prim, SGMapVertex* g, int slot) {
-    if (!g->map().isUsedDirectInfo(slot)) refuse(prim, "direct information " + std::to_string(slot) + " is not reserved");
+    if (!g->map().isUsedDirectInfo(slot))
+        refuse(prim, "direct information " + std::to_string(slot) + " is not reserved");
 }
 void check_involution(const char* prim, int i) {
     if (i < 0 || i > 3) refuse(prim, "the involution must be 0, 1, 2 or 3");
@@ -96,9 +97,7 @@ int GmapHandle::structural_compare(const Payload& other) const {
     return three_way(g->serial, static_cast<const GmapHandle&>(other).g->serial);
 }
 
-void GmapHandle::structural_hash(Hash::StructuralHasher& h) const {
-    h.handle_leaf(static_cast<uint32_t>(g->serial));
-}
+void GmapHandle::structural_hash(Hash::StructuralHasher& h) const { h.handle_leaf(static_cast<uint32_t>(g->serial)); }
 
 int compare_ncell_handles(const Ncell& c, const Ncell& o) {
     if (int r = three_way(c.g->serial, o.g->serial)) return r;
@@ -310,9 +309,14 @@ std::unique_ptr<Coverage> ml_all_coverage(SGMapVertex* g) {
     return std::make_unique<Coverage>(Coverage{g, std::make_unique<GMap3d::CDynamicCoverageAll>(&g->map())});
 }
 
-std::unique_ptr<Coverage> ml_ncell_coverage(const Ncell& c) {
+CDart* ml_walk_start(const Ncell& c) {
     CDart* p = live("ml_ncell_coverage", c);
     check_cell_dim("ml_ncell_coverage", c);
+    return p;
+}
+
+std::unique_ptr<Coverage> ml_ncell_coverage(const Ncell& c) {
+    CDart* p = ml_walk_start(c);
     return std::make_unique<Coverage>(Coverage{c.g, c.g->map().getDynamicCoverage(p, Stub_gmap::cell_orbit(c.dim))});
 }
 
@@ -390,7 +394,8 @@ Ncell ml_new_polyline(SGMapVertex* g, int vertices) {
 Ncell ml_new_square(SGMapVertex* g, int ax, int ay, int mesh_dim) {
     const char* prim = "ml_new_square";
     if (!(ax > 0 && ay > 0)) refuse(prim, "unable to create a square with null parameters");
-    if (mesh_dim < 0 || mesh_dim > 2) refuse(prim, "unable to create a square with a mesh dimension other than 0, 1 or 2");
+    if (mesh_dim < 0 || mesh_dim > 2)
+        refuse(prim, "unable to create a square with a mesh dimension other than 0, 1 or 2");
     check_new_darts(prim, mesh_dim == 2 ? 8 * std::int64_t(ax) * ay : 8 * (std::int64_t(ax) + ay));
     Ncell c{g, dart_of(Stub_gmap::new_ncell_square(*g, ax, ay, mesh_dim)), mesh_dim};
     check_after_edit(g, prim);
@@ -520,8 +525,8 @@ std::vector<Ncell> ml_delete_ncell(const Ncell& c) {
 void ml_glue2FacesBy4Verteces(const std::array<std::pair<Ncell, Ncell>, 3>& cells) {
     const char* prim = "ml_glue2FacesBy4Verteces";
     const auto& [faces, p, q] = cells;
-    if (faces.first.dim != 2 || faces.second.dim != 2 || p.first.dim != 0 || p.second.dim != 0 ||
-        q.first.dim != 0 || q.second.dim != 0)
+    if (faces.first.dim != 2 || faces.second.dim != 2 || p.first.dim != 0 || p.second.dim != 0 || q.first.dim != 0 ||
+        q.second.dim != 0)
         refuse(prim, "unable to glue: verify dimension of ncells");
     SGMapVertex* g = faces.first.g;
     for (const auto& pr : cells)

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "core/valeur.h"
+#include "gmap/kernel/coverage_dispatch.h"
 #include "gmap/native/stub_gmap.h"
 
 namespace Stub_gmap_ml {
@@ -150,6 +151,25 @@ bool ml_check_gmap(SGMapVertex* g);
 std::unique_ptr<Coverage> ml_all_coverage(SGMapVertex* g);
 std::unique_ptr<Coverage> ml_ncell_coverage(const Ncell& c);
 void ml_delete_coverage(std::unique_ptr<Coverage>& cov);
+// The dart of c, checked as ml_ncell_coverage checks it.
+GMap3d::CDart* ml_walk_start(const Ncell& c);
+// Calls f on every dart of the orbit of c, in the order of the coverage
+// ml_ncell_coverage makes and with its checks, until f answers true;
+// answers whether it did.  The walk lives on the stack, with no coverage
+// object to allocate.
+template <class F>
+bool ml_walk(const Ncell& c, F&& f) {
+    GMap3d::CDart* p = ml_walk_start(c);
+    bool stopped = false;
+    GMap3d::withDynamicCoverage(&c.g->map(), p, Stub_gmap::cell_orbit(c.dim), [&](auto& cov) {
+        for (; cov.cont(); ++cov)
+            if (f(*cov)) {
+                stopped = true;
+                return;
+            }
+    });
+    return stopped;
+}
 void ml_reinit_coverage(Coverage& cov);
 Dart ml_get_current_dart(Coverage& cov);
 bool ml_cont_coverage(Coverage& cov);

@@ -271,6 +271,36 @@ TEST(Moka, SavingLeavesTheMapAsItWas) {
   EXPECT_EQ(m.getNbUsedDirectInfos(), 0);
 }
 
+// The block last found is asked first: answers that jump between blocks,
+// and pointers into that block that name no live dart, are those of the
+// search.
+TEST(DartPool, TheBlockLastFoundAnswersAsTheSearch) {
+  CGMapVertex m;
+  std::vector<CDart*> darts;
+  for (int i = 0; i < 500; ++i) darts.push_back(m.addMapDart());
+  for (int k = 0; k < 3; ++k)
+    for (size_t i = 0; i < darts.size(); i += 37) {
+      EXPECT_TRUE(m.isLiveDart(darts[i]));
+      EXPECT_TRUE(m.isLiveDart(darts[darts.size() - 1 - i]));
+    }
+  CDart* last = darts.back();
+  EXPECT_TRUE(m.isLiveDart(last));
+  // Inside the cached block: a pointer into a dart, and a slot not used yet.
+  EXPECT_FALSE(m.isLiveDart(reinterpret_cast<const CDart*>(reinterpret_cast<const char*>(last) + 8)));
+  EXPECT_TRUE(m.isLiveDart(last));
+  const std::ptrdiff_t stride = reinterpret_cast<const char*>(last) - reinterpret_cast<const char*>(darts[498]);
+  EXPECT_FALSE(m.isLiveDart(reinterpret_cast<const CDart*>(reinterpret_cast<const char*>(last) + stride)));
+  EXPECT_TRUE(m.isLiveDart(darts[0]));
+  const std::uint64_t s = darts[0]->getSerial();
+  m.delMapDart(darts[0]);
+  EXPECT_FALSE(m.isDart(darts[0], s));
+  EXPECT_TRUE(m.isLiveDart(darts[1]));
+  CGMapVertex other;
+  other.addMapDart();
+  EXPECT_FALSE(other.isLiveDart(darts[1]));
+  EXPECT_FALSE(m.isLiveDart(other.getFirstDart()));
+}
+
 TEST(DartPool, LivenessFollowsCreationAndDeletion) {
   CGMapVertex m;
   std::vector<CDart*> darts;
