@@ -141,9 +141,9 @@ struct BuiltinFunct final : Funct {
         if (!b.takes_owned || have + 1 != b.arity) return call(x);
         return run_owned(&x);
     }
-    Value call_then_owned(Value&& x, Value&& y) override {
+    Value call_then_owned(const Value& x, Value&& y) override {
         if (!b.takes_owned || have + 2 != b.arity) return call_then(x, y);
-        Value rest[2] = {std::move(x), std::move(y)};
+        Value rest[2] = {x, std::move(y)};
         return run_owned(rest);
     }
     Value call_full_owned(Value* rest) override {

@@ -68,7 +68,7 @@ Value Funct::call_then(const Value& x, const Value& y) {
 
 // The callee borrows what it is given up; the caller destroys it after.
 Value Funct::call_owned(Value&& x) { return call(x); }
-Value Funct::call_then_owned(Value&& x, Value&& y) { return call_then(x, y); }
+Value Funct::call_then_owned(const Value& x, Value&& y) { return call_then(x, y); }
 Value Funct::call_full_owned(Value* args) { return call_full(args); }
 Value Funct::apply_n_owned(Value* xs, int n) { return apply_n(xs, n); }
 
@@ -276,7 +276,7 @@ Value app_3(Funct* h, const Value& a, const Value& b, const Value& c) {
 }
 
 Value app_2_owned(Funct* h, const Value& a, Value&& b) {
-    if (h->inert_on(a)) return h->call_then_owned(Value(a), std::move(b));
+    if (h->inert_on(a)) return h->call_then_owned(a, std::move(b));
     Value r = h->call(a);
     if (!r.is_funct()) throw Global::Erreur("function of two arguments is required");
     return r.as_funct()->call_owned(std::move(b));

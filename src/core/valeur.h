@@ -194,9 +194,10 @@ struct Funct : RcObj {
 
     // The entries for arguments the caller gives up (see the top of this
     // file): what the entries above give, the callee free to take over
-    // x, y and xs[0 .. n - 1].
+    // x, y and xs[0 .. n - 1] (call_then_owned only y: what is given up is
+    // the last argument, a fold's accumulator).
     virtual Value call_owned(Value&& x);
-    virtual Value call_then_owned(Value&& x, Value&& y);
+    virtual Value call_then_owned(const Value& x, Value&& y);
     virtual Value call_full_owned(Value* args);
     virtual Value apply_n_owned(Value* xs, int n);
 };

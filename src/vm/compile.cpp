@@ -170,9 +170,9 @@ struct IfNode final : Funct {
         if (level == 1) return run_owned(&x);
         return call(x);
     }
-    Value call_then_owned(Value&& x, Value&& y) override {
+    Value call_then_owned(const Value& x, Value&& y) override {
         if (level != 2) return call_then(x, y);
-        Value xs[2] = {std::move(x), std::move(y)};
+        Value xs[2] = {x, std::move(y)};
         return run_owned(xs);
     }
     Value call_full_owned(Value* xs) override { return run_owned(xs); }
@@ -220,9 +220,9 @@ struct IfPartial final : Funct {
         return node->run_owned(all.data());
     }
     Value call_owned(Value&& x) override { return apply_n_owned(&x, 1); }
-    Value call_then_owned(Value&& x, Value&& y) override {
+    Value call_then_owned(const Value& x, Value&& y) override {
         if (arity() != 2) return call_then(x, y);
-        Value xs[2] = {std::move(x), std::move(y)};
+        Value xs[2] = {x, std::move(y)};
         return apply_n_owned(xs, 2);
     }
     Value call_full_owned(Value* xs) override { return apply_n_owned(xs, arity()); }
@@ -390,9 +390,9 @@ struct VarAppN final : Funct {
         return apply_read_content(content, us.size(), arg, [&] { drop(xs, n); });
     }
     Value call_full_owned(Value* xs) override { return at_once ? apply_n_owned(xs, level) : call(xs[0]); }
-    Value call_then_owned(Value&& x, Value&& y) override {
+    Value call_then_owned(const Value& x, Value&& y) override {
         if (arity() != 2) return call_then(x, y);
-        Value xs[2] = {std::move(x), std::move(y)};
+        Value xs[2] = {x, std::move(y)};
         return apply_n_owned(xs, 2);
     }
 };

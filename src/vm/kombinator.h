@@ -162,7 +162,7 @@ Value apply_read_content(const Value& content, size_t n, Arg&& arg, Done&& done 
             // argument may be computed first and both given at once.
             Value a2 = arg(1);
             done();
-            return fn->call_then_owned(std::move(a1), std::move(a2));
+            return fn->call_then_owned(a1, std::move(a2));
         }
         Value r = to_fn(fn->call_owned(std::move(a1)), "gcode:apply:10");
         Value a2 = arg(1);
