@@ -104,9 +104,10 @@ std::string kind_word(const Builtin& b, int pos, const Value* const* args) {
     return Valeur::constructor_string(*args[pos]);
 }
 
-// The case of two ints, taken without the decision tree.  Only a case whose
-// action is there: a missing implementation keeps its error.  And whether a
-// case takes given-up arguments over.
+// The case of two ints taken without the decision tree, and the bool case
+// of a builtin of one value.  Only a case whose action is there: a missing
+// implementation keeps its error.  And whether a case takes given-up
+// arguments over.
 void cache_int_int(Builtin& b) {
     b.takes_owned = false;
     for (const Case& c : b.cases)
@@ -114,6 +115,12 @@ void cache_int_int(Builtin& b) {
     b.case_int_int = -1;
     b.int_int = nullptr;
     b.str_str = nullptr;
+    b.bool_fn = nullptr;
+    if (b.arity == 1 && b.host[0] == HostWord::None) {
+        const Kind bools[1] = {Kind::Bool};
+        if (int c = select_case(b, bools); c >= 0) b.bool_fn = b.cases[static_cast<size_t>(c)].bool_fn;
+        return;
+    }
     if (b.arity != 2 || b.host[0] != HostWord::None || b.host[1] != HostWord::None) return;
     const Kind strings[2] = {Kind::String, Kind::String};
     if (int c = select_case(b, strings); c >= 0) b.str_str = b.cases[static_cast<size_t>(c)].str_str;

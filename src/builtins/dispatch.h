@@ -120,9 +120,11 @@ struct Case {
     const char* impl = nullptr;
     bool external = false;
     // For an (int, int) or a (string, string) case whose implementation
-    // takes the two payloads: that implementation, as act calls it.
+    // takes the two payloads, or a (bool) case taking the bool: that
+    // implementation, as act calls it.
     IntInt int_int = nullptr;
     StrBinary str_str = nullptr;
+    BoolUnary bool_fn = nullptr;
     // The place of the kinds' cases in a list of this layer (no pattern, so
     // it matches nothing).
     bool place = false;
@@ -190,6 +192,9 @@ Case make_case(const char* impl) {
     }
     if constexpr (sizeof...(Ks) == 2 && std::is_convertible_v<decltype(F), StrBinary>) {
         if (ks[0] == P::String && ks[1] == P::String) c.str_str = F;
+    }
+    if constexpr (sizeof...(Ks) == 1 && std::is_convertible_v<decltype(F), BoolUnary>) {
+        if (ks[0] == P::Bool) c.bool_fn = F;
     }
     return c;
 }
@@ -272,6 +277,9 @@ struct Builtin {
     // The payload implementation of the case that two strings select, when
     // it has one (for the evaluator's nodes, through Funct::on_two_strings).
     StrBinary str_str = nullptr;
+    // For a builtin of one value, the payload implementation of the case
+    // that a bool selects (Funct::on_bool).
+    BoolUnary bool_fn = nullptr;
     // Whether some case has an action for given-up arguments.
     bool takes_owned = false;
 };

@@ -102,6 +102,7 @@ struct BuiltinFunct final : Funct {
     }
     IntBinary on_two_ints() const override { return have == 0 ? b.int_int : nullptr; }
     StrBinary on_two_strings() const override { return have == 0 ? b.str_str : nullptr; }
+    BoolUnary on_bool() const override { return have == 0 ? b.bool_fn : nullptr; }
     IntBinary on_int_after(int32_t& first) const override {
         if (have != 1 || b.arity != 2 || !got[0].is_int() || !b.int_int) return nullptr;
         first = got[0].as_int();

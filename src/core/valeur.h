@@ -144,6 +144,8 @@ struct Payload : RcObj {
 // Host functions of two machine integers and of two byte strings.
 using IntBinary = Value (*)(int32_t, int32_t);
 using StrBinary = Value (*)(const std::string&, const std::string&);
+// A host function of one bool.
+using BoolUnary = Value (*)(bool);
 
 // A function from one value to one value; functions of several arguments
 // are curried (the call protocol is at the top of this file).  arity() is
@@ -166,6 +168,8 @@ struct Funct : RcObj {
     virtual IntBinary on_two_ints() const { return nullptr; }
     // The same for two strings.
     virtual StrBinary on_two_strings() const { return nullptr; }
+    // The same for a function of one argument applied to a bool.
+    virtual BoolUnary on_bool() const { return nullptr; }
     // For a function of two arguments that has received the first, an int
     // (a builtin applied to one int), when its result on a second int is a
     // host function of the two: that function, first set to the int it
@@ -402,6 +406,8 @@ Value _compareVyrVal_any_any(const Value& a, const Value& b);
 template <class F> Value fun_0(F f);
 template <class F> Value fun_1(F f);
 template <class F> Value fun_2(F f);
+// fun_2 whose result on two ints is on_ints of the two (Funct::on_two_ints).
+template <class F> Value fun_2(F f, IntBinary on_ints);
 template <class F> Value fun_3(F f);
 template <class F> Value fun_4(F f);
 template <class F> Value fun_5(F f);
@@ -446,6 +452,7 @@ namespace detail {
 
 struct HostN : RcObj {
     int n;
+    IntBinary on_ints = nullptr;  // for two arguments: see Funct::on_two_ints
     explicit HostN(int k) : n(k) {}
     virtual Value invoke(const Value* args) = 0;
 };
@@ -475,6 +482,7 @@ struct Curried final : Funct {
     bool inert_on(const Value&) const override { return have + 1 < host->n; }
     bool inert_prefix(int k) const override { return have + k < host->n; }
     Value apply_n(const Value* xs, int n) override;
+    IntBinary on_two_ints() const override { return have == 0 && host->n == 2 ? host->on_ints : nullptr; }
 };
 
 // The function values of a host function of one value, or of none (given
@@ -505,6 +513,11 @@ Value curried(F f) {
 template <class F> Value fun_0(F f) { return Value::funct(new detail::Fun0<F>(std::move(f))); }
 template <class F> Value fun_1(F f) { return Value::funct(new detail::Fun1<F>(std::move(f))); }
 template <class F> Value fun_2(F f) { return detail::curried<2>(std::move(f)); }
+template <class F> Value fun_2(F f, IntBinary on_ints) {
+    auto* h = new detail::HostImpl<2, F>(std::move(f));
+    h->on_ints = on_ints;
+    return Value::funct(new detail::Curried(Rc<detail::HostN>(h), 0));
+}
 template <class F> Value fun_3(F f) { return detail::curried<3>(std::move(f)); }
 template <class F> Value fun_4(F f) { return detail::curried<4>(std::move(f)); }
 template <class F> Value fun_5(F f) { return detail::curried<5>(std::move(f)); }

@@ -225,9 +225,17 @@ class FunctionCall final : public Node {
 public:
     FunctionCall(Value h, Nodes args) : h_(std::move(h)), args_(std::move(args)), deep_(deep(args_)) {
         if (args_.size() == 2) int_int_ = h_.as_funct()->on_two_ints();
+        if (args_.size() == 1) bool_fn_ = h_.as_funct()->on_bool();
     }
     Value eval(Frame& f) const override {
         if (deep_) guard();
+        if constexpr (N == 1) {
+            if (bool_fn_) {
+                Value a = value_of(*args_[0], f);
+                if (a.is_bool()) return bool_fn_(a.as_bool());
+                return h_.as_funct()->call(a);
+            }
+        }
         return apply_all<N>(h_.as_funct(), args_, int_int_, f);
     }
 
@@ -236,6 +244,7 @@ private:
     Nodes args_;
     bool deep_;
     IntBinary int_int_ = nullptr;
+    BoolUnary bool_fn_ = nullptr;
 };
 
 // "'left ($rule_env 0) ($rule_env -k)" and the other neighbourhood
