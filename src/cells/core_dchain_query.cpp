@@ -2,6 +2,8 @@
 // operations that need more than the tree's own walks.
 #include <algorithm>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "cells/core_dchain.h"
 #include "core/failure.h"
@@ -26,18 +28,26 @@ SId step(bool r, Dir dir, const Dcomplex& k, const SId& s) {
     return out;
 }
 
-// The frontier walk of closure and star: the result grows by the frontier,
-// which steps on to the cells not yet in the result.
+// The walk of closure and star, breadth first: every cell reached is
+// looked up once (an absent one is NotFound) and its relation followed.
+// The cells seen are a vector, scanned while it is short, with a hash set
+// beside it once it is not: most answers are a few cells, and a persistent
+// set per step cost more than the walk.
 SId walk(bool r, Dir dir, const Dcomplex& k, Uid u) {
-    SId result;
-    SId frontier = SId::singleton(u);
-    (void)spec(k, u);
-    while (!frontier.is_empty()) {
-        Global::poll_interrupt();
-        result = result.union_(frontier);
-        frontier = step(r, dir, k, frontier).diff(result);
+    constexpr size_t kScanned = 32;
+    std::vector<Uid> seen{u};
+    std::unordered_set<Uid> known;
+    for (size_t i = 0; i < seen.size(); ++i) {
+        if (i % 1024 == 0) Global::poll_interrupt();
+        step_relation(spec(k, seen[i]), r, dir).iter([&](Uid y) {
+            if (known.empty() ? std::find(seen.begin(), seen.end(), y) != seen.end() : known.count(y) != 0) return;
+            seen.push_back(y);
+            if (!known.empty()) known.insert(y);
+            else if (seen.size() > kScanned) known.insert(seen.begin(), seen.end());
+        });
     }
-    return result;
+    std::sort(seen.begin(), seen.end());
+    return SId::of_range(seen.begin(), seen.end());
 }
 
 // A plain query of a chain form, its NotFound turned into the operation's

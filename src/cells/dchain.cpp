@@ -45,6 +45,31 @@ Value group_dcells(const Complex& k, const SId& s) {
     return Mset::make(Core_set::make(n, std::move(tree)));
 }
 
+namespace {
+
+// set_add of x into t when x is greater than every element of t: the
+// search goes right at every node, and each node on the way is rebuilt
+// over its new right subtree.
+Core_set::T add_greatest(const Value& x, const Core_set::T& t) {
+    if (!t) return Core_set::Tree::singleton(x, {});
+    return Core_set::Tree::bal(t->l, t->k, t->p, add_greatest(x, t->r));
+}
+
+}  // namespace
+
+Value group_reached_dcells(const Complex& k, const SId& s) {
+    // Two dcells of one complex, both in it, compare by uid (the complex
+    // first, the same handle; then the records, whose uids differ), so the
+    // dcells come in increasing order, each greater than those before.
+    Core_set::T tree;
+    int32_t n = 0;
+    s.iter([&](Uid u) {
+        tree = add_greatest(Core_dchain::dcell_value(u, k), tree);
+        ++n;
+    });
+    return Mset::make(Core_set::make(n, std::move(tree)));
+}
+
 const Complex& check_common_dcomplex(const Complex& a, const Complex& b) {
     if (Core_dchain::compare_dcomplex(a, b) != 0)
         throw Global::Erreur("Dchain: check_common_dcomplex: working on two different complex");

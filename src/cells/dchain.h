@@ -47,6 +47,9 @@ Value empty();
 // The set value of the dcells (u, k) of the uids of s, each added in
 // increasing uid order to an empty set, typed 'set.
 Value group_dcells(const Complex& k, const SId& s);
+// The same set when every uid of s is a cell of k (a walk looked each one
+// up): built without comparing the dcells.
+Value group_reached_dcells(const Complex& k, const SId& s);
 // a when the two complexes compare equal (one handle, or the same cells and
 // relations); else "Dchain: check_common_dcomplex: working on two different
 // complex".

@@ -30,6 +30,19 @@ Value two(Payload* a, Payload* b, Q&& q) {
     return group_dcells(k, q(*k, cell(a).uid, cell(b).uid));
 }
 
+// The same for the queries that walk the complex (closure, star and their
+// common forms): every cell of the answer was looked up in it.
+template <class Q>
+Value one_reached(Payload* c, Q&& q) {
+    const Core_dchain::Dcell& x = cell(c);
+    return group_reached_dcells(x.cpx, q(*x.cpx, x.uid));
+}
+template <class Q>
+Value two_reached(Payload* a, Payload* b, Q&& q) {
+    const Complex& k = check_common_dcomplex(cell(a).cpx, cell(b).cpx);
+    return group_reached_dcells(k, q(*k, cell(a).uid, cell(b).uid));
+}
+
 // ---- chains ----
 
 // What the waiting function accepts as its argument, and its refusal.
@@ -80,16 +93,16 @@ Value prneighbors_dcell_int(Payload* c, int32_t d) {
     return one(c, [d](const Dcomplex& k, Uid u) { return Core_dchain::dcell_pneighbors(true, k, u, d); });
 }
 Value closure_dcell(Payload* c) {
-    return one(c, [](const Dcomplex& k, Uid u) { return Core_dchain::dcell_closure(false, k, u); });
+    return one_reached(c, [](const Dcomplex& k, Uid u) { return Core_dchain::dcell_closure(false, k, u); });
 }
 Value rclosure_dcell(Payload* c) {
-    return one(c, [](const Dcomplex& k, Uid u) { return Core_dchain::dcell_closure(true, k, u); });
+    return one_reached(c, [](const Dcomplex& k, Uid u) { return Core_dchain::dcell_closure(true, k, u); });
 }
 Value star_dcell(Payload* c) {
-    return one(c, [](const Dcomplex& k, Uid u) { return Core_dchain::dcell_star(false, k, u); });
+    return one_reached(c, [](const Dcomplex& k, Uid u) { return Core_dchain::dcell_star(false, k, u); });
 }
 Value rstar_dcell(Payload* c) {
-    return one(c, [](const Dcomplex& k, Uid u) { return Core_dchain::dcell_star(true, k, u); });
+    return one_reached(c, [](const Dcomplex& k, Uid u) { return Core_dchain::dcell_star(true, k, u); });
 }
 
 Value commonfaces_dcell_dcell(Payload* a, Payload* b) { return two(a, b, Core_dchain::common_faces); }
@@ -111,16 +124,16 @@ Value commonprneighbors_dcell_dcell_int(Payload* a, Payload* b, int32_t d) {
     return two(a, b, [d](const Dcomplex& k, Uid x, Uid y) { return Core_dchain::common_pneighbors(true, k, x, y, d); });
 }
 Value commonclosure_dcell_dcell(Payload* a, Payload* b) {
-    return two(a, b, [](const Dcomplex& k, Uid x, Uid y) { return Core_dchain::common_closure(false, k, x, y); });
+    return two_reached(a, b, [](const Dcomplex& k, Uid x, Uid y) { return Core_dchain::common_closure(false, k, x, y); });
 }
 Value commonrclosure_dcell_dcell(Payload* a, Payload* b) {
-    return two(a, b, [](const Dcomplex& k, Uid x, Uid y) { return Core_dchain::common_closure(true, k, x, y); });
+    return two_reached(a, b, [](const Dcomplex& k, Uid x, Uid y) { return Core_dchain::common_closure(true, k, x, y); });
 }
 Value commonstar_dcell_dcell(Payload* a, Payload* b) {
-    return two(a, b, [](const Dcomplex& k, Uid x, Uid y) { return Core_dchain::common_star(false, k, x, y); });
+    return two_reached(a, b, [](const Dcomplex& k, Uid x, Uid y) { return Core_dchain::common_star(false, k, x, y); });
 }
 Value commonrstar_dcell_dcell(Payload* a, Payload* b) {
-    return two(a, b, [](const Dcomplex& k, Uid x, Uid y) { return Core_dchain::common_star(true, k, x, y); });
+    return two_reached(a, b, [](const Dcomplex& k, Uid x, Uid y) { return Core_dchain::common_star(true, k, x, y); });
 }
 
 // ---- chains ----
