@@ -104,6 +104,24 @@ TEST_F(ValueOrderTest, TheOrderAcrossTheNumberKinds) {
     }
 }
 
+// Strings and symbols in the byte order of std::string::compare: bytes as
+// unsigned chars (Latin-1 after ASCII), a proper prefix first, texts short
+// and long (past the length where the comparison hands over to memcmp),
+// with a zero byte inside.
+TEST_F(ValueOrderTest, TextsInTheOrderOfTheirBytes) {
+    const std::string texts[] = {"", "a", "b", "ab", "abc", "ba", "s1", "s10", "s2", "\xE8", "a\xE8", "aZ",
+                                 std::string("a\0b", 3), std::string("a\0", 2), "0123456789abcdef",
+                                 "0123456789abcdeg", "0123456789abcdef0", "0123456789abcdef\xE8",
+                                 "0123456789abcdefgh", "0123456789abcdefgi", "0123456789abcdef0123456789"};
+    for (const std::string& x : texts)
+        for (const std::string& y : texts) {
+            int want = sign(x.compare(y));
+            EXPECT_EQ(sign(Value_order::compare(Value::string(x), Value::string(y))), want) << x << " vs " << y;
+            EXPECT_EQ(sign(Value_order::compare(Value::symbol(x), Value::symbol(y))), want) << x << " vs " << y;
+            EXPECT_EQ(cmp(Value::string(x), Value::string(y)), want) << x << " vs " << y;
+        }
+}
+
 TEST_F(ValueOrderTest, SetsAndBagsFindEveryElementTheyHold) {
     std::mt19937 g(7);
     for (int round = 0; round < 40; ++round) {
