@@ -2,6 +2,7 @@
 #include "cells/core_dchain.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cinttypes>
 #include <cstdio>
 #include <limits>
@@ -322,14 +323,29 @@ int compare_dcell(const Dcell& a, const Dcell& b) {
 
 // ---- text ----
 
-std::string string_of_intlist(const SId& s) {
-    std::string t;
-    if (s.is_empty()) return t;
+namespace {
+
+// The decimal text of n, as std::to_string writes it, put at the end of t.
+void append_number(std::string& t, int64_t n) {
+    char digits[24];
+    auto r = std::to_chars(digits, digits + sizeof digits, n);
+    t.append(digits, r.ptr);
+}
+
+void append_intlist(std::string& t, const SId& s) {
+    if (s.is_empty()) return;
     t += '/';
     s.iter([&](Uid u) {
-        t += std::to_string(u);
+        append_number(t, u);
         t += '/';
     });
+}
+
+}  // namespace
+
+std::string string_of_intlist(const SId& s) {
+    std::string t;
+    append_intlist(t, s);
     return t;
 }
 
@@ -338,7 +354,7 @@ std::string string_of_intlist(const Uids& l) {
     if (l.empty()) return t;
     t += '/';
     for (Uid u : l) {
-        t += std::to_string(u);
+        append_number(t, u);
         t += '/';
     }
     return t;
@@ -346,11 +362,27 @@ std::string string_of_intlist(const Uids& l) {
 
 std::string string_of_dcell(const Dcomplex& k, Uid u) { return string_of_dcell_sep(k, u, "; "); }
 
+// One text grown in place: a printed chain writes two of them per cell.
 std::string string_of_dcell_sep(const Dcomplex& k, Uid u, const char* cosep) {
     const DcellSpec& s = spec(k, u);
-    return "/" + std::to_string(u) + "/:[dim=" + std::to_string(s.dim) + "; face=" + string_of_intlist(s.faces) +
-           "; rface=" + string_of_intlist(s.rfaces) + cosep + "coface=" + string_of_intlist(s.cofaces) + cosep +
-           "rcoface=" + string_of_intlist(s.rcofaces) + "]";
+    std::string t;
+    t.reserve(64);
+    t += '/';
+    append_number(t, u);
+    t += "/:[dim=";
+    append_number(t, s.dim);
+    t += "; face=";
+    append_intlist(t, s.faces);
+    t += "; rface=";
+    append_intlist(t, s.rfaces);
+    t += cosep;
+    t += "coface=";
+    append_intlist(t, s.cofaces);
+    t += cosep;
+    t += "rcoface=";
+    append_intlist(t, s.rcofaces);
+    t += ']';
+    return t;
 }
 
 void print_dcomplex(const Dcomplex& k) {
