@@ -297,9 +297,9 @@ bool run_pattern::filtre(topology& t, Path& path) const {
                 break;
             }
             Global::poll_interrupt();
-            t.move(q);
+            t.goto_(q);
         }
-        t.use(q);
+        t.line_use(q);
         ++taken;
         for (int s : steps_[i].slots) t.set_elt(s, q);
         for (const guarded_pattern* g : steps_[i].guards)
@@ -312,7 +312,7 @@ bool run_pattern::filtre(topology& t, Path& path) const {
         for (size_t i = 0; i < n; ++i) path.push_back(p + static_cast<Pos>(i));
         return true;
     }
-    for (size_t i = taken; i-- > 0;) t.unuse(p + static_cast<Pos>(i));
+    for (size_t i = taken; i-- > 0;) t.line_unuse(p + static_cast<Pos>(i));
     return false;
 }
 

@@ -282,6 +282,14 @@ void topology::resize_env(int n) {
     std::vector<EnvEntry> fresh(static_cast<size_t>(n + 1));
     for (EnvEntry& e : fresh) e.v = Value::undef(uninitialized_pattern_variable());
     env_ = std::move(fresh);
+    element_of_slot_.assign(env_.size(), -1);
+}
+
+void topology::restore_environment(std::vector<EnvEntry> env) {
+    env_ = std::move(env);
+    element_of_slot_.resize(env_.size());
+    for (size_t i = 0; i < env_.size(); ++i)
+        element_of_slot_[i] = env_[i].tag == EnvEntry::Tag::EltColl ? env_[i].pos : -1;
 }
 
 void topology::print_env() {

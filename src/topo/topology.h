@@ -209,6 +209,16 @@ public:
     // position (below line_length()) and not used.
     bool is_line() const { return line_ != nullptr; }
     bool line_step_free(Pos q) const { return q < line_length_ && !pos_used(used_[static_cast<size_t>(q)]); }
+    // The root's use, unuse and move, which the lines keep, for a position
+    // known to be free or visited (use) or used (unuse).
+    void line_use(Pos p) {
+        Usage& s = used_[static_cast<size_t>(p)];
+        s = s == Usage::PosFree ? Usage::PosUsed_1 : Usage::PosUsed_2;
+    }
+    void line_unuse(Pos p) {
+        Usage& s = used_[static_cast<size_t>(p)];
+        s = s == Usage::PosUsed_1 ? Usage::PosFree : Usage::PosVisited;
+    }
     virtual std::string string_of_usage_position(Pos p) { return usage_name(state(p)); }
     virtual void use(Pos p);
     virtual void unuse(Pos p);
@@ -248,35 +258,43 @@ public:
 
     // ---- the environment ----
 
+    // Every write of the environment keeps element_of_slot_ beside it.
     const EnvEntry& get_env(int i) const { return env_[static_cast<size_t>(i)]; }
-    void set_env(int i, const EnvEntry& e) { env_[static_cast<size_t>(i)] = e; }
+    void set_env(int i, const EnvEntry& e) {
+        env_[static_cast<size_t>(i)] = e;
+        element_of_slot_[static_cast<size_t>(i)] = e.tag == EnvEntry::Tag::EltColl ? e.pos : -1;
+    }
     int length_env() const { return static_cast<int>(env_.size()); }
     void set_elt(int i, Pos p) {
         EnvEntry& e = env_[static_cast<size_t>(i)];
         e.tag = EnvEntry::Tag::EltColl;
         e.pos = p;
+        element_of_slot_[static_cast<size_t>(i)] = p;
     }
     void set_path(int i, PathView ps) {
         EnvEntry& e = env_[static_cast<size_t>(i)];
         e.tag = EnvEntry::Tag::PathColl;
         e.path.assign(ps.begin(), ps.end());
+        element_of_slot_[static_cast<size_t>(i)] = -1;
     }
     void set_immediate(int i, Value v) {
         EnvEntry& e = env_[static_cast<size_t>(i)];
         e.tag = EnvEntry::Tag::Immediate;
         e.v = std::move(v);
+        element_of_slot_[static_cast<size_t>(i)] = -1;
     }
     void set_downTopo(int i, std::shared_ptr<topology> t) {
         EnvEntry& e = env_[static_cast<size_t>(i)];
         e.tag = EnvEntry::Tag::DownTopo;
         e.down = std::move(t);
+        element_of_slot_[static_cast<size_t>(i)] = -1;
     }
     void print_env();
     // Grows the environment to n + 1 fresh slots when it is smaller (the
     // old entries are dropped); otherwise leaves it as it is.
     void resize_env(int n);
     const std::vector<EnvEntry>& environment() const { return env_; }
-    void restore_environment(std::vector<EnvEntry> env) { env_ = std::move(env); }
+    void restore_environment(std::vector<EnvEntry> env);
 
     // ---- neighbourhood and the accessor ----
 
@@ -336,10 +354,11 @@ public:
 
 protected:
     std::vector<Usage> used_;
-    // The elements of a sequence or an array, whose positions are their
-    // indices and which the neighbourhood builtins of the kind read as the
-    // kind's own cases do; null for every other kind.
-    const std::vector<Value>* line_ = nullptr;
+    // line_ (of the bindings): the elements of a sequence or an array,
+    // whose positions are their indices and which the neighbourhood
+    // builtins of the kind read as the kind's own cases do; null for every
+    // other kind.  A kind that sets it keeps the root's state operations,
+    // cursor moves and element reads.
     Pos line_length_ = 0;  // the number of positions of a line
 
 private:

@@ -68,8 +68,8 @@ public:
           k_(k < 0 ? -k : k) {}
     Value eval(Frame& f) const override {
         switch (leaf()) {
-            case Leaf::Value: return f.m.read_value(k_);
-            case Leaf::Position: return f.m.read_position(k_);
+            case Leaf::Value: return f.m.value_of_slot(k_);
+            case Leaf::Position: return f.m.position_of_slot(k_);
             default: return f.m.read_collection();
         }
     }
@@ -79,9 +79,9 @@ private:
     int32_t k_;
 };
 
-inline Value value_of(const Node& n, Frame& f) {
+[[gnu::always_inline]] inline Value value_of(const Node& n, Frame& f) {
     const Node::Leaf leaf = n.leaf();
-    if (leaf == Node::Leaf::Value) return f.m.read_value(static_cast<const SlotRead&>(n).k());
+    if (leaf == Node::Leaf::Value) return f.m.value_of_slot(static_cast<const SlotRead&>(n).k());
     if (leaf == Node::Leaf::Constant) return static_cast<const Constant&>(n).value();
     return n.eval(f);
 }
@@ -153,7 +153,7 @@ bool deep(const Nodes& args) {
 // f's case for them, when it has one.  N is the number of arguments when
 // it is 1 or 2, 0 for any other.
 template <size_t N>
-inline Value apply_all(Funct* f, const Nodes& args, IntBinary int_int, Frame& fr) {
+[[gnu::always_inline]] inline Value apply_all(Funct* f, const Nodes& args, IntBinary int_int, Frame& fr) {
     if constexpr (N == 1) {
         Value a = value_of(*args[0], fr);
         return f->call(a);

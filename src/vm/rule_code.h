@@ -47,6 +47,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "core/valeur.h"
 #include "vm/terme.h"
@@ -85,6 +86,16 @@ public:
     // The same for k > 0, -k and 0 (the forms the compiled code knows).
     virtual Value read_value(int32_t k) { return read_rule_variable(k); }
     virtual Value read_position(int32_t k) { return read_rule_variable(-k); }
+    // read_value(k) and read_position(k), read from the line when variable
+    // k is bound to one of its elements.
+    Value value_of_slot(int32_t k) {
+        if (const int32_t p = element_of(k); p >= 0) return (*line_)[static_cast<size_t>(p)];
+        return read_value(k);
+    }
+    Value position_of_slot(int32_t k) {
+        if (const int32_t p = element_of(k); p >= 0) return Value::of_int(p);
+        return read_position(k);
+    }
     virtual Value read_collection() { return read_rule_variable(0); }
     // The accessor itself, a function value.
     virtual const Value& get_val_of_rule_variable() = 0;
@@ -103,6 +114,20 @@ public:
 
 protected:
     ~Bindings() = default;
+
+    // What bindings over the elements of a sequence or an array may keep
+    // for the reads above: the elements (whose positions are their indices
+    // and which the positions' values are), and for each variable the
+    // position of its element, -1 when it is bound to anything else.  They
+    // answer then what read_value and read_position answer.
+    const std::vector<Value>* line_ = nullptr;
+    std::vector<int32_t> element_of_slot_;
+
+private:
+    int32_t element_of(int32_t k) const {
+        if (!line_ || k <= 0 || static_cast<size_t>(k) >= element_of_slot_.size()) return -1;
+        return element_of_slot_[static_cast<size_t>(k)];
+    }
 };
 
 class Code;
