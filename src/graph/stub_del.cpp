@@ -86,6 +86,9 @@ void walk_facets(qhT* qh, Raw* r, int n, int voronoi) {
             }
             FOREACHvertex_(facet->vertices) {
                 int32_t id = qh_pointid(qh, vertex->point);
+                // The point at infinity that option Qz adds is no point
+                // of the input: joggled (QJ), it can reach a lower facet.
+                if (qh->ATinfinity && id == qh->num_points - 1) continue;
                 if (id < 0 || id >= n) {
                     r->status = kBadId;
                     return;

@@ -236,6 +236,8 @@ COMMANDS = ["clear x", "output 1", "collection", "position", "eval 1", "quit", "
             "legal", "set trace_input := true", "set trace_opt := true", "set trace_opt := false",
             "set trace_input := false", "set silent_error := true", "set match_random := 2.5",
             "set abort_on_error := false", "set abort_on_error := true", "set opt_delaunay := 3",
+            "set opt_delaunay := \"Qz\"", "set opt_delaunay := \"Qz QJ\"", "set opt_delaunay := \"QJ Qbb\"",
+            "set opt_delaunay := \"\"",
             "set pcover := 1", "set pcover := \"largeur\"", "set pcover := \"\"", "set psucc := \"all\"",
             "set psucc := \"nothing\"", "set psucc := `faces", "set pcriterion := \"+D\"",
             "set pcriterion := \"odd\"", "set pcriterion := \"+A-B+C-E\"", "set pcriterion := \"\"",
