@@ -58,6 +58,10 @@ void CellList::remove_first(int32_t uid) {
         }
 }
 
+void CellList::remove_all(int32_t uid) {
+    rev_.erase(std::remove_if(rev_.begin(), rev_.end(), [uid](const Acell* c) { return c->uid == uid; }), rev_.end());
+}
+
 // ---- cells ----
 
 int Acell::structural_compare(const Payload& other) const {
@@ -163,10 +167,11 @@ void internal_remove_face(Acell* a, Acell* c) { c->faces.remove_first(a->uid); }
 void internal_remove_coface(Acell* a, Acell* c) { c->cofaces.remove_first(a->uid); }
 
 void internal_delete_incidence_acell(Acell* c) {
-    // The lists are walked from copies: a cell listed twice among the faces
-    // of c has c once among its cofaces, and removing it edits that list.
-    for (Acell* g : c->cofaces.to_vector()) internal_remove_face(c, g);
-    for (Acell* f : c->faces.to_vector()) internal_remove_coface(c, f);
+    // Every entry goes, not only the first: the faces of a loop edge list
+    // its vertex twice, and one left behind would name a cell that no
+    // longer lists the edge.
+    for (Acell* g : c->cofaces) g->faces.remove_all(c->uid);
+    for (Acell* f : c->faces) f->cofaces.remove_all(c->uid);
     c->faces.clear();
     c->cofaces.clear();
 }

@@ -74,6 +74,8 @@ public:
     bool contains(int32_t uid) const;
     // Removes the first cell of that uid in list order; nothing if none.
     void remove_first(int32_t uid);
+    // Removes every cell of that uid (a loop edge lists its vertex twice).
+    void remove_all(int32_t uid);
     void clear() { rev_.clear(); }
     std::vector<Acell*> to_vector() const { return {begin(), end()}; }
 
@@ -150,8 +152,9 @@ void internal_add_face(Acell* a, Acell* c);       // a in front of c's faces, un
 void internal_add_coface(Acell* a, Acell* c);     // a in front of c's cofaces, unless there
 void internal_remove_face(Acell* a, Acell* c);    // the first face of a's uid out of c's faces
 void internal_remove_coface(Acell* a, Acell* c);  // the same on the cofaces
-// Unlinks c from its cofaces and faces and empties its lists; c keeps its
-// uid, dimension and flag and stays in the table and in its chains.
+// Unlinks c from its cofaces and faces, every entry of c out of their
+// lists, and empties its own lists; c keeps its uid, dimension and flag and
+// stays in the table and in its chains.
 void internal_delete_incidence_acell(Acell* c);
 // The same, first warning on standard output when c is frozen.
 void delete_incidence_acell(Acell* c);
@@ -432,7 +435,9 @@ Table from_qmf(const Value& x, const QmfView& q);
 // for the uid of every cell of some list, the dart of the last list built
 // through it.  Fails with the design's texts when D is above 3 or when
 // three lists share all cells but one; also when the lists differ in
-// length (the complex is not pure) or when there is none (no vertex).
+// length (the complex is not pure), when there is none (no vertex), and,
+// before any dart is made, when a cell of the complex read lists a face or
+// a coface that does not list it back.
 struct FlagDarts {
     int dim = -1;
     std::unordered_map<int32_t, Stub_gmap_ml::Dart> dart_of_uid;

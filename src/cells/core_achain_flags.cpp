@@ -1,6 +1,7 @@
 // The flag construction of the complex around a chain, into a G-map, and
 // the surface name of a volume cell that it gives.
 #include <algorithm>
+#include <unordered_set>
 
 #include "cells/core_achain.h"
 #include "core/sort.h"
@@ -13,6 +14,7 @@ namespace Ml = Stub_gmap_ml;
 
 const char* const kTooDeep = "Error: Core_achain: toQmf: cannot convert achain with dimension greater than 3";
 const char* const kNotRepresentable = "Error: Core_achain: toQmf: achain not representable within a G-map";
+const char* const kLopsided = "Error: Core_achain: toQmf: a cell and one of its faces do not list each other";
 
 // A flag: its cells from the top cell down to the vertex.
 using Flag = std::vector<Acell*>;
@@ -45,6 +47,37 @@ std::vector<Flag> flags_from(const Sacell& vertices) {
     return done;
 }
 
+// The construction reads the complex from both sides: down the faces from
+// the chain's cells to their vertices, then up the cofaces from those
+// vertices along the flags.  An incidence listed on one side only would
+// put a cell on no flag, or on a flag its own lists deny, so every
+// incidence read is checked from the other side first.
+void refuse_lopsided(const Table& ac, const Sacell& vertices) {
+    std::unordered_set<int32_t> down, up;
+    Cells todo;
+    ac.iter([&](int32_t, const Binding& b) {
+        if (down.insert(b.cell->uid).second) todo.push_back(b.cell);
+    });
+    while (!todo.empty()) {
+        Acell* c = todo.back();
+        todo.pop_back();
+        for (Acell* f : c->faces) {
+            if (!f->cofaces.contains(c->uid)) throw Global::Erreur(kLopsided);
+            if (down.insert(f->uid).second) todo.push_back(f);
+        }
+    }
+    for (Acell* w : vertices)
+        if (up.insert(w->uid).second) todo.push_back(w);
+    while (!todo.empty()) {
+        Acell* c = todo.back();
+        todo.pop_back();
+        for (Acell* g : c->cofaces) {
+            if (!g->faces.contains(c->uid)) throw Global::Erreur(kLopsided);
+            if (up.insert(g->uid).second) todo.push_back(g);
+        }
+    }
+}
+
 }  // namespace
 
 FlagDarts flag_darts(const std::function<std::array<double, 3>(const Value&)>& position, const Table& ac,
@@ -56,7 +89,9 @@ FlagDarts flag_darts(const std::function<std::array<double, 3>(const Value&)>& p
         else
             for (Acell* v : icells_sacell(b.cell, 0)) below.push_back(v);
     });
-    std::vector<Flag> flags = flags_from(sacell_of(std::move(below)));
+    Sacell vertices = sacell_of(std::move(below));
+    refuse_lopsided(ac, vertices);
+    std::vector<Flag> flags = flags_from(vertices);
     if (flags.empty()) throw Global::Erreur("Error: Core_achain: toQmf: no vertex below the achain");
     const size_t n = flags[0].size();
     for (const Flag& f : flags)

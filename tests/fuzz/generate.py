@@ -124,6 +124,9 @@ COLLECTION_FORMS = [
     "[ ({}) := {} :> ({}) ]", "[ a := {} ; a := {} ]",
     "achain:()", "achain:({})", "achain:{| {} = {} |}", "achain:{| /1/ = {}, /2/ = {} |}", "{} * /1/",
     "faces({})({})", "icells({}, {})({})", "new_acell({}, {}, {})", "new_edge({}, {})",
+    # Cells cut out of the complex, loop edges among them.
+    "delete_incidence({})", "delete_incidence_force({})", "{} / {}",
+    "(let v = new_vertex(0) in let e = new_edge(v, {}) in (delete_incidence_force(v) ; achain:{| e = {} |}))",
     # Cell specifications of patch right-hand sides.
     "({}) : [ ]", "({}) : [d = {}, v = {}]", "({}) : [faces = {}, rcofaces = ({}, {}), val = nil]",
     "({}) : [f = {}, face = {}]", "({}) : [colour = {}]", "{} : [ ]", "{} + ({}) : [dim = {}]",
@@ -179,6 +182,8 @@ VALUES = ["0", "1", "-7", "max_int", "min_int", "0x7FFFFFFF", "2.5", "-0.0", "1e
           "[ ]", "[ a := 1 :> b, b ; b := 2 :> a ; c ]", "[ x :> x ]",
           "new_vertex(0)", "new_edge(new_vertex(0), new_vertex(0))", "achain:()", "achain:{| /1/ = 1 |}",
           "achainify((1, 2, 3))", "boundary(new_edge(new_vertex(0), new_vertex(0)))", "(\\d. \\x. \\y. 0)",
+          "(let v = new_vertex(0) in new_edge(v, v))",
+          "(let v = new_vertex(0) in let e = new_edge(v, v) in (delete_incidence_force(v) ; achain:{| e = 1 |}))",
           "new_gmap(0)", "add_edge(new_gmap(0))", "add_volume(new_gmap(0))", "Q:()",
           "qmfify(achainify((1, 2, 3)), Q:())",
           "new_dvertex(0)", "new_edge(new_dvertex(0), new_dvertex(0))", "\"x\" * new_dvertex(0)", "dchain:()",

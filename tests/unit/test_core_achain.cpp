@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -537,5 +538,53 @@ TEST_F(CoreAchain, SurfaceNameOfATetrahedron) {
     EXPECT_EQ(refusal([&] { get_surface_name(faces[0]); }),
               "Error: get_surface_name: only works on an acell of dimension 3");
 }
+
+TEST_F(CoreAchain, IncidenceDeletionTakesEveryEntryOfALoop) {
+    // A loop edge lists its vertex twice among its faces, the vertex lists
+    // the edge once: cut out from either side, neither keeps the other.
+    Acell* v = new_vertex();
+    Acell* e = new_edge(v, v);
+    ASSERT_EQ(uids(e->faces), (std::vector<int32_t>{v->uid, v->uid}));
+    internal_delete_incidence_acell(v);
+    EXPECT_TRUE(e->faces.empty());
+    EXPECT_TRUE(v->cofaces.empty());
+    Acell* w = new_vertex();
+    Acell* l = new_edge(w, w);
+    Acell* x = new_vertex();
+    Acell* wx = new_edge(w, x);
+    internal_delete_incidence_acell(l);
+    EXPECT_EQ(uids(w->cofaces), (std::vector<int32_t>{wx->uid}));
+    internal_delete_incidence_acell(w);
+    EXPECT_EQ(uids(wx->faces), (std::vector<int32_t>{x->uid}));
+}
+
+
+TEST_F(CoreAchain, FlagsRefuseAnIncidenceListedOnOneSideOnly) {
+    // Each case breaks one incidence of a triangle on one side; the chain
+    // holds the face alone or one vertex with the face's edge.
+    struct Case {
+        const char* what;
+        std::function<void(Triangle&)> break_it;
+        bool vertex_held;
+    };
+    const Case cases[] = {
+        {"the face no longer lists an edge", [](Triangle& t) { internal_remove_face(t.ab, t.t); }, false},
+        {"an edge no longer lists the face", [](Triangle& t) { internal_remove_coface(t.t, t.ab); }, false},
+        {"an edge no longer lists a vertex", [](Triangle& t) { internal_remove_face(t.b, t.bc); }, false},
+        {"a vertex no longer lists an edge", [](Triangle& t) { internal_remove_coface(t.bc, t.c); }, false},
+        {"read up from a held vertex", [](Triangle& t) { internal_remove_face(t.a, t.ab); }, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Triangle tr;
+        k.break_it(tr);
+        Table ch = k.vertex_held ? chain_of_cells({tr.a}, {Value()}) : chain_of_cells({tr.t}, {Value()});
+        Ml::SGMapVertex* g = Ml::ml_create_gmap();
+        EXPECT_EQ(refusal([&] { flag_darts(origin, ch, g); }),
+                  "Error: Core_achain: toQmf: a cell and one of its faces do not list each other");
+        EXPECT_EQ(darts_of(g), 0);
+    }
+}
+
 
 }  // namespace
