@@ -6,6 +6,7 @@
 #include "core/auxfct.h"
 #include "core/dispatch_sig.h"
 #include "core/global.h"
+#include "core/interrupt.h"
 #include "core/random.h"
 
 #define VYR_MODULE "Bag"
@@ -147,7 +148,10 @@ Value mult_int_any(int32_t k, const Value& x) {
 Value iota_int_bag(int32_t k, CollRecord* b) {
     if (k < 0) throw Global::Erreur("iota_bag with a negative argument");
     T acc = tree(b);
-    for (int32_t i = 0; i < k; ++i) acc = C::add_b(Value::of_int(i), std::move(acc));
+    for (int32_t i = 0; i < k; ++i) {
+        Global::poll_interrupt_sometimes();
+        acc = C::add_b(Value::of_int(i), std::move(acc));
+    }
     return same_or_new(b, acc);
 }
 
@@ -158,7 +162,10 @@ Value bagify_bag(CollRecord* b) {
 
 Value bagify_seq(CollRecord* q) {
     T acc;
-    for (const Value& e : Seq::elements(q)) acc = C::add_b(e, std::move(acc));
+    for (const Value& e : Seq::elements(q)) {
+        Global::poll_interrupt_sometimes();
+        acc = C::add_b(e, std::move(acc));
+    }
     return make(acc);
 }
 
@@ -184,7 +191,10 @@ Value shape_bag(CollRecord* b) {
         if (e.size() != static_cast<size_t>(n))
             return Valeur::raise_error("shape (bag) : argument is not of the same size of the original");
         T acc;
-        for (size_t i = e.size(); i-- > 0;) acc = C::add_b(e[i], std::move(acc));
+        for (size_t i = e.size(); i-- > 0;) {
+            Global::poll_interrupt_sometimes();
+            acc = C::add_b(e[i], std::move(acc));
+        }
         return make(acc, t);
     });
 }

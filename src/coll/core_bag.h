@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "coll/vtree.h"
+#include "core/interrupt.h"
 #include "core/valeur.h"
 
 namespace Core_bag {
@@ -93,10 +94,15 @@ inline const Value& min_elt_b(const T& t) { return Tree::min_node(t).k; }
 inline const Value& max_elt_b(const T& t) { return Tree::max_node(t).k; }
 
 // f(v) on every occurrence in ascending order; f(v, m) on every value.
+// The walks over occurrences answer Ctrl-C: a bag of one value may have
+// max_int of them, at no cost in memory.
 template <class F>
 void iter_b(F&& f, const T& t) {
     Tree::iter(t, [&](const N& n) {
-        for (int32_t i = 0; i < n.p; ++i) f(n.k);
+        for (int32_t i = 0; i < n.p; ++i) {
+            Global::poll_interrupt_sometimes();
+            f(n.k);
+        }
     });
 }
 template <class F>
@@ -108,7 +114,10 @@ void iter_occurences_b(F&& f, const T& t) {
 template <class A, class F>
 A fold_b(F&& f, const T& t, A acc) {
     return Tree::fold(t, std::move(acc), [&](const N& n, A a) {
-        for (int32_t i = 0; i < n.p; ++i) a = f(n.k, std::move(a));
+        for (int32_t i = 0; i < n.p; ++i) {
+            Global::poll_interrupt_sometimes();
+            a = f(n.k, std::move(a));
+        }
         return a;
     });
 }

@@ -272,7 +272,8 @@ Vec sorted(Funct* cmp, Vec a) {
         }
         bad_comparison();
     };
-    Sort::heap_sort(a.data(), a.size(), order);
+    // A builtin comparison polls nothing of its own.
+    Sort::heap_sort(a.data(), a.size(), order, [] { Global::poll_interrupt_sometimes(); });
     return a;
 }
 

@@ -8,6 +8,7 @@
 #include "core/auxfct.h"
 #include "core/dispatch_sig.h"
 #include "core/global.h"
+#include "core/interrupt.h"
 #include "core/random.h"
 
 #define VYR_MODULE "Gab"
@@ -103,7 +104,10 @@ Value cons_any_gab(const Value& x, CollRecord* g) { return typed_as(g, C::add_g(
 Value iota_int_gab(int32_t n, CollRecord* g) {
     if (n <= 0) throw Global::Erreur("iota_gab with a negative argument");
     T acc = tree(g);
-    for (int32_t i = 0; i < n; ++i) acc = C::add_g(Value::of_int(i), acc);
+    for (int32_t i = 0; i < n; ++i) {
+        Global::poll_interrupt_sometimes();
+        acc = C::add_g(Value::of_int(i), acc);
+    }
     return typed_as(g, acc);
 }
 

@@ -7,6 +7,7 @@
 #include "core/auxfct.h"
 #include "core/dispatch_sig.h"
 #include "core/global.h"
+#include "core/interrupt.h"
 #include "core/random.h"
 
 #define VYR_MODULE "Mset"
@@ -39,7 +40,10 @@ bool holds(Funct* f, const Value& x) { return Auxfct::bool_from_val(f->call(x));
 // A set typed t of the values, inserted in order.
 template <class Range>
 Contents of_values(const Range& values, Contents acc = C::empty()) {
-    for (const Value& v : values) acc = C::add(v, std::move(acc));
+    for (const Value& v : values) {
+        Global::poll_interrupt_sometimes();
+        acc = C::add(v, std::move(acc));
+    }
     return acc;
 }
 
@@ -139,7 +143,10 @@ Value diff_set_any(CollRecord* s, const Value& x) { return same_or_new(s, C::rem
 Value iota_int_set(int32_t k, CollRecord* s) {
     if (k < 0) throw Global::Erreur("iota_set with a negative argument");
     Contents acc = contents(s);
-    for (int32_t i = 0; i < k; ++i) acc = C::add(Value::of_int(i), std::move(acc));
+    for (int32_t i = 0; i < k; ++i) {
+        Global::poll_interrupt_sometimes();
+        acc = C::add(Value::of_int(i), std::move(acc));
+    }
     return same_or_new(s, acc);
 }
 
@@ -174,7 +181,10 @@ Value shape_set(CollRecord* s) {
             return Valeur::raise_error("shape (set) : argument is not of the same size of the original");
         // From the last index down: of equal elements the last one is kept.
         Contents acc = C::empty();
-        for (size_t i = e.size(); i-- > 0;) acc = C::add(e[i], std::move(acc));
+        for (size_t i = e.size(); i-- > 0;) {
+            Global::poll_interrupt_sometimes();
+            acc = C::add(e[i], std::move(acc));
+        }
         return make(acc, t);
     });
 }

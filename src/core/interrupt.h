@@ -32,4 +32,14 @@ inline void poll_interrupt() {
     Gil::safe_point();
 }
 
+// The poll of a builtin's own loop whose length the program chooses (a
+// count, the occurrences of a bag, the elements converted or sorted) and
+// whose body calls nothing that polls: a real poll every 4096 turns keeps
+// Ctrl-C prompt for a cost of one increment a turn.
+inline void poll_interrupt_sometimes() {
+    thread_local unsigned turns = 0;
+    if ((++turns & 0xfffu) == 0) [[unlikely]]
+        poll_interrupt();
+}
+
 }  // namespace Global

@@ -18,6 +18,8 @@
 //
 // cmp(a, b) is negative when a goes before b, positive when after, zero when
 // either may come first; it may throw, which leaves the range permuted.
+// heap_sort calls between() before each sift, about 2n times in all, where
+// a caller may poll for an interrupt; it may throw as cmp may.
 #pragma once
 
 #include <algorithm>
@@ -27,8 +29,12 @@
 
 namespace Sort {
 
-template <class T, class Cmp>
-void heap_sort(T* a, size_t n, Cmp&& cmp) {
+struct Nothing {
+    void operator()() const {}
+};
+
+template <class T, class Cmp, class Between = Nothing>
+void heap_sort(T* a, size_t n, Cmp&& cmp, Between&& between = {}) {
     if (n < 2) return;
     // Sifts the element at i down the max-heap a[0 .. end).
     auto sift = [&](size_t i, size_t end) {
@@ -50,8 +56,12 @@ void heap_sort(T* a, size_t n, Cmp&& cmp) {
             std::swap(x, a[j]);
         }
     };
-    for (size_t i = n / 2; i-- > 0;) sift(i, n);
+    for (size_t i = n / 2; i-- > 0;) {
+        between();
+        sift(i, n);
+    }
     for (size_t end = n - 1; end > 0; --end) {
+        between();
         std::swap(a[0], a[end]);
         sift(0, end);
     }

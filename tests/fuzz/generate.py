@@ -120,6 +120,10 @@ COLLECTION_FORMS = [
     "{ a = {}, b }", "{ `k = {}, a = {} }", "NEWS:{| {} @ <East>, {} @ |North> |}",
     "T2:{| {} @ <T2: a>, {} @ <T2: b>, {} @ <T2: a + b> |}", "Moore:{| {} @ <NE> |}",
     "{}.a := {}", "set_field({}, `a, {})", "{} following |East>",
+    # Builders that run inside one builtin, over a count or the occurrences
+    # of a bag that the program chooses (Ctrl-C must stop them).
+    "iota({}, set:())", "iota({}, bag:())", "iota({}, gab:())", "{} * bag:(({}))", "setify({} * bag:(({})))",
+    "map(abs, {} * bag:((1)))", "setify(iota({}, seq:()))", "bagify(iota({}, seq:()))", "sort(sub, iota({}, seq:()))",
     "[ ]", "[ a := {} ]", "[ a := {} :> b, c ; b := {} ; c ]", "[ a :> a ; ]", "[ (`x) := {} :> (`y) ]",
     "[ ({}) := {} :> ({}) ]", "[ a := {} ; a := {} ]",
     "achain:()", "achain:({})", "achain:{| {} = {} |}", "achain:{| /1/ = {}, /2/ = {} |}", "{} * /1/",

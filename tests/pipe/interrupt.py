@@ -2,9 +2,15 @@
 """Ctrl-C stops work that never goes through the evaluator's own polls.
 
 The builtins iter and fold over a count call a builtin function value; an
-iteration count f[n](x) applies f n times; the printers lay out a huge collection element by element.  Each polls the
-interrupt itself, so Ctrl-C ends the sentence with "Restart." and the next
-one runs.
+iteration count f[n](x) applies f n times; the printers lay out a huge
+collection element by element; the builders of sets, bags and sorted
+sequences, and the walks over the occurrences of a bag, run inside one
+builtin.  Each polls the interrupt itself, so Ctrl-C ends the sentence with
+"Restart." and the next one runs.
+
+The sentence after Ctrl-C prints n, 0 until then: a sentence that binds n
+to its result shows by it whether it ran to its end, where the interrupt,
+still pending, would only stop the printing of the result.
 """
 import os
 import select
@@ -30,6 +36,18 @@ CASES = [
     # A printed value is laid out whole before it is written: an interrupted
     # print writes nothing of it.
     ("s := iota(20000000, seq:()) ; 0;;", "s;;", b"19999999", 30),
+    # Builders that call nothing of the evaluator: a set, a bag or a
+    # combination of max_int numbers never ends.
+    ("", "n := size(iota(max_int, set:()));;", None, 30),
+    ("", "n := size(iota(max_int, bag:()));;", None, 30),
+    ("", "n := size(iota(max_int, gab:()));;", None, 30),
+    ("s := iota(10000000, seq:()) ; 0;;", "n := size(setify(s));;", b"(`after, 10000000)", 30),
+    ("s := iota(10000000, seq:()) ; 0;;", "n := size(bagify(s));;", b"(`after, 10000000)", 30),
+    ("s := iota(10000000, seq:()) ; 0;;", "n := size(sort(sub, s));;", b"(`after, 10000000)", 30),
+    # A bag of one value and half a billion occurrences takes no memory;
+    # a builtin over its occurrences takes seconds.
+    ('b := 536870912 * bag:(("b")) ; 0;;', "n := size(setify(b));;", b"(`after, 1)", 30),
+    ("b := 536870912 * bag:((1)) ; 0;;", "n := size(map(abs, b));;", b"(`after, 536870912)", 30),
 ]
 
 
@@ -39,7 +57,7 @@ def run(binary, setup, sentence, unseen, limit):
                              stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         # The marker prints just before the loop starts: Ctrl-C while the
         # interpreter still waits for input would end the input instead.
-        p.stdin.write(setup.encode() + b"\n`started;;\n" + sentence.encode() + b"\n")
+        p.stdin.write(setup.encode() + b"\nn := 0 ; `started;;\n" + sentence.encode() + b"\n")
         p.stdin.flush()
         seen = b""
         deadline = time.time() + 60
@@ -49,7 +67,7 @@ def run(binary, setup, sentence, unseen, limit):
         time.sleep(0.5)
         p.send_signal(signal.SIGINT)
         try:
-            out, err = p.communicate(b"`after;;\n", timeout=limit)
+            out, err = p.communicate(b"(`after, n);;\n", timeout=limit)
         except subprocess.TimeoutExpired:
             p.kill()
             out, err = p.communicate()
