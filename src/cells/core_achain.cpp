@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <new>
 
 #include "core/global.h"
 
@@ -95,9 +96,13 @@ Acell* internal_new_acell(bool force, int32_t dim, const Cells& faces, const Cel
     c->make_immortal();
     c->faces = CellList(faces);
     c->cofaces = CellList(cofaces);
+    // Whatever can run out of memory comes before the first link: a cell
+    // that could not be made is reachable from nowhere.
+    for (Acell* g : cofaces) g->faces.reserve_one_more();
+    for (Acell* f : faces) f->cofaces.reserve_one_more();
+    acell_table->add(c->uid, c);
     for (Acell* g : cofaces) internal_add_face(c, g);
     for (Acell* f : faces) internal_add_coface(c, f);
-    acell_table->add(c->uid, c);
     if (!ok) freeze_acell(c);
     return c;
 }
@@ -124,19 +129,27 @@ Acell* find_acell(int32_t uid) {
 void freeze_acell(Acell* c) {
     // Entering a chain mostly meets frozen cells.
     if (!c->modifiable) return;
-    // The recursive walk's pre-order: a cell, then its faces in list order,
-    // then its cofaces, each tested when it is reached.  The walk calls
-    // nothing that could walk again, so one stack serves every walk.
-    static std::vector<Acell*> stack;
-    stack.clear();
-    stack.push_back(c);
-    while (!stack.empty()) {
-        Acell* x = stack.back();
-        stack.pop_back();
-        if (!x->modifiable) continue;
-        x->modifiable = false;
-        for (auto it = x->cofaces.end(); it != x->cofaces.begin();) stack.push_back(*--it);
-        for (auto it = x->faces.end(); it != x->faces.begin();) stack.push_back(*--it);
+    // Breadth first: a cell is frozen once it is in the list of the cells
+    // frozen by this walk, so that a walk that runs out of memory thaws
+    // them again and leaves no component frozen in part.  The walk calls
+    // nothing that could walk again, so one list serves every walk.
+    static std::vector<Acell*> frozen;
+    frozen.clear();
+    try {
+        frozen.push_back(c);
+        c->modifiable = false;
+        for (size_t i = 0; i < frozen.size(); ++i) {
+            Acell* x = frozen[i];
+            for (CellList* l : {&x->faces, &x->cofaces})
+                for (Acell* y : *l)
+                    if (y->modifiable) {
+                        frozen.push_back(y);
+                        y->modifiable = false;
+                    }
+        }
+    } catch (const std::bad_alloc&) {
+        for (Acell* x : frozen) x->modifiable = true;
+        throw;
     }
 }
 

@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <cstdio>
+#include <new>
 #include <string_view>
 
 namespace Global {
@@ -90,6 +91,27 @@ void record_current_stack() {
         pthread_attr_destroy(&attr);
         set_stack_limits(static_cast<char*>(addr) + size, size);
     }
+}
+
+namespace {
+constexpr size_t kMemoryReserve = size_t(4) << 20;
+void* memory_reserve = nullptr;
+}  // namespace
+
+void take_memory_reserve() {
+    if (memory_reserve) return;
+    // (A volatile pointer, so that the trial is not optimised away.)
+    void* volatile room = ::operator new(2 * kMemoryReserve, std::nothrow);
+    if (!room) return;
+    ::operator delete(room);
+    memory_reserve = ::operator new(kMemoryReserve, std::nothrow);
+}
+
+bool give_back_memory_reserve() {
+    if (!memory_reserve) return false;
+    ::operator delete(memory_reserve);
+    memory_reserve = nullptr;
+    return true;
 }
 
 int run_with_large_stack(int (*fn)(void*), void* arg) {

@@ -119,6 +119,14 @@ inline void check_stack() {
 // check_stack) and returns fn's result once the thread ends.
 int run_with_large_stack(int (*fn)(void*), void* arg);
 
+// Memory set aside while sentences run and given back when an allocation
+// fails, so that the sentences after the failure can still be read and run
+// (one that frees what the failed sentence filled, say).  The loop takes it
+// before each sentence, when twice as much can be had.
+void take_memory_reserve();
+// Whether there was a reserve to give back.
+bool give_back_memory_reserve();
+
 // Start-up: the first module initialised.
 void init();
 

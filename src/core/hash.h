@@ -14,6 +14,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -153,7 +154,18 @@ public:
         size_t i = index(key, b.size());
         b[i] = Rc<Node>(new Node(std::move(key), std::move(data), b[i]));
         ++size_;
-        if (size_ > 2 * static_cast<long>(b.size())) resize();
+        if (size_ > 2 * static_cast<long>(b.size())) {
+            // A resize that runs out of memory changes nothing: the binding
+            // goes too, and the add fails whole.
+            try {
+                resize();
+            } catch (const std::bad_alloc&) {
+                Rc<Node> added = std::move(b[i]);
+                b[i] = std::move(added->next);
+                --size_;
+                throw;
+            }
+        }
     }
 
     void replace(const K& key, D data) {
@@ -360,28 +372,53 @@ private:
         long nsize = 2 * static_cast<long>(old.size()) + 1;
         if (nsize > kMaxBuckets) nsize = kMaxBuckets;
         if (nsize == static_cast<long>(old.size())) return;
-        auto fresh = std::make_shared<Buckets>(nsize);
         // Each chain goes to the new buckets from its last node to its
         // first, each node in front.  A node that nothing but this table
         // reaches -- the array is the table's alone, and so is every node
         // from the bucket down to it -- moves instead of being copied: a
         // table that only grows then allocates no node twice.
+        //
+        // Everything is allocated before the first node moves: a resize
+        // that runs out of memory leaves the table as it was, only fuller.
+        auto fresh = std::make_shared<Buckets>(nsize);
         const bool own = data_.use_count() == 1;
+        auto moves = [own](const Node* n) { return own && n && n->rc == 1; };
+        size_t longest = 0, shared = 0;
+        for (const Rc<Node>& bucket : old) {
+            const Node* n = bucket.get();
+            size_t prefix = 0;
+            for (; moves(n); n = n->next.get()) ++prefix;
+            longest = std::max(longest, prefix);
+            for (; n; n = n->next.get()) ++shared;
+        }
         std::vector<Rc<Node>> moved;
-        std::vector<Node*> chain;
+        moved.reserve(longest);
+        // The copies of the shared nodes, in the order they go in.
+        std::vector<Rc<Node>> copies;
+        copies.reserve(shared);
+        std::vector<const Node*> chain;
+        for (const Rc<Node>& bucket : old) {
+            const Node* n = bucket.get();
+            while (moves(n)) n = n->next.get();
+            chain.clear();
+            for (; n; n = n->next.get()) chain.push_back(n);
+            for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+                copies.push_back(Rc<Node>(new Node((*it)->key, (*it)->data, Rc<Node>())));
+        }
+        size_t next_copy = 0;
         for (Rc<Node>& bucket : old) {
             moved.clear();
-            chain.clear();
             Rc<Node> n = own ? std::move(bucket) : bucket;
-            while (own && n && n->rc == 1) {
+            while (moves(n.get())) {
                 Rc<Node> next = std::move(n->next);
                 moved.push_back(std::move(n));
                 n = std::move(next);
             }
-            for (Node* s = n.get(); s; s = s->next.get()) chain.push_back(s);
-            for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-                size_t i = index((*it)->key, fresh->size());
-                (*fresh)[i] = Rc<Node>(new Node((*it)->key, (*it)->data, (*fresh)[i]));
+            for (const Node* s = n.get(); s; s = s->next.get()) {
+                Rc<Node>& c = copies[next_copy++];
+                Rc<Node>& head = (*fresh)[index(c->key, fresh->size())];
+                c->next = std::move(head);
+                head = std::move(c);
             }
             for (auto it = moved.rbegin(); it != moved.rend(); ++it) {
                 Rc<Node>& head = (*fresh)[index((*it)->key, fresh->size())];

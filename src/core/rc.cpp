@@ -1,5 +1,6 @@
 #include "core/rc.h"
 
+#include <new>
 #include <vector>
 
 namespace Rc_ {
@@ -13,7 +14,13 @@ thread_local bool draining = false;
 
 void destroy(RcObj* p) {
     if (draining) {
-        pending->push_back(p);
+        // Out of memory for the list, the object is freed at once, on the
+        // stack: a release must not fail.
+        try {
+            pending->push_back(p);
+        } catch (const std::bad_alloc&) {
+            delete p;
+        }
         return;
     }
     // The first release deletes at once; what its destructor releases waits

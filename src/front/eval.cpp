@@ -8,6 +8,7 @@
 #include <exception>
 #include <fcntl.h>
 #include <new>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -100,6 +101,21 @@ bool passing_internal(const Action& action, const Report& report) {
         report(std::string("Failure(\"") + e.what() + "\")");
         throw;
     }
+}
+
+// An allocation that the sentence asked for and that could not be made
+// ends the sentence as an error does.  When the handler runs, the frames
+// that held the sentence's values are gone, and most of the memory with
+// them; the shared tables keep all they held (their growth allocates
+// before it changes anything).
+bool memory_as_error(const std::function<bool()>& action) {
+    try {
+        return action();
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    Global::give_back_memory_reserve();
+    throw Global::Erreur("not enough memory to finish the sentence");
 }
 
 // The exception being handled, described; only the thread's boundary
@@ -412,8 +428,9 @@ bool top_level_exception_handler(bool interactive, const std::function<bool()>& 
         std::fprintf(stderr, "\nInternal error (?):\n\tException not catched: %s\n", d.c_str());
         std::fflush(stdout);
     };
+    Global::take_memory_reserve();
     try {
-        return passing_internal(action, report);
+        return passing_internal([&] { return memory_as_error(action); }, report);
     } catch (const Lexer::Eof&) {
         if (interactive) err("Good bye.\n\n");
         return true;

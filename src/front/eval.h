@@ -16,7 +16,8 @@ namespace Eval {
 extern Sentence (*parse_sentence)(Lexer::Buffer&);
 
 // Runs the action under the loop's reporting of failures; true means the
-// end of the input was reached.
+// end of the input was reached.  An allocation that failed is reported as
+// an error and the loop goes on.
 bool top_level_exception_handler(bool interactive, const std::function<bool()>& action);
 // The common report of an error at top level; returns false.
 bool trap_error(const std::string& msg);

@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <new>
 
 #include "cells/core_achain.h"
 #include "core/global.h"
@@ -29,13 +30,15 @@ std::string format(const char* fmt, ...) {
 Value no_acell(int32_t) { throw Global::NotFound{}; }
 
 // The rest of a broken sentence, up to and including its ";;".  Whatever
-// the lexer refuses on the way is part of the broken sentence too.
-void skip_rest(Context& ctx) {
+// the lexer refuses on the way is part of the broken sentence too.  The end
+// of the input ends the skip, or the input itself when the caller says so.
+void skip_rest(Context& ctx, bool end_ends_input = false) {
     if (ctx.terminator_read) return;
     for (;;) {
         try {
             if (Lexer::token(ctx.buf).tok == Lexer::Tok::TERMINATOR) return;
         } catch (const Lexer::Eof&) {
+            if (end_ends_input) throw;
             return;
         } catch (const Lexer::Unknown_character&) {
         } catch (const Global::Erreur&) {
@@ -63,9 +66,24 @@ std::string call_prefix(const Context& ctx, const Loc& loc) {
                   static_cast<int>(loc.end.column()));
 }
 
+// More than the parser's first stack of 200 states takes.
+constexpr size_t kParserRoom = size_t(200) * 512;
+
 Eval::Sentence reader(Lexer::Buffer& buf) {
     Context ctx(buf);
     Eval::Sentence result;
+    // The parser allocates its stack in a constructor that may not throw:
+    // out of memory, that ends the process.  The room is tried first, so
+    // that a sentence read while memory is exhausted is skipped and fails
+    // as the others do, and the end of the input still ends the input.
+    // (A volatile pointer, so that the trial is not optimised away.)
+    void* volatile room = ::operator new(kParserRoom, std::nothrow);
+    if (!room && Global::give_back_memory_reserve()) room = ::operator new(kParserRoom, std::nothrow);
+    if (!room) {
+        skip_rest(ctx, true);
+        throw std::bad_alloc();
+    }
+    ::operator delete(room);
     Grammar::parser p(ctx, result);
     try {
         if (p.parse() != 0) throw Global::Erreur("Parser: parse_error: parsing failure: memory exhausted\n");

@@ -2,6 +2,7 @@
 // so these tests pin buckets, resize order, iteration order and hashes.
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,68 @@ TEST(HashTable, GrowingLeavesTheChainsItSharesUntouched) {
     EXPECT_EQ(order(grown), order(direct));
     EXPECT_EQ(grown.find(3), 30);
     EXPECT_EQ(before.find(3), 3);
+}
+
+// Data whose copies run out of memory on demand.
+struct Fragile {
+    int v;
+    static inline int copies_left = -1;  // -1: never fails
+    explicit Fragile(int x) : v(x) {}
+    Fragile(const Fragile& o) : v(o.v) {
+        if (copies_left == 0) throw std::bad_alloc();
+        if (copies_left > 0) --copies_left;
+    }
+    Fragile(Fragile&&) noexcept = default;
+    Fragile& operator=(const Fragile&) = default;
+};
+
+// A resize copies the nodes it shares with another table; one that runs
+// out of memory half-way leaves the table as it was before the add that
+// needed it, the shared table untouched, and the next resize lays it out
+// as usual.
+TEST(HashTable, AResizeThatRunsOutOfMemoryLeavesTheTableWhole) {
+    using FragileTable = Table<int, Fragile>;
+    auto values = [](const FragileTable& t) {
+        std::vector<std::pair<int, int>> r;
+        t.iter([&](int k, const Fragile& d) { r.emplace_back(k, d.v); });
+        return r;
+    };
+    for (int fail_at = 0; fail_at < 3; ++fail_at) {
+        SCOPED_TRACE(fail_at);
+        FragileTable t(1), direct(1);
+        for (int k = 0; k < 6; ++k) {
+            t.add(k, Fragile(k));
+            direct.add(k, Fragile(k));
+        }
+        FragileTable shared = t.copy();
+        auto shared_before = values(shared);
+        t.replace(3, Fragile(30));  // a node of t's own in front of shared ones
+        direct.replace(3, Fragile(30));
+        int k = 6;
+        const int buckets = t.nbuckets();
+        Fragile::copies_left = fail_at;
+        bool failed = false;
+        try {
+            for (; t.nbuckets() == buckets; ++k) {
+                t.add(k, Fragile(k));
+                direct.add(k, Fragile(k));
+            }
+        } catch (const std::bad_alloc&) {
+            failed = true;
+        }
+        Fragile::copies_left = -1;
+        ASSERT_TRUE(failed);
+        // The add that needed the resize failed whole.
+        EXPECT_EQ(t.size(), direct.size());
+        EXPECT_EQ(t.find_opt(k), nullptr);
+        for (int j = 0; j < k; ++j) EXPECT_EQ(t.find(j).v, j == 3 ? 30 : j);
+        EXPECT_EQ(values(shared), shared_before);
+        for (int j = k; j < 200; ++j) {
+            t.add(j, Fragile(j));
+            direct.add(j, Fragile(j));
+        }
+        EXPECT_EQ(values(t), values(direct));
+    }
 }
 
 TEST(HashTable, IterFromWrapsAndRecordsTheBucket) {
