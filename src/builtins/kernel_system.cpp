@@ -39,7 +39,7 @@ Value exit_fn(const Value& v) {
     Input_output::iter_channel_names();
     std::fflush(stdout);
     std::fflush(stderr);
-    std::exit(status);
+    Global::exit_program(status);
 }
 
 // A count of zero or less does not sleep.

@@ -37,6 +37,10 @@ std::vector<pthread_t>& finished = *new std::vector<pthread_t>;
 // The stream whose thread this is.
 thread_local StreamRecord* own = nullptr;
 
+// Set under the interpreter lock once stop_all has begun: no thread starts
+// after it, from whatever step.
+bool closing = false;
+
 // A sender's wait is cut into slices so that the loop notices Ctrl-C.
 constexpr auto kSlice = std::chrono::milliseconds(50);
 
@@ -249,6 +253,12 @@ void reap() {
 }
 
 void start(StreamRecord& s) {
+    // A step that plays a stream while the interpreter ends is itself
+    // being stopped, and stops here.
+    if (closing) {
+        if (Gil::stop_requested()) throw Gil::Stopped{};
+        throw Global::Erreur("Stream: play: no thread could be started");
+    }
     reap();
     s.running = true;
     s.stop_after_step = s.pause_after_step = false;
@@ -372,13 +382,19 @@ int running_count() { return static_cast<int>(live.size()); }
 void stop_all() {
     const bool was_held = Gil::held();
     if (!was_held) Gil::acquire();
-    std::vector<StreamRecord*> running = live;
-    for (StreamRecord* s : running) cancel(*s);
-    // A thread blocked outside the interpreter (a read, the sleep builtin)
-    // cannot see the request: after a while it is left to the process's end.
+    closing = true;
+    // Every running thread is asked again at each turn: a stream that ended
+    // and was played again before closing was set has a new thread.  A
+    // thread blocked outside the interpreter (a read, the sleep builtin)
+    // cannot see the request: after a while it is left behind.  It can take
+    // the lock again only to stop at its first safe point, and the ending
+    // thread keeps the lock through the exit handlers.
     auto deadline = Clock::now() + std::chrono::seconds(2);
     auto others = [] { return std::count_if(live.begin(), live.end(), [](StreamRecord* s) { return s != own; }); };
-    while (others() > 0 && Clock::now() < deadline) {
+    for (;;) {
+        std::vector<StreamRecord*> running = live;
+        for (StreamRecord* s : running) cancel(*s);
+        if (others() == 0 || Clock::now() >= deadline) break;
         Gil::Unlocked unlocked;
         std::unique_lock<std::mutex> l(cm);
         ccv.wait_for(l, std::chrono::milliseconds(5));

@@ -28,7 +28,8 @@
 // rendezvous an interrupt withdraws its message and raises the interrupt.
 //
 // Before the interpreter ends, stop_all stops every stream thread (at its
-// next safe point, sleep or wait) and waits for them.
+// next safe point, sleep or wait) and waits for them; from then on no
+// thread starts, and a step that plays a stream stops its own.
 //
 // The value order knows a stream by its identity: streams come in the
 // order of their creation, and a stream equals only itself.  The record is

@@ -312,7 +312,7 @@ Value default_error_handler(const Value& v) {
         if (Global::exit_on_error) {
             put_err("\nErrors are fatal (" + m + ").\nAbort.\n");
             std::fflush(stderr);
-            std::exit(1);
+            Global::exit_program(1);
         }
         if (!Global::silent_error) {
             std::fputs("Evaluation continue with an undef value.\n", stderr);

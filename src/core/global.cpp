@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <new>
 #include <string_view>
 
@@ -112,6 +113,11 @@ bool give_back_memory_reserve() {
     ::operator delete(memory_reserve);
     memory_reserve = nullptr;
     return true;
+}
+
+void exit_program(int status) {
+    if (shut_down_hook) shut_down_hook();
+    std::exit(status);
 }
 
 int run_with_large_stack(int (*fn)(void*), void* arg) {

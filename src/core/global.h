@@ -119,6 +119,13 @@ inline void check_stack() {
 // check_stack) and returns fn's result once the thread ends.
 int run_with_large_stack(int (*fn)(void*), void* arg);
 
+// Ends the process with the status.  The shut-down routine that the front
+// end sets (it stops every other thread of the interpreter and closes the
+// channels) runs first, before the exit handlers free what such a thread
+// would still use.
+[[noreturn]] void exit_program(int status);
+inline void (*shut_down_hook)() = nullptr;
+
 // Memory set aside while sentences run and given back when an allocation
 // fails, so that the sentences after the failure can still be read and run
 // (one that frees what the failed sentence filled, say).  The loop takes it

@@ -45,9 +45,10 @@ void out(const char* s) { std::fputs(s, stdout); }
 void err(const char* s) { std::fputs(s, stderr); }
 void err(const std::string& s) { std::fwrite(s.data(), 1, s.size(), stderr); }
 
-// Every way the program ends comes through here (std::exit runs it): the
-// output is flushed, every channel closed and its piped program waited for,
-// and the terminal given back as it was.
+// Every way the program ends comes through here, before any exit handler
+// (Global::exit_program runs it, std::exit too as a last resort): the
+// stream threads are stopped, the output is flushed, every channel closed
+// and its piped program waited for, and the terminal given back as it was.
 void shut_down() {
     static bool done = false;
     if (done) return;
@@ -61,7 +62,7 @@ void shut_down() {
     std::fflush(stderr);
 }
 
-[[noreturn]] void finish(int status) { std::exit(status); }
+[[noreturn]] void finish(int status) { Global::exit_program(status); }
 
 // ---- exceptions that the loop does not handle ----
 
@@ -686,6 +687,8 @@ void main(int argc, char** argv) {
 void init() {
     Global::register_version("$RCSfile: eval.cpp,v $", "$Revision: 1.1 $", "$Date: 2026-12-21 14:00:00 $");
     Global::parse_hook = parse_text;
+    Global::shut_down_hook = shut_down;
+    // Also when the process ends some other way (main returns).
     std::atexit(shut_down);
     struct sigaction sa;
     std::memset(&sa, 0, sizeof sa);
