@@ -13,7 +13,8 @@ input with VYR_SEED fixed, in a fresh directory, and standard output,
 standard error and the exit status must be the same.  A program that runs
 out of time in either binary is left out of the comparison (and counted),
 as is the line an evaluation slower than half a second prints ("Time
-used"), which says how fast the machine was.
+used"), which says how fast the machine was.  Each run has the bounded
+memory of a fuzzing run (fuzz.bound_memory).
 
 The exit status is 1 when some program printed differently; the first
 differences are shown and, with --out, every differing program is written
@@ -90,6 +91,7 @@ def main():
 
     env = fuzz.env_for_runs()
     old, new = os.path.abspath(a.old), os.path.abspath(a.new)
+    fuzz.bound_memory([old, new])
     names = fuzz.builtin_names(new, env)
     corpus = fuzz.load_corpus()
     keep = set(a.kinds.split(","))

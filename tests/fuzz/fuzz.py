@@ -18,7 +18,10 @@ is still running after the time limit and Ctrl-C (SIGINT, sent a few times)
 does not bring it back to the final sentence (it may finish later, having
 ignored the interrupt: a hang as well).  A run that only needed Ctrl-C
 is counted as slow, not as a finding: the interrupt is the remedy the
-language gives a long computation.
+language gives a long computation.  A run's memory is bounded
+(MEMORY_LIMIT_MB): a plain binary then reports the allocation that fails,
+while a sanitizer build's allocator ends the process, which is counted
+as memory, not as a finding.
 
 Each finding is reduced (sentences, then lines, then words, then bytes) to a
 smaller input that gives the same kind of finding, printed, and written to
@@ -31,6 +34,7 @@ import concurrent.futures
 import os
 import random
 import re
+import resource
 import shutil
 import signal
 import subprocess
@@ -47,6 +51,14 @@ END_SENTENCE = b"`VYR_FUZZ_END;;\n"
 END_MARK = b"`VYR_FUZZ_END"
 SANITIZER = re.compile(rb"(ERROR: AddressSanitizer|ERROR: LeakSanitizer|runtime error:|"
                        rb"UndefinedBehaviorSanitizer|AddressSanitizer:DEADLYSIGNAL|==\d+==ERROR)")
+# A sanitizer's allocator ends the process where the plain one fails an
+# allocation: a program that asked for more memory than a run has.
+SANITIZER_MEMORY = re.compile(rb"AddressSanitizer: (hard rss limit exhausted|out of memory|"
+                              rb"requested allocation size|allocation-size-too-big)")
+# Each run's memory: the address space of a plain binary (which then
+# reports the failed allocation), the resident size of a sanitizer build
+# (whose shadow memory takes more address space than any bound leaves).
+MEMORY_LIMIT_MB = 2048
 # Ends that a program asks for on purpose (an assertion, fatal errors).
 CHOSEN_END = re.compile(rb"\nAssertion failed\.\nAbort\.\n|\nErrors are fatal \(")
 
@@ -54,18 +66,40 @@ CHOSEN_END = re.compile(rb"\nAssertion failed\.\nAbort\.\n|\nErrors are fatal \(
 def env_for_runs():
     env = dict(os.environ)
     env["VYR_SEED"] = "1"
-    env["ASAN_OPTIONS"] = "detect_leaks=0:allocator_may_return_null=1:abort_on_error=0:print_summary=1"
+    env["ASAN_OPTIONS"] = ("detect_leaks=0:allocator_may_return_null=1:abort_on_error=0:print_summary=1:"
+                           "hard_rss_limit_mb=%d" % MEMORY_LIMIT_MB)
     env["UBSAN_OPTIONS"] = "print_stacktrace=1:halt_on_error=1"
     env.pop("GSL_RNG_SEED", None)
     env.pop("GSL_RNG_TYPE", None)
     return env
 
 
+def sanitized(binary):
+    """Whether the binary is a sanitizer build (it links a sanitizer's runtime)."""
+    with open(binary, "rb") as f:
+        data = f.read()
+    return any(lib in data for lib in (b"libasan.so", b"libtsan.so"))
+
+
+def bound_memory(binaries):
+    """Bounds the address space of every run to come, unless a binary is a
+    sanitizer build (the bound goes through this process, whose children
+    inherit it: no code runs between fork and exec)."""
+    if any(sanitized(b) for b in binaries):
+        return
+    limit = MEMORY_LIMIT_MB << 20
+    _, hard = resource.getrlimit(resource.RLIMIT_AS)
+    if hard != resource.RLIM_INFINITY:
+        limit = min(limit, hard)
+    resource.setrlimit(resource.RLIMIT_AS, (limit, hard))
+
+
 def run_one(binary, text, timeout, env, grace=2.0):
     """Runs one input; returns (verdict, detail, stdout, stderr).
 
     verdict: "ok", "slow" (needed Ctrl-C), "chosen" (the program ended
-    itself on purpose), or a finding: "signal", "sanitizer", "uncaught",
+    itself on purpose), "memory" (a sanitizer build out of the memory of a
+    run), or a finding: "signal", "sanitizer", "uncaught",
     "hang", "no-final-print".
     """
     work = tempfile.mkdtemp(prefix="vyr-fuzz-")
@@ -107,6 +141,8 @@ def run_one(binary, text, timeout, env, grace=2.0):
     finally:
         shutil.rmtree(work, ignore_errors=True)
     rc = proc.returncode
+    if SANITIZER_MEMORY.search(err):
+        return "memory", "", out, err
     m = SANITIZER.search(err)
     if m:
         line = err[m.start():].split(b"\n", 1)[0].decode("latin-1")
@@ -233,6 +269,7 @@ def main():
     ap.add_argument("--quiet", action="store_true")
     a = ap.parse_args()
     binary = os.path.abspath(a.binary or default_binary())
+    bound_memory([binary])
     env = env_for_runs()
     names = builtin_names(binary, env)
     corpus = load_corpus()
@@ -274,7 +311,7 @@ def main():
     print("fuzz: binary %s, seed %d, %d inputs (%s), %.1fs" %
           (binary, a.seed, a.inputs, ", ".join("%d %s" % (v, k) for k, v in sorted(kinds.items())),
            time.time() - start))
-    print("fuzz: " + ", ".join("%s %d" % (k, counts.get(k, 0)) for k in ("ok", "slow", "chosen") + FINDINGS))
+    print("fuzz: " + ", ".join("%s %d" % (k, counts.get(k, 0)) for k in ("ok", "slow", "chosen", "memory") + FINDINGS))
 
     for n, (sig, (verdict, detail, text, i)) in enumerate(sorted(found.items())):
         small = reduce_input(binary, text, verdict, detail, a.timeout, env, a.reduce_budget)

@@ -124,6 +124,9 @@ COLLECTION_FORMS = [
     # of a bag that the program chooses (Ctrl-C must stop them).
     "iota({}, set:())", "iota({}, bag:())", "iota({}, gab:())", "{} * bag:(({}))", "setify({} * bag:(({})))",
     "map(abs, {} * bag:((1)))", "setify(iota({}, seq:()))", "bagify(iota({}, seq:()))", "sort(sub, iota({}, seq:()))",
+    # Searches whose results can outgrow memory: the occurrences of n
+    # isolated vertices in themselves (n!).
+    "(let c = fold((\\i, a. a + achain:{| new_vertex(0) = i |}), achain:(), iota({}, seq:())) in size(trans_of(c)(c)))",
     "[ ]", "[ a := {} ]", "[ a := {} :> b, c ; b := {} ; c ]", "[ a :> a ; ]", "[ (`x) := {} :> (`y) ]",
     "[ ({}) := {} :> ({}) ]", "[ a := {} ; a := {} ]",
     "achain:()", "achain:({})", "achain:{| {} = {} |}", "achain:{| /1/ = {}, /2/ = {} |}", "{} * /1/",
@@ -234,6 +237,24 @@ QMF_RHS = [
 GRAPH_PATCH_TARGETS = ["[ ]", "[ a := 1 :> b, b ; b := 2 :> a ; c ]", "[ x :> x ]",
                        "[ a := 1 :> b ; b := 2 :> c ; c := 3 :> a ]", "[ a := `s :> a, b, a ; b := (1, 2) ]",
                        "map((\\x. x + 1), [ a := 1 :> c ; b := 2 :> c ; c := 3 :> a, b ])"]
+
+# Streams played, paused and stopped from the steps of other streams, one
+# of them running a patch over an abstract chain, up to the end of the
+# input (which stops every thread, also the ones the steps keep starting).
+STREAM_SENTENCES = [
+    "s := run((\\x. x + 1), 0) ; set_pos(s, `delay, 0.0) ; 0;;",
+    "s := run((\\x. ((patch ( x : [dim = 0] => x * 10 ))(achain:{| new_vertex(0) = x |}) ; x + 1)), 0) ; 0;;",
+    "k := run((\\x. (stop(s) ; play(s) ; pause(s) ; play(s) ; x + 1)), 0) ; set_pos(k, `delay, 0.0) ; 0;;",
+    "k2 := run((\\x. (pause(s) ; stop(k) ; play(k) ; play(s) ; x + 1)), 0) ; set_pos(k2, `delay, 0.0) ; 0;;",
+]
+
+# Sentences whose values can outgrow memory: every result of one step of a
+# rule over a long sequence, a fixpoint whose value doubles.
+MEMORY_SENTENCES = [
+    "trans Pairs = { x, y => x + y } ;; size(Pairs[strategy = `relation](iota(30000, seq:())));;",
+    "fun grow(s) = s + s ;; size(grow[fixpoint](\"a\"));;",
+    "fun grow(s) = s + s ;; size(grow[fixpoint]((1, 2)));;",
+]
 
 KEYWORDS = ["abstract", "additive", "and", "arrow", "as", "case", "collection", "default", "constraint",
             "delaunay", "do", "elif", "else", "endif", "eval", "endswitch", "false", "fi", "flat", "following",
@@ -592,6 +613,8 @@ class Grammar:
             return "fun " + f + "(" + params + ") = " + body + ";;"
         if c < 0.93:
             return "!" + r.choice(COMMANDS) + ";;"
+        if c < 0.945:
+            return r.choice(STREAM_SENTENCES + MEMORY_SENTENCES)
         if c < 0.96:
             return r.choice(["arrow -a-> = -{ flat }>;;", "arrow -a-> = { A = 1.0, noflat };;",
                              "arrow -a-> = -{ abstract }>;;", "T[a = 2](" + self.expr(d) + ");;",
