@@ -238,6 +238,7 @@ public:
         Table t(1);
         t.size_ = size_;
         t.data_ = std::make_shared<Buckets>(*data_);
+        shares_nodes_ = t.shares_nodes_ = true;
         return t;
     }
 
@@ -382,6 +383,29 @@ private:
         // that runs out of memory leaves the table as it was, only fuller.
         auto fresh = std::make_shared<Buckets>(nsize);
         const bool own = data_.use_count() == 1;
+        if (own && !shares_nodes_) {
+            // No iteration holds the array and no other table a node: every
+            // node moves, each chain reversed in place, then each node put
+            // in front of its new bucket.  Nothing is allocated.
+            for (Rc<Node>& bucket : old) {
+                Rc<Node> reversed, n = std::move(bucket);
+                while (n) {
+                    Rc<Node> next = std::move(n->next);
+                    n->next = std::move(reversed);
+                    reversed = std::move(n);
+                    n = std::move(next);
+                }
+                while (reversed) {
+                    Rc<Node> next = std::move(reversed->next);
+                    Rc<Node>& head = (*fresh)[index(reversed->key, fresh->size())];
+                    reversed->next = std::move(head);
+                    head = std::move(reversed);
+                    reversed = std::move(next);
+                }
+            }
+            data_ = std::move(fresh);
+            return;
+        }
         auto moves = [own](const Node* n) { return own && n && n->rc == 1; };
         size_t longest = 0, shared = 0;
         for (const Rc<Node>& bucket : old) {
@@ -452,6 +476,9 @@ private:
     }
 
     int size_;
+    // Whether a copy of the table (or the table a copy was made of) may
+    // still hold some of its nodes: only copy() shares them.
+    mutable bool shares_nodes_ = false;
     std::shared_ptr<Buckets> data_;
 };
 
