@@ -37,8 +37,8 @@ std::vector<pthread_t>& finished = *new std::vector<pthread_t>;
 // The stream whose thread this is.
 thread_local StreamRecord* own = nullptr;
 
-// Set under the interpreter lock once stop_all has begun: no thread starts
-// after it, from whatever step.
+// Set under the interpreter lock while stop_all runs, and for good once
+// the interpreter ends: no thread starts meanwhile, from whatever step.
 bool closing = false;
 
 // A sender's wait is cut into slices so that the loop notices Ctrl-C.
@@ -253,13 +253,16 @@ void reap() {
 }
 
 void start(StreamRecord& s) {
+    // The joins give the lock up: meanwhile another party may have started
+    // the stream (it plays then, as asked) or the interpreter begun to end.
+    reap();
+    if (s.running) return;
     // A step that plays a stream while the interpreter ends is itself
     // being stopped, and stops here.
     if (closing) {
         if (Gil::stop_requested()) throw Gil::Stopped{};
         throw Global::Erreur("Stream: play: no thread could be started");
     }
-    reap();
     s.running = true;
     s.stop_after_step = s.pause_after_step = false;
     rc_inc(&s);
@@ -382,6 +385,7 @@ int running_count() { return static_cast<int>(live.size()); }
 void stop_all() {
     const bool was_held = Gil::held();
     if (!was_held) Gil::acquire();
+    const bool was_closing = closing;
     closing = true;
     // Every running thread is asked again at each turn: a stream that ended
     // and was played again before closing was set has a new thread.  A
@@ -403,6 +407,14 @@ void stop_all() {
     done.swap(finished);
     for (pthread_t t : done)
         if (!pthread_equal(t, pthread_self())) Gil::join(t);
+    closing = was_closing;
+    if (!was_held) Gil::release();
+}
+
+void refuse_new_threads() {
+    const bool was_held = Gil::held();
+    if (!was_held) Gil::acquire();
+    closing = true;
     if (!was_held) Gil::release();
 }
 

@@ -29,7 +29,8 @@
 //
 // Before the interpreter ends, stop_all stops every stream thread (at its
 // next safe point, sleep or wait) and waits for them; from then on no
-// thread starts, and a step that plays a stream stops its own.
+// thread starts (refuse_new_threads), and a step that plays a stream
+// stops its own.
 //
 // The value order knows a stream by its identity: streams come in the
 // order of their creation, and a stream equals only itself.  The record is
@@ -105,8 +106,11 @@ bool is_running(const StreamRecord& s);
 // stream made by the record default search).
 void cancel(StreamRecord& s);
 // Stops every stream thread and waits for them (the calling thread, if it
-// is one, excepted).  Called before the interpreter shuts down.
+// is one, excepted); no thread starts while it runs.  Called before the
+// interpreter shuts down.
 void stop_all();
+// From now on no stream thread starts: the interpreter is ending.
+void refuse_new_threads();
 // The number of stream threads that have not ended.
 int running_count();
 

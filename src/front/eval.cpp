@@ -54,6 +54,7 @@ void shut_down() {
     if (done) return;
     done = true;
     // Stream threads share the interpreter: none may run while it ends.
+    Core_stream::refuse_new_threads();
     Core_stream::stop_all();
     Global::flush_all();
     Input_output::iter_channel_names();

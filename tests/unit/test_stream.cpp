@@ -165,6 +165,33 @@ TEST_F(StreamTest, StopAllEndsEveryThreadEvenInAnEndlessStep) {
     EXPECT_FALSE(is_running(record_of(v3)));
 }
 
+// Steps that stop and play another stream again and again start new
+// threads while stop_all runs: those end too, and streams play again once
+// it has returned.
+TEST_F(StreamTest, StopAllAlsoEndsTheThreadsThatStepsStart) {
+    Value target = run(inc_fn().as_funct(), Value::of_int(0));
+    StreamRecord* t = &record_of(target);
+    Value kick = Valeur::fun_1([t](const Value& x) {
+        stop(*t);
+        play(*t);
+        pause(*t);
+        play(*t);
+        return Value::of_int(x.as_int() + 1);
+    });
+    Value k1 = run(kick.as_funct(), Value::of_int(0));
+    Value k2 = run(kick.as_funct(), Value::of_int(0));
+    set_delay(*t, 0.0);
+    set_delay(record_of(k1), 0.0);
+    set_delay(record_of(k2), 0.0);
+    wait_ms(100);
+    stop_all();
+    EXPECT_EQ(running_count(), 0);
+    EXPECT_FALSE(is_running(*t));
+    play(*t);
+    EXPECT_TRUE(is_running(*t));
+    stop_all();
+}
+
 TEST_F(StreamTest, MembersByName) {
     Value v = stream(inc_fn().as_funct(), Value::of_int(0));
     Payload* p = v.as_payload();
