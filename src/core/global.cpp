@@ -99,13 +99,24 @@ constexpr size_t kMemoryReserve = size_t(4) << 20;
 void* memory_reserve = nullptr;
 }  // namespace
 
+// The memory tried is given back at once.
+bool can_allocate(size_t n) {
+    try {
+        // A volatile pointer, so that the trial is not optimised away.
+        void* volatile room = ::operator new(n);
+        ::operator delete(room);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
 void take_memory_reserve() {
-    if (memory_reserve) return;
-    // (A volatile pointer, so that the trial is not optimised away.)
-    void* volatile room = ::operator new(2 * kMemoryReserve, std::nothrow);
-    if (!room) return;
-    ::operator delete(room);
-    memory_reserve = ::operator new(kMemoryReserve, std::nothrow);
+    if (memory_reserve || !can_allocate(2 * kMemoryReserve)) return;
+    try {
+        memory_reserve = ::operator new(kMemoryReserve);
+    } catch (const std::bad_alloc&) {
+    }
 }
 
 bool give_back_memory_reserve() {

@@ -126,6 +126,8 @@ int run_with_large_stack(int (*fn)(void*), void* arg);
 [[noreturn]] void exit_program(int status);
 inline void (*shut_down_hook)() = nullptr;
 
+// Whether n bytes can be allocated now.
+bool can_allocate(size_t n);
 // Memory set aside while sentences run and given back when an allocation
 // fails, so that the sentences after the failure can still be read and run
 // (one that frees what the failed sentence filled, say).  The loop takes it

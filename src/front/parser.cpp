@@ -76,14 +76,11 @@ Eval::Sentence reader(Lexer::Buffer& buf) {
     // out of memory, that ends the process.  The room is tried first, so
     // that a sentence read while memory is exhausted is skipped and fails
     // as the others do, and the end of the input still ends the input.
-    // (A volatile pointer, so that the trial is not optimised away.)
-    void* volatile room = ::operator new(kParserRoom, std::nothrow);
-    if (!room && Global::give_back_memory_reserve()) room = ::operator new(kParserRoom, std::nothrow);
-    if (!room) {
+    if (!Global::can_allocate(kParserRoom) &&
+        !(Global::give_back_memory_reserve() && Global::can_allocate(kParserRoom))) {
         skip_rest(ctx, true);
         throw std::bad_alloc();
     }
-    ::operator delete(room);
     Grammar::parser p(ctx, result);
     try {
         if (p.parse() != 0) throw Global::Erreur("Parser: parse_error: parsing failure: memory exhausted\n");
