@@ -2,6 +2,7 @@
 // so these tests pin buckets, resize order, iteration order and hashes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <new>
 #include <string>
 #include <vector>
@@ -119,6 +120,115 @@ TEST(HashTable, GrowingLeavesTheChainsItSharesUntouched) {
     EXPECT_EQ(order(grown), order(direct));
     EXPECT_EQ(grown.find(3), 30);
     EXPECT_EQ(before.find(3), 3);
+}
+
+// The layout the growth rule gives, kept by hand: each bucket most recent
+// binding first; a resize re-inserts every old bucket in index order, each
+// from its oldest binding to its most recent, in front of its new bucket.
+class ModelTable {
+public:
+    explicit ModelTable(int n) : buckets_(static_cast<size_t>(n)) {}
+    void add(int k, int d) {
+        front(buckets_, k).insert(front(buckets_, k).begin(), {k, d});
+        if (++size_ <= 2 * static_cast<long>(buckets_.size())) return;
+        size_t n = std::min(2 * buckets_.size() + 1, static_cast<size_t>(Hash::kMaxBuckets));
+        if (n == buckets_.size()) return;
+        std::vector<std::vector<std::pair<int, int>>> fresh(n);
+        for (const auto& bucket : buckets_)
+            for (auto it = bucket.rbegin(); it != bucket.rend(); ++it) {
+                auto& b = front(fresh, it->first);
+                b.insert(b.begin(), *it);
+            }
+        buckets_ = std::move(fresh);
+    }
+    void replace(int k, int d) {
+        for (auto& e : front(buckets_, k))
+            if (e.first == k) {
+                e.second = d;
+                return;
+            }
+        add(k, d);
+    }
+    void remove(int k) {
+        auto& b = front(buckets_, k);
+        for (auto it = b.begin(); it != b.end(); ++it)
+            if (it->first == k) {
+                b.erase(it);
+                --size_;
+                return;
+            }
+    }
+    std::vector<std::pair<int, int>> order() const {
+        std::vector<std::pair<int, int>> r;
+        for (const auto& b : buckets_) r.insert(r.end(), b.begin(), b.end());
+        return r;
+    }
+    int nbuckets() const { return static_cast<int>(buckets_.size()); }
+
+private:
+    static std::vector<std::pair<int, int>>& front(std::vector<std::vector<std::pair<int, int>>>& b, int k) {
+        return b[static_cast<size_t>(k) % b.size()];
+    }
+    std::vector<std::vector<std::pair<int, int>>> buckets_;
+    long size_ = 0;
+};
+
+// Whatever path a resize takes -- every node relinked in a table never
+// copied, shared nodes copied in one that was, the array kept for an
+// iteration in progress -- the table is laid out as the growth rule says,
+// through many resizes of chains that hold colliding keys bound more than
+// once.
+TEST(HashTable, EveryResizePathGivesTheLayoutOfTheGrowthRule) {
+    enum Path { kNeverCopied, kCopied, kCopyDropped, kIterating };
+    for (Path path : {kNeverCopied, kCopied, kCopyDropped, kIterating}) {
+        SCOPED_TRACE(path);
+        IntTable t(1);
+        ModelTable m(1);
+        std::vector<IntTable> copies;
+        std::vector<std::vector<std::pair<int, int>>> copied_orders;
+        uint32_t seed = 12345;
+        auto draw = [&seed](uint32_t n) {
+            seed = seed * 1103515245u + 12345u;
+            return (seed >> 8) % n;
+        };
+        for (int step = 0; step < 3000; ++step) {
+            if ((path == kCopied || path == kCopyDropped) && step % 500 == 0) {
+                copies.push_back(t.copy());
+                copied_orders.push_back(order(copies.back()));
+                if (path == kCopyDropped) {
+                    copies.clear();
+                    copied_orders.clear();
+                }
+            }
+            int k = static_cast<int>(draw(400)), d = step;
+            uint32_t op = draw(10);
+            auto apply = [&] {
+                if (op < 6) {
+                    t.add(k, d);
+                    m.add(k, d);
+                } else if (op < 8) {
+                    t.replace(k, d);
+                    m.replace(k, d);
+                } else {
+                    t.remove(k);
+                    m.remove(k);
+                }
+            };
+            if (path == kIterating && step % 7 == 0) {
+                bool once = false;
+                t.iter([&](int, int) {
+                    if (!once) apply();
+                    once = true;
+                });
+                if (!once) apply();
+            } else {
+                apply();
+            }
+        }
+        ASSERT_EQ(t.nbuckets(), m.nbuckets());
+        EXPECT_EQ(order(t), m.order());
+        for (size_t i = 0; i < copies.size(); ++i) EXPECT_EQ(order(copies[i]), copied_orders[i]);
+    }
 }
 
 // Data whose copies run out of memory on demand.
