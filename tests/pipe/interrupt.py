@@ -45,8 +45,9 @@ CASES = [
     ("s := iota(10000000, seq:()) ; 0;;", "n := size(bagify(s));;", b"(`after, 10000000)", 30),
     ("s := iota(10000000, seq:()) ; 0;;", "n := size(sort(sub, s));;", b"(`after, 10000000)", 30),
     # A bag of one value and half a billion occurrences takes no memory;
-    # a builtin over its occurrences takes seconds.
-    ('b := 536870912 * bag:(("b")) ; 0;;', "n := size(setify(b));;", b"(`after, 1)", 30),
+    # a builtin over its occurrences takes seconds.  (setify visits each
+    # distinct value once: it ends at once.)
+    ('b := 536870912 * bag:(("b")) ; 0;;', "n := size(flatten(b));;", b"(`after, 536870912)", 30),
     ("b := 536870912 * bag:((1)) ; 0;;", "n := size(map(abs, b));;", b"(`after, 536870912)", 30),
 ]
 
