@@ -23,13 +23,29 @@ struct I0 final : Funct {
 
 // ------------------------------------------------------------------- K
 
+// A function built of K, I and B_K alone that, given `n` arguments, answers
+// one of them: the `j`-th (a variable of a lambda, read where an enclosing
+// lambda's arguments are passed on).  Applying it to those n arguments
+// then neither builds nor calls anything.  n is 0 for any other function.
+struct Projection {
+    int8_t n = 0, j = 0;
+};
+Projection projection_of(const Value& f);
+
 struct K1 final : Funct {
     Value x;
-    explicit K1(Value v) : x(std::move(v)) {}
+    Projection p;
+    explicit K1(Value v) : x(std::move(v)) {
+        Projection q = projection_of(x);
+        if (q.n > 0 && q.n < 100) p = {static_cast<int8_t>(q.n + 1), static_cast<int8_t>(q.j + 1)};
+    }
     Value call(const Value&) override { return x; }
     bool inert_on(const Value&) const override { return x.is_funct(); }
     bool inert_prefix(int k) const override { return k == 0 || (x.is_funct() && x.as_funct()->inert_prefix(k - 1)); }
-    Value apply_n(const Value* xs, int n) override { return n == 1 ? x : x.as_funct()->apply_n(xs + 1, n - 1); }
+    Value apply_n(const Value* xs, int n) override {
+        if (n == p.n) return xs[p.j];
+        return n == 1 ? x : x.as_funct()->apply_n(xs + 1, n - 1);
+    }
 };
 
 struct K0 final : Funct {
@@ -497,7 +513,11 @@ struct B_K2 final : Funct {
 
 struct B_K1 final : Funct {
     Value f;
-    explicit B_K1(Value a) : f(std::move(a)) {}
+    Projection p;
+    explicit B_K1(Value a) : f(std::move(a)) {
+        Projection q = projection_of(f);
+        if (q.n > 0 && q.n < 100) p = {static_cast<int8_t>(q.n + 1), static_cast<int8_t>(q.j == 0 ? 0 : q.j + 1)};
+    }
     Value call(const Value& g) override { return Value::funct(new B_K2(f, g)); }
     int arity() const override { return 2; }
     Value call_full(const Value* a) override {
@@ -508,6 +528,7 @@ struct B_K1 final : Funct {
     bool inert_prefix(int k) const override { return k <= 1 || f.as_funct()->inert_prefix(k - 1); }
     // f applied to the first argument and to those after the second.
     Value apply_n(const Value* xs, int n) override {
+        if (n == p.n) return xs[p.j];
         if (n == 1) return call(xs[0]);
         guard();
         if (n == 2) return f.as_funct()->call(xs[0]);
@@ -525,6 +546,16 @@ struct B_K0 final : Funct {
     }
     bool inert_on(const Value& f) const override { return f.is_funct(); }
 };
+
+Projection projection_of(const Value& f) {
+    if (!f.is_funct()) return {};
+    Funct* g = f.as_funct();
+    if (typeid(*g) == typeid(I0)) return {1, 0};
+    if (typeid(*g) == typeid(K0)) return {2, 0};
+    if (typeid(*g) == typeid(K1)) return static_cast<K1*>(g)->p;
+    if (typeid(*g) == typeid(B_K1)) return static_cast<B_K1*>(g)->p;
+    return {};
+}
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 // applications.
 #pragma once
 
+#include <new>
 #include <vector>
 
 #include "core/environnement.h"
@@ -103,14 +104,22 @@ struct SlotRead final : Funct {
     }
 };
 
-// Arguments gathered for Funct::apply_n: on the stack when they are few.
+// Arguments gathered for Funct::apply_n: on the stack when they are few,
+// and only as many constructed as are asked for.
 class ArgBuffer {
 public:
-    explicit ArgBuffer(size_t n) : data_(small_) {
+    explicit ArgBuffer(size_t n) : n_(n) {
         if (n > kSmall) {
             big_.resize(n);
             data_ = big_.data();
+        } else {
+            data_ = reinterpret_cast<Value*>(small_);
+            for (size_t i = 0; i < n; ++i) new (data_ + i) Value();
         }
+    }
+    ~ArgBuffer() {
+        if (n_ <= kSmall)
+            for (size_t i = 0; i < n_; ++i) data_[i].~Value();
     }
     ArgBuffer(const ArgBuffer&) = delete;
     ArgBuffer& operator=(const ArgBuffer&) = delete;
@@ -119,7 +128,8 @@ public:
 
 private:
     static constexpr size_t kSmall = 8;
-    Value small_[kSmall];
+    size_t n_;
+    alignas(Value) unsigned char small_[kSmall * sizeof(Value)];
     std::vector<Value> big_;
     Value* data_;
 };
