@@ -1,6 +1,7 @@
 #include "patch/ptopo_qmf.h"
 
 #include <algorithm>
+#include <array>
 #include <unordered_set>
 
 #include "core/global.h"
@@ -23,16 +24,20 @@ class Seen {
 public:
     bool insert(uint64_t k) {
         if (set_.empty()) {
-            if (std::find(few_.begin(), few_.end(), k) != few_.end()) return false;
-            few_.push_back(k);
-            if (few_.size() > 32) set_.insert(few_.begin(), few_.end());
-            return true;
+            for (size_t i = 0; i < n_; ++i)
+                if (few_[i] == k) return false;
+            if (n_ < few_.size()) {
+                few_[n_++] = k;
+                return true;
+            }
+            set_.insert(few_.begin(), few_.end());
         }
         return set_.insert(k).second;
     }
 
 private:
-    std::vector<uint64_t> few_;
+    std::array<uint64_t, 32> few_{};
+    size_t n_ = 0;
     std::unordered_set<uint64_t> set_;
 };
 

@@ -249,6 +249,28 @@ TEST_F(GmapNative, NormalFormsAfterEditsNeverReadStaleSlots) {
     EXPECT_EQ(nf.dart.p, Stub_gmap::minDart(g->map(), second.dart.p, 2));
 }
 
+// Normalising reads each cell's oldest dart: on a map whose list runs from
+// the newest dart to the oldest (as making darts leaves it, also after
+// deletions freed slots that new darts took) and on a loaded copy.
+TEST_F(GmapNative, NormalisingFindsTheOldestDartOfEveryCell) {
+    SGMapVertex* g = ml_create_gmap();
+    ml_new_square(g, 3, 2, 2);
+    const Ncell doomed = ml_new_polygon(g, 5);
+    ml_new_sphere(g, 4, 2);
+    ml_delete_ncell(cell(g, doomed.dart.p, 2));
+    ml_new_ncell(g, 3);
+    ml_new_polygon(g, 3);
+    ml_norm(g);
+    int cells = 0;
+    for (CDart* d = g->map().getFirstDart(); d != nullptr; d = d->getNext())
+        for (int dim = 0; dim < 4; ++dim) {
+            ASSERT_EQ(Stub_gmap::normalForm(*g, d, dim), Stub_gmap::minDart(g->map(), d, dim));
+            ++cells;
+        }
+    EXPECT_GT(cells, 100);
+    EXPECT_EQ(g->map().getNbUsedMarks(), 0);
+}
+
 TEST_F(GmapNative, FreezingAndCopies) {
     SGMapVertex* g = ml_create_gmap();
     EXPECT_TRUE(ml_is_not_frozen(g));

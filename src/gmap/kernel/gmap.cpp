@@ -41,9 +41,29 @@ std::unique_ptr<CCoverage> CGMap::getMultiDynamicCoverage(CDart* ADart, TOrbit A
 
 // Orbit membership ---------------------------------------------------------------
 
+namespace {
+// The vertex orbit of a dart of a surface (no dart of it sewn by alpha3) is
+// the chain or cycle of alpha1 and alpha2 from that dart, which a walk
+// without a mark covers. AVisit is called on its darts until it answers
+// true; the walk answers false as soon as it meets a dart sewn by alpha3,
+// which needs the general walk. Membership and the orbit's one owner do not
+// depend on the order of a walk.
+template <class F>
+bool walkSurfaceVertex(CGMapBasic* AMap, CDart* ADart, F&& AVisit) {
+  for (CTemplateDynamicCoverage2b<1, 2> c(AMap, ADart); c.cont(); ++c) {
+    if (!(*c)->isFree3()) return false;
+    if (AVisit(*c)) return true;
+  }
+  return true;
+}
+}  // namespace
+
 bool CGMap::isSameOrbit(CDart* ADart1, CDart* ADart2, TOrbit AOrbit) {
   if (ADart1 == ADart2) return true;  // every walk produces its start first
   bool found = false;
+  if (AOrbit == ORBIT_VERTEX && walkSurfaceVertex(this, ADart1, [&](CDart* d) { return found = d == ADart2; }))
+    return found;
+  found = false;
   withDynamicCoverage(this, ADart1, AOrbit, [&](auto& c) {
     for (; !found && c.cont(); ++c)
       if (*c == ADart2) found = true;
@@ -54,6 +74,19 @@ bool CGMap::isSameOrbit(CDart* ADart1, CDart* ADart2, TOrbit AOrbit) {
 bool CGMap::isSameOrbit(CDart* ADart1, CDart* ADart2, TOrbit AOrbit, CDart*& AOwner) {
   AOwner = nullptr;
   bool found = false;
+  // The walk without a mark answers the owner of an orbit that has one; of
+  // an orbit with several, the general walk's order picks the one.
+  int owners = 0;
+  if (AOrbit == ORBIT_VERTEX && walkSurfaceVertex(this, ADart1, [&](CDart* d) {
+        if (d->isOrbitUsed(AOrbit)) {
+          AOwner = d;
+          ++owners;
+        }
+        return found = d == ADart2;
+      }) && (found || owners <= 1))
+    return found;
+  AOwner = nullptr;
+  found = false;
   withDynamicCoverage(this, ADart1, AOrbit, [&](auto& c) {
     for (; !found && c.cont(); ++c) {
       CDart* d = *c;

@@ -20,6 +20,8 @@ public:
   std::unique_ptr<CCoverage> getMultiDynamicCoverage(CDart* ADart, TOrbit AOrbit);
 
   bool isSameOrbit(CDart* ADart1, CDart* ADart2, TOrbit AOrbit);
+  // AOwner: when the darts are in different orbits, the last dart owning an
+  // embedding of ADart1's orbit that the orbit's dynamic coverage meets.
   bool isSameOrbit(CDart* ADart1, CDart* ADart2, TOrbit AOrbit, CDart*& AOwner);
 
   // Embeddings by orbit.

@@ -147,9 +147,24 @@ void normAll(SGMapVertex& g) {
     CGMapVertex& m = g.map();
     Mark m0(m), m1(m), m2(m), m3(m);
     const int marks[4] = {m0, m1, m2, m3};
-    for (CDart* x = m.getFirstDart(); x != nullptr; x = x->getNext())
-        for (int d = 0; d < 4; ++d)
-            if (!m.isMarked(x, marks[d])) normDart(g, minDart(m, x, d), d, marks[d]);
+    // A new dart goes in front of the list: when the list runs from the
+    // newest dart to the oldest, as darts made one after the other leave it,
+    // a walk from its end meets each cell first through the cell's oldest
+    // dart, and no walk is needed to find it. The slots and marks come out
+    // the same in either order.
+    bool newest_first = true;
+    CDart* last = m.getFirstDart();
+    for (; newest_first && last != nullptr && last->getNext() != nullptr; last = last->getNext())
+        newest_first = older(last->getNext(), last);
+    if (newest_first) {
+        for (CDart* x = last; x != nullptr; x = x->getPrev())
+            for (int d = 0; d < 4; ++d)
+                if (!m.isMarked(x, marks[d])) normDart(g, x, d, marks[d]);
+    } else {
+        for (CDart* x = m.getFirstDart(); x != nullptr; x = x->getNext())
+            for (int d = 0; d < 4; ++d)
+                if (!m.isMarked(x, marks[d])) normDart(g, minDart(m, x, d), d, marks[d]);
+    }
     // Every dart is marked four times: clear them all at once.
     for (int mark : marks) m.negateMaskMark(mark);
     g.norms_valid = true;

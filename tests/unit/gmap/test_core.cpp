@@ -1,4 +1,5 @@
 // Darts, the basic map, marks, slots, orbits, coverages and vertices.
+#include <algorithm>
 #include <memory>
 #include <sstream>
 #include <utility>
@@ -367,4 +368,45 @@ TEST(Vertex, ToleranceAndOutput) {
   s << OX;
   EXPECT_EQ(s.str(), "(x=1\t,y=0\t,z=0\t)");
   EXPECT_EQ(failedAssertion([] { (void)(OX / 0.00001f); }), "!isZero(ACoef)");
+}
+
+// Vertex membership and the vertex's owner read from a walk without a mark
+// on surfaces, from the general walk once alpha3 sews darts: both answer what
+// a plain walk of the orbit answers.
+TEST(Orbits, VertexMembershipAndOwnerOnSurfacesAndVolumes) {
+  CGMapVertex m;
+  m.createMesh2(3, 2);
+  m.createMesh3(2, 1, 1);
+  m.createSphere(4, 2, nullptr, nullptr);
+  CDart* a = m.addMapDart(CVertex(1, 2, 3));
+  CDart* b = m.addMapDart(CVertex(4, 5, 6));
+  m.linkAlpha3(a, b);
+  // Linked without sewing: one vertex orbit of a surface with two owners.
+  CDart* c = m.addMapDart(CVertex(7, 8, 9));
+  CDart* e = m.addMapDart(CVertex(1, 1, 1));
+  m.linkAlpha1(c, e);
+  std::vector<CDart*> all;
+  for (CDart* d = m.getFirstDart(); d; d = d->getNext()) all.push_back(d);
+  int same = 0, other = 0;
+  for (CDart* x : all) {
+    std::vector<CDart*> orbit;
+    CDart* lastOwner = nullptr;
+    forEachDartOfOrbit(&m, x, ORBIT_VERTEX, [&](CDart* d) {
+      orbit.push_back(d);
+      if (d->isOrbitUsed(ORBIT_VERTEX)) lastOwner = d;
+    });
+    for (CDart* y : all) {
+      const bool in = std::find(orbit.begin(), orbit.end(), y) != orbit.end();
+      CDart* owner = reinterpret_cast<CDart*>(&m);
+      ASSERT_EQ(m.isSameOrbit(x, y, ORBIT_VERTEX), in);
+      ASSERT_EQ(m.isSameOrbit(x, y, ORBIT_VERTEX, owner), in);
+      if (!in) {
+        ASSERT_EQ(owner, lastOwner);
+      }
+      (in ? same : other)++;
+    }
+  }
+  EXPECT_GT(same, 0);
+  EXPECT_GT(other, 0);
+  EXPECT_EQ(m.getNbUsedMarks(), 0);
 }
