@@ -2,11 +2,10 @@
 // they meet with marks of the map, and their forms relative to a
 // quasi-manifold.
 #include <algorithm>
-#include <array>
-#include <unordered_set>
 
 #include "cells/core_qmf.h"
 #include "core/global.h"
+#include "core/seen_set.h"
 
 namespace Core_qmf {
 
@@ -61,36 +60,8 @@ bool reads_normal_forms(const Ncell& c) { return c.g->qmfied && c.g->norms_valid
 // The d-cell of the dart x, as a key of the sets below: its normal form.
 GMap3d::CDart* cell_key(const Ncell& c, GMap3d::CDart* x, int d) { return Stub_gmap::normalForm(*c.g, x, d); }
 
-// The cells met so far by one walk, by key: a scan while they are few (the
-// faces of a square), a hash set once a walk meets many (the faces of a
-// large volume).
-class Seen {
-public:
-    // Whether k is new; it is recorded.
-    bool insert(GMap3d::CDart* k) {
-        if (set_.empty()) {
-            for (size_t i = 0; i < n_; ++i)
-                if (few_[i] == k) return false;
-            if (n_ < few_.size()) {
-                few_[n_++] = k;
-                return true;
-            }
-            set_.insert(few_.begin(), few_.end());
-        }
-        return set_.insert(k).second;
-    }
-    bool contains(GMap3d::CDart* k) const {
-        if (!set_.empty()) return set_.count(k) != 0;
-        for (size_t i = 0; i < n_; ++i)
-            if (few_[i] == k) return true;
-        return false;
-    }
-
-private:
-    std::array<GMap3d::CDart*, 16> few_{};
-    size_t n_ = 0;
-    std::unordered_set<GMap3d::CDart*> set_;
-};
+// The cells met so far by one walk, by key.
+using Seen = Seen_set::SeenSet<GMap3d::CDart*, 16>;
 
 // A query's cell: a dart and a dimension of 0 to 3.
 void check_cell(const char* op, const Ncell& c) {

@@ -1,11 +1,10 @@
 #include "patch/ptopo_qmf.h"
 
 #include <algorithm>
-#include <array>
-#include <unordered_set>
 
 #include "core/global.h"
 #include "core/hash.h"
+#include "core/seen_set.h"
 
 namespace Ptopo_qmf {
 
@@ -18,28 +17,8 @@ Ncell normal_form(SGMapVertex* g, CDart* x, int d) { return Ncell{g, Ml::dart_of
 
 namespace {
 
-// The keys met so far by one walk: a scan while they are few, a hash set
-// once a walk meets many (the faces of a large volume).
-class Seen {
-public:
-    bool insert(uint64_t k) {
-        if (set_.empty()) {
-            for (size_t i = 0; i < n_; ++i)
-                if (few_[i] == k) return false;
-            if (n_ < few_.size()) {
-                few_[n_++] = k;
-                return true;
-            }
-            set_.insert(few_.begin(), few_.end());
-        }
-        return set_.insert(k).second;
-    }
-
-private:
-    std::array<uint64_t, 32> few_{};
-    size_t n_ = 0;
-    std::unordered_set<uint64_t> set_;
-};
+// The keys met so far by one walk.
+using Seen = Seen_set::SeenSet<uint64_t, 32>;
 
 // Calls f on every dart of the orbit of c, in the walk order of the cell
 // queries; f answers true to stop.
