@@ -82,7 +82,9 @@ TEST_F(StreamTest, PausedStreamsKeepTheirDataAndAnswerAtOnce) {
     auto t0 = std::chrono::steady_clock::now();
     EXPECT_DOUBLE_EQ(get_delay(s), 1000.0);
     set_data(s, Value::of_int(7));
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
+    // A minute tells "at once" from the delay of 1000 s even on a loaded
+    // machine under the sanitizers.
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(60));
     // After play a step follows at once: the time paused counts in the
     // period of the pause.
     set_delay(s, 0.04);
@@ -159,7 +161,8 @@ TEST_F(StreamTest, StopAllEndsEveryThreadEvenInAnEndlessStep) {
     wait_ms(20);
     auto t0 = std::chrono::steady_clock::now();
     stop_all();
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
+    // Far below the hour of v3's delay, whatever the machine's load.
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(60));
     EXPECT_FALSE(is_running(record_of(v1)));
     EXPECT_FALSE(is_running(record_of(v2)));
     EXPECT_FALSE(is_running(record_of(v3)));
