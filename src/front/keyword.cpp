@@ -76,6 +76,7 @@ std::vector<std::string> words(const Table& t) {
 }  // namespace
 
 Lexer::Tok get_keyword(const std::string& word) { return keywords_table().find(lower(word)); }
+const Lexer::Tok* find_keyword(const std::string& word) { return keywords_table().find_opt(lower(word)); }
 Lexer::Tok get_commande(const std::string& word) { return commands_table().find(lower(word)); }
 
 std::vector<std::string> keywords() { return words(keywords_table()); }

@@ -11,6 +11,8 @@ namespace Keyword {
 // The token of a keyword; "nil" is UNDEF with the empty text.  Throws
 // Global::NotFound for other words.
 Lexer::Tok get_keyword(const std::string& word);
+// The same, null for other words.
+const Lexer::Tok* find_keyword(const std::string& word);
 // The token of a command word (after "!"); throws Global::NotFound.
 Lexer::Tok get_commande(const std::string& word);
 

@@ -1,6 +1,7 @@
 #include "front/lexer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bitset>
 #include <cerrno>
 #include <cmath>
@@ -115,12 +116,48 @@ bool is_hex(int c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' &
 // ---- a small matcher over lexemes: each pattern maps a start offset to
 // the set of offsets where a match can end ----
 
-using Ends = std::vector<size_t>;
+// The ends of a pattern's matches from one start.  Most patterns end in a
+// handful of places, kept inline on the stack of the match; a long run
+// spills to the heap.
+class Ends {
+public:
+    Ends() = default;
+    Ends(const Ends&) = delete;
+    Ends& operator=(const Ends&) = delete;
 
-void normalise(Ends& e) {
-    std::sort(e.begin(), e.end());
-    e.erase(std::unique(e.begin(), e.end()), e.end());
-}
+    void push_back(size_t e) {
+        if (size_ == cap_) grow();
+        data_[size_++] = e;
+    }
+    void append(const Ends& o) {
+        for (size_t e : o) push_back(e);
+    }
+    void clear() { size_ = 0; }
+    bool empty() const { return size_ == 0; }
+    const size_t* begin() const { return data_; }
+    const size_t* end() const { return data_ + size_; }
+    // Sorted, each end once.
+    void normalise() {
+        std::sort(data_, data_ + size_);
+        size_ = static_cast<size_t>(std::unique(data_, data_ + size_) - data_);
+    }
+
+private:
+    void grow() {
+        auto bigger = std::make_unique<size_t[]>(cap_ * 2);
+        std::copy(data_, data_ + size_, bigger.get());
+        heap_ = std::move(bigger);
+        data_ = heap_.get();
+        cap_ *= 2;
+    }
+
+    static constexpr size_t kInline = 16;
+    size_t inline_[kInline];
+    std::unique_ptr<size_t[]> heap_;
+    size_t* data_ = inline_;
+    size_t size_ = 0;
+    size_t cap_ = kInline;
+};
 
 struct Pattern {
     virtual ~Pattern() = default;
@@ -165,15 +202,18 @@ struct Seq : Pattern {
     std::vector<P> parts;
     explicit Seq(std::vector<P> p) : parts(std::move(p)) {}
     void ends(Buffer& b, size_t from, Ends& out) const override {
-        Ends cur{from};
+        Ends one, two;
+        Ends* cur = &one;
+        Ends* next = &two;
+        cur->push_back(from);
         for (const P& p : parts) {
-            Ends next;
-            for (size_t s : cur) p->ends(b, s, next);
-            if (next.empty()) return;
-            normalise(next);
-            cur.swap(next);
+            next->clear();
+            for (size_t s : *cur) p->ends(b, s, *next);
+            if (next->empty()) return;
+            next->normalise();
+            std::swap(cur, next);
         }
-        out.insert(out.end(), cur.begin(), cur.end());
+        out.append(*cur);
     }
     bool nullable() const override {
         for (const P& p : parts)
@@ -279,6 +319,195 @@ std::vector<Rule>* rules = nullptr;
 // in the order of the table: trying only those gives the same winner.
 std::vector<const Rule*>* rules_by_first = nullptr;
 int depth = 0;
+
+// The commonest first characters have candidates simple enough to be
+// matched by hand, with the winner, the length and the characters peeked
+// all those of the table's matcher: a run of blanks, a line end, a number,
+// a word (the name rule and literals spelt with name characters), or
+// literals only.
+enum class Fast : uint8_t { None, Blank, LineEnd, Number, Word, Literals };
+
+struct Spelling {
+    std::string text;
+    const Rule* rule;
+};
+
+struct FastEntry {
+    Fast kind = Fast::None;
+    std::vector<Spelling> spellings;  // Word and Literals: in table order
+    const Rule* rule = nullptr;       // Blank, LineEnd, Word (the name rule)
+    const Rule* by_act[static_cast<size_t>(Act::Name) + 1] = {};  // Number
+};
+FastEntry* fast_by_first = nullptr;
+std::atomic<bool> fast_paths{true};
+
+// The texts a pattern made of literals spells, in its order of
+// alternatives; false for any other pattern.
+bool spellings_of(const P& p, std::vector<std::string>& out) {
+    if (auto* l = dynamic_cast<const Lit*>(p.get())) {
+        out.push_back(l->s);
+        return true;
+    }
+    if (auto* a = dynamic_cast<const Alt*>(p.get())) {
+        for (const P& q : a->alts)
+            if (!spellings_of(q, out)) return false;
+        return true;
+    }
+    return false;
+}
+
+FastEntry fast_entry(int c, const std::vector<const Rule*>& candidates) {
+    FastEntry f;
+    if (candidates.empty()) return f;
+    auto only = [&](Act a) { return candidates.size() == 1 && candidates[0]->act == a; };
+    if ((c == ' ' || c == '\t') && only(Act::Blank)) {
+        f.kind = Fast::Blank;
+        f.rule = candidates[0];
+        return f;
+    }
+    if ((c == '\n' || c == '\r') && only(Act::LineEnd)) {
+        f.kind = Fast::LineEnd;
+        f.rule = candidates[0];
+        return f;
+    }
+    if (is_digit(c)) {
+        for (const Rule* r : candidates) {
+            if (r->act != Act::Dec && r->act != Act::Hex && r->act != Act::Oct && r->act != Act::Bin &&
+                r->act != Act::Real)
+                return f;
+            f.by_act[static_cast<size_t>(r->act)] = r;
+        }
+        if (!f.by_act[static_cast<size_t>(Act::Dec)]) return f;
+        f.kind = Fast::Number;
+        return f;
+    }
+    // The spellings of the literal rules, which must stand before the name
+    // rule: on a tie with a word they win, being earlier.
+    std::vector<Spelling> spellings;
+    const Rule* name = nullptr;
+    for (const Rule* r : candidates) {
+        std::vector<std::string> texts;
+        if (r->act == Act::Name && !name) {
+            name = r;
+            continue;
+        }
+        if (name || (r->act != Act::Tok && r->act != Act::Inf) || !spellings_of(r->pat, texts)) return f;
+        for (std::string& t : texts) {
+            if (t.empty()) return f;
+            spellings.push_back(Spelling{std::move(t), r});
+        }
+    }
+    if (name) {
+        if (!is_letter(c)) return f;
+        for (const Spelling& s : spellings)
+            if (!std::all_of(s.text.begin(), s.text.end(), [](char x) { return is_name_char(static_cast<unsigned char>(x)); }))
+                return f;
+        f.kind = Fast::Word;
+        f.rule = name;
+    } else {
+        for (const Spelling& s : spellings)
+            if (s.rule->act != Act::Tok) return f;
+        f.kind = Fast::Literals;
+    }
+    f.spellings = std::move(spellings);
+    return f;
+}
+
+// The lengths of the matches by hand.  Each peeks the characters the
+// patterns of its rules peek, and no further.
+
+size_t run_of(Buffer& b, size_t at, bool (*pred)(int)) {
+    size_t n = 0;
+    while (pred(b.peek(at + n))) ++n;
+    return n;
+}
+
+// The length of the longest exponent ("e", a sign or none, digits) at `at`,
+// 0 if there is none.
+size_t exponent_at(Buffer& b, size_t at) {
+    int c = b.peek(at);
+    if (c != 'e' && c != 'E') return 0;
+    int s = b.peek(at + 1);
+    size_t digits_at = (s == '+' || s == '-') ? at + 2 : at + 1;
+    size_t d = run_of(b, digits_at, is_digit);
+    return d ? digits_at + d - at : 0;
+}
+
+// The longest match of the number rules, and its rule.
+size_t match_number(Buffer& b, const FastEntry& f, const Rule*& winner) {
+    auto rule = [&](Act a) { return f.by_act[static_cast<size_t>(a)]; };
+    size_t n = run_of(b, 0, is_digit);
+    size_t best = n;
+    winner = rule(Act::Dec);
+    if (b.peek() == '0') {
+        int x = b.peek(1);
+        Act based = x == 'x' || x == 'X' ? Act::Hex : x == 'o' || x == 'O' ? Act::Oct : x == 'b' || x == 'B' ? Act::Bin : Act::Dec;
+        if (based != Act::Dec && rule(based)) {
+            bool (*digit)(int) = based == Act::Hex   ? is_hex
+                                 : based == Act::Oct ? [](int d) { return d >= '0' && d <= '7'; }
+                                                     : [](int d) { return d == '0' || d == '1'; };
+            size_t m = run_of(b, 2, digit);
+            if (m && 2 + m > best) {
+                best = 2 + m;
+                winner = rule(based);
+            }
+        }
+    }
+    if (const Rule* real = rule(Act::Real)) {
+        size_t end = 0;
+        int c = b.peek(n);
+        if (c == '.') {
+            size_t frac = n + 1 + run_of(b, n + 1, is_digit);
+            end = frac + exponent_at(b, frac);
+        } else if (size_t e = exponent_at(b, n)) {
+            end = n + e;
+        }
+        if (end > best) {
+            best = end;
+            winner = real;
+        }
+    }
+    return best;
+}
+
+bool spelt_at(Buffer& b, const std::string& text) {
+    for (size_t i = 0; i < text.size(); ++i)
+        if (b.peek(i) != static_cast<unsigned char>(text[i])) return false;
+    return true;
+}
+
+// The longest match of the candidates of a first character, the earlier
+// rule winning a tie; 0 and no winner when none matches.
+size_t match_fast(Buffer& b, const FastEntry& f, const Rule*& winner) {
+    switch (f.kind) {
+        case Fast::None: break;
+        case Fast::Blank:
+            winner = f.rule;
+            return run_of(b, 0, [](int c) { return c == ' ' || c == '\t'; });
+        case Fast::LineEnd: winner = f.rule; return 1;
+        case Fast::Number: return match_number(b, f, winner);
+        case Fast::Word: {
+            size_t n = 1 + run_of(b, 1, is_name_char);
+            winner = f.rule;
+            for (const Spelling& s : f.spellings)
+                if (s.text.size() == n && spelt_at(b, s.text)) {
+                    winner = s.rule;
+                    break;
+                }
+            return n;
+        }
+        case Fast::Literals: {
+            size_t best = 0;
+            for (const Spelling& s : f.spellings)
+                if (s.text.size() > best && spelt_at(b, s.text)) {
+                    best = s.text.size();
+                    winner = s.rule;
+                }
+            return best;
+        }
+    }
+    return 0;
+}
 
 void build_rules() {
     P name = alt({seq({cls(is_letter_like), star(is_name_char)}), seq({lit("_"), plus(is_name_char)})});
@@ -401,6 +630,8 @@ void build_rules() {
         for (size_t c = 0; c < 256; ++c)
             if (first.test(c)) rules_by_first[c].push_back(&rule);
     }
+    fast_by_first = new FastEntry[256];
+    for (int c = 0; c < 256; ++c) fast_by_first[c] = fast_entry(c, rules_by_first[c]);
 }
 
 // ---- helpers of the actions ----
@@ -557,15 +788,21 @@ Token token(Buffer& b) {
         if (b.peek() < 0) throw Eof{};
         size_t best = 0;
         const Rule* winner = nullptr;
-        Ends ends;
-        for (const Rule* r : rules_by_first[b.peek()]) {
-            ends.clear();
-            r->pat->ends(b, 0, ends);
-            for (size_t e : ends)
-                if (e > best) {
-                    best = e;
-                    winner = r;
-                }
+        const int first = b.peek();
+        const FastEntry& fast = fast_by_first[first];
+        if (fast.kind != Fast::None && fast_paths.load(std::memory_order_relaxed)) {
+            best = match_fast(b, fast, winner);
+        } else {
+            Ends ends;
+            for (const Rule* r : rules_by_first[first]) {
+                ends.clear();
+                r->pat->ends(b, 0, ends);
+                for (size_t e : ends)
+                    if (e > best) {
+                        best = e;
+                        winner = r;
+                    }
+            }
         }
         if (!winner) {
             int c = b.peek();
@@ -614,14 +851,9 @@ Token token(Buffer& b) {
                 return c;
             }
             case Act::Name:
-                try {
-                    Tok k = Keyword::get_keyword(lexeme);
-                    if (k != Tok::UNDEF) t.sval.clear();
-                    return done(k);
-                } catch (const Global::NotFound&) {
-                    t.sval = lexeme;
-                    return done(Tok::ID);
-                }
+                if (const Tok* k = Keyword::find_keyword(lexeme)) return done(*k);
+                t.sval = std::move(lexeme);
+                return done(Tok::ID);
         }
     }
 }
@@ -663,6 +895,8 @@ Token commande(Buffer& b) {
 }
 
 }  // namespace
+
+void match_by_hand(bool on) { fast_paths.store(on, std::memory_order_relaxed); }
 
 void init() {
     if (!rules) build_rules();

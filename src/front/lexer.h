@@ -120,4 +120,9 @@ int comment_depth();
 
 void init();
 
+// Whether the commonest first characters are matched by hand (the default)
+// or every token goes through the rule table; both give the same tokens
+// and peek as far.  For the tests that compare the two.
+void match_by_hand(bool on);
+
 }  // namespace Lexer

@@ -247,3 +247,80 @@ TEST(Keyword, Tables) {
     EXPECT_THROW(Keyword::get_keyword("begin"), Global::NotFound);
     EXPECT_THROW(Keyword::get_commande("if"), Global::NotFound);
 }
+
+namespace {
+
+// Every token of a text with its value, its positions and how many
+// characters the source had delivered when it came, the source giving one
+// character a call; then how the lexing stopped.
+std::string lex_traced(const std::string& text) {
+    size_t delivered = 0;
+    Lexer::Buffer b("t.vyr", [&](std::string& out) {
+        if (delivered == text.size()) return false;
+        out += text[delivered++];
+        return true;
+    });
+    std::string out;
+    for (int guard = 0; guard < 1000; ++guard) {
+        Lexer::Token t;
+        try {
+            t = Lexer::token(b);
+        } catch (const Lexer::Eof&) {
+            return out + "EOF";
+        } catch (const Lexer::Unknown_character& u) {
+            out += "UNKNOWN(" + std::to_string(u.c) + ")@" + std::to_string(delivered) + " ";
+            continue;
+        } catch (const Global::Erreur& e) {
+            out += "ERROR(" + e.msg + ")@" + std::to_string(delivered) + " ";
+            continue;
+        }
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%d %a", t.ival, t.fval);
+        out += std::string(Lexer::token_name(t.tok)) + "(" + buf + " " + t.sval + ")" + std::to_string(t.start.line) +
+               ":" + std::to_string(t.start.offset) + "-" + std::to_string(t.end.line) + ":" +
+               std::to_string(t.end.offset) + "@" + std::to_string(delivered) + " ";
+    }
+    return out + "...";
+}
+
+std::string lex_both_ways(const std::string& text, std::string& by_table) {
+    Lexer::match_by_hand(false);
+    by_table = lex_traced(text);
+    Lexer::match_by_hand(true);
+    return lex_traced(text);
+}
+
+}  // namespace
+
+// Numbers, words, blanks and literal-only characters are matched by hand;
+// the rule table must give the same tokens, errors and look-ahead.
+TEST(Lexer, MatchingByHandAgreesWithTheRuleTable) {
+    const char* cases[] = {
+        "1.5e+", "1e-x", "1e+7", "2E5", "3.e", "3.E-2", "12.", "1..2", "0x", "0xg", "0X1fz", "0b2", "0B101",
+        "0o8", "0O17", "007", "0.5", "0e", "1073741824", "99999999999999999999", "1.7976931348623157e309",
+        "0x80000000", "inf", "infty", "infx", "inf_", "Inf", "begin", "beginning", "end_", "Begin", "END",
+        "nil", "NIL", "if", "fi", "x'", "a?b", "a!", "a!=b", "b_1", ",,,,", ",, ,", ";;;", ";", "[||]",
+        "[|", "{||}", "~=~", ". .", "\t \t\n\r\n", "a\rb", "1,2,3", "f(1, 2.5e3, x)", "x::y::z",
+        "\"s\" 1", "(* c *) 1", "1 (* 2", "\\x. x", "`a 'b", "a=>b", "a-x->b",
+    };
+    for (const char* c : cases) {
+        std::string by_table;
+        EXPECT_EQ(lex_both_ways(c, by_table), by_table) << c;
+    }
+    // Random texts over the characters that start or end those tokens.
+    const std::string alphabet = "0123456789012345.eE+-xXoObB_'?!begintfyndl ,,;;[]{}|()*<>=:\"/~#&\t\n\r";
+    // "!" at the start of a token is a command, which may print.
+    testing::internal::CaptureStdout();
+    uint32_t seed = 12345;
+    auto next = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) & 0xFFFF;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        std::string text;
+        for (size_t n = next() % 24; n-- > 0;) text += alphabet[next() % alphabet.size()];
+        std::string by_table;
+        EXPECT_EQ(lex_both_ways(text, by_table), by_table) << text;
+    }
+    testing::internal::GetCapturedStdout();
+}
