@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include <memory>
 #include <typeinfo>
 
 #include "core/environnement.h"
@@ -98,8 +99,10 @@ struct IfNode final : Funct {
     int level;
     Value c, t, e;  // functions
     // Whether each takes its first level - 1 arguments unobservably (decided
-    // once: function values never change), so that it may take all at once.
+    // once: function values never change), so that it may take all at once,
+    // and then how it answers them.
     bool c_at_once, t_at_once, e_at_once;
+    Kombinator::Reader rc, rt, re;
     IfNode(int l, Value a, Value b, Value d)
         : level(l),
           c(std::move(a)),
@@ -107,7 +110,11 @@ struct IfNode final : Funct {
           e(std::move(d)),
           c_at_once(at_once(c, l)),
           t_at_once(at_once(t, l)),
-          e_at_once(at_once(e, l)) {}
+          e_at_once(at_once(e, l)) {
+        if (c_at_once) rc = Kombinator::Reader(c, l);
+        if (t_at_once) rt = Kombinator::Reader(t, l);
+        if (e_at_once) re = Kombinator::Reader(e, l);
+    }
     static bool at_once(const Value& f, int l) { return f.as_funct()->inert_prefix(l - 1); }
 
     Value run(const Value* xs) const {
@@ -117,19 +124,19 @@ struct IfNode final : Funct {
             return e.as_funct()->call(xs[0]);
         }
         if (level == 2) {
-            if (truth(two(c, c_at_once, xs, "gcode_if_aux:aaa"))) return two(t, t_at_once, xs, "gcode_if_aux:bbb");
-            return two(e, e_at_once, xs, "gcode_if_aux:ccc");
+            if (truth(two(c, c_at_once, rc, xs, "gcode_if_aux:aaa"))) return two(t, t_at_once, rt, xs, "gcode_if_aux:bbb");
+            return two(e, e_at_once, re, xs, "gcode_if_aux:ccc");
         }
-        if (truth(all(c, c_at_once, xs))) return all(t, t_at_once, xs);
-        return all(e, e_at_once, xs);
+        if (truth(all(c, c_at_once, rc, xs))) return all(t, t_at_once, rt, xs);
+        return all(e, e_at_once, re, xs);
     }
-    static Value two(const Value& f, bool at_once, const Value* xs, const char* label) {
-        if (at_once) return f.as_funct()->apply_n(xs, 2);
+    static Value two(const Value& f, bool at_once, const Kombinator::Reader& r, const Value* xs, const char* label) {
+        if (at_once) return r(xs);
         Value f1 = f.as_funct()->call(xs[0]);
         return apply_at(f1, xs[1], label);
     }
-    Value all(const Value& f, bool at_once, const Value* xs) const {
-        if (at_once) return f.as_funct()->apply_n(xs, level);
+    Value all(const Value& f, bool at_once, const Kombinator::Reader& rd, const Value* xs) const {
+        if (at_once) return rd(xs);
         Value r = f.as_funct()->call(xs[0]);
         for (int i = 1; i < level; ++i) r = need_funct(r)->call(xs[i]);
         return r;
@@ -144,20 +151,20 @@ struct IfNode final : Funct {
             return e.as_funct()->call_owned(std::move(xs[0]));
         }
         if (level == 2) {
-            if (truth(two(c, c_at_once, xs, "gcode_if_aux:aaa")))
-                return two_owned(t, t_at_once, xs, "gcode_if_aux:bbb");
-            return two_owned(e, e_at_once, xs, "gcode_if_aux:ccc");
+            if (truth(two(c, c_at_once, rc, xs, "gcode_if_aux:aaa")))
+                return two_owned(t, t_at_once, rt, xs, "gcode_if_aux:bbb");
+            return two_owned(e, e_at_once, re, xs, "gcode_if_aux:ccc");
         }
-        if (truth(all(c, c_at_once, xs))) return all_owned(t, t_at_once, xs);
-        return all_owned(e, e_at_once, xs);
+        if (truth(all(c, c_at_once, rc, xs))) return all_owned(t, t_at_once, rt, xs);
+        return all_owned(e, e_at_once, re, xs);
     }
-    static Value two_owned(const Value& f, bool at_once, Value* xs, const char* label) {
-        if (at_once) return f.as_funct()->apply_n_owned(xs, 2);
+    static Value two_owned(const Value& f, bool at_once, const Kombinator::Reader& r, Value* xs, const char* label) {
+        if (at_once) return r.owned(xs);
         Value f1 = f.as_funct()->call_owned(std::move(xs[0]));
         return Kombinator::apply_at_owned(f1, std::move(xs[1]), label);
     }
-    Value all_owned(const Value& f, bool at_once, Value* xs) const {
-        if (at_once) return f.as_funct()->apply_n_owned(xs, level);
+    Value all_owned(const Value& f, bool at_once, const Kombinator::Reader& rd, Value* xs) const {
+        if (at_once) return rd.owned(xs);
         Value r = f.as_funct()->call_owned(std::move(xs[0]));
         for (int i = 1; i < level; ++i) r = need_funct(r)->call_owned(std::move(xs[i]));
         return r;
@@ -185,6 +192,37 @@ struct IfNode final : Funct {
     Value apply_n(const Value* xs, int n) override;
 };
 
+// The arguments of a partial application followed by those it is given,
+// built in place: on the stack when they are few.
+class Frame {
+public:
+    explicit Frame(size_t capacity) {
+        data_ = capacity <= kSmall ? reinterpret_cast<Value*>(small_)
+                                   : static_cast<Value*>(::operator new(capacity * sizeof(Value)));
+    }
+    ~Frame() {
+        for (size_t i = 0; i < n_; ++i) data_[i].~Value();
+        if (data_ != reinterpret_cast<Value*>(small_)) ::operator delete(data_);
+    }
+    Frame(const Frame&) = delete;
+    Frame& operator=(const Frame&) = delete;
+    void copy(const Value* xs, size_t n) {
+        for (size_t i = 0; i < n; ++i) new (data_ + n_++) Value(xs[i]);
+    }
+    void take(Value* xs, size_t n) {
+        for (size_t i = 0; i < n; ++i) new (data_ + n_++) Value(std::move(xs[i]));
+    }
+    Value* data() { return data_; }
+    // The first n values were built in place through data().
+    void constructed(size_t n) { n_ = n; }
+
+private:
+    static constexpr size_t kSmall = 8;
+    size_t n_ = 0;
+    Value* data_;
+    alignas(Value) unsigned char small_[kSmall * sizeof(Value)];
+};
+
 // A conditional of level L that has received some of its arguments.
 struct IfPartial final : Funct {
     Rc<IfNode> node;
@@ -204,9 +242,9 @@ struct IfPartial final : Funct {
             more.insert(more.end(), xs, xs + n);
             return Value::funct(new IfPartial(node, std::move(more)));
         }
-        Kombinator::ArgBuffer all(total);
-        for (size_t i = 0; i < h; ++i) all[i] = have[i];
-        for (int i = 0; i < n; ++i) all[h + static_cast<size_t>(i)] = xs[i];
+        Frame all(total);
+        all.copy(have.data(), h);
+        all.copy(xs, static_cast<size_t>(n));
         return node->run(all.data());
     }
     // The arguments this partial application holds are copied (it may be
@@ -214,16 +252,19 @@ struct IfPartial final : Funct {
     Value apply_n_owned(Value* xs, int n) override {
         size_t h = have.size(), total = h + static_cast<size_t>(n);
         if (static_cast<int>(total) < node->level) return apply_n(xs, n);
-        Kombinator::ArgBuffer all(total);
-        for (size_t i = 0; i < h; ++i) all[i] = have[i];
-        for (int i = 0; i < n; ++i) all[h + static_cast<size_t>(i)] = std::move(xs[i]);
+        Frame all(total);
+        all.copy(have.data(), h);
+        all.take(xs, static_cast<size_t>(n));
         return node->run_owned(all.data());
     }
     Value call_owned(Value&& x) override { return apply_n_owned(&x, 1); }
     Value call_then_owned(const Value& x, Value&& y) override {
         if (arity() != 2) return call_then(x, y);
-        Value xs[2] = {x, std::move(y)};
-        return apply_n_owned(xs, 2);
+        Frame all(have.size() + 2);
+        all.copy(have.data(), have.size());
+        all.copy(&x, 1);
+        all.take(&y, 1);
+        return node->run_owned(all.data());
     }
     Value call_full_owned(Value* xs) override { return apply_n_owned(xs, arity()); }
 };
@@ -341,7 +382,23 @@ struct VarAppN final : Funct {
     int slot, level;
     Values us;
     bool at_once;
+    // How each argument function answers all the arguments, when at_once:
+    // learnt at the second application (most partial applications built at
+    // run time are applied once).
+    mutable std::unique_ptr<Kombinator::Reader[]> readers;
+    mutable bool applied = false;
     VarAppN(int s, int l, Values v) : slot(s), level(l), us(std::move(v)), at_once(args_at_once(us, l)) {}
+    const Kombinator::Reader* readers_now() const {
+        if (readers) [[likely]]
+            return readers.get();
+        if (!applied) {
+            applied = true;
+            return nullptr;
+        }
+        readers = std::make_unique<Kombinator::Reader[]>(us.size());
+        for (size_t i = 0; i < us.size(); ++i) readers[i] = Kombinator::Reader(us[i], level);
+        return readers.get();
+    }
     static bool args_at_once(const Values& us, int l) {
         if (!all_functions(us)) return false;
         for (const Value& u : us)
@@ -349,18 +406,29 @@ struct VarAppN final : Funct {
         return true;
     }
     Value call(const Value& x) override {
+        if (at_once) return hold(&x, 1);
+        return built(x);
+    }
+    // The application of level - 1 that applying every argument function to
+    // x gives.
+    Value built(const Value& x) {
         guard();
         size_t n = us.size();
         Values ws(n);
         if (n == 1) {
-            ws[0] = apply_at(us[0], x, "gcode:apply:11");
+            ws[0] = built(us[0], x, "gcode:apply:11");
         } else if (n == 2) {
-            ws[1] = apply_at(us[1], x, "gcode:apply:13");
-            ws[0] = apply_at(us[0], x, "gcode:apply:12");
+            ws[1] = built(us[1], x, "gcode:apply:13");
+            ws[0] = built(us[0], x, "gcode:apply:12");
         } else {
-            for (size_t i = 0; i < n; ++i) ws[i] = apply_at(us[i], x, "apply");
+            for (size_t i = 0; i < n; ++i) ws[i] = built(us[i], x, "apply");
         }
         return make_varapp(slot, level - 1, std::move(ws));
+    }
+    // u applied to x, as built() when u is a variable application itself.
+    static Value built(const Value& u, const Value& x, const char* label) {
+        if (u.is_funct() && typeid(*u.as_funct()) == typeid(VarAppN)) return static_cast<VarAppN*>(u.as_funct())->built(x);
+        return apply_at(u, x, label);
     }
     int arity() const override { return at_once ? level : 1; }
     Value call_full(const Value* xs) override { return at_once ? apply_n(xs, level) : call(xs[0]); }
@@ -371,9 +439,16 @@ struct VarAppN final : Funct {
         guard();
         if (n < level) return partial(xs, n);
         Value content = read_slot(slot);
+        if (const Kombinator::Reader* r = n == level && at_once ? readers_now() : nullptr)
+            return apply_read_content(content, us.size(), [&](size_t i) { return r[i](xs); });
         return apply_read_content(content, us.size(), [&](size_t i) { return us[i].as_funct()->apply_n(xs, n); });
     }
-    Value partial(const Value* xs, int n) const {
+    // The first n < level arguments, when at_once: held until the last
+    // arrives, since applying the argument functions to them is
+    // unobservable.
+    Value hold(const Value* xs, int n);
+    Value partial(const Value* xs, int n) {
+        if (at_once) return hold(xs, n);
         Values ws;
         ws.reserve(us.size());
         for (const Value& u : us) ws.push_back(u.as_funct()->apply_n(xs, n));
@@ -386,6 +461,10 @@ struct VarAppN final : Funct {
         guard();
         if (n < level) return partial(xs, n);
         Value content = read_slot(slot);
+        if (const Kombinator::Reader* r = n == level && at_once ? readers_now() : nullptr) {
+            auto arg = [&](size_t i) { return r[i](xs); };
+            return apply_read_content(content, us.size(), arg, [&] { drop(xs, n); });
+        }
         auto arg = [&](size_t i) { return us[i].as_funct()->apply_n(xs, n); };
         return apply_read_content(content, us.size(), arg, [&] { drop(xs, n); });
     }
@@ -396,6 +475,97 @@ struct VarAppN final : Funct {
         return apply_n_owned(xs, 2);
     }
 };
+
+// A variable application of level L taking its arguments at once that has
+// received some of them: one link per argument, so that each costs one
+// small node, whatever the level.
+struct VarAppHeld final : Funct {
+    Rc<VarAppN> node;
+    Rc<VarAppHeld> before;  // the link of the argument before x, if any
+    Value x;
+    int count;  // the arguments held, x the last
+    VarAppHeld(Rc<VarAppN> n, Rc<VarAppHeld> b, Value v, int c)
+        : node(std::move(n)), before(std::move(b)), x(std::move(v)), count(c) {}
+    int remaining() const { return node->level - count; }
+
+    // The arguments held, first to last.
+    void held(Frame& f) const {
+        const VarAppHeld* at = this;
+        Value* out = f.data();
+        for (int i = count; i-- > 0; at = at->before.get()) new (out + i) Value(at->x);
+        f.constructed(static_cast<size_t>(count));
+    }
+    static Value extend(const VarAppHeld* from, Rc<VarAppN> node, int count, const Value* xs, int n) {
+        Rc<VarAppHeld> link(const_cast<VarAppHeld*>(from));
+        for (int i = 0; i < n; ++i) link = Rc<VarAppHeld>(new VarAppHeld(node, std::move(link), xs[i], count + i + 1));
+        return Value::funct(link.get());
+    }
+
+    // A link applied to its last arguments a second time is a function
+    // value applied again and again (given to a fold, say): it builds then
+    // what applying the argument functions to the arguments held gives,
+    // once, as a variable application of the remaining level.
+    Funct* made() const {
+        if (!made_.is_funct()) {
+            if (++uses_ < kUsesBeforeMade) return nullptr;
+            std::vector<const Value*> args(static_cast<size_t>(count));
+            const VarAppHeld* at = this;
+            for (int i = count; i-- > 0; at = at->before.get()) args[static_cast<size_t>(i)] = &at->x;
+            Value m = node->built(*args[0]);
+            for (size_t i = 1; i < args.size(); ++i) m = VarAppN::built(m, *args[i], "apply");
+            made_ = std::move(m);
+        }
+        return made_.as_funct();
+    }
+
+    Value call(const Value& y) override {
+        if (remaining() == 1)
+            if (Funct* m = made()) return m->call(y);
+        return apply_n(&y, 1);
+    }
+    Value call_owned(Value&& y) override {
+        if (remaining() == 1)
+            if (Funct* m = made()) return m->call_owned(std::move(y));
+        return apply_n_owned(&y, 1);
+    }
+    int arity() const override { return remaining(); }
+    Value call_full(const Value* xs) override { return apply_n(xs, remaining()); }
+    Value call_full_owned(Value* xs) override { return apply_n_owned(xs, remaining()); }
+    bool inert_on(const Value&) const override { return remaining() >= 2; }
+    bool inert_prefix(int k) const override { return k < remaining(); }
+    Value apply_n(const Value* xs, int n) override {
+        if (n < remaining()) return extend(this, node, count, xs, n);
+        if (Funct* m = made()) return m->apply_n(xs, n);
+        Frame f(static_cast<size_t>(node->level));
+        held(f);
+        f.copy(xs, static_cast<size_t>(n));
+        return node->apply_n(f.data(), node->level);
+    }
+    Value apply_n_owned(Value* xs, int n) override {
+        if (n < remaining()) return extend(this, node, count, xs, n);
+        if (Funct* m = made()) return m->apply_n_owned(xs, n);
+        Frame f(static_cast<size_t>(node->level));
+        held(f);
+        f.take(xs, static_cast<size_t>(n));
+        return node->apply_n_owned(f.data(), node->level);
+    }
+    Value call_then_owned(const Value& a, Value&& b) override {
+        if (remaining() != 2) return call_then(a, b);
+        if (Funct* m = made()) return m->call_then_owned(a, std::move(b));
+        Frame f(static_cast<size_t>(node->level));
+        held(f);
+        f.copy(&a, 1);
+        f.take(&b, 1);
+        return node->apply_n_owned(f.data(), node->level);
+    }
+
+private:
+    static constexpr uint8_t kUsesBeforeMade = 4;
+    mutable Value made_;
+    mutable uint8_t uses_ = 0;
+};
+
+Value VarAppN::hold(const Value* xs, int n) { return VarAppHeld::extend(nullptr, Rc<VarAppN>(this), 0, xs, n); }
 
 Value make_varapp(int slot, int level, Values us) {
     if (level == 1) {

@@ -35,17 +35,48 @@ Projection projection_of(const Value& f);
 struct K1 final : Funct {
     Value x;
     Projection p;
-    explicit K1(Value v) : x(std::move(v)) {
+    // The K1 nodes from this one in, down to the first that holds anything
+    // but a K1 (whose held value `inner` points to): given n <= depth
+    // arguments the chain answers the value n nodes in, given more it hands
+    // the rest to *inner, so neither takes a call per node.
+    uint8_t depth = 1;
+    const Value* inner;
+    explicit K1(Value v) : x(std::move(v)), inner(&x) {
+        if (x.is_funct() && typeid(*x.as_funct()) == typeid(K1)) {
+            const auto* k = static_cast<const K1*>(x.as_funct());
+            if (k->depth < kMaxDepth) depth = static_cast<uint8_t>(k->depth + 1), inner = k->inner;
+        }
         Projection q = projection_of(x);
         if (q.n > 0 && q.n < 100) p = {static_cast<int8_t>(q.n + 1), static_cast<int8_t>(q.j + 1)};
     }
     Value call(const Value&) override { return x; }
     bool inert_on(const Value&) const override { return x.is_funct(); }
-    bool inert_prefix(int k) const override { return k == 0 || (x.is_funct() && x.as_funct()->inert_prefix(k - 1)); }
+    bool inert_prefix(int k) const override {
+        return k < depth || (inner->is_funct() && inner->as_funct()->inert_prefix(k - depth));
+    }
     Value apply_n(const Value* xs, int n) override {
         if (n == p.n) return xs[p.j];
-        return n == 1 ? x : x.as_funct()->apply_n(xs + 1, n - 1);
+        if (n <= depth) return nth(n);
+        return rest(inner->as_funct(), xs + depth, n - depth);
     }
+    Value apply_n_owned(Value* xs, int n) override {
+        if (n == p.n) return std::move(xs[p.j]);
+        if (n <= depth) return nth(n);
+        Funct* f = inner->as_funct();
+        if (n - depth == 1) return f->call_owned(std::move(xs[depth]));
+        return f->apply_n_owned(xs + depth, n - depth);
+    }
+
+    static constexpr uint8_t kMaxDepth = 120;
+
+private:
+    // The value held n nodes in (1 <= n <= depth).
+    const Value& nth(int n) const {
+        const K1* k = this;
+        for (int i = 1; i < n; ++i) k = static_cast<const K1*>(k->x.as_funct());
+        return k->x;
+    }
+    static Value rest(Funct* f, const Value* xs, int n) { return n == 1 ? f->call(xs[0]) : f->apply_n(xs, n); }
 };
 
 struct K0 final : Funct {
@@ -558,6 +589,39 @@ Projection projection_of(const Value& f) {
 }
 
 }  // namespace
+
+Reader::Reader(const Value& f, int n) : n_(n), f_(f.as_funct()) {
+    Funct* g = f_;
+    Projection q = projection_of(f);
+    if (q.n == n) {
+        kind_ = Kind::Arg, index_ = q.j;
+        return;
+    }
+    if (typeid(*g) == typeid(B_K2)) {
+        // f given the held g and the arguments after the first: one of
+        // them when f answers one.
+        const auto* b = static_cast<const B_K2*>(g);
+        Projection r = projection_of(b->f);
+        if (r.n != n) return;
+        if (r.j == 0)
+            kind_ = Kind::Held, held_ = &b->g;
+        else
+            kind_ = Kind::Arg, index_ = r.j;
+        return;
+    }
+    if (typeid(*g) != typeid(K1)) return;
+    const auto* k = static_cast<const K1*>(g);
+    if (n <= k->depth) {
+        const K1* at = k;
+        for (int i = 1; i < n; ++i) at = static_cast<const K1*>(at->x.as_funct());
+        kind_ = Kind::Held, held_ = &at->x;
+        return;
+    }
+    if (!k->inner->is_funct()) return;
+    f_ = k->inner->as_funct();
+    index_ = static_cast<int8_t>(k->depth);
+    kind_ = n - k->depth == 1 ? Kind::One : Kind::Apply;
+}
 
 bool slot_op_int(Funct* f, int slot, IntBinary& op, int32_t& n) {
     if (typeid(*f) != typeid(CSlotInt)) return false;

@@ -134,6 +134,43 @@ private:
     Value* data_;
 };
 
+// How a function answers n arguments given at once (Funct::apply_n, which
+// the caller may use: the function's applications to the first n - 1 are
+// unobservable), read once from how the function was built: one of the
+// arguments, a value it holds, or the function a chain of K's holds applied
+// to the arguments after those the chain ignores; any other function is
+// applied as it is.  The function must outlive the reader.
+class Reader {
+public:
+    Reader() = default;
+    Reader(const Value& f, int n);
+    Value operator()(const Value* xs) const {
+        switch (kind_) {
+            case Kind::Arg: return xs[index_];
+            case Kind::Held: return *held_;
+            case Kind::One: return f_->call(xs[index_]);
+            default: return f_->apply_n(xs + index_, n_ - index_);
+        }
+    }
+    // The same for arguments given up.
+    Value owned(Value* xs) const {
+        switch (kind_) {
+            case Kind::Arg: return std::move(xs[index_]);
+            case Kind::Held: return *held_;
+            case Kind::One: return f_->call_owned(std::move(xs[index_]));
+            default: return f_->apply_n_owned(xs + index_, n_ - index_);
+        }
+    }
+
+private:
+    enum class Kind : uint8_t { Apply, Arg, Held, One };
+    Kind kind_ = Kind::Apply;
+    int8_t index_ = 0;  // Arg: the argument answered; One, Apply: the first argument applied
+    int n_ = 0;
+    Funct* f_ = nullptr;
+    const Value* held_ = nullptr;
+};
+
 // The content of a variable applied to argument values one at a time, with
 // the labels of a level-0 application.
 Value apply_content(const Value& content, const Value* a, size_t n);
