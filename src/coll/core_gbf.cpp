@@ -311,41 +311,108 @@ Vec& to_point(const Presentation& p, Vec& v) {
 }
 
 namespace {
-// Slot i of a result whose exact value is x: reduced modulo the torsion of
-// a torsion slot, wrapped like an int elsewhere.
-int32_t slot_of(const Presentation& p, size_t i, int64_t x) {
-    if (i < p.torsions.size()) {
-        const int64_t t = p.torsions[i];
-        const int64_t r = x % t;
-        return static_cast<int32_t>(r < 0 ? r + t : r);
-    }
-    return w31(x);
+// x modulo the torsion t (t > 0), in [0, t).
+inline int32_t reduced(int64_t x, int32_t t) {
+    const int64_t r = x % t;
+    return static_cast<int32_t>(r < 0 ? r + t : r);
 }
 
-template <class Exact>
-Vec combined(const Presentation& p, size_t n, Exact&& exact) {
+inline bool normal_slot(int32_t x, int32_t t) { return static_cast<uint32_t>(x) < static_cast<uint32_t>(t); }
+
+// The slots of a + b, a - b and n a into out (n slots, the rank of p):
+// torsion slots exact then reduced, the free slots and the weight wrapped
+// like ints.  Torsions are below 2^30, so two normal slots add without
+// overflow and their sum needs one subtraction, not a division.
+void add_slots(const Presentation& p, const int32_t* a, const int32_t* b, int32_t* out, size_t n) {
+    const size_t k = p.torsions.size();
+    const int32_t* t = p.torsions.data();
+    for (size_t i = 0; i < k; ++i) {
+        if (normal_slot(a[i], t[i]) && normal_slot(b[i], t[i])) {
+            const int32_t x = a[i] + b[i];
+            out[i] = x >= t[i] ? x - t[i] : x;
+        } else {
+            out[i] = reduced(int64_t(a[i]) + b[i], t[i]);
+        }
+    }
+    for (size_t i = k; i < n; ++i) out[i] = w31(int64_t(a[i]) + b[i]);
+}
+
+void sub_slots(const Presentation& p, const int32_t* a, const int32_t* b, int32_t* out, size_t n) {
+    const size_t k = p.torsions.size();
+    const int32_t* t = p.torsions.data();
+    for (size_t i = 0; i < k; ++i) {
+        if (normal_slot(a[i], t[i]) && normal_slot(b[i], t[i])) {
+            const int32_t x = a[i] - b[i];
+            out[i] = x < 0 ? x + t[i] : x;
+        } else {
+            out[i] = reduced(int64_t(a[i]) - b[i], t[i]);
+        }
+    }
+    for (size_t i = k; i < n; ++i) out[i] = w31(int64_t(a[i]) - b[i]);
+}
+
+void mul_slots(const Presentation& p, int32_t m, const int32_t* a, int32_t* out, size_t n) {
+    const size_t k = p.torsions.size();
+    const int32_t* t = p.torsions.data();
+    for (size_t i = 0; i < k; ++i) out[i] = a[i] == 0 ? 0 : reduced(int64_t(m) * a[i], t[i]);
+    for (size_t i = k; i < n; ++i) out[i] = w31(int64_t(m) * a[i]);
+}
+
+void check_rank(const Presentation& p, size_t n) {
     if (static_cast<int>(n) != p.rank) broken("a vector of another rank");
-    Vec r(n);
-    for (size_t i = 0; i < n; ++i) r[i] = slot_of(p, i, exact(i));
-    return r;
 }
 }  // namespace
 
 Vec add_normalized(const Presentation& p, const Vec& a, const Vec& b) {
     same_length(a, b);
-    return combined(p, a.size(), [&](size_t i) { return int64_t(a[i]) + b[i]; });
+    check_rank(p, a.size());
+    Vec r(a.size());
+    add_slots(p, a.data(), b.data(), r.data(), a.size());
+    return r;
 }
 Vec sub_normalized(const Presentation& p, const Vec& a, const Vec& b) {
     same_length(a, b);
-    return combined(p, a.size(), [&](size_t i) { return int64_t(a[i]) - b[i]; });
+    check_rank(p, a.size());
+    Vec r(a.size());
+    sub_slots(p, a.data(), b.data(), r.data(), a.size());
+    return r;
 }
 Vec mul_normalized(const Presentation& p, int32_t n, const Vec& v) {
-    return combined(p, v.size(), [&](size_t i) { return int64_t(n) * v[i]; });
+    check_rank(p, v.size());
+    Vec r(v.size());
+    mul_slots(p, n, v.data(), r.data(), v.size());
+    return r;
 }
 Vec& imp_addn_normalized(const Presentation& p, Vec& a, int32_t n, const Vec& b) {
     same_length(a, b);
-    a = combined(p, a.size(), [&](size_t i) { return int64_t(a[i]) + int64_t(n) * b[i]; });
+    check_rank(p, a.size());
+    const size_t k = p.torsions.size();
+    for (size_t i = 0; i < a.size(); ++i) {
+        const int64_t x = int64_t(a[i]) + int64_t(n) * b[i];
+        a[i] = i < k ? reduced(x, p.torsions[i]) : w31(x);
+    }
     return a;
+}
+
+Value add_positions(const Position& a, const Position& b) {
+    same_length(a.v, b.v);
+    check_rank(*a.p, a.v.size());
+    auto* r = new Position(a.v.size(), a.p);
+    add_slots(*a.p, a.v.data(), b.v.data(), r->v.data(), a.v.size());
+    return Value::payload(Kind::Posgbf, r);
+}
+Value sub_positions(const Position& a, const Position& b) {
+    same_length(a.v, b.v);
+    check_rank(*a.p, a.v.size());
+    auto* r = new Position(a.v.size(), a.p);
+    sub_slots(*a.p, a.v.data(), b.v.data(), r->v.data(), a.v.size());
+    return Value::payload(Kind::Posgbf, r);
+}
+Value mul_position(int32_t n, const Position& a) {
+    check_rank(*a.p, a.v.size());
+    auto* r = new Position(a.v.size(), a.p);
+    mul_slots(*a.p, n, a.v.data(), r->v.data(), a.v.size());
+    return Value::payload(Kind::Posgbf, r);
 }
 
 std::vector<Vec> neighbors(const Presentation& p, const Vec& v) {
@@ -393,10 +460,13 @@ Table empty_field() { return Table(17); }
 
 Rc<Field> empty(const Presentation* p) { return Rc<Field>(new Field(empty_field(), p)); }
 
+// A vector's point from the origin is the vector of weight 1 (to_point).
 const Vec& key_of(const Position& pos, Vec& scratch) {
     if (point(pos.v)) return pos.v;
+    if (static_cast<int>(pos.v.size()) != pos.p->rank) broken("to_point: a vector of another rank");
     scratch = pos.v;
-    return to_point(*pos.p, scratch);
+    scratch.back() = 1;
+    return scratch;
 }
 
 void set(Field& g, const Position& pos, Value v) {
@@ -407,8 +477,9 @@ void set(Field& g, const Position& pos, Value v) {
 
 const Value* get(const Field& g, const Position& pos) {
     if (g.p->uid != pos.p->uid) return nullptr;
-    Vec scratch;
-    return g.table.find_opt(key_of(pos, scratch));
+    if (point(pos.v)) return g.table.find_opt(pos.v);
+    if (static_cast<int>(pos.v.size()) != pos.p->rank) broken("to_point: a vector of another rank");
+    return g.table.find_vector_point(pos.v);
 }
 
 void remove(Field& g, const Position& pos) {

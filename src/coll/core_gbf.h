@@ -76,10 +76,14 @@ public:
     }
     Vec(Vec&& o) noexcept { take(std::move(o)); }
     Vec& operator=(const Vec& o) {
-        if (this != &o) {
-            Vec t(o);
-            *this = std::move(t);
+        if (this == &o) return *this;
+        if (!heap_ && !o.heap_) {
+            n_ = o.n_;
+            std::memcpy(inline_, o.inline_, sizeof inline_);
+            return *this;
         }
+        Vec t(o);
+        *this = std::move(t);
         return *this;
     }
     Vec& operator=(Vec&& o) noexcept {
@@ -235,12 +239,24 @@ int compare_graph(const Presentation& a, const Presentation& b);
 // array (a block, then its slots from the last to the first), so that the
 // iteration order of a field is the one the design describes.
 struct VecTraits {
+    // The hasher's walk written out: a block of tag 0 leaves the hash at 0,
+    // and its budget lets the last ten slots count.
     static uint32_t hash(const Vec& v) {
-        Hash::StructuralHasher h;
-        if (h.block(0))
-            for (size_t i = v.size(); i-- > 0 && !h.exhausted();) h.int_leaf(v[i]);
-        return h.result();
+        const int32_t* s = v.data();
+        const size_t n = v.size(), stop = n > kHashedSlots ? n - kHashedSlots : 0;
+        uint32_t h = 0;
+        for (size_t i = n; i-- > stop;) h = h * 65599u + static_cast<uint32_t>(s[i]);
+        return h & 0x3FFFFFFFu;
     }
+    // The hash of v with its weight slot 1 (v not empty).
+    static uint32_t hash_as_point(const Vec& v) {
+        const int32_t* s = v.data();
+        const size_t n = v.size(), stop = n > kHashedSlots ? n - kHashedSlots : 0;
+        uint32_t h = 1;
+        for (size_t i = n - 1; i-- > stop;) h = h * 65599u + static_cast<uint32_t>(s[i]);
+        return h & 0x3FFFFFFFu;
+    }
+    static constexpr size_t kHashedSlots = 10;
     static bool equal(const Vec& a, const Vec& b) { return a == b; }
     static int compare(const Vec& a, const Vec& b) { return compare_vec(a, b); }
 };
@@ -312,6 +328,9 @@ public:
     void replace(const Vec& k, Value v);
     void remove(const Vec& k);
     const Value* find_opt(const Vec& k) const;
+    // find_opt of the point the vector v (weight 0) reaches from the
+    // origin, without building it.
+    const Value* find_vector_point(const Vec& v) const;
     bool mem(const Vec& k) const { return find_opt(k) != nullptr; }
     Cells copy() const;
 
@@ -413,6 +432,8 @@ struct Position final : Payload {
     Vec v;
     const Presentation* p;
     Position(Vec w, const Presentation* q) : v(std::move(w)), p(q) {}
+    // A vector of n zero slots, to be written before the position is shared.
+    Position(size_t n, const Presentation* q) : v(n), p(q) {}
     int structural_compare(const Payload& other) const override;
     void structural_hash(Hash::StructuralHasher& h) const override;
     static void* operator new(size_t) { return Node_pool::Pool<sizeof(Position), alignof(Position)>::alloc(); }
@@ -433,6 +454,12 @@ struct Field final : Payload {
 };
 
 Value position_value(Vec v, const Presentation* p);
+// add_normalized, sub_normalized and mul_normalized of positions, written
+// straight into the new position's payload.  The caller checks that the
+// groups agree.
+Value add_positions(const Position& a, const Position& b);
+Value sub_positions(const Position& a, const Position& b);
+Value mul_position(int32_t n, const Position& a);
 inline const Position& position_of(const Value& v) { return *static_cast<const Position*>(v.as_payload()); }
 inline Field& field_of(const CollRecord* c) { return *static_cast<Field*>(c->contents.get()); }
 

@@ -205,6 +205,27 @@ const Value* Cells::find_opt(const Vec& k) const {
     return &dense_->values[static_cast<size_t>(n)];
 }
 
+const Value* Cells::find_vector_point(const Vec& v) const {
+    const size_t n = v.size();
+    if (!dense_)
+        return table_.find_opt_hashed(VecTraits::hash_as_point(v), [&](const Vec& k) {
+            if (k.size() != n || k.back() != 1) return false;
+            const int32_t *a = k.data(), *b = v.data();
+            for (size_t i = 0; i + 1 < n; ++i)
+                if (a[i] != b[i]) return false;
+            return true;
+        });
+    if (static_cast<int>(n) != p_->rank) return nullptr;
+    int64_t number = 0;
+    for (size_t i = 0; i < p_->torsions.size(); ++i) {
+        const int32_t t = p_->torsions[i], x = v[i];
+        if (x < 0 || x >= t) return nullptr;
+        number = number * t + x;
+    }
+    if (!dense_->bound(static_cast<int>(number))) return nullptr;
+    return &dense_->values[static_cast<size_t>(number)];
+}
+
 Cells Cells::copy() const {
     Cells c(p_);
     c.dense_retry_ = dense_retry_;

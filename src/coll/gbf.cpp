@@ -105,17 +105,15 @@ Value val2bool_posgbf(Payload* p) {
 
 Value add_posgbf_posgbf(Payload* a, Payload* b) {
     same_group(pos(a), pos(b), "_add_posgbf_posgbf");
-    return position(Core_gbf::add_normalized(*pos(a).p, pos(a).v, pos(b).v), pos(a).p);
+    return Core_gbf::add_positions(pos(a), pos(b));
 }
 
 Value sub_posgbf_posgbf(Payload* a, Payload* b) {
     same_group(pos(a), pos(b), "_sub_posgbf_posgbf");
-    return position(Core_gbf::sub_normalized(*pos(a).p, pos(a).v, pos(b).v), pos(a).p);
+    return Core_gbf::sub_positions(pos(a), pos(b));
 }
 
-Value mult_int_posgbf(int32_t n, Payload* p) {
-    return position(Core_gbf::mul_normalized(*pos(p).p, n, pos(p).v), pos(p).p);
-}
+Value mult_int_posgbf(int32_t n, Payload* p) { return Core_gbf::mul_position(n, pos(p)); }
 
 Value mult_posgbf_int(Payload* p, int32_t n) { return mult_int_posgbf(n, p); }
 

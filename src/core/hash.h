@@ -150,22 +150,8 @@ public:
     int stored_size() const { return size_; }
 
     void add(K key, D data) {
-        Buckets& b = *data_;
-        size_t i = index(key, b.size());
-        b[i] = Rc<Node>(new Node(std::move(key), std::move(data), b[i]));
-        ++size_;
-        if (size_ > 2 * static_cast<long>(b.size())) {
-            // A resize that runs out of memory changes nothing: the binding
-            // goes too, and the add fails whole.
-            try {
-                resize();
-            } catch (const std::bad_alloc&) {
-                Rc<Node> added = std::move(b[i]);
-                b[i] = std::move(added->next);
-                --size_;
-                throw;
-            }
-        }
+        const size_t i = index(key, data_->size());
+        add_at(i, std::move(key), std::move(data));
     }
 
     void replace(const K& key, D data) {
@@ -175,7 +161,7 @@ public:
             b[i] = std::move(chain);
             return;
         }
-        add(key, std::move(data));
+        add_at(i, key, std::move(data));
     }
 
     void remove(const K& key) {
@@ -198,6 +184,16 @@ public:
         const Buckets& b = *data_;
         for (Node* n = b[index(key, b.size())].get(); n; n = n->next.get())
             if (Traits::equal(n->key, key)) return &n->data;
+        return nullptr;
+    }
+    // The most recent binding whose key eq accepts, among the keys of hash
+    // h: for a caller that can hash and compare a key it holds in another
+    // form without building it.
+    template <class Eq>
+    const D* find_opt_hashed(uint32_t h, Eq&& eq) const {
+        const Buckets& b = *data_;
+        for (Node* n = b[h % b.size()].get(); n; n = n->next.get())
+            if (eq(n->key)) return &n->data;
         return nullptr;
     }
     // Every binding of the key, most recent first.
@@ -363,6 +359,25 @@ public:
     }
 
 private:
+    // add's work once the bucket is known.
+    void add_at(size_t i, K key, D data) {
+        Buckets& b = *data_;
+        b[i] = Rc<Node>(new Node(std::move(key), std::move(data), b[i]));
+        ++size_;
+        if (size_ > 2 * static_cast<long>(b.size())) {
+            // A resize that runs out of memory changes nothing: the binding
+            // goes too, and the add fails whole.
+            try {
+                resize();
+            } catch (const std::bad_alloc&) {
+                Rc<Node> added = std::move(b[i]);
+                b[i] = std::move(added->next);
+                --size_;
+                throw;
+            }
+        }
+    }
+
     static int clamp(int n) { return n < 1 ? 1 : n > kMaxBuckets ? kMaxBuckets : n; }
     static size_t index(const K& key, size_t nb) { return Traits::hash(key) % nb; }
 
@@ -456,10 +471,13 @@ private:
     // The chain with the most recent binding of key given data, or null when
     // the key is absent.  Only the prefix up to that binding is rebuilt.
     static Rc<Node> replaced(const Rc<Node>& chain, const K& key, D& data) {
-        std::vector<Node*> prefix;
         Node* n = chain.get();
-        for (; n && !Traits::equal(n->key, key); n = n->next.get()) prefix.push_back(n);
+        size_t depth = 0;
+        for (; n && !Traits::equal(n->key, key); n = n->next.get()) ++depth;
         if (!n) return {};
+        std::vector<Node*> prefix;
+        prefix.reserve(depth);
+        for (Node* m = chain.get(); m != n; m = m->next.get()) prefix.push_back(m);
         Rc<Node> r(new Node(n->key, std::move(data), n->next));
         for (auto it = prefix.rbegin(); it != prefix.rend(); ++it) r = Rc<Node>(new Node((*it)->key, (*it)->data, r));
         return r;

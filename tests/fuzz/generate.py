@@ -628,6 +628,52 @@ class Grammar:
                          self.expr(d) + ") = " + self.expr(d) + ";;"] + GRAPH_DECLARATIONS)
 
 
+# Groups whose position arithmetic reduces torsion slots (one near 2^30)
+# and wraps free ones, with the generators a position of each is built of.
+POSITION_GROUPS = [("NEWS", "", ["East", "North", "West"]),
+                   ("P6", "gbf P6 = < u, v ; 6 u = 0 >;;\n", ["u", "v"]),
+                   ("P48", "gbf P48 = < s, t ; 12 s = 0, 8 t = 0 >;;\n", ["s", "t"]),
+                   ("PK", "gbf PK = < w ; 1000000007 w = 0 >;;\n", ["w"])]
+POSITION_FACTORS = ["0", "1", "2", "-1", "-3", "7", "1000", "536870911", "-536870912", "1073741823", "600000000"]
+
+
+def position_block(r):
+    """Positions summed, subtracted and multiplied, bound in a field and read
+    back as vectors, points and points of other weights (and once in a
+    while through a position of another group)."""
+    name, decl, gens = r.choice(POSITION_GROUPS)
+
+    def position(depth=0):
+        c = r.random()
+        if c < 0.3 or depth > 2:
+            g = r.choice(gens)
+            return r.choice(["|%s: %s>" % (name, g), "<%s: %s>" % (name, g), "|%s: %s - %s>" % (name, g, g)])
+        if c < 0.5:
+            return r.choice(POSITION_FACTORS) + " * " + position(depth + 1)
+        if c < 0.6:
+            return "(" + position(depth + 1) + ") * " + r.choice(POSITION_FACTORS)
+        if c < 0.95:
+            return "(" + position(depth + 1) + r.choice([" + ", " - "]) + position(depth + 1) + ")"
+        return r.choice(["|East>", "<T2: a>", "|P6: u>"])
+
+    text = decl + "pf := " + name + ":{| |};;\n"
+    for _ in range(r.randrange(1, 12)):
+        c = r.random()
+        if c < 0.1:
+            # Enough bindings for a field of a finite group to go dense.
+            text += "iter((\\i. set_pos(pf, i * |%s: %s> + (i / 5) * %s, i)), iota(%d, seq:()));;\n" % (
+                name, gens[0], position(2), r.randrange(10, 120))
+        elif c < 0.45:
+            text += "set_pos(pf, %s, %d);;\n" % (position(), r.randrange(-5, 50))
+        elif c < 0.85:
+            text += "take(pf, %s);;\n" % position()
+        elif c < 0.9:
+            text += "set_pos(pf, %s, nil);;\n" % position()
+        else:
+            text += r.choice(["pf;;\n", "size(pf);;\n", "sequify(%s);;\n" % position(), "%s;;\n" % position()])
+    return text
+
+
 def program(r, names):
     g = Grammar(r, names)
     # The quasi-manifolds patches are applied to are of a declared type.
@@ -640,6 +686,8 @@ def program(r, names):
             form = r.choice(NEIGHBOUR_FORMS[-5:]).replace("{}", "x")
             cells = ", ".join((literal(r) if r.random() < 0.6 else g.expr(1)) + " @ <T2: " + p + ">" for p in ["a", "b", "a + b", "a - a"][:r.randrange(2, 5)])
             text += "trans TN = { x => " + form + " };;\nTN(T2:{| " + cells + " |});;\n"
+    if r.random() < 0.15:
+        text += position_block(r)
     return text + "\n".join(g.sentence(r.randrange(1, 6)) for _ in range(r.randrange(1, 8))) + "\n"
 
 

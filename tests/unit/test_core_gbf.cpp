@@ -366,6 +366,130 @@ TEST(CoreGbf, RandomGroupsAgreeWithTheirInvariantFactors) {
     }
 }
 
+// ---- Slot arithmetic and lookups against their definitions -------------
+
+// Slot i of an exact combination: reduced modulo its torsion, wrapped like
+// an int past the torsions.
+Vec exact_slots(const Presentation& p, const std::vector<int64_t>& x) {
+    Vec r(x.size());
+    for (size_t i = 0; i < x.size(); ++i) {
+        if (i < p.torsions.size()) {
+            const int64_t t = p.torsions[i];
+            r[i] = static_cast<int32_t>(((x[i] % t) + t) % t);
+        } else {
+            r[i] = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(x[i])) << 1) >> 1;
+        }
+    }
+    return r;
+}
+
+TEST(CoreGbf, SlotArithmeticIsTheExactSumReduced) {
+    // Free only; a torsion and a free coordinate; two torsions; a torsion
+    // near 2^30, where two normal slots add up to nearly 2^31.
+    const std::vector<const Presentation*> groups = {news(), make(2, {{6, 0}}), make(2, {{12, 0}, {0, 8}}),
+                                                     make(1, {{1000000007}})};
+    std::mt19937 gen(34);
+    auto any_slot = [&]() -> int32_t {
+        switch (gen() % 4) {
+            case 0: return static_cast<int32_t>(gen() % 7) - 3;
+            case 1: return static_cast<int32_t>(gen());  // outside the normal range of a torsion
+            default: return static_cast<int32_t>(gen() % (1u << 30)) - (1 << 29);
+        }
+    };
+    for (const Presentation* p : groups) {
+        SCOPED_TRACE(p->rank);
+        const size_t n = static_cast<size_t>(p->rank);
+        for (int round = 0; round < 2000; ++round) {
+            Vec a(n), b(n);
+            for (size_t i = 0; i < n; ++i) {
+                // Mostly normal torsion slots, as positions hold them.
+                const bool normal = i < p->torsions.size() && round % 5 != 0;
+                a[i] = normal ? static_cast<int32_t>(gen() % static_cast<uint32_t>(p->torsions[i])) : any_slot();
+                b[i] = normal ? static_cast<int32_t>(gen() % static_cast<uint32_t>(p->torsions[i])) : any_slot();
+            }
+            const int32_t m = round % 3 == 0 ? static_cast<int32_t>(gen()) >> 1 : static_cast<int32_t>(gen() % 9) - 4;
+            std::vector<int64_t> sum(n), diff(n), prod(n), addn(n);
+            for (size_t i = 0; i < n; ++i) {
+                sum[i] = int64_t(a[i]) + b[i];
+                diff[i] = int64_t(a[i]) - b[i];
+                prod[i] = int64_t(m) * a[i];
+                addn[i] = int64_t(a[i]) + int64_t(m) * b[i];
+            }
+            EXPECT_EQ(Core_gbf::add_normalized(*p, a, b), exact_slots(*p, sum));
+            EXPECT_EQ(Core_gbf::sub_normalized(*p, a, b), exact_slots(*p, diff));
+            EXPECT_EQ(Core_gbf::mul_normalized(*p, m, a), exact_slots(*p, prod));
+            Vec c = a;
+            EXPECT_EQ(Core_gbf::imp_addn_normalized(*p, c, m, b), exact_slots(*p, addn));
+            const Core_gbf::Position pa(a, p), pb(b, p);
+            const Value s = Core_gbf::add_positions(pa, pb), d = Core_gbf::sub_positions(pa, pb),
+                        t = Core_gbf::mul_position(m, pa);
+            EXPECT_EQ(Core_gbf::position_of(s).v, exact_slots(*p, sum));
+            EXPECT_EQ(Core_gbf::position_of(d).v, exact_slots(*p, diff));
+            EXPECT_EQ(Core_gbf::position_of(t).v, exact_slots(*p, prod));
+            EXPECT_EQ(Core_gbf::position_of(t).p, p);
+        }
+    }
+    // A vector of another rank is an internal failure, as before.
+    const Core_gbf::Position short_one({1, 0}, news());
+    EXPECT_THROW(Core_gbf::add_positions(short_one, short_one), Global::Failure);
+    EXPECT_THROW(Core_gbf::mul_position(2, short_one), Global::Failure);
+}
+
+// The hash of a key is the structural hasher's walk over an int array,
+// whatever its length; a vector hashed as a point is its point's hash.
+TEST(CoreGbf, KeyHashesAreTheStructuralWalk) {
+    std::mt19937 gen(7);
+    for (size_t n = 0; n <= 14; ++n)
+        for (int round = 0; round < 50; ++round) {
+            Vec v(n);
+            for (int32_t& x : v) x = static_cast<int32_t>(gen());
+            Hash::StructuralHasher h;
+            if (h.block(0))
+                for (size_t i = n; i-- > 0 && !h.exhausted();) h.int_leaf(v[i]);
+            EXPECT_EQ(Core_gbf::VecTraits::hash(v), h.result()) << n;
+            if (n == 0) continue;
+            Vec w = v;
+            w.back() = 1;
+            EXPECT_EQ(Core_gbf::VecTraits::hash_as_point(v), Core_gbf::VecTraits::hash(w)) << n;
+        }
+}
+
+// get of a vector finds the binding of its point in either form of the
+// table, and nothing where that point is unbound or not in normal form;
+// keys of another weight are never a vector's point.
+TEST(CoreGbf, VectorsAreLookedUpAtTheirPoints) {
+    const Presentation* t4 = make(2, {{4, 0}, {0, 4}});
+    struct Case {
+        const Presentation* p;
+        int bindings;
+    };
+    for (const Case& c : {Case{news(), 40}, Case{t4, 16}, Case{t4, 3}}) {
+        Core_gbf::Field f(Core_gbf::Cells::expecting(c.p, c.bindings), c.p);
+        for (int k = 0; k < c.bindings; ++k) {
+            const int32_t x = k % 4, y = k / 4 % 4;
+            Core_gbf::set(f, Core_gbf::Position(Vec{x, y, 1}, c.p), Value::of_int(k));
+        }
+        // A point of weight 2 is its own key (set keeps it as it is).
+        if (c.p == news()) Core_gbf::set(f, Core_gbf::Position(Vec{6, 2, 2}, c.p), Value::of_int(-1));
+        EXPECT_EQ(f.table.dense() != nullptr, c.p == t4 && c.bindings == 16);
+        for (int32_t x = -2; x < 7; ++x)
+            for (int32_t y = -2; y < 7; ++y) {
+                const Core_gbf::Position vec(Vec{x, y, 0}, c.p), pt(Vec{x, y, 1}, c.p);
+                const Value* by_vector = Core_gbf::get(f, vec);
+                const Value* by_point = f.table.find_opt(pt.v);
+                EXPECT_EQ(by_vector, by_point) << x << "," << y;
+                EXPECT_EQ(Core_gbf::get(f, pt), by_point);
+            }
+        if (c.p == news()) {
+            EXPECT_EQ(Core_gbf::get(f, Core_gbf::Position(Vec{6, 2, 0}, c.p)), nullptr);
+            ASSERT_NE(Core_gbf::get(f, Core_gbf::Position(Vec{6, 2, 2}, c.p)), nullptr);
+        }
+        // Another group's vector finds nothing.
+        const Presentation* other = make(2, {{4, 0}, {0, 4}});
+        EXPECT_EQ(Core_gbf::get(f, Core_gbf::Position(Vec{1, 0, 0}, other)), nullptr);
+    }
+}
+
 }  // namespace
 
 #include "coll/type_gbf.h"
