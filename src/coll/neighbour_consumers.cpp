@@ -7,6 +7,7 @@
 #include "builtins/dispatch.h"
 #include "coll/value_order.h"
 #include "core/auxfct.h"
+#include "core/scalar.h"
 
 namespace Neighbour_consumers {
 
@@ -58,7 +59,14 @@ bool consume(int which, const Value* lead, const Rule_code::Neighbourhood& value
             Funct* f = lead[0].as_funct();
             const IntBinary int_int = f->inert_prefix(1) ? f->on_two_ints() : nullptr;
             Value acc = lead[1];
-            for (size_t i = n; i-- > 0;) {
+            size_t i = n;
+            if (int_int == &Scalar::add_int_int && acc.is_int()) {
+                // A sum of ints wraps once as it would at every step.
+                int64_t sum = acc.as_int();
+                for (; i > 0 && values[i - 1].is_int(); --i) sum += values[i - 1].as_int();
+                acc = Scalar::int_value(sum);
+            }
+            while (i-- > 0) {
                 const Value& e = values[i];
                 if (int_int && e.is_int() && acc.is_int()) acc = int_int(e.as_int(), acc.as_int());
                 else acc = Valeur::app_2(f, e, acc);

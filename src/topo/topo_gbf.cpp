@@ -87,6 +87,30 @@ topo_gbf::topo_gbf(const Value& field)
         });
         for (int i = nvalues_; i-- > 0;) bucket_first_[static_cast<size_t>(bucket_[static_cast<size_t>(i)])] = i;
     }
+    if (dense_) {
+        full_ = dense_->size == pres_->order;
+        const size_t deg = pres_->directions.size();
+        if (pres_->torsions.size() == 2 && deg <= 16) {
+            // A direction's slot s stands for s or s - t, whichever is
+            // nearer to 0: the offset is that of the shorter step.
+            grid_ = true;
+            const int32_t rows = pres_->torsions[0];
+            cols_ = pres_->torsions[1];
+            row_lo_ = col_lo_ = 0;
+            row_hi_ = rows;
+            col_hi_ = cols_;
+            const int32_t* d = pres_->direction_torsion_slots.data();
+            for (size_t j = 0; j < deg; ++j, d += 2) {
+                const int32_t dr = 2 * d[0] <= rows ? d[0] : d[0] - rows;
+                const int32_t dc = 2 * d[1] <= cols_ ? d[1] : d[1] - cols_;
+                row_lo_ = std::max(row_lo_, -dr);
+                row_hi_ = std::min(row_hi_, rows - dr);
+                col_lo_ = std::max(col_lo_, -dc);
+                col_hi_ = std::min(col_hi_, cols_ - dc);
+                grid_offset_[j] = dr * cols_ + dc;
+            }
+        }
+    }
     for (int b = nbuckets_; b-- > 0;)
         bucket_first_[static_cast<size_t>(b)] =
             std::min(bucket_first_[static_cast<size_t>(b)], bucket_first_[static_cast<size_t>(b) + 1]);
@@ -169,9 +193,21 @@ bool topo_gbf::next_usable(Pos, Pos& found) {
     return false;
 }
 
+void topo_gbf::dense_neighbours(Pos p, Pos* out) const {
+    if (grid_) {
+        const int32_t row = p / cols_, col = p - row * cols_;
+        if (row >= row_lo_ && row < row_hi_ && col >= col_lo_ && col < col_hi_) {
+            const size_t deg = pres_->directions.size();
+            for (size_t j = 0; j < deg; ++j) out[j] = p + grid_offset_[j];
+            return;
+        }
+    }
+    Core_gbf::dense_neighbours(*pres_, p, out);
+}
+
 const Pos* topo_gbf::cayley_neighbours(Pos p, Pos* scratch) {
     if (p < base_) {
-        Core_gbf::dense_neighbours(*pres_, p, scratch);
+        dense_neighbours(p, scratch);
         return scratch;
     }
     const size_t deg = pres_->directions.size();
@@ -199,9 +235,14 @@ bool topo_gbf::neighbour_values_at(Pos p, Rule_code::Neighbourhood& out) {
     const size_t deg = pres_->directions.size();
     if (f.table.dense() != dense_.get() || f.p != pres_ || deg > out.capacity()) return false;
     Pos ids[Rule_code::Neighbourhood::kInline];
-    Core_gbf::dense_neighbours(*pres_, p, ids);
+    dense_neighbours(p, ids);
+    const Value* values = dense_->values.data();
+    if (full_) {
+        for (size_t d = 0; d < deg; ++d) out.push(values + ids[d]);
+        return true;
+    }
     for (size_t d = 0; d < deg; ++d)
-        if (dense_->bound(ids[d])) out.push(&dense_->values[static_cast<size_t>(ids[d])]);
+        if (dense_->bound(ids[d])) out.push(values + ids[d]);
     return true;
 }
 

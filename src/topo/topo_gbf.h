@@ -33,6 +33,7 @@
 // gbf_collision raises.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -91,6 +92,9 @@ private:
     // The neighbours of p along the presentation's directions: by number in
     // the dense form, else computed once and kept.
     const Pos* cayley_neighbours(Pos p, Pos* scratch);
+    // The numbers of the neighbours of the point of number p, by offsets
+    // away from the edges of a square grid.
+    void dense_neighbours(Pos p, Pos* out) const;
     // Whether the value of m is a field merged into the result.
     bool merges(const Match& m) const;
     // fresh: no point of the match is written already.
@@ -109,6 +113,13 @@ private:
     std::shared_ptr<const Core_gbf::DenseCells> dense_;
     Pos base_;
     std::vector<Pos> order_;         // dense form: the position of each rank
+    bool full_ = false;              // dense form: every point bound
+    // Square grids (two torsion slots, at most 16 directions): the offset of
+    // each direction's number, which holds for the rows [row_lo_, row_hi_)
+    // and columns [col_lo_, col_hi_), where no direction wraps.
+    bool grid_ = false;
+    int32_t cols_ = 0, row_lo_ = 0, row_hi_ = 0, col_lo_ = 0, col_hi_ = 0;
+    int32_t grid_offset_[16] = {};
     // The points at base_ and beyond (every point in the hash form).
     std::vector<Core_gbf::Vec> keys_;
     std::vector<Value> values_;      // hash form: undefined beyond the points holding a value
