@@ -180,17 +180,33 @@ bool topo_gbf::next_usable(Pos, Pos& found) {
     } else {
         start = bucket_first_[static_cast<size_t>(last_index_)];
     }
+    int k = start % nvalues_;
     for (int i = 0; i < nvalues_; ++i) {
-        int k = (start + i) % nvalues_;
         Pos q = at_rank(k);
         if (used_[static_cast<size_t>(q)] == Usage::PosFree) {
             if (!random) last_index_ = bucket_[static_cast<size_t>(k)];
             TOPO_TRACE("---- topoGBF: next_usable: found %s\n", string_of_cayley_cell(key(q)).c_str());
+            if (grid_) prefetch_rows(k + kAhead);
             found = q;
             return true;
         }
+        if (++k == nvalues_) k = 0;
     }
     return false;
+}
+
+// The scan meets the points in the order of the table's buckets, all over
+// the board: the rows around a point met soon are asked for ahead of time.
+void topo_gbf::prefetch_rows(int rank) const {
+    if (rank >= nvalues_) return;
+    const Pos p = order_[static_cast<size_t>(rank)];
+    const Value* v = dense_->values.data();
+    const Pos last = pres_->order - 1;
+    for (Pos at : {p - cols_ - 1, p - 1, p + cols_ - 1}) {
+        const Pos from = std::clamp(at, 0, last), to = std::clamp(at + 2, 0, last);
+        __builtin_prefetch(v + from);
+        __builtin_prefetch(v + to);
+    }
 }
 
 void topo_gbf::dense_neighbours(Pos p, Pos* out) const {
@@ -362,7 +378,21 @@ Value topo_gbf::build_result() {
     bool fresh = true;
     for (const Match& m : batch())
         if (merges(m)) fresh = false;
-    for (auto it = batch().rbegin(); it != batch().rend(); ++it) add_all(t, *it, fresh);
+    for (auto it = batch().rbegin(); it != batch().rend(); ++it) {
+        // What add_all does for one value on a point of the dense form that
+        // nothing wrote yet (any other write may have left that form).
+        const Match& m = *it;
+        const Core_gbf::DenseCells* d = t.dense();
+        const Value& v = m.value;
+        if (fresh && d && m.length == 1 && !v.is_undef() && !((v.is(Kind::Seq) || v.is(Kind::Array)) && !m.props->noflat)) {
+            const Pos q = path_of(m)[0];
+            if (q < base_ && !d->bound(q)) {
+                t.add_number(q, v);
+                continue;
+            }
+        }
+        add_all(t, m, fresh);
+    }
     t.settle();
     return Type_gbf::field_value(std::move(t), pres_, collection().as_coll()->coll_type);
 }

@@ -1,6 +1,7 @@
 #include "vm/rule_code.h"
 
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -430,8 +431,19 @@ private:
         if (!delay_.holds_identity()) [[unlikely]]
             return Compiled{f_, nullptr}.call_f(m);
         if (nlocals_ <= kSmall) {
-            Value locals[kSmall];
-            Frame f{m, locals};
+            // Only the slots the lets use are made and destroyed.
+            alignas(Value) unsigned char room[kSmall * sizeof(Value)];
+            struct Locals {
+                Value* v;
+                int n;
+                Locals(unsigned char* at, int count) : v(reinterpret_cast<Value*>(at)), n(count) {
+                    for (int i = 0; i < n; ++i) new (v + i) Value();
+                }
+                ~Locals() {
+                    for (int i = 0; i < n; ++i) v[i].~Value();
+                }
+            } locals(room, nlocals_);
+            Frame f{m, locals.v};
             return root_->eval(f);
         }
         std::vector<Value> locals(static_cast<size_t>(nlocals_));
