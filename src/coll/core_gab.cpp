@@ -127,7 +127,7 @@ Core_set::Contents to_set(const T& t) {
 }
 
 T of_set(const Core_set::SetContents& s) {
-    return Vtree::convert<Vtree::GabTag, Vtree::SetTag>(s.tree, [](const Core_set::N&) { return int32_t(1); });
+    return Vtree::convert<Vtree::GabTag, Vtree::SetTag>(s.tree(), [](const Core_set::N&) { return int32_t(1); });
 }
 
 Value compareVyrVal_gab_gab(CollRecord* a, CollRecord* b) {

@@ -1,6 +1,7 @@
 #include "coll/core_set.h"
 
 #include <climits>
+#include <cstddef>
 #include <string>
 
 #include "core/global.h"
@@ -51,12 +52,12 @@ bool within_tolerance(const T& t) {
 // The check that replaces the recount of every cardinal.
 void check(const SetContents& s, const char* where) {
 #ifndef NDEBUG
-    int n = Tree::cardinal(s.tree);
+    int n = s.counted_unsettled();
     if (n != s.cardinal)
         throw Global::Failure(Global::internal_error(
             std::string("Core_set.") + where,
             "cardinal " + std::to_string(s.cardinal) + " for " + std::to_string(n) + " elements"));
-    if (s.within_tolerance && !within_tolerance(s.tree))
+    if (s.within_tolerance && !s.pending() && !within_tolerance(s.tree()))
         throw Global::Failure(Global::internal_error(std::string("Core_set.") + where, "a node out of tolerance"));
 #else
     (void)s;
@@ -120,7 +121,7 @@ private:
     size_t size_ = 0;
 };
 
-SetContents::SetContents(int32_t c, T t) : cardinal(c), tree(std::move(t)) {}
+SetContents::SetContents(int32_t c, T t) : cardinal(c), tree_(std::move(t)) {}
 SetContents::~SetContents() = default;
 
 void SetContents::joined(const Value& x) {
@@ -144,7 +145,7 @@ std::unique_ptr<IntIndex> build_index(const SetContents& s) {
     auto index = std::make_unique<IntIndex>(static_cast<size_t>(s.cardinal));
     bool ok = true, first = true;
     int32_t last = 0;
-    Tree::Cursor c(s.tree);
+    Tree::Cursor c(s.tree());
     while (const N* n = c.next()) {
         if (!n->k.is_int() || (!first && n->k.as_int() <= last)) {
             ok = false;
@@ -169,19 +170,19 @@ bool mem(const Value& x, const SetContents& s) {
             if (s.index) return s.index->contains(x.as_int());
         }
     }
-    return set_mem(x, s.tree);
+    return set_mem(x, s.tree());
 }
 
 int SetContents::structural_compare(const Payload& other) const {
     const SetContents& o = static_cast<const SetContents&>(other);
     if (cardinal != o.cardinal) return cardinal < o.cardinal ? -1 : 1;
-    return Tree::structural_compare(tree, o.tree);
+    return Tree::structural_compare(tree(), o.tree());
 }
 
 void SetContents::structural_hash(Hash::StructuralHasher& h) const {
     // The record (cardinal, tree), its fields last to first.
     if (!h.block(0)) return;
-    Tree::structural_hash(tree, h);
+    Tree::structural_hash(tree(), h);
     h.int_leaf(cardinal);
 }
 
@@ -252,7 +253,7 @@ bool set_subset(const T& a, const T& b) {
 
 Contents add(const Value& x, const Contents& s) {
     int32_t added = 0;
-    T t = detail::add_counted(x, s->tree, added);
+    T t = detail::add_counted(x, s->tree(), added);
     if (!added) return s;
     Contents r = make(s->cardinal + 1, std::move(t));
     r->within_tolerance = s->within_tolerance;
@@ -279,12 +280,54 @@ struct JoinHere {
 }  // namespace
 
 bool add_here(const Value& x, SetContents& s) {
+    if (x.is_int() && s.cardinal >= kIndexMinCardinal) {
+        // The index tells at once whether the int is new; a new one waits,
+        // sparing the descent to its leaf until something reads the tree.
+        // Insertions count as lookups towards the index, so that contents
+        // rebuilt between insertions (by removals) do not build one each.
+        if (!s.index && !s.index_refused && ++s.int_lookups >= s.cardinal / 16) {
+            s.index = build_index(s);
+            s.index_refused = !s.index;
+        }
+        if (s.index) {
+            if (s.index->contains(x.as_int())) return false;
+            s.defer(x.as_int());
+            ++s.cardinal;
+            check(s, "add");
+            return true;
+        }
+    }
     JoinHere rule;
-    if (Tree::add_here(x, {}, s.tree, rule, s.within_tolerance) == Tree::Step::Void) return false;
+    if (Tree::add_here(x, {}, s.tree_here(), rule, s.within_tolerance) == Tree::Step::Void) return false;
     ++s.cardinal;
     s.joined(x);
     check(s, "add");
     return true;
+}
+
+void SetContents::defer(int32_t x) {
+    index->add(x);
+    pending_.push_back(x);
+}
+
+int SetContents::counted_unsettled() const { return Tree::cardinal(tree_) + static_cast<int>(pending_.size()); }
+
+void SetContents::settle() const {
+    // Each waiting int is absent from the tree and from the ones before it
+    // (the index said so), so each insertion adds a node.  An insertion
+    // that fails (memory) leaves the ints not yet in waiting.
+    size_t done = 0;
+    try {
+        for (; done < pending_.size(); ++done) {
+            JoinHere rule;
+            if (Tree::add_here(Value::of_int(pending_[done]), {}, tree_, rule, within_tolerance) == Tree::Step::Void)
+                throw Global::Failure(Global::internal_error("Core_set.settle", "a waiting element already there"));
+        }
+    } catch (...) {
+        pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(done));
+        throw;
+    }
+    std::vector<int32_t>().swap(pending_);
 }
 
 Contents add(const Value& x, Contents&& s) {
@@ -296,34 +339,34 @@ Contents add(const Value& x, Contents&& s) {
 Contents singleton(const Value& x) { return make_inserted(1, set_singleton(x)); }
 
 Contents remove(const Value& x, const Contents& s) {
-    if (!Tree::mem(x, s->tree)) return s;
-    return checked(make(s->cardinal - 1, set_remove(x, s->tree)), "remove");
+    if (!Tree::mem(x, s->tree())) return s;
+    return checked(make(s->cardinal - 1, set_remove(x, s->tree())), "remove");
 }
 
 Contents union_(const Contents& a, const Contents& b) {
     Rule rule;
-    T t = Tree::union_(a->tree, b->tree, rule);
-    if (t == a->tree) return a;
-    if (t == b->tree) return b;
+    T t = Tree::union_(a->tree(), b->tree(), rule);
+    if (t == a->tree()) return a;
+    if (t == b->tree()) return b;
     return checked(make(a->cardinal + b->cardinal - rule.shared, std::move(t)), "union");
 }
 
 Contents inter(const Contents& a, const Contents& b) {
     Rule rule;
-    T t = Tree::inter(a->tree, b->tree, rule);
+    T t = Tree::inter(a->tree(), b->tree(), rule);
     return checked(make(rule.shared, std::move(t)), "inter");
 }
 
 Contents diff(const Contents& a, const Contents& b) {
     Rule rule;
-    T t = Tree::diff(a->tree, b->tree, rule);
-    if (t == a->tree) return a;
+    T t = Tree::diff(a->tree(), b->tree(), rule);
+    if (t == a->tree()) return a;
     return checked(make(a->cardinal - rule.shared, std::move(t)), "diff");
 }
 
 int compare(const Contents& a, const Contents& b) {
     if (a->cardinal != b->cardinal) return a->cardinal < b->cardinal ? -1 : 1;
-    return set_compare(a->tree, b->tree);
+    return set_compare(a->tree(), b->tree());
 }
 
 int32_t cardinal(const SetContents& s) {
@@ -338,7 +381,7 @@ Value compareVyrVal_set_set(CollRecord* a, CollRecord* b) {
     const SetContents& x = of(a);
     const SetContents& y = of(b);
     if (x.cardinal != y.cardinal) return Value::of_int(x.cardinal < y.cardinal ? -1 : 1);
-    return Value::of_int(set_compare(x.tree, y.tree));
+    return Value::of_int(set_compare(x.tree(), y.tree()));
 }
 
 void init() {

@@ -37,7 +37,6 @@ class IntIndex;
 
 struct SetContents final : Payload {
     int32_t cardinal;
-    T tree;
     // The membership cache: no part of the value.  Contents change only
     // where nothing else sees them (add_here), and the cache follows.
     mutable int32_t int_lookups = 0;
@@ -48,11 +47,35 @@ struct SetContents final : Payload {
     bool within_tolerance = false;
     SetContents(int32_t c, T t);
     ~SetContents() override;
+    // The tree of the elements.  Ints that add_here took while the index
+    // could tell them apart wait, in the order they came, until something
+    // reads the tree: then they go in one by one, as add_here would have
+    // put them, so the tree is the one those insertions build.
+    const T& tree() const {
+        if (!pending_.empty()) settle();
+        return tree_;
+    }
+    T& tree_here() {
+        if (!pending_.empty()) settle();
+        return tree_;
+    }
+    // The number of elements still waiting (none once the tree is read).
+    size_t pending() const { return pending_.size(); }
     // x has just joined the tree: the index takes it too, or goes when x is
     // not an int.
     void joined(const Value& x);
+    // The int x, absent from the index, kept waiting.
+    void defer(int32_t x);
+    // The elements of the tree as it stands and of the waiting ones, for
+    // the checks of builds with assertions.
+    int counted_unsettled() const;
     int structural_compare(const Payload& other) const override;
     void structural_hash(Hash::StructuralHasher& h) const override;
+
+private:
+    void settle() const;
+    mutable T tree_;
+    mutable std::vector<int32_t> pending_;
 };
 using Contents = Rc<SetContents>;
 
@@ -128,6 +151,8 @@ std::pair<T, T> set_partition(F&& p, const T& t, int32_t* count_in = nullptr, in
 // gets a hash index of its elements that answers in place of the tree.
 // Only a tree whose elements are all ints, in strictly increasing order,
 // gets one: there a search of an int finds exactly the keys equal to it.
+// Insertions in place count towards it too, and once it is there the ints
+// they bring wait beside the tree (SetContents::tree).
 bool mem(const Value& x, const SetContents& s);
 
 Contents add(const Value& x, const Contents& s);
@@ -136,8 +161,9 @@ Contents add(const Value& x, const Contents& s);
 Contents add(const Value& x, Contents&& s);
 // x into contents that nothing but their holder sees, in place: the tree
 // add builds (only its nodes counted once are changed, the others copied),
-// the cardinal and the index with it.  Whether x was added; an error of the
-// value order leaves the contents as they were.
+// the cardinal and the index with it; an int new to contents with an index
+// waits instead of going into the tree.  Whether x was added; an error of
+// the value order leaves the contents as they were.
 bool add_here(const Value& x, SetContents& s);
 Contents singleton(const Value& x);
 Contents remove(const Value& x, const Contents& s);
@@ -152,9 +178,9 @@ std::pair<Contents, Contents> partition(F&& p, const Contents& s);
 int compare(const Contents& a, const Contents& b);
 // The stored cardinal (checked against a recount in builds with assertions).
 int32_t cardinal(const SetContents& s);
-inline std::vector<Value> elements(const SetContents& s) { return Tree::elements(s.tree); }
-inline const Value& min_elt(const SetContents& s) { return set_min_elt(s.tree); }
-inline const Value& max_elt(const SetContents& s) { return set_max_elt(s.tree); }
+inline std::vector<Value> elements(const SetContents& s) { return Tree::elements(s.tree()); }
+inline const Value& min_elt(const SetContents& s) { return set_min_elt(s.tree()); }
+inline const Value& max_elt(const SetContents& s) { return set_max_elt(s.tree()); }
 
 // The order of two set values: type uids (-1 or 1), then compare; an int.
 Value compareVyrVal_set_set(CollRecord* a, CollRecord* b);
@@ -196,14 +222,14 @@ std::pair<T, T> set_partition(F&& p, const T& t, int32_t* count_in, int32_t* cou
 template <class F>
 Contents filter(F&& p, const Contents& s) {
     int32_t n = 0;
-    T t = set_filter(p, s->tree, &n);
+    T t = set_filter(p, s->tree(), &n);
     return make_inserted(n, std::move(t));
 }
 
 template <class F>
 std::pair<Contents, Contents> partition(F&& p, const Contents& s) {
     int32_t a = 0, b = 0;
-    auto [in, out] = set_partition(p, s->tree, &a, &b);
+    auto [in, out] = set_partition(p, s->tree(), &a, &b);
     return {make_inserted(a, std::move(in)), make_inserted(b, std::move(out))};
 }
 

@@ -197,7 +197,7 @@ Value size_set(CollRecord* s) { return int_value(C::cardinal(C::of(s))); }
 
 Value empty_set(CollRecord* s) {
     const C::SetContents& c = C::of(s);
-    return Valeur::of_bool(c.cardinal == 0 && !c.tree);
+    return Valeur::of_bool(c.cardinal == 0 && !c.tree());
 }
 
 Value member_any_set(const Value& x, CollRecord* s) { return Valeur::of_bool(C::mem(x, C::of(s))); }
@@ -208,7 +208,7 @@ Value subset_set_set(CollRecord* a, CollRecord* b) {
     const C::SetContents& x = C::of(a);
     const C::SetContents& y = C::of(b);
     if (x.cardinal > y.cardinal) return Valeur::vfalse;
-    return Valeur::of_bool(C::set_subset(x.tree, y.tree));
+    return Valeur::of_bool(C::set_subset(x.tree(), y.tree()));
 }
 
 Value hd_set(CollRecord* s) {
@@ -228,7 +228,7 @@ Value random_set(CollRecord* s) {
     int32_t n = C::cardinal(*c);
     if (n == 0) return Value::undef("random: bad argument: empty set");
     int32_t i = Random::int_(n);
-    Tree::Cursor walk(c->tree);
+    Tree::Cursor walk(c->tree());
     for (const N* e = walk.next(); e; e = walk.next())
         if (i-- == 0) return e->k;
     throw Global::Failure(Global::internal_error("Mset._random_set", "the walk ended before the drawn index"));
@@ -241,7 +241,7 @@ Value neighbors_set_int(CollRecord* s, int32_t i) {
     std::vector<Value> out;
     out.reserve(static_cast<size_t>(n - 1));
     int32_t j = 0;
-    Tree::iter(c->tree, [&](const N& e) {
+    Tree::iter(c->tree(), [&](const N& e) {
         if (j++ != i) out.push_back(e.k);
     });
     return Seq::make(std::move(out));
@@ -254,7 +254,7 @@ Value map_funct_set(Funct* f, CollRecord* s) {
     // From the greatest element down: of equal images the first one made
     // is kept.
     Contents acc =
-        Tree::fold(c->tree, C::empty(), [&](const N& e, Contents a) { return C::add(f->call(e.k), std::move(a)); });
+        Tree::fold(c->tree(), C::empty(), [&](const N& e, Contents a) { return C::add(f->call(e.k), std::move(a)); });
     return typed_as(s, acc);
 }
 
@@ -262,44 +262,44 @@ Value mapindexed_funct_set(Funct* f, CollRecord* s) {
     Contents c = contents(s);
     Contents acc = C::empty();
     int32_t i = 0;
-    Tree::iter(c->tree, [&](const N& e) { acc = C::add(Valeur::app_2(f, Value::of_int(i++), e.k), std::move(acc)); });
+    Tree::iter(c->tree(), [&](const N& e) { acc = C::add(Valeur::app_2(f, Value::of_int(i++), e.k), std::move(acc)); });
     return typed_as(s, acc);
 }
 
 Value iter_funct_set(Funct* f, CollRecord* s) {
     Contents c = contents(s);
-    Tree::iter(c->tree, [&](const N& e) { f->call(e.k); });
+    Tree::iter(c->tree(), [&](const N& e) { f->call(e.k); });
     return Value::undef("iter set");
 }
 
 Value iterindexed_funct_set(Funct* f, CollRecord* s) {
     Contents c = contents(s);
     int32_t i = 0;
-    Tree::iter(c->tree, [&](const N& e) { Valeur::app_2(f, Value::of_int(i++), e.k); });
+    Tree::iter(c->tree(), [&](const N& e) { Valeur::app_2(f, Value::of_int(i++), e.k); });
     return Value::undef("iterindexed set");
 }
 
 Value fold_funct_any_set(Funct* f, const Value& z, CollRecord* s) {
     Contents c = contents(s);
-    return Tree::fold(c->tree, z, [&](const N& e, Value acc) { return Valeur::app_2_owned(f, e.k, std::move(acc)); });
+    return Tree::fold(c->tree(), z, [&](const N& e, Value acc) { return Valeur::app_2_owned(f, e.k, std::move(acc)); });
 }
 
 Value foldindexed_funct_any_set(Funct* f, const Value& z, CollRecord* s) {
     Contents c = contents(s);
     int32_t i = C::cardinal(*c);
-    return Tree::fold(c->tree, z, [&](const N& e, Value acc) {
+    return Tree::fold(c->tree(), z, [&](const N& e, Value acc) {
         return Valeur::app_3_owned(f, Value::of_int(--i), e.k, std::move(acc));
     });
 }
 
 Value forall_funct_set(Funct* f, CollRecord* s) {
     Contents c = contents(s);
-    return Valeur::of_bool(C::set_for_all([&](const Value& x) { return holds(f, x); }, c->tree));
+    return Valeur::of_bool(C::set_for_all([&](const Value& x) { return holds(f, x); }, c->tree()));
 }
 
 Value exists_funct_set(Funct* f, CollRecord* s) {
     Contents c = contents(s);
-    return Valeur::of_bool(C::set_exists([&](const Value& x) { return holds(f, x); }, c->tree));
+    return Valeur::of_bool(C::set_exists([&](const Value& x) { return holds(f, x); }, c->tree()));
 }
 
 Value filter_funct_set(Funct* f, CollRecord* s) {
@@ -336,7 +336,7 @@ Value partitioneq_funct_set(Funct* f, CollRecord* s) {
     Contents c = contents(s);
     Auxfct::EquivClasses classes;
     auto eq = [f](const Value& r) { return f->call(r); };
-    Tree::iter(c->tree, [&](const N& e) { Auxfct::update_equivalence(eq, e.k, classes); });
+    Tree::iter(c->tree(), [&](const N& e) { Auxfct::update_equivalence(eq, e.k, classes); });
     Contents parts = C::empty();
     for (const Auxfct::EquivClass& k : classes) parts = C::add(typed_as(s, of_values(k.members)), std::move(parts));
     return typed_as(s, parts);
@@ -344,7 +344,7 @@ Value partitioneq_funct_set(Funct* f, CollRecord* s) {
 
 Value flatten_set(CollRecord* s) {
     Contents c = contents(s);
-    Contents acc = Tree::fold(c->tree, C::empty(), [](const N& e, Contents a) {
+    Contents acc = Tree::fold(c->tree(), C::empty(), [](const N& e, Contents a) {
         if (Valeur::is_set(e.k)) return C::union_(contents(e.k.as_coll()), a);
         return C::add(e.k, std::move(a));
     });

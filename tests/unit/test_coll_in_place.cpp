@@ -187,12 +187,12 @@ TEST_F(InPlaceTest, SetContentsGivenUpGrowInPlaceAndAsByCopy) {
             // insertions in place then keep up to date.
             for (int k = 0; k < 40; ++k) {
                 Value y = I(static_cast<int>(rng() % 1500));
-                ASSERT_EQ(Core_set::mem(y, *here), Core_set::set_mem(y, here->tree)) << "step " << step;
+                ASSERT_EQ(Core_set::mem(y, *here), Core_set::set_mem(y, here->tree())) << "step " << step;
             }
         }
         ASSERT_EQ(Core_set::compare(here, copy), 0) << "step " << step;
-        ASSERT_EQ(Core_set::Tree::structural_compare(here->tree, copy->tree), 0) << "step " << step;
-        ASSERT_EQ(here->cardinal, Core_set::set_cardinal(here->tree)) << "step " << step;
+        ASSERT_EQ(Core_set::Tree::structural_compare(here->tree(), copy->tree()), 0) << "step " << step;
+        ASSERT_EQ(here->cardinal, Core_set::set_cardinal(here->tree())) << "step " << step;
     }
     for (const auto& [c, elements] : kept) {
         std::vector<Value> now = Core_set::elements(*c);
@@ -201,14 +201,98 @@ TEST_F(InPlaceTest, SetContentsGivenUpGrowInPlaceAndAsByCopy) {
     }
     // Every element the index answers for is in the tree, and only those.
     for (int y = -5; y < 1505; ++y) {
-        ASSERT_EQ(Core_set::mem(I(y), *here), Core_set::set_mem(I(y), here->tree)) << y;
+        ASSERT_EQ(Core_set::mem(I(y), *here), Core_set::set_mem(I(y), here->tree())) << y;
     }
     // A value that is not an int retires the index of contents it joins.
     here = Core_set::add(Value::string("s"), std::move(here));
     for (int y = 0; y < 1500; y += 7) {
-        ASSERT_EQ(Core_set::mem(I(y), *here), Core_set::set_mem(I(y), here->tree));
+        ASSERT_EQ(Core_set::mem(I(y), *here), Core_set::set_mem(I(y), here->tree()));
     }
     EXPECT_TRUE(Core_set::mem(Value::string("s"), *here));
+}
+
+// Ints that a large set of ints takes in place wait beside its tree, the
+// index telling the new ones from those already there: membership is
+// answered without the tree, and whatever reads the tree first puts them
+// in, in the order they came, so that it is the tree the insertions by
+// copy build.  Contents that something else holds, removals, elements of
+// other kinds and trees out of tolerance (a union's) take the usual path.
+TEST_F(InPlaceTest, IntsWaitingBesideTheTreeGoInAsTheInsertionsWouldPutThem) {
+    using Core_set::Contents;
+    std::mt19937 rng(11);
+    for (int round = 0; round < 3; ++round) {
+        Contents here = Core_set::empty(), copy = Core_set::empty();
+        if (round == 2) {
+            Contents a = Core_set::empty(), b = Core_set::empty();
+            for (int k = 0; k < 700; ++k) a = Core_set::add(I(static_cast<int>(rng() % 3000)), a);
+            for (int k = 0; k < 40; ++k) b = Core_set::add(I(static_cast<int>(rng() % 3000)), b);
+            here = Core_set::union_(a, b);
+            copy = Core_set::union_(a, b);
+            ASSERT_FALSE(here->within_tolerance);
+        }
+        std::vector<std::pair<Contents, std::vector<Value>>> kept;
+        size_t most_waiting = 0;
+        for (int step = 0; step < 5000; ++step) {
+            unsigned what = rng() % 1000;
+            Value x = I(static_cast<int>(rng() % 8000));
+            if (what < 940) {
+                here = Core_set::add(x, std::move(here));
+                copy = Core_set::add(x, copy);
+            } else if (what < 960) {
+                size_t waiting = here->pending();
+                for (int k = 0; k < 20; ++k) {
+                    Value y = I(static_cast<int>(rng() % 8200) - 100);
+                    ASSERT_EQ(Core_set::mem(y, *here), Core_set::set_mem(y, copy->tree())) << "step " << step;
+                }
+                ASSERT_EQ(here->pending(), waiting) << "membership of ints leaves the waiting ones waiting";
+            } else if (what < 975) {
+                kept.emplace_back(here, Core_set::elements(*copy));
+            } else if (what < 985 && round == 1) {
+                here = Core_set::remove(x, here);
+                copy = Core_set::remove(x, copy);
+            } else {
+                ASSERT_EQ(Core_set::Tree::structural_compare(here->tree(), copy->tree()), 0) << "step " << step;
+                ASSERT_EQ(here->pending(), 0u);
+            }
+            most_waiting = std::max(most_waiting, here->pending());
+            ASSERT_EQ(here->cardinal, copy->cardinal) << "step " << step;
+        }
+        EXPECT_GT(most_waiting, 50u) << "round " << round;
+        // Fresh ints, so that some wait, then an int of the other kind that
+        // equals one of them: it finds it, the tree read for the search.
+        for (int k = 0; k < 300; ++k) {
+            here = Core_set::add(I(9000 + 3 * k), std::move(here));
+            copy = Core_set::add(I(9000 + 3 * k), copy);
+        }
+        ASSERT_GT(here->pending(), 0u);
+        Value big = Value::bint(mpz_class(9000 + 3 * 17));
+        ASSERT_TRUE(Core_set::mem(big, *here));
+        int32_t before = here->cardinal;
+        here = Core_set::add(big, std::move(here));
+        EXPECT_EQ(here->cardinal, before);
+        ASSERT_EQ(Core_set::Tree::structural_compare(here->tree(), copy->tree()), 0);
+        if (round == 0) {
+            ASSERT_TRUE(here->within_tolerance);
+            int h;
+            EXPECT_TRUE(within_everywhere<Vtree::SetTag>(here->tree(), h));
+        }
+        for (const auto& [c, elements] : kept) {
+            std::vector<Value> now = Core_set::elements(*c);
+            ASSERT_EQ(now.size(), elements.size());
+            for (size_t k = 0; k < now.size(); ++k) ASSERT_EQ(Value_order::compare(now[k], elements[k]), 0);
+        }
+        // More waiting ints, then a string: the tree takes them all first.
+        for (int k = 0; k < 50; ++k) {
+            here = Core_set::add(I(20000 + k), std::move(here));
+            copy = Core_set::add(I(20000 + k), copy);
+        }
+        ASSERT_GT(here->pending(), 0u);
+        here = Core_set::add(Value::string("s"), std::move(here));
+        copy = Core_set::add(Value::string("s"), copy);
+        ASSERT_EQ(Core_set::Tree::structural_compare(here->tree(), copy->tree()), 0);
+        for (int y = -5; y < 20100; y += 3)
+            ASSERT_EQ(Core_set::mem(I(y), *here), Core_set::set_mem(I(y), copy->tree())) << y;
+    }
 }
 
 }  // namespace

@@ -102,17 +102,17 @@ TEST_F(SetTest, ThePrinters) {
 TEST_F(SetTest, ShapesOfTheTrees) {
     // 1 .. 10 in ascending order: root 4, height 5.
     const Value ten = range(1, 10);
-    const Core_set::T& t = contents(ten).tree;
+    const Core_set::T& t = contents(ten).tree();
     EXPECT_EQ(t->k.as_int(), 4);
     EXPECT_EQ(t->h, 5);
     // setify of (1, 2, 3) is a right chain, of (3, 2, 1) a left chain.
     const Value up_set = set_of({1, 2, 3}), down_set = set_of({3, 2, 1});
-    const Core_set::T& up = contents(up_set).tree;
+    const Core_set::T& up = contents(up_set).tree();
     EXPECT_EQ(up->k.as_int(), 1);
     EXPECT_FALSE(up->l);
     EXPECT_EQ(up->r->k.as_int(), 2);
     EXPECT_EQ(up->r->r->k.as_int(), 3);
-    const Core_set::T& down = contents(down_set).tree;
+    const Core_set::T& down = contents(down_set).tree();
     EXPECT_EQ(down->k.as_int(), 3);
     EXPECT_EQ(down->l->l->k.as_int(), 1);
     // Equal sets, different shapes: equal in the value order, not in the
@@ -273,7 +273,7 @@ TEST_F(SetTest, CardinalsStayExact) {
         else s = Mset::cons_any_set(I(x), R(s));
         if (k % 50 == 49) s = Mset::join_set_set(R(s), R(range(x, x + 20)));
         if (k % 70 == 69) s = Mset::inter_set_set(R(s), R(range(0, 60)));
-        ASSERT_EQ(contents(s).cardinal, Core_set::set_cardinal(contents(s).tree));
+        ASSERT_EQ(contents(s).cardinal, Core_set::set_cardinal(contents(s).tree()));
     }
 }
 
@@ -306,7 +306,7 @@ TEST_F(SetTest, MembershipAgreesWithTheTreeHoweverOftenASetIsAsked) {
         const char* name;
         Core_set::Contents c;
     } cases[] = {
-        {"balanced", Core_set::make(601, contents(range(-300, 300)).tree)},
+        {"balanced", Core_set::make(601, contents(range(-300, 300)).tree())},
         {"chain", chain(sorted)},
         {"out of order", chain(swapped)},
         {"with a string", chain(mixed)},
@@ -317,7 +317,7 @@ TEST_F(SetTest, MembershipAgreesWithTheTreeHoweverOftenASetIsAsked) {
         // built, the last one is answered by it when there is one.
         for (int round = 0; round < 3; ++round)
             for (const Value& q : queries)
-                ASSERT_EQ(Core_set::mem(q, *c.c), Core_set::set_mem(q, c.c->tree))
+                ASSERT_EQ(Core_set::mem(q, *c.c), Core_set::set_mem(q, c.c->tree()))
                     << Printer::prsvalue2(q) << " round " << round;
     }
 }
