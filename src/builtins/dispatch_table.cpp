@@ -9,6 +9,7 @@
 #include "builtins/dispatch.h"
 #include "builtins/families.h"
 #include "core/failure.h"
+#include "core/node_pool.h"
 
 namespace Dispatch {
 
@@ -62,73 +63,116 @@ struct Entry {
     }
 };
 
-// A builtin of value arguments that has received `have` of them.
+// A builtin of value arguments that has received `have` of them.  Most
+// partial applications live for one more call (the curried step of a
+// combinator), so they come from a pool and hold exactly the values given.
 struct BuiltinFunct final : Funct {
     const Builtin& b;
     int have;
-    Value got[kMaxArity - 1];
+    union Held {
+        Value v[kMaxArity - 1];
+        Held() {}
+        ~Held() {}
+    } held;
     BuiltinFunct(const Builtin& row, int k) : b(row), have(k) {}
+    // The partial application of row to have values: first those of from
+    // (its arguments so far), then xs[0 .. n-1].
+    BuiltinFunct(const BuiltinFunct& from, const Value* xs, int n) : b(from.b), have(from.have + n) {
+        for (int i = 0; i < from.have; ++i) new (&held.v[i]) Value(from.held.v[i]);
+        for (int i = 0; i < n; ++i) new (&held.v[from.have + i]) Value(xs[i]);
+    }
+    BuiltinFunct(const BuiltinFunct& from, const Value& x) : b(from.b), have(from.have + 1) {
+        for (int i = 0; i < from.have; ++i) new (&held.v[i]) Value(from.held.v[i]);
+        new (&held.v[from.have]) Value(x);
+    }
+    BuiltinFunct(const BuiltinFunct& from, const Value& x, const Value& y) : b(from.b), have(from.have + 2) {
+        for (int i = 0; i < from.have; ++i) new (&held.v[i]) Value(from.held.v[i]);
+        new (&held.v[from.have]) Value(x);
+        new (&held.v[from.have + 1]) Value(y);
+    }
+    ~BuiltinFunct() override {
+        for (int i = 0; i < have; ++i) held.v[i].~Value();
+    }
+    static void* operator new(size_t size);
+    static void operator delete(void* p) noexcept;
 
     Value run(const Value* const* args) const {
         return b.arity == 2 ? call_pair(b, args, nullptr) : Dispatch::call(b, args, nullptr);
     }
-
-    Value call(const Value& x) override {
-        if (have + 1 < b.arity) {
-            auto* next = new BuiltinFunct(b, have + 1);
-            for (int i = 0; i < have; ++i) next->got[i] = got[i];
-            next->got[have] = x;
-            return Value::funct(next);
+    // The application to the last two arguments, x and y.
+    [[gnu::always_inline]] Value run_last2(const Value& x, const Value& y) const {
+        if (have == 0) {
+            const Value* args[2] = {&x, &y};
+            return call_pair(b, args, nullptr);
         }
         const Value* args[kMaxArity];
-        for (int i = 0; i < have; ++i) args[i] = &got[i];
+        for (int i = 0; i < have; ++i) args[i] = &held.v[i];
+        args[have] = &x;
+        args[have + 1] = &y;
+        return Dispatch::call(b, args, nullptr);
+    }
+    // The partial applications, off the saturated paths.
+    [[gnu::noinline]] Value gather(const Value* xs, int n) const { return Value::funct(new BuiltinFunct(*this, xs, n)); }
+    [[gnu::noinline]] Value gather(const Value& x) const { return Value::funct(new BuiltinFunct(*this, x)); }
+    [[gnu::noinline]] Value gather(const Value& x, const Value& y) const {
+        return Value::funct(new BuiltinFunct(*this, x, y));
+    }
+
+    Value call(const Value& x) override {
+        if (have + 1 < b.arity) return gather(x);
+        const Value* args[kMaxArity];
+        for (int i = 0; i < have; ++i) args[i] = &held.v[i];
         args[have] = &x;
         return run(args);
     }
     int arity() const override { return b.arity - have; }
     Value call_full(const Value* rest) override {
+        if (have + 2 == b.arity) return run_last2(rest[0], rest[1]);
         const Value* args[kMaxArity];
-        for (int i = 0; i < have; ++i) args[i] = &got[i];
+        for (int i = 0; i < have; ++i) args[i] = &held.v[i];
         for (int i = have; i < b.arity; ++i) args[i] = &rest[i - have];
         return run(args);
     }
     Value call_then(const Value& x, const Value& y) override {
-        if (have + 2 != b.arity) return Funct::call_then(x, y);
-        const Value* args[kMaxArity];
-        for (int i = 0; i < have; ++i) args[i] = &got[i];
-        args[have] = &x;
-        args[have + 1] = &y;
-        return run(args);
+        if (have + 2 == b.arity) [[likely]]
+            return run_last2(x, y);
+        // Both steps only gather: one partial application, not two.
+        if (have + 2 < b.arity) return gather(x, y);
+        return Funct::call_then(x, y);
     }
     IntBinary on_two_ints() const override { return have == 0 ? b.int_int : nullptr; }
     StrBinary on_two_strings() const override { return have == 0 ? b.str_str : nullptr; }
     BoolUnary on_bool() const override { return have == 0 ? b.bool_fn : nullptr; }
     IntBinary on_int_after(int32_t& first) const override {
-        if (have != 1 || b.arity != 2 || !got[0].is_int() || !b.int_int) return nullptr;
-        first = got[0].as_int();
+        if (have != 1 || b.arity != 2 || !held.v[0].is_int() || !b.int_int) return nullptr;
+        first = held.v[0].as_int();
         return b.int_int;
     }
     bool inert_on(const Value&) const override { return have + 1 < b.arity; }
     bool inert_prefix(int k) const override { return have + k < b.arity; }
     Value apply_n(const Value* xs, int n) override {
-        if (have + n < b.arity) {
-            auto* next = new BuiltinFunct(b, have + n);
-            for (int i = 0; i < have; ++i) next->got[i] = got[i];
-            for (int i = 0; i < n; ++i) next->got[have + i] = xs[i];
-            return Value::funct(next);
-        }
+        if (have + n < b.arity) return gather(xs, n);
         return call_full(xs);
     }
 
     // Given-up arguments reach a case that takes them over with copies of
     // the arguments this partial application holds (it may be applied
-    // again): the call's own values, all of them.
+    // again): the call's own values, all of them, built in place.
     template <int N>
     Value run_owned(Value* rest) const {
-        Value args[N];
-        for (int i = 0; i < have; ++i) args[i] = got[i];
-        for (int i = have; i < N; ++i) args[i] = std::move(rest[i - have]);
-        return Dispatch::call_owned(b, args);
+        struct Args {
+            union {
+                Value v[N];
+            };
+            int n = 0;
+            Args() {}
+            ~Args() {
+                for (int i = 0; i < n; ++i) v[i].~Value();
+            }
+        } a;
+        for (; a.n < have; ++a.n) new (&a.v[a.n]) Value(held.v[a.n]);
+        for (; a.n < N; ++a.n) new (&a.v[a.n]) Value(std::move(rest[a.n - have]));
+        return Dispatch::call_owned(b, a.v);
     }
     Value run_owned(Value* rest) const {
         switch (b.arity) {
@@ -143,7 +187,12 @@ struct BuiltinFunct final : Funct {
         return run_owned(&x);
     }
     Value call_then_owned(const Value& x, Value&& y) override {
-        if (!b.takes_owned || have + 2 != b.arity) return call_then(x, y);
+        if (have + 2 != b.arity) return call_then(x, y);
+        if (!b.takes_owned) return run_last2(x, y);
+        if (have == 0) {
+            Value args[2] = {x, std::move(y)};
+            return Dispatch::call_owned(b, args);
+        }
         Value rest[2] = {x, std::move(y)};
         return run_owned(rest);
     }
@@ -156,6 +205,13 @@ struct BuiltinFunct final : Funct {
         return call_full_owned(xs);
     }
 };
+
+using FunctPool = Node_pool::Pool<sizeof(BuiltinFunct), alignof(BuiltinFunct)>;
+void* BuiltinFunct::operator new(size_t size) {
+    (void)size;
+    return FunctPool::alloc();
+}
+void BuiltinFunct::operator delete(void* p) noexcept { FunctPool::release(p); }
 
 }  // namespace
 
