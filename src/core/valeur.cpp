@@ -66,6 +66,13 @@ Value Funct::call_then(const Value& x, const Value& y) {
     return r.as_funct()->call(y);
 }
 
+Value Funct::call_with(const Value& x, Funct* g) {
+    Value fx = call(x);
+    if (!fx.is_funct()) Valeur::error_bad_type("funct", fx);
+    Value gx = g->call(x);
+    return fx.as_funct()->call(gx);
+}
+
 // The callee borrows what it is given up; the caller destroys it after.
 Value Funct::call_owned(Value&& x) { return call(x); }
 Value Funct::call_then_owned(const Value& x, Value&& y) { return call_then(x, y); }

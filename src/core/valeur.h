@@ -161,6 +161,12 @@ struct Funct : RcObj {
     // can do so without building the intermediate function override it;
     // the default uses call_full when arity() is 2.
     virtual Value call_then(const Value& x, const Value& y);
+    // (f x) (g x), f x first and required to be a function (the type error
+    // "funct" otherwise): the step of the S combinator.  A function whose
+    // application to x only applies a function that gathers arguments
+    // (S (K h) g' x is h (g' x)) overrides it to give that function all its
+    // arguments at once, with the same calls observed in the same order.
+    virtual Value call_with(const Value& x, Funct* g);
     // For a function of two arguments that has received none and whose
     // result on two ints is a host function of the two integers (a
     // builtin's case for two ints): that function, which gives exactly what

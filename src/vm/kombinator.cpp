@@ -298,16 +298,23 @@ Value s_apply(Funct* f, Funct* g, const Value& x) {
         Value gx = g->call(x);
         return f->call_then(x, gx);
     }
-    Value fx = f->call(x);
-    Funct* h = need_funct(fx);
-    Value gx = g->call(x);
-    return h->call(gx);
+    return f->call_with(x, g);
 }
 
 struct S2 final : Funct {
     Value f, g;
     S2(Value a, Value b) : f(std::move(a)), g(std::move(b)) {}
     Value call(const Value& x) override { return s_apply(f.as_funct(), g.as_funct(), x); }
+    // (f x (g x)) (k x): when f takes two arguments unobservably, g x and
+    // then k x, and f is given the three at once.
+    Value call_with(const Value& x, Funct* k) override {
+        Funct* fn = f.as_funct();
+        if (!fn->inert_prefix(2)) return Funct::call_with(x, k);
+        guard();
+        Value xs[3] = {x, g.as_funct()->call(x), Value()};
+        xs[2] = k->call(x);
+        return fn->apply_n(xs, 3);
+    }
 };
 
 struct S1 final : Funct {
@@ -467,10 +474,7 @@ struct S4_S3 final : Funct {
     S4_S3(Value a, Value b) : fx(std::move(a)), gx(std::move(b)) {}
     Value call(const Value& y) override {
         guard();
-        Value fxy = fx.as_funct()->call(y);
-        Funct* k = need_funct(fxy);
-        Value gxy = gx.as_funct()->call(y);
-        return k->call(gxy);
+        return fx.as_funct()->call_with(y, gx.as_funct());
     }
 };
 
