@@ -12,46 +12,108 @@ namespace Dispatch {
 
 namespace {
 
-// Candidate sets of the compilation: one bit per case.
-using Bits = std::vector<uint64_t>;
+// Candidate sets of the compilation: one bit per case.  A list of at most
+// 64 cases, as every list is today, takes one machine word.
+struct Word {
+    uint64_t w = 0;
+    explicit Word(size_t) {}
+    void set(size_t i) { w |= uint64_t(1) << i; }
+    bool empty() const { return w == 0; }
+    size_t lowest() const { return static_cast<size_t>(__builtin_ctzll(w)); }
+    bool meets(const Word& o) const { return (w & o.w) != 0; }
+    void assign_and(const Word& x, const Word& y) { w = x.w & y.w; }
+    bool operator==(const Word& o) const { return w == o.w; }
+    bool operator<(const Word& o) const { return w < o.w; }
+};
 
-bool test(const Bits& s, size_t i) { return (s[i / 64] >> (i % 64)) & 1; }
-void set(Bits& s, size_t i) { s[i / 64] |= uint64_t(1) << (i % 64); }
-bool empty(const Bits& s) {
-    for (uint64_t w : s)
-        if (w) return false;
-    return true;
-}
-size_t lowest(const Bits& s) {
-    for (size_t w = 0; w < s.size(); ++w)
-        if (s[w]) return w * 64 + static_cast<size_t>(__builtin_ctzll(s[w]));
-    return SIZE_MAX;
-}
+struct Words {
+    std::vector<uint64_t> w;
+    explicit Words(size_t cases) : w((cases + 63) / 64, 0) {}
+    void set(size_t i) { w[i / 64] |= uint64_t(1) << (i % 64); }
+    bool empty() const {
+        return std::all_of(w.begin(), w.end(), [](uint64_t x) { return x == 0; });
+    }
+    size_t lowest() const {
+        for (size_t i = 0; i < w.size(); ++i)
+            if (w[i]) return i * 64 + static_cast<size_t>(__builtin_ctzll(w[i]));
+        return SIZE_MAX;
+    }
+    bool meets(const Words& o) const {
+        for (size_t i = 0; i < w.size(); ++i)
+            if (w[i] & o.w[i]) return true;
+        return false;
+    }
+    void assign_and(const Words& x, const Words& y) {
+        for (size_t i = 0; i < w.size(); ++i) w[i] = x.w[i] & y.w[i];
+    }
+    bool operator==(const Words& o) const { return w == o.w; }
+    bool operator<(const Words& o) const { return w < o.w; }
+};
 
+template <class Set>
 struct Compiler {
     Builtin& b;
-    std::map<std::pair<int, Bits>, uint16_t> memo;
+    // For each position and kind, the cases whose pattern admits the kind
+    // there ([pos * kKindCount + kind]); for each position, the cases that
+    // test it.
+    std::vector<Set> admits;
+    std::vector<Set> tests;
+    // For each case, the first position from which it accepts anything.
+    std::vector<int> open_from;
+    // For each position, the kinds that every case admits or refuses
+    // together, as classes: a kind's class and one kind of each class.
+    struct Classes {
+        std::array<uint8_t, kKindCount> of{};
+        std::vector<int> first;
+    };
+    std::vector<Classes> classes;
+    std::map<std::pair<int, Set>, uint16_t> memo;
 
     bool value_pos(int pos) const { return b.host[static_cast<size_t>(pos)] == HostWord::None; }
 
-    uint16_t build(int pos, const Bits& cands) {
-        if (empty(cands)) return kLeaf | kFail;
-        size_t first = lowest(cands);
-        // The first candidate matches whatever follows: it is the first match.
-        bool rest_any = true;
-        for (int p = pos; p < b.arity; ++p)
-            if (value_pos(p) && b.cases[first].pat[static_cast<size_t>(p)] != kAnyMask) rest_any = false;
-        if (rest_any) return static_cast<uint16_t>(kLeaf | first);
-        // Skip the positions that no candidate tests.
-        while (pos < b.arity) {
-            if (value_pos(pos)) {
-                bool tested = false;
-                for (size_t c = 0; c < b.cases.size() && !tested; ++c)
-                    if (test(cands, c) && b.cases[c].pat[static_cast<size_t>(pos)] != kAnyMask) tested = true;
-                if (tested) break;
+    explicit Compiler(Builtin& builtin)
+        : b(builtin),
+          admits(static_cast<size_t>(b.arity) * kKindCount, Set(b.cases.size())),
+          tests(static_cast<size_t>(b.arity), Set(b.cases.size())),
+          open_from(b.cases.size(), 0),
+          classes(static_cast<size_t>(b.arity)) {
+        for (size_t c = 0; c < b.cases.size(); ++c)
+            for (int p = 0; p < b.arity; ++p) {
+                KMask m = b.cases[c].pat[static_cast<size_t>(p)];
+                if (value_pos(p) && m != kAnyMask) {
+                    tests[static_cast<size_t>(p)].set(c);
+                    open_from[c] = p + 1;
+                }
+                for (; m; m &= m - 1) admits_of(p, __builtin_ctz(m)).set(c);
             }
-            ++pos;
+        for (int p = 0; p < b.arity; ++p) {
+            Classes& cl = classes[static_cast<size_t>(p)];
+            for (int k = 0; k < kKindCount; ++k) {
+                size_t i = 0;
+                while (i < cl.first.size() && !(admits_of(p, cl.first[i]) == admits_of(p, k))) ++i;
+                if (i == cl.first.size()) cl.first.push_back(k);
+                cl.of[static_cast<size_t>(k)] = static_cast<uint8_t>(i);
+            }
         }
+    }
+
+    Set& admits_of(int pos, int k) {
+        return admits[static_cast<size_t>(pos) * kKindCount + static_cast<size_t>(k)];
+    }
+
+    Set all() const {
+        Set s(b.cases.size());
+        for (size_t c = 0; c < b.cases.size(); ++c) s.set(c);
+        return s;
+    }
+
+    uint16_t build(int pos, const Set& cands) {
+        if (cands.empty()) return kLeaf | kFail;
+        size_t first = cands.lowest();
+        // The first candidate matches whatever follows: it is the first match.
+        if (open_from[first] <= pos) return static_cast<uint16_t>(kLeaf | first);
+        // Skip the positions that no candidate tests.
+        while (pos < b.arity && !(value_pos(pos) && cands.meets(tests[static_cast<size_t>(pos)]))) ++pos;
         if (pos >= b.arity) return static_cast<uint16_t>(kLeaf | first);
         auto key = std::make_pair(pos, cands);
         if (auto it = memo.find(key); it != memo.end()) return it->second;
@@ -59,17 +121,34 @@ struct Compiler {
             throw Global::Failure(Global::internal_error("Dispatch", "decision tree too large for " + b.name));
         uint16_t id = static_cast<uint16_t>(b.nodes.size());
         b.nodes.push_back(Builtin::Node{static_cast<uint8_t>(pos), {}});
-        memo.emplace(key, id);
-        for (int k = 0; k < kKindCount; ++k) {
-            Bits sub(cands.size(), 0);
-            for (size_t c = 0; c < b.cases.size(); ++c)
-                if (test(cands, c) && (b.cases[c].pat[static_cast<size_t>(pos)] & (1u << k))) set(sub, c);
-            uint16_t e = build(pos + 1, sub);
-            b.nodes[id].next[static_cast<size_t>(k)] = e;
+        memo.emplace(std::move(key), id);
+        // Kinds that leave the same candidates share their branch: building
+        // it again would find the same leaf or the same memoised node.
+        const Classes& cl = classes[static_cast<size_t>(pos)];
+        std::vector<std::pair<Set, uint16_t>> branches;
+        branches.reserve(cl.first.size());
+        std::array<uint16_t, kKindCount> of_class{};
+        Set sub(b.cases.size());
+        for (size_t i = 0; i < cl.first.size(); ++i) {
+            sub.assign_and(cands, admits_of(pos, cl.first[i]));
+            auto same = std::find_if(branches.begin(), branches.end(), [&sub](const auto& br) { return br.first == sub; });
+            if (same != branches.end()) {
+                of_class[i] = same->second;
+            } else {
+                of_class[i] = build(pos + 1, sub);
+                branches.emplace_back(sub, of_class[i]);
+            }
         }
+        for (size_t k = 0; k < kKindCount; ++k) b.nodes[id].next[k] = of_class[cl.of[k]];
         return id;
     }
 };
+
+template <class Set>
+uint16_t build_tree(Builtin& b) {
+    Compiler<Set> comp(b);
+    return comp.build(0, comp.all());
+}
 
 struct Registered {
     Action act;
@@ -166,16 +245,16 @@ void check_reads(const Builtin& b, const Case& c, const Reads& r) {
     };
     if (r.arity != b.arity) refuse("takes " + std::to_string(r.arity) + " arguments, not " + std::to_string(b.arity));
     for (int p = 0; p < b.arity; ++p) {
-        const std::string at = " at argument " + std::to_string(p + 1);
+        auto at = [p] { return " at argument " + std::to_string(p + 1); };
         int k = r.kinds[static_cast<size_t>(p)];
         bool host = b.host[static_cast<size_t>(p)] != HostWord::None;
         if (host != (k == P::Host))
-            refuse(host ? "reads a value" + at + ", a host position" : "reads the host object" + at);
+            refuse(host ? "reads a value" + at() + ", a host position" : "reads the host object" + at());
         if (host || k == P::Any) continue;
         KMask unread = c.pat[static_cast<size_t>(p)] & ~mask_of(static_cast<Kind>(k));
         if (unread)
             refuse("cannot read the kind " + std::string(Valeur::kind_name(static_cast<Kind>(__builtin_ctz(unread)))) +
-                   at + ", where it reads the kind " + Valeur::kind_name(static_cast<Kind>(k)));
+                   at() + ", where it reads the kind " + Valeur::kind_name(static_cast<Kind>(k)));
     }
 }
 
@@ -187,10 +266,7 @@ void compile(Builtin& b) {
     if (b.cases.size() >= kFail)
         throw Global::Failure(Global::internal_error("Dispatch", "too many cases for " + b.name));
     b.nodes.clear();
-    Bits all((b.cases.size() + 63) / 64 + 1, 0);
-    for (size_t c = 0; c < b.cases.size(); ++c) set(all, c);
-    Compiler comp{b, {}};
-    b.root = comp.build(0, all);
+    b.root = b.cases.size() <= 64 ? build_tree<Word>(b) : build_tree<Words>(b);
     b.prefix = "Error: dispatch function " + b.name + ", case: ";
     b.failure_value = Value::string("dispatch function " + b.name + " failed");
     // Cases of later modules already registered take their implementation.
@@ -293,6 +369,17 @@ bool attach(const std::string& impl, Action act, const Reads& r, OwnedAction own
     return used;
 }
 
+// Whether some external case names impl.  Each such case took the
+// registered implementation, checked, when it was compiled or registered.
+bool named_by_a_case(const std::string& impl) {
+    auto users = external_users().find(impl);
+    if (users == external_users().end()) return false;
+    for (const Builtin* b : users->second)
+        for (const Case& c : b->cases)
+            if (c.external && impl == c.impl) return true;
+    return false;
+}
+
 // The builtin an implementation's name designates: "Seq._cons_any_seq" and
 // "Scalar::add_int_bint" name the builtins cons and add (the longest prefix
 // of the member, up to an underscore, that is a builtin); null for none.
@@ -340,7 +427,7 @@ std::vector<std::string> waiting_registrations() {
 void check_registrations() {
     std::string unused;
     for (const auto& [impl, reg] : impl_registry())
-        if (misspelt(impl, attach(impl, reg.act, reg.reads, reg.owned))) unused += (unused.empty() ? "" : ", ") + impl;
+        if (misspelt(impl, named_by_a_case(impl))) unused += (unused.empty() ? "" : ", ") + impl;
     if (!unused.empty())
         throw Global::Failure(
             Global::internal_error("Dispatch.check_registrations", "no case uses the implementation " + unused));

@@ -191,14 +191,34 @@ int64_t mod_int(int64_t a, int64_t b) {
     return r;
 }
 
+namespace {
+
+// Both integers of a machine word: their division needs no big integer.
+bool machine_pair(const num& a, const num& b, int64_t& x, int64_t& y) {
+    if (!is_int(a) || !is_int(b) || !mpz_fits_slong_p(a.get_num_mpz_t()) || !mpz_fits_slong_p(b.get_num_mpz_t()))
+        return false;
+    x = static_cast<int64_t>(mpz_get_si(a.get_num_mpz_t()));
+    y = static_cast<int64_t>(mpz_get_si(b.get_num_mpz_t()));
+    return true;
+}
+
+}  // namespace
+
 num quo_num(const num& a, const num& b) {
     check_divisor(b);
+    if (int64_t x, y; machine_pair(a, b, x, y)) {
+        // The remainder is Euclidean, so the quotient is exact; only
+        // -2^63 / -1 leaves the word.
+        __int128 q = (static_cast<__int128>(x) - mod_int(x, y)) / y;
+        if (q >= INT64_MIN && q <= INT64_MAX) return num(static_cast<long>(q));
+    }
     if (is_int(a) && is_int(b)) return num(quo_big_int(a.get_num(), b.get_num()));
     return floor_num(a / b);
 }
 
 num mod_num(const num& a, const num& b) {
     check_divisor(b);
+    if (int64_t x, y; machine_pair(a, b, x, y)) return num(static_cast<long>(mod_int(x, y)));
     if (is_int(a) && is_int(b)) return num(mod_big_int(a.get_num(), b.get_num()));
     num r = a - floor_num(a / b) * b;
     return r;
@@ -269,22 +289,28 @@ int64_t lcm_int_array(const std::vector<int64_t>& a) {
 void init() {
     // The reference is GMP's non-negative remainder, and the quotient is
     // recovered from it exactly: a route that shares nothing with quo_num
-    // and mod_num.
+    // and mod_num.  The operands live across the loop so that their limbs
+    // are allocated once.
+    mpz_class za, zb, zr, zq, diff;
+    num qa, qb;
     for (long a = -20; a <= 20; ++a) {
         for (long b = -20; b <= 20; ++b) {
             if (b == 0) continue;
-            mpz_class za(a), zb(b), zr, zq;
+            za = a;
+            zb = b;
             mpz_mod(zr.get_mpz_t(), za.get_mpz_t(), zb.get_mpz_t());
-            mpz_class diff = za - zr;
+            mpz_sub(diff.get_mpz_t(), za.get_mpz_t(), zr.get_mpz_t());
             mpz_divexact(zq.get_mpz_t(), diff.get_mpz_t(), zb.get_mpz_t());
-            num r = mod_num(num(za), num(zb));
-            if (r != num(zr)) {
+            qa = za;
+            qb = zb;
+            num r = mod_num(qa, qb);
+            if (mpq_cmp_z(r.get_mpq_t(), zr.get_mpz_t()) != 0) {
                 num d = r - num(zr);
                 std::printf("Number: self-test: mod_num %ld %ld = %s, Euclidean remainder %s, difference %s\n", a, b,
                             r.get_str().c_str(), zr.get_str().c_str(), d.get_str().c_str());
             }
-            num q = quo_num(num(za), num(zb));
-            if (q != num(zq)) {
+            num q = quo_num(qa, qb);
+            if (mpq_cmp_z(q.get_mpq_t(), zq.get_mpz_t()) != 0) {
                 num d = q - num(zq);
                 std::printf("Number: self-test: quo_num %ld %ld = %s, Euclidean quotient %s, difference %s\n", a, b,
                             q.get_str().c_str(), zq.get_str().c_str(), d.get_str().c_str());

@@ -60,6 +60,31 @@ TEST(Number, EuclideanDivisionOfRationals) {
     EXPECT_THROW(Number::div_num(q("1"), q("0")), Global::DivisionByZero);
 }
 
+// Integers of a machine word divide without big integers; the words at
+// the edges, and the integers just past them, must give the Euclidean
+// division of the big integers all the same.
+TEST(Number, EuclideanDivisionAtTheEdgesOfTheWord) {
+    const std::vector<std::string> values = {
+        "-9223372036854775809", "-9223372036854775808", "-9223372036854775807", "-7", "-3", "-2", "-1", "0", "1",
+        "2", "3", "7", "9223372036854775806", "9223372036854775807", "9223372036854775808",
+    };
+    for (const std::string& x : values)
+        for (const std::string& y : values) {
+            if (y == "0") continue;
+            mpz_class a(x), b(y), r, quo;
+            mpz_mod(r.get_mpz_t(), a.get_mpz_t(), b.get_mpz_t());
+            mpz_class diff = a - r;
+            mpz_divexact(quo.get_mpz_t(), diff.get_mpz_t(), b.get_mpz_t());
+            EXPECT_EQ(Number::mod_num(num(a), num(b)), num(r)) << x << " " << y;
+            EXPECT_EQ(Number::quo_num(num(a), num(b)), num(quo)) << x << " " << y;
+        }
+    // A machine integer beside a fraction is no machine pair.
+    EXPECT_EQ(Number::quo_num(q("7"), q("3/2")), q("4"));
+    EXPECT_EQ(Number::mod_num(q("7"), q("-3/2")), q("-1/2"));
+    EXPECT_THROW(Number::quo_num(q("-9223372036854775808"), q("0")), Global::DivisionByZero);
+    EXPECT_THROW(Number::mod_num(q("5"), q("0")), Global::DivisionByZero);
+}
+
 TEST(Number, BezoutGcdLcm) {
     Number::Bezout b = Number::bezout_num(q("240"), q("46"));
     EXPECT_EQ(b.g, q("2"));
