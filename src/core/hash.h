@@ -192,7 +192,7 @@ public:
     template <class Eq>
     const D* find_opt_hashed(uint32_t h, Eq&& eq) const {
         const Buckets& b = *data_;
-        for (Node* n = b[h % b.size()].get(); n; n = n->next.get())
+        for (Node* n = b[h % static_cast<uint32_t>(b.size())].get(); n; n = n->next.get())
             if (eq(n->key)) return &n->data;
         return nullptr;
     }
@@ -379,7 +379,10 @@ private:
     }
 
     static int clamp(int n) { return n < 1 ? 1 : n > kMaxBuckets ? kMaxBuckets : n; }
-    static size_t index(const K& key, size_t nb) { return Traits::hash(key) % nb; }
+    // Hashes and bucket counts fit 32 bits, whose division is the faster.
+    static size_t index(const K& key, size_t nb) {
+        return static_cast<uint32_t>(Traits::hash(key)) % static_cast<uint32_t>(nb);
+    }
 
     std::pair<K, D> nth_or_notfound0() const { return nth(0); }
 
