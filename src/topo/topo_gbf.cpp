@@ -64,16 +64,18 @@ topo_gbf::topo_gbf(const Value& field)
       base_(dense_ ? pres_->order : 0) {
     bucket_first_.assign(static_cast<size_t>(nbuckets_) + 1, nvalues_);
     if (dense_) {
-        recorded_.assign(static_cast<size_t>(base_), 0);
-        order_.reserve(static_cast<size_t>(nvalues_));
-        bucket_.reserve(static_cast<size_t>(nvalues_));
+        full_ = dense_->size == pres_->order;
+        recorded_.assign(static_cast<size_t>(base_), full_ ? 1 : 0);
+        order_.resize(static_cast<size_t>(nvalues_));
+        bucket_.resize(static_cast<size_t>(nvalues_));
+        size_t k = 0;
         for (int b = 0; b < nbuckets_; ++b) {
             const int32_t h = dense_->heads[static_cast<size_t>(b)];
-            if (h != Core_gbf::DenseCells::kEnd) bucket_first_[static_cast<size_t>(b)] = static_cast<int>(order_.size());
+            if (h != Core_gbf::DenseCells::kEnd) bucket_first_[static_cast<size_t>(b)] = static_cast<int>(k);
             for (int32_t n = h; n != Core_gbf::DenseCells::kEnd; n = dense_->next[static_cast<size_t>(n)]) {
-                order_.push_back(n);
-                bucket_.push_back(b);
-                recorded_[static_cast<size_t>(n)] = 1;
+                order_[k] = n;
+                bucket_[k++] = b;
+                if (!full_) recorded_[static_cast<size_t>(n)] = 1;
             }
         }
     } else {
@@ -88,7 +90,6 @@ topo_gbf::topo_gbf(const Value& field)
         for (int i = nvalues_; i-- > 0;) bucket_first_[static_cast<size_t>(bucket_[static_cast<size_t>(i)])] = i;
     }
     if (dense_) {
-        full_ = dense_->size == pres_->order;
         const size_t deg = pres_->directions.size();
         if (pres_->torsions.size() == 2 && deg <= 16) {
             // A direction's slot s stands for s or s - t, whichever is
@@ -121,6 +122,8 @@ topo_gbf::topo_gbf(const Value& field)
     } else if (dense_) {
         goto_(at_rank(cpos()));
     }
+    // Most rules over a field match most of its points.
+    reserve_batch(static_cast<size_t>(nvalues_));
 }
 
 Core_gbf::Vec topo_gbf::key(Pos p) const {
@@ -250,9 +253,17 @@ bool topo_gbf::neighbour_values_at(Pos p, Rule_code::Neighbourhood& out) {
     const Core_gbf::Field& f = field_of(collection());
     const size_t deg = pres_->directions.size();
     if (f.table.dense() != dense_.get() || f.p != pres_ || deg > out.capacity()) return false;
+    const Value* values = dense_->values.data();
+    if (full_ && grid_) {
+        const int32_t row = p / cols_, col = p - row * cols_;
+        if (row >= row_lo_ && row < row_hi_ && col >= col_lo_ && col < col_hi_) {
+            const Value* at = values + p;
+            for (size_t d = 0; d < deg; ++d) out.push(at + grid_offset_[d]);
+            return true;
+        }
+    }
     Pos ids[Rule_code::Neighbourhood::kInline];
     dense_neighbours(p, ids);
-    const Value* values = dense_->values.data();
     if (full_) {
         for (size_t d = 0; d < deg; ++d) out.push(values + ids[d]);
         return true;

@@ -353,6 +353,11 @@ public:
     Path& scratch_path() { return scratch_; }
 
 protected:
+    void reserve_batch(size_t n) {
+        batch_.reserve(n);
+        batch_positions_.reserve(n);
+    }
+
     std::vector<Usage> used_;
     // line_ (of the bindings): the elements of a sequence or an array,
     // whose positions are their indices and which the neighbourhood
