@@ -344,6 +344,11 @@ Rule_code::Adjacency topology::adjacency_of(const Value& f) {
     }
 }
 
+bool topology::indexes(const Value& f) {
+    const Dispatch::Builtin* b = Dispatch::builtin_of(f);
+    return b && static_cast<Dispatch_sig::Builtin>(b->id) == Dispatch_sig::Builtin::take;
+}
+
 // The cases of the builtins for a sequence or an array and an int, at the
 // position of an element (always within the collection): the elements
 // beside it, and whether there are any.  Outside the edges the builtins'

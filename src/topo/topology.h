@@ -311,6 +311,7 @@ public:
     // Answered for the kinds whose positions are the indices of their
     // elements (line_), when variable k is bound to one position.
     bool adjacent(Rule_code::Adjacency a, int32_t k, Value& out) final;
+    bool indexes(const Value& f) override;
     bool neighbour_values(int32_t k, Rule_code::Neighbourhood& out) override;
     // The values that neighbors gives for the collection and the position
     // of p, when the kind reads them from its adjacency and reading the

@@ -12,6 +12,7 @@
 #include "core/failure.h"
 #include "core/global.h"
 #include "core/printer.h"
+#include "core/scalar.h"
 #include "vm/compile.h"
 #include "vm/kombinator.h"
 
@@ -149,19 +150,69 @@ bool deep(const Nodes& args) {
     return false;
 }
 
+// The host functions of two ints that the calls compute in place: what
+// each gives, without the call.
+enum class IntOp : uint8_t { Other, Add, Sub, Mul, Lt, Gt, Leq, Geq };
+
+IntOp int_op(IntBinary f) {
+    if (!f) return IntOp::Other;
+    if (f == &Scalar::add_int_int) return IntOp::Add;
+    if (f == &Scalar::sub_int_int) return IntOp::Sub;
+    if (f == &Scalar::mult_int_int) return IntOp::Mul;
+    if (f == &Scalar::lt_int_int) return IntOp::Lt;
+    if (f == &Scalar::gt_int_int) return IntOp::Gt;
+    if (f == &Scalar::leq_int_int) return IntOp::Leq;
+    if (f == &Scalar::geq_int_int) return IntOp::Geq;
+    return IntOp::Other;
+}
+
+// A function's case for two ints: int_int, computed here when it is op.
+struct IntCase {
+    IntBinary int_int = nullptr;
+    IntOp op = IntOp::Other;
+
+    explicit IntCase(IntBinary f = nullptr) : int_int(f), op(int_op(f)) {}
+    [[gnu::always_inline]] Value operator()(int32_t x, int32_t y) const {
+        switch (op) {
+            case IntOp::Add: return Value::of_int(Scalar::wrap31(int64_t{x} + y));
+            case IntOp::Sub: return Value::of_int(Scalar::wrap31(int64_t{x} - y));
+            case IntOp::Mul: return Value::of_int(Scalar::wrap31(int64_t{x} * y));
+            case IntOp::Lt: return Value::of_bool(x < y);
+            case IntOp::Gt: return Value::of_bool(x > y);
+            case IntOp::Leq: return Value::of_bool(x <= y);
+            case IntOp::Geq: return Value::of_bool(x >= y);
+            case IntOp::Other: break;
+        }
+        return int_int(x, y);
+    }
+};
+
+// The value of a leaf where the match or the code holds it, or null.
+[[gnu::always_inline]] inline const Value* held(const Node& n, Frame& f) {
+    if (n.leaf() == Node::Leaf::Value) return f.m.element_ref(static_cast<const SlotRead&>(n).k());
+    if (n.leaf() == Node::Leaf::Constant) return &static_cast<const Constant&>(n).value();
+    return nullptr;
+}
+
 // f applied to the values of args, computed in order, when f's applications
 // to all but the last are unobservable; two ints go straight to int_int,
-// f's case for them, when it has one.  N is the number of arguments when
-// it is 1 or 2, 0 for any other.
+// f's case for them, when it has one (two leaves read where they are: no
+// code runs between the reads).  N is the number of arguments when it is 1
+// or 2, 0 for any other.
 template <size_t N>
-[[gnu::always_inline]] inline Value apply_all(Funct* f, const Nodes& args, IntBinary int_int, Frame& fr) {
+[[gnu::always_inline]] inline Value apply_all(Funct* f, const Nodes& args, const IntCase& int_int, Frame& fr) {
     if constexpr (N == 1) {
         Value a = value_of(*args[0], fr);
         return f->call(a);
     } else if constexpr (N == 2) {
+        if (int_int.int_int) {
+            const Value* x = held(*args[0], fr);
+            const Value* y = x ? held(*args[1], fr) : nullptr;
+            if (y && x->is_int() && y->is_int()) return int_int(x->as_int(), y->as_int());
+        }
         Value a = value_of(*args[0], fr);
         Value b = value_of(*args[1], fr);
-        if (int_int && a.is_int() && b.is_int()) return int_int(a.as_int(), b.as_int());
+        if (int_int.int_int && a.is_int() && b.is_int()) return int_int(a.as_int(), b.as_int());
         return f->call_then(a, b);
     } else {
         const size_t n = args.size();
@@ -173,10 +224,10 @@ template <size_t N>
 
 // apply_all of the arguments already computed: the same application for
 // each number of arguments.
-inline Value apply_values(Funct* f, Value* xs, size_t n, IntBinary int_int) {
+inline Value apply_values(Funct* f, Value* xs, size_t n, const IntCase& int_int) {
     if (n == 1) return f->call(xs[0]);
     if (n == 2) {
-        if (int_int && xs[0].is_int() && xs[1].is_int()) return int_int(xs[0].as_int(), xs[1].as_int());
+        if (int_int.int_int && xs[0].is_int() && xs[1].is_int()) return int_int(xs[0].as_int(), xs[1].as_int());
         return f->call_then(xs[0], xs[1]);
     }
     return f->apply_n(xs, static_cast<int>(n));
@@ -195,19 +246,44 @@ public:
         Value content = Environnement::var_env[static_cast<size_t>(slot_)];
         if (content.is_funct()) [[likely]] {
             Funct* fn = content.as_funct();
-            if (!seen_.is_funct() || seen_.as_funct() != fn) [[unlikely]]
+            if (!seen_.is_funct() || seen_.as_funct() != fn) [[unlikely]] {
                 learn(content);
+                take_ = N == 2 && at_once_ && f.m.indexes(content);
+            }
+            if constexpr (N == 2) {
+                if (take_) return element(fn, f);
+            }
             if (at_once_) return apply_all<N>(fn, args_, int_int_, f);
         }
         return Kombinator::apply_read_content(content, args_.size(), [&](size_t i) { return value_of(*args_[i], f); });
     }
 
 private:
+    // take(c, i): the element when c is a sequence or an array and i an
+    // index within it (counted from the end when negative, for a
+    // sequence), as the builtin's cases for them give it; the builtin's
+    // answer otherwise.
+    Value element(Funct* take, Frame& f) const {
+        Value c = value_of(*args_[0], f);
+        Value i = value_of(*args_[1], f);
+        if (i.is_int()) {
+            const bool seq = c.is(Kind::Seq);
+            if (seq || c.is(Kind::Array)) {
+                const std::vector<Value>& e = static_cast<const ValueArray&>(*c.as_coll()->contents).elems;
+                const int64_t n = static_cast<int64_t>(e.size());
+                const int64_t k = i.as_int() < 0 && seq ? n + i.as_int() : i.as_int();
+                if (k >= 0 && k < n) return e[static_cast<size_t>(k)];
+            }
+        }
+        return take->call_then(c, i);
+    }
+
     void learn(const Value& content) const {
         Funct* fn = content.as_funct();
         seen_ = content;
         at_once_ = fn->inert_prefix(static_cast<int>(args_.size()) - 1);
-        int_int_ = args_.size() == 2 ? fn->on_two_ints() : nullptr;
+        int_int_ = IntCase(args_.size() == 2 ? fn->on_two_ints() : nullptr);
+        take_ = false;
     }
 
     int slot_;
@@ -216,7 +292,8 @@ private:
     // The function met last (held, so that no other takes its address).
     mutable Value seen_;
     mutable bool at_once_ = false;
-    mutable IntBinary int_int_ = nullptr;
+    mutable IntCase int_int_;
+    mutable bool take_ = false;  // the function met last is take
 };
 
 // A function known when the code was built, whose applications to all but
@@ -225,7 +302,7 @@ template <size_t N>
 class FunctionCall final : public Node {
 public:
     FunctionCall(Value h, Nodes args) : h_(std::move(h)), args_(std::move(args)), deep_(deep(args_)) {
-        if (args_.size() == 2) int_int_ = h_.as_funct()->on_two_ints();
+        if (args_.size() == 2) int_int_ = IntCase(h_.as_funct()->on_two_ints());
         if (args_.size() == 1) bool_fn_ = h_.as_funct()->on_bool();
     }
     Value eval(Frame& f) const override {
@@ -244,7 +321,7 @@ private:
     Value h_;
     Nodes args_;
     bool deep_;
-    IntBinary int_int_ = nullptr;
+    IntCase int_int_;
     BoolUnary bool_fn_ = nullptr;
 };
 
@@ -273,7 +350,29 @@ private:
             seen_ = content;
             adjacency_ = f.m.adjacency_of(content);
         }
-        return adjacency_ != Adjacency::None && f.m.adjacent(adjacency_, k_, out);
+        if (adjacency_ == Adjacency::None) return false;
+        const int32_t p = f.m.element_of(k_);
+        if (p < 0) return f.m.adjacent(adjacency_, k_, out);
+        // The builtins' cases for a sequence or an array and an int at the
+        // position of an element (always within the collection): the
+        // elements beside it, and whether there are any.  Outside the edges
+        // the builtins' own cases answer.
+        const std::vector<Value>& line = f.m.line();
+        const size_t at = static_cast<size_t>(p);
+        switch (adjacency_) {
+            case Adjacency::LeftQ: out = Value::of_bool(at > 0); return true;
+            case Adjacency::RightQ: out = Value::of_bool(at + 1 < line.size()); return true;
+            case Adjacency::Left:
+                if (at == 0) return false;
+                out = line[at - 1];
+                return true;
+            case Adjacency::Right:
+                if (at + 1 >= line.size()) return false;
+                out = line[at + 1];
+                return true;
+            case Adjacency::None: break;
+        }
+        return false;
     }
 
     int slot_;
@@ -351,7 +450,7 @@ private:
         seen_ = content;
         const size_t n = args_.size();
         at_once_ = fn->inert_prefix(static_cast<int>(n) - 1);
-        int_int_ = n == 2 ? fn->on_two_ints() : nullptr;
+        int_int_ = IntCase(n == 2 ? fn->on_two_ints() : nullptr);
         which_ = at_once_ && n - 1 <= kMaxLead ? consumers.consumer(content, n - 1) : -1;
     }
 
@@ -361,7 +460,7 @@ private:
     // The function met last (held, so that no other takes its address).
     mutable Value seen_;
     mutable bool at_once_ = false;
-    mutable IntBinary int_int_ = nullptr;
+    mutable IntCase int_int_;
     mutable int which_ = -1;
     mutable Value producer_seen_;
     mutable bool is_producer_ = false;

@@ -92,6 +92,20 @@ public:
         if (const int32_t p = element_of(k); p >= 0) return (*line_)[static_cast<size_t>(p)];
         return read_value(k);
     }
+    // The element variable k is bound to, where the line holds it; null when
+    // it is bound to anything else.
+    const Value* element_ref(int32_t k) const {
+        if (const int32_t p = element_of(k); p >= 0) return &(*line_)[static_cast<size_t>(p)];
+        return nullptr;
+    }
+    // The position in the line of the element variable k is bound to; -1
+    // when it is bound to anything else.
+    int32_t element_of(int32_t k) const {
+        if (!line_ || k <= 0 || static_cast<size_t>(k) >= element_of_slot_.size()) return -1;
+        return element_of_slot_[static_cast<size_t>(k)];
+    }
+    // The line, when element_of answers a position.
+    const std::vector<Value>& line() const { return *line_; }
     Value position_of_slot(int32_t k) {
         if (const int32_t p = element_of(k); p >= 0) return Value::of_int(p);
         return read_position(k);
@@ -106,6 +120,10 @@ public:
     // adjacency: exactly the builtin's answer.  False when they cannot; then
     // nothing was read that a program observes.
     virtual bool adjacent(Adjacency a, int32_t k, Value& out) { return false; }
+    // Whether the function value f is the builtin take, given no argument,
+    // whose answer on a sequence or an array and an int within it is the
+    // element there.
+    virtual bool indexes(const Value& f) { return false; }
     // The values neighbors(self, pos(x)) would hold for the element
     // variable k, read from the topology's adjacency, when the reads of
     // self and of pos(x) cannot fail; false, having changed nothing, when
@@ -122,12 +140,6 @@ protected:
     // answer then what read_value and read_position answer.
     const std::vector<Value>* line_ = nullptr;
     std::vector<int32_t> element_of_slot_;
-
-private:
-    int32_t element_of(int32_t k) const {
-        if (!line_ || k <= 0 || static_cast<size_t>(k) >= element_of_slot_.size()) return -1;
-        return element_of_slot_[static_cast<size_t>(k)];
-    }
 };
 
 class Code;
