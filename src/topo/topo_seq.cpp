@@ -95,6 +95,18 @@ void topo_sequence::some_neighbors(Pos p, const Terme::Relation& dirs, Neighbour
 }
 
 topo_sequence::Repl topo_sequence::replacement(const Match& m, PathView path, std::vector<Value>* out) const {
+    if (m.joined()) {
+        // A sequence of two elements none of which is undefined.
+        if (!m.props->noflat && Type::is_subtype(Type_seq::seq(), type_of(*this))) {
+            if (out) {
+                out->push_back(m.value);
+                out->push_back(m.second);
+            }
+            return Repl::Splice;
+        }
+        if (out) out->push_back(m.whole());
+        return Repl::Single;
+    }
     const Value& v = m.value;
     if (v.is_undef() && !path.empty()) return Repl::Nothing;
     if (!m.props->noflat && v.is_collection() && Type::is_subtype(Valeur::collection_type(v), type_of(*this))) {
@@ -145,8 +157,8 @@ std::vector<std::pair<const Topology::topology::Match*, PathView>> topo_sequence
             auto* self = const_cast<topo_sequence*>(this);
             Global::flush_all();
             std::fputs(compare_failure(), stderr);
-            print_one_occurence(stderr, *self, *bad.a->props, path_of(*bad.a), bad.a->value);
-            print_one_occurence(stderr, *self, *bad.b->props, path_of(*bad.b), bad.b->value);
+            print_one_occurence(stderr, *self, *bad.a->props, path_of(*bad.a), bad.a->whole());
+            print_one_occurence(stderr, *self, *bad.b->props, path_of(*bad.b), bad.b->whole());
             throw Global::Erreur(compare_failure());
         }
     }
@@ -213,6 +225,17 @@ void topo_array::some_undef_neighbors(Pos p, const Terme::Relation& dirs, Neighb
 // Any sequence or array splices, holes included; everything else, an
 // undefined value too, takes the run's place as one element.
 topo_array::Repl topo_array::replacement(const Match& m, PathView, std::vector<Value>* out) const {
+    if (m.joined()) {
+        if (!m.props->noflat) {
+            if (out) {
+                out->push_back(m.value);
+                out->push_back(m.second);
+            }
+            return Repl::Splice;
+        }
+        if (out) out->push_back(m.whole());
+        return Repl::Single;
+    }
     const Value& v = m.value;
     if (!m.props->noflat && (v.is(Kind::Seq) || v.is(Kind::Array))) {
         if (out) {

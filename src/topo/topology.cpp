@@ -225,14 +225,32 @@ void topology::unvisit_all() {
 
 void topology::some_undef_neighbors(Pos, const Terme::Relation&, Neighbours& out) { out.clear(); }
 
-void topology::add_match(const Terme::RulePropertyP& props, PathView path, Value v) {
-    Match m;
+inline topology::Match& topology::new_match(const Terme::RulePropertyP& props, PathView path) {
+    Match& m = batch_.emplace_back();
     m.props = props;
     m.first = static_cast<uint32_t>(batch_positions_.size());
     m.length = static_cast<uint32_t>(path.size());
-    m.value = std::move(v);
-    batch_positions_.insert(batch_positions_.end(), path.begin(), path.end());
-    batch_.push_back(std::move(m));
+    for (Pos p : path) batch_positions_.push_back(p);
+    return m;
+}
+
+void topology::add_match(const Terme::RulePropertyP& props, PathView path, Value v) {
+    new_match(props, path).value = std::move(v);
+}
+
+void topology::add_joined_match(const Terme::RulePropertyP& props, PathView path, Value a, Value b) {
+    Match& m = new_match(props, path);
+    m.value = std::move(a);
+    m.second = std::move(b);
+}
+
+Value topology::Match::whole() const {
+    if (!joined()) return value;
+    std::vector<Value> e;
+    e.reserve(2);
+    e.push_back(value);
+    e.push_back(second);
+    return Seq::make(std::move(e));
 }
 
 void topology::remove_all_match() {
@@ -349,6 +367,11 @@ bool topology::indexes(const Value& f) {
     return b && static_cast<Dispatch_sig::Builtin>(b->id) == Dispatch_sig::Builtin::take;
 }
 
+bool topology::joins(const Value& f) {
+    const Dispatch::Builtin* b = Dispatch::builtin_of(f);
+    return b && static_cast<Dispatch_sig::Builtin>(b->id) == Dispatch_sig::Builtin::join;
+}
+
 // The cases of the builtins for a sequence or an array and an int, at the
 // position of an element (always within the collection): the elements
 // beside it, and whether there are any.  Outside the edges the builtins'
@@ -441,8 +464,15 @@ int topology::apply_one_rule(bool keep_going, const compiled_rule& rule) {
                 std::fflush(stdout);
             }
             ++count;
-            Value v = evaluate_rhs(rule);
-            add_match(rule.props, scratch_, std::move(v));
+            if (line_ && rule.rhs.pairs()) {
+                // The kinds of lines take a join apart where they splice it.
+                Value a, b, v;
+                if (rule.rhs.call_pair(*this, a, b, v)) add_joined_match(rule.props, scratch_, std::move(a), std::move(b));
+                else add_match(rule.props, scratch_, std::move(v));
+            } else {
+                Value v = evaluate_rhs(rule);
+                add_match(rule.props, scratch_, std::move(v));
+            }
             if (!keep_going) break;
         }
     } catch (const NoMoreFound&) {

@@ -157,12 +157,18 @@ using RuleList = std::vector<compiled_rule>;
 class topology : public std::enable_shared_from_this<topology>, public Rule_code::Bindings {
 public:
     // One accepted match: the rule's properties, its path (a range of
-    // batch_positions_) and the value of its right-hand side.
+    // batch_positions_) and the value of its right-hand side.  On a line,
+    // a value that join made of two values (Rule_code::joins_plainly, never
+    // undefined) is kept apart: value and second, the sequence itself made
+    // only for whoever asks for it (whole).
     struct Match {
         Terme::RulePropertyP props;
         uint32_t first = 0;
         uint32_t length = 0;
         Value value;
+        Value second;
+        bool joined() const { return !second.is_undef(); }
+        Value whole() const;
     };
     // Positions found by value: the positions to use and where the cursor goes.
     struct Found {
@@ -196,6 +202,8 @@ public:
     virtual Value get_value_from_pos(Pos p) = 0;
     virtual Value vyr_value_from_pos(Pos p) = 0;
     virtual void add_match(const Terme::RulePropertyP& props, PathView path, Value v);
+    // A match on a line whose value is the sequence (a, b) that join makes.
+    void add_joined_match(const Terme::RulePropertyP& props, PathView path, Value a, Value b);
     virtual void remove_all_match();
     // The new collection: every matched path replaced by its value.
     virtual Value build_result() = 0;
@@ -312,6 +320,7 @@ public:
     // elements (line_), when variable k is bound to one position.
     bool adjacent(Rule_code::Adjacency a, int32_t k, Value& out) final;
     bool indexes(const Value& f) override;
+    bool joins(const Value& f) override;
     bool neighbour_values(int32_t k, Rule_code::Neighbourhood& out) override;
     // The values that neighbors gives for the collection and the position
     // of p, when the kind reads them from its adjacency and reading the
@@ -382,7 +391,9 @@ private:
     std::vector<Match> batch_;  // oldest first
     std::vector<Pos> batch_positions_;
     Path scratch_;
-    Value accessor_;  // created on first use; detached when the object dies
+    Value accessor_;
+
+    Match& new_match(const Terme::RulePropertyP& props, PathView path);  // created on first use; detached when the object dies
 };
 
 // The accessor's reads.  Variable 0 is the collection; a read that fails

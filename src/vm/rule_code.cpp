@@ -40,6 +40,14 @@ public:
     explicit Node(Leaf leaf = Leaf::None) : leaf_(leaf) {}
     virtual ~Node() = default;
     virtual Value eval(Frame& f) const = 0;
+    // eval, a join of two values that join_plainly names left apart
+    // (Compiled::call_pair).
+    virtual bool eval_pair(Frame& f, Value& a, Value& b, Value& whole) const {
+        whole = eval(f);
+        return false;
+    }
+    // Whether eval_pair may leave a join apart.
+    virtual bool pairs() const { return false; }
     Leaf leaf() const { return leaf_; }
 
 private:
@@ -240,16 +248,15 @@ inline Value apply_values(Funct* f, Value* xs, size_t n, const IntCase& int_int)
 template <size_t N>
 class VariableCall final : public Node {
 public:
-    VariableCall(int slot, Nodes args) : slot_(slot), args_(std::move(args)), deep_(deep(args_)) {}
+    VariableCall(int slot, Nodes args, bool join = false)
+        : slot_(slot), args_(std::move(args)), deep_(deep(args_)), join_slot_(join) {}
     Value eval(Frame& f) const override {
         if (deep_) guard();
         Value content = Environnement::var_env[static_cast<size_t>(slot_)];
         if (content.is_funct()) [[likely]] {
             Funct* fn = content.as_funct();
-            if (!seen_.is_funct() || seen_.as_funct() != fn) [[unlikely]] {
-                learn(content);
-                take_ = N == 2 && at_once_ && f.m.indexes(content);
-            }
+            if (!seen_.is_funct() || seen_.as_funct() != fn) [[unlikely]]
+                learn(content, f);
             if constexpr (N == 2) {
                 if (take_) return element(fn, f);
             }
@@ -278,22 +285,48 @@ private:
         return take->call_then(c, i);
     }
 
-    void learn(const Value& content) const {
+    bool pairs() const override { return N == 2 && join_slot_; }
+    bool eval_pair(Frame& f, Value& a, Value& b, Value& whole) const override {
+        if constexpr (N == 2) {
+            if (deep_) guard();
+            Value content = Environnement::var_env[static_cast<size_t>(slot_)];
+            if (content.is_funct()) [[likely]] {
+                Funct* fn = content.as_funct();
+                if (!seen_.is_funct() || seen_.as_funct() != fn) [[unlikely]]
+                    learn(content, f);
+                if (join_) {
+                    a = value_of(*args_[0], f);
+                    b = value_of(*args_[1], f);
+                    if (joins_plainly(a) && joins_plainly(b)) return true;
+                    whole = fn->call_then(a, b);
+                    return false;
+                }
+            }
+        }
+        // Reading the variable again is unobservable.
+        whole = eval(f);
+        return false;
+    }
+
+    void learn(const Value& content, Frame& f) const {
         Funct* fn = content.as_funct();
         seen_ = content;
         at_once_ = fn->inert_prefix(static_cast<int>(args_.size()) - 1);
         int_int_ = IntCase(args_.size() == 2 ? fn->on_two_ints() : nullptr);
-        take_ = false;
+        take_ = N == 2 && at_once_ && f.m.indexes(content);
+        join_ = N == 2 && at_once_ && f.m.joins(content);
     }
 
     int slot_;
     Nodes args_;
     bool deep_;
+    bool join_slot_;  // the variable of the join operator
     // The function met last (held, so that no other takes its address).
     mutable Value seen_;
     mutable bool at_once_ = false;
     mutable IntCase int_int_;
     mutable bool take_ = false;  // the function met last is take
+    mutable bool join_ = false;  // or join
 };
 
 // A function known when the code was built, whose applications to all but
@@ -335,46 +368,38 @@ class AdjacentCall final : public Node {
 public:
     AdjacentCall(int slot, int32_t k, Nodes args) : slot_(slot), k_(k), general_(slot, std::move(args)) {}
     Value eval(Frame& f) const override {
-        Value out;
-        if (!fast(f, out)) [[unlikely]]
-            out = general_.eval(f);
-        return out;
+        const Value& content = Environnement::var_env[static_cast<size_t>(slot_)];
+        if (content.is_funct()) [[likely]] {
+            if (seen_.as_funct() != content.as_funct()) [[unlikely]] {
+                seen_ = content;
+                adjacency_ = f.m.adjacency_of(content);
+            }
+            if (const int32_t p = f.m.element_of(k_); p >= 0) {
+                // The builtins' cases for a sequence or an array and an int
+                // at the position of an element (always within the
+                // collection): the elements beside it, and whether there are
+                // any.  Outside the edges the builtins' own cases answer.
+                const std::vector<Value>& line = f.m.line();
+                const size_t at = static_cast<size_t>(p);
+                switch (adjacency_) {
+                    case Adjacency::LeftQ: return Value::of_bool(at > 0);
+                    case Adjacency::RightQ: return Value::of_bool(at + 1 < line.size());
+                    case Adjacency::Left:
+                        if (at > 0) return line[at - 1];
+                        break;
+                    case Adjacency::Right:
+                        if (at + 1 < line.size()) return line[at + 1];
+                        break;
+                    case Adjacency::None: break;
+                }
+            } else if (adjacency_ != Adjacency::None) {
+                if (Value out; f.m.adjacent(adjacency_, k_, out)) return out;
+            }
+        }
+        return general_.eval(f);
     }
 
 private:
-    bool fast(Frame& f, Value& out) const {
-        const Value& content = Environnement::var_env[static_cast<size_t>(slot_)];
-        if (!content.is_funct()) [[unlikely]]
-            return false;
-        if (seen_.as_funct() != content.as_funct()) [[unlikely]] {
-            seen_ = content;
-            adjacency_ = f.m.adjacency_of(content);
-        }
-        if (adjacency_ == Adjacency::None) return false;
-        const int32_t p = f.m.element_of(k_);
-        if (p < 0) return f.m.adjacent(adjacency_, k_, out);
-        // The builtins' cases for a sequence or an array and an int at the
-        // position of an element (always within the collection): the
-        // elements beside it, and whether there are any.  Outside the edges
-        // the builtins' own cases answer.
-        const std::vector<Value>& line = f.m.line();
-        const size_t at = static_cast<size_t>(p);
-        switch (adjacency_) {
-            case Adjacency::LeftQ: out = Value::of_bool(at > 0); return true;
-            case Adjacency::RightQ: out = Value::of_bool(at + 1 < line.size()); return true;
-            case Adjacency::Left:
-                if (at == 0) return false;
-                out = line[at - 1];
-                return true;
-            case Adjacency::Right:
-                if (at + 1 >= line.size()) return false;
-                out = line[at + 1];
-                return true;
-            case Adjacency::None: break;
-        }
-        return false;
-    }
-
     int slot_;
     int32_t k_;
     VariableCall<2> general_;
@@ -515,7 +540,9 @@ struct DelaySlot {
 class Code {
 public:
     Code(NodeP root, int nlocals, DelaySlot delay, Value f)
-        : root_(std::move(root)), nlocals_(nlocals), delay_(std::move(delay)), f_(std::move(f)) {}
+        : root_(std::move(root)), nlocals_(nlocals), delay_(std::move(delay)), f_(std::move(f)),
+          pairs_(nlocals_ == 0 && root_->pairs()) {}
+    bool pairs() const { return pairs_; }
 
     Value run(Bindings& m) const {
         if (nlocals_ == 0) [[likely]] {
@@ -523,6 +550,10 @@ public:
             return root_->eval(f);
         }
         return run_with_locals(m);
+    }
+    bool run_pair(Bindings& m, Value& a, Value& b, Value& whole) const {
+        Frame f{m, nullptr};
+        return root_->eval_pair(f, a, b, whole);
     }
 
 private:
@@ -555,9 +586,18 @@ private:
     int nlocals_;
     DelaySlot delay_;  // when there are lets
     Value f_;          // the compiled function
+    bool pairs_;       // a join at the root, which run_pair may leave apart
 };
 
 Value run(const Code& code, Bindings& m) { return code.run(m); }
+
+bool Compiled::pairs() const { return code && code->pairs(); }
+
+bool Compiled::call_pair(Bindings& m, Value& a, Value& b, Value& whole) const {
+    if (pairs()) return code->run_pair(m, a, b, whole);
+    whole = call(m);
+    return false;
+}
 
 Value Compiled::call_f(Bindings& m) const {
     const Value& acc = m.get_val_of_rule_variable();
@@ -572,6 +612,7 @@ namespace {
 
 constexpr std::string_view kLetEnv = "$letenv";
 constexpr const char* kDelay = "'$delay";
+constexpr const char* kJoin = "'join";
 
 bool is_int_constant(const TermP& t) { return t->kind == TermKind::Cte && t->value.is_int(); }
 
@@ -721,6 +762,8 @@ private:
                 Nodes xs = all(t, s);
                 if (int32_t k; adjacent_form(xs, k)) return std::make_unique<AdjacentCall>(slot, k, std::move(xs));
                 if (NodeP n = neighbourhood(t, s, slot, xs)) return n;
+                if (name == kJoin && xs.size() == 2)
+                    return std::make_unique<VariableCall<2>>(slot, std::move(xs), true);
                 return make_call<VariableCall>(slot, std::move(xs));
             }
         }

@@ -124,6 +124,10 @@ public:
     // whose answer on a sequence or an array and an int within it is the
     // element there.
     virtual bool indexes(const Value& f) { return false; }
+    // Whether the function value f is the builtin join, given no argument,
+    // whose answer on two values of the kinds Code::joins_plainly names is
+    // the new sequence of the two.
+    virtual bool joins(const Value& f) { return false; }
     // The values neighbors(self, pos(x)) would hold for the element
     // variable k, read from the topology's adjacency, when the reads of
     // self and of pos(x) cannot fail; false, having changed nothing, when
@@ -145,6 +149,17 @@ protected:
 class Code;
 // The direct code run over m.
 Value run(const Code& code, Bindings& m);
+// Whether join makes of x and y the plain sequence of the two.
+inline bool joins_plainly(const Value& x) {
+    switch (x.kind()) {
+        case Kind::Int:
+        case Kind::Float:
+        case Kind::Bool:
+        case Kind::String:
+        case Kind::Symbol: return true;
+        default: return false;
+    }
+}
 
 // A right-hand side or guard: the function of the accessor and, when it has
 // one, its direct code.
@@ -154,6 +169,13 @@ struct Compiled {
     // f applied to the accessor of m (its direct code run over m).
     Value call(Bindings& m) const { return code ? run(*code, m) : call_f(m); }
     Value call_f(Bindings& m) const;
+    // call, for a caller that takes a join of two values apart: true when
+    // the value is the new sequence (a, b) that join makes of two ints,
+    // floats, bools, strings or symbols, which is then not made; false
+    // with the value in whole otherwise.
+    bool call_pair(Bindings& m, Value& a, Value& b, Value& whole) const;
+    // Whether call_pair may leave the value apart.
+    bool pairs() const;
 };
 
 // The direct code of a prepared term (the abstraction over the accessor
