@@ -97,7 +97,8 @@ void topo_sequence::some_neighbors(Pos p, const Terme::Relation& dirs, Neighbour
 topo_sequence::Repl topo_sequence::replacement(const Match& m, PathView path, std::vector<Value>* out) const {
     if (m.joined()) {
         // A sequence of two elements none of which is undefined.
-        if (!m.props->noflat && Type::is_subtype(Type_seq::seq(), type_of(*this))) {
+        if (seq_splices_ < 0) seq_splices_ = Type::is_subtype(Type_seq::seq(), type_of(*this)) ? 1 : 0;
+        if (!m.props->noflat && seq_splices_ == 1) {
             if (out) {
                 out->push_back(m.value);
                 out->push_back(m.second);

@@ -59,6 +59,9 @@ protected:
     const std::vector<Value>& elems_;
     int lg_;
     const char* trace_word_;  // "SEQ", "ARRAY", "RING"
+    // Whether a new sequence of the default type splices into this one
+    // (-1: not yet asked).
+    mutable int8_t seq_splices_ = -1;
 };
 
 // The occurrence dump of the merge failures: "\t%s %a --> %a\n".

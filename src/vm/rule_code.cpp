@@ -349,6 +349,8 @@ public:
         }
         return apply_all<N>(h_.as_funct(), args_, int_int_, f);
     }
+    const Nodes& args() const { return args_; }
+    const IntCase& int_case() const { return int_int_; }
 
 private:
     Value h_;
@@ -356,6 +358,23 @@ private:
     bool deep_;
     IntCase int_int_;
     BoolUnary bool_fn_ = nullptr;
+};
+
+// A function of two arguments with a case for two ints, applied to two
+// leaves: the ints read where the match or the code holds them, in a path
+// kept apart from the call's.
+class IntLeavesCall final : public Node {
+public:
+    IntLeavesCall(Value h, Nodes args) : general_(std::move(h), std::move(args)) {}
+    Value eval(Frame& f) const override {
+        const Value* x = held(*general_.args()[0], f);
+        const Value* y = x ? held(*general_.args()[1], f) : nullptr;
+        if (y && x->is_int() && y->is_int()) return general_.int_case()(x->as_int(), y->as_int());
+        return general_.eval(f);
+    }
+
+private:
+    FunctionCall<2> general_;
 };
 
 // "'left ($rule_env 0) ($rule_env -k)" and the other neighbourhood
@@ -772,7 +791,14 @@ private:
         if (!closed(hs) || !hs.simple) throw Refused{};
         Value f = h->kind == TermKind::Cte ? h->value : Compile::eval(h);
         if (!f.is_funct() || !f.as_funct()->inert_prefix(static_cast<int>(args.size()) - 1)) throw Refused{};
-        return make_call<FunctionCall>(std::move(f), all(t, s));
+        Nodes xs = all(t, s);
+        if (xs.size() == 2 && f.as_funct()->on_two_ints() && leaf_operand(*xs[0]) && leaf_operand(*xs[1]))
+            return std::make_unique<IntLeavesCall>(std::move(f), std::move(xs));
+        return make_call<FunctionCall>(std::move(f), std::move(xs));
+    }
+
+    static bool leaf_operand(const Node& n) {
+        return n.leaf() == Node::Leaf::Value || n.leaf() == Node::Leaf::Constant;
     }
 
     // The collection and the position of an element variable k, the
