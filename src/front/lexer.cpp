@@ -323,9 +323,10 @@ int depth = 0;
 // The commonest first characters have candidates simple enough to be
 // matched by hand, with the winner, the length and the characters peeked
 // all those of the table's matcher: a run of blanks, a line end, a number,
-// a word (the name rule and literals spelt with name characters), or
-// literals only.
-enum class Fast : uint8_t { None, Blank, LineEnd, Number, Word, Literals };
+// a word (the name rule and literals spelt with name characters), literals
+// only, or an operator character (literals, and the arrow rules whenever
+// they might match).
+enum class Fast : uint8_t { None, Blank, LineEnd, Number, Word, Literals, Operators };
 
 struct Spelling {
     std::string text;
@@ -385,28 +386,40 @@ FastEntry fast_entry(int c, const std::vector<const Rule*>& candidates) {
     // rule: on a tie with a word they win, being earlier.
     std::vector<Spelling> spellings;
     const Rule* name = nullptr;
+    bool arrows = false;
     for (const Rule* r : candidates) {
         std::vector<std::string> texts;
         if (r->act == Act::Name && !name) {
             name = r;
             continue;
         }
-        if (name || (r->act != Act::Tok && r->act != Act::Inf) || !spellings_of(r->pat, texts)) return f;
+        if (r->act == Act::IdentArrow) {
+            arrows = true;
+            continue;
+        }
+        if (name || !spellings_of(r->pat, texts)) return f;
         for (std::string& t : texts) {
             if (t.empty()) return f;
             spellings.push_back(Spelling{std::move(t), r});
         }
     }
+    auto acts_are = [&](std::initializer_list<Act> acts) {
+        return std::all_of(spellings.begin(), spellings.end(), [&](const Spelling& s) {
+            return std::find(acts.begin(), acts.end(), s.rule->act) != acts.end();
+        });
+    };
     if (name) {
-        if (!is_letter(c)) return f;
+        if (arrows || !is_letter(c) || !acts_are({Act::Tok, Act::Inf})) return f;
         for (const Spelling& s : spellings)
             if (!std::all_of(s.text.begin(), s.text.end(), [](char x) { return is_name_char(static_cast<unsigned char>(x)); }))
                 return f;
         f.kind = Fast::Word;
         f.rule = name;
+    } else if (arrows) {
+        if (!is_op_char(c) || !acts_are({Act::Tok, Act::Comment})) return f;
+        f.kind = Fast::Operators;
     } else {
-        for (const Spelling& s : spellings)
-            if (s.rule->act != Act::Tok) return f;
+        if (!acts_are({Act::Tok})) return f;
         f.kind = Fast::Literals;
     }
     f.spellings = std::move(spellings);
@@ -476,37 +489,64 @@ bool spelt_at(Buffer& b, const std::string& text) {
     return true;
 }
 
+// Whether an arrow rule might match at an operator character.  Both read
+// a run of at most kMaxArrowRun operator characters and then need an
+// arrow-body character, which is no operator character: only right after
+// the whole run, and only if the run is no longer.  The run is remembered
+// in the buffer, so that each token of a long run reads one character
+// more instead of the whole bound.
+bool may_be_arrow(Buffer& b) {
+    Buffer::OpRun& run = b.op_run();
+    const long here = b.position().offset;
+    if (run.from > here || run.to <= here) run.from = run.to = here;
+    size_t n = static_cast<size_t>(run.to - here);
+    while (n <= kMaxArrowRun && is_op_char(b.peek(n))) ++n;
+    run.to = here + static_cast<long>(n);
+    return n <= kMaxArrowRun && is_arrow_body(b.peek(n));
+}
+
+size_t longest_spelling(Buffer& b, const FastEntry& f, const Rule*& winner) {
+    size_t best = 0;
+    for (const Spelling& s : f.spellings)
+        if (s.text.size() > best && spelt_at(b, s.text)) {
+            best = s.text.size();
+            winner = s.rule;
+        }
+    return best;
+}
+
 // The longest match of the candidates of a first character, the earlier
-// rule winning a tie; 0 and no winner when none matches.
-size_t match_fast(Buffer& b, const FastEntry& f, const Rule*& winner) {
+// rule winning a tie (0 and no winner when none matches); false when the
+// rule table must decide.
+bool match_fast(Buffer& b, const FastEntry& f, size_t& best, const Rule*& winner) {
     switch (f.kind) {
-        case Fast::None: break;
+        case Fast::None: return false;
         case Fast::Blank:
             winner = f.rule;
-            return run_of(b, 0, [](int c) { return c == ' ' || c == '\t'; });
-        case Fast::LineEnd: winner = f.rule; return 1;
-        case Fast::Number: return match_number(b, f, winner);
+            best = run_of(b, 0, [](int c) { return c == ' ' || c == '\t'; });
+            return true;
+        case Fast::LineEnd:
+            winner = f.rule;
+            best = 1;
+            return true;
+        case Fast::Number: best = match_number(b, f, winner); return true;
         case Fast::Word: {
-            size_t n = 1 + run_of(b, 1, is_name_char);
+            best = 1 + run_of(b, 1, is_name_char);
             winner = f.rule;
             for (const Spelling& s : f.spellings)
-                if (s.text.size() == n && spelt_at(b, s.text)) {
+                if (s.text.size() == best && spelt_at(b, s.text)) {
                     winner = s.rule;
                     break;
                 }
-            return n;
+            return true;
         }
-        case Fast::Literals: {
-            size_t best = 0;
-            for (const Spelling& s : f.spellings)
-                if (s.text.size() > best && spelt_at(b, s.text)) {
-                    best = s.text.size();
-                    winner = s.rule;
-                }
-            return best;
-        }
+        case Fast::Literals: best = longest_spelling(b, f, winner); return true;
+        case Fast::Operators:
+            if (may_be_arrow(b)) return false;
+            best = longest_spelling(b, f, winner);
+            return true;
     }
-    return 0;
+    return false;
 }
 
 void build_rules() {
@@ -790,9 +830,7 @@ Token token(Buffer& b) {
         const Rule* winner = nullptr;
         const int first = b.peek();
         const FastEntry& fast = fast_by_first[first];
-        if (fast.kind != Fast::None && fast_paths.load(std::memory_order_relaxed)) {
-            best = match_fast(b, fast, winner);
-        } else {
+        if (!fast_paths.load(std::memory_order_relaxed) || !match_fast(b, fast, best, winner)) {
             Ends ends;
             for (const Rule* r : rules_by_first[first]) {
                 ends.clear();

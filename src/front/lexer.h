@@ -101,6 +101,14 @@ public:
     // The text of the n characters from the current one (already peeked).
     std::string text(size_t n) const { return buf_.substr(cur_, n); }
 
+    // The lexer's note of a run of operator characters it has read, from
+    // offset `from` to `to` (excluded), so that the tokens of a long run do
+    // not each read it again.
+    struct OpRun {
+        long from = -1, to = -1;
+    };
+    OpRun& op_run() { return op_run_; }
+
 private:
     bool fill(size_t need);
 
@@ -110,6 +118,7 @@ private:
     size_t cur_ = 0;
     bool at_end_ = false;
     Position pos_;
+    OpRun op_run_;
 };
 
 // The main rule: the next token, skipping blanks, line ends and comments.

@@ -301,14 +301,26 @@ TEST(Lexer, MatchingByHandAgreesWithTheRuleTable) {
         "0x80000000", "inf", "infty", "infx", "inf_", "Inf", "begin", "beginning", "end_", "Begin", "END",
         "nil", "NIL", "if", "fi", "x'", "a?b", "a!", "a!=b", "b_1", ",,,,", ",, ,", ";;;", ";", "[||]",
         "[|", "{||}", "~=~", ". .", "\t \t\n\r\n", "a\rb", "1,2,3", "f(1, 2.5e3, x)", "x::y::z",
-        "\"s\" 1", "(* c *) 1", "1 (* 2", "\\x. x", "`a 'b", "a=>b", "a-x->b",
+        "\"s\" 1", "(* c *) 1", "1 (* 2", "\\x. x", "`a 'b", "a=>b", "a-x->b", "::=", ":::>", "++=>", "+->",
+        "f(x)->y", "(*)", "?_a_>", "!a-b->", "$%&--{", "*)", "a::b", "|a>",
     };
-    for (const char* c : cases) {
+    std::vector<std::string> texts(std::begin(cases), std::end(cases));
+    // Runs of operator characters about as long as the arrow rules read,
+    // before an arrow body or not.
+    for (size_t n : {1, 2, 255, 256, 257, 258, 600})
+        for (const char* tail : {"->", "=>x", "-a->", " ->", "", "x", ")=>", "(*x*)"})
+            for (const char* op : {"(", "+", "::", "(?"}) {
+                std::string t;
+                while (t.size() < n) t += op;
+                texts.push_back(t + tail);
+                texts.push_back("x " + t + tail + " ;;");
+            }
+    for (const std::string& c : texts) {
         std::string by_table;
         EXPECT_EQ(lex_both_ways(c, by_table), by_table) << c;
     }
     // Random texts over the characters that start or end those tokens.
-    const std::string alphabet = "0123456789012345.eE+-xXoObB_'?!begintfyndl ,,;;[]{}|()*<>=:\"/~#&\t\n\r";
+    const std::string alphabet = "0123456789012345.eE+-xXoObB_'?!begintfyndl ,,;;[]{}|()*<>=:\"/~#&\t\n\r((::++$%@^";
     // "!" at the start of a token is a command, which may print.
     testing::internal::CaptureStdout();
     uint32_t seed = 12345;
