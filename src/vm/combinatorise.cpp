@@ -135,7 +135,7 @@ void free_vars_of_run(const CodeP& c) {
             free_vars_of(x);
             return true;
         },
-        [](const CodeP& n, std::vector<bool>) {
+        [](const CodeP& n, auto) {
             FreeVars s = no_free_vars();
             for (const CodeP& x : n->args) s = union_of(s, x->fv_cache);
             n->fv_cache = std::move(s);
@@ -203,8 +203,8 @@ bool abs_free(const CodeP& c) {
         return Runs::map_run<bool>(
             c, [](const CodeP& n) { return n->abs_free_cache >= 0 ? -1 : run_operand(n); }, [](const CodeP&) {},
             [](const CodeP& x) { return abs_free(x); },
-            [](const CodeP& n, std::vector<bool> rs) {
-                bool r = std::all_of(rs.begin(), rs.end(), [](bool b) { return b; });
+            [](const CodeP& n, auto rs) {
+                bool r = std::all_of(rs.begin(), rs.end(), [](unsigned char b) { return b != 0; });
                 n->abs_free_cache = r ? 1 : 0;
                 return r;
             });
@@ -250,8 +250,8 @@ CodeP translate(int level, const std::vector<std::string>& locals, const Terme::
                     return Runs::map_run<CodeP>(
                         t, [](const Terme::TermP& n) { return Terme::run_operand(n); }, [](const Terme::TermP&) {},
                         [&](const Terme::TermP& x) { return translate(level, locals, x); },
-                        [&](const Terme::TermP&, std::vector<CodeP> args) {
-                            return cupl(CuplOp::Var, level, std::move(args), s);
+                        [&](const Terme::TermP&, std::span<CodeP> args) {
+                            return cupl(CuplOp::Var, level, Runs::taken(args), s);
                         });
                 std::vector<CodeP> args;
                 args.reserve(t->args.size());
@@ -308,9 +308,9 @@ CodeP propage(const CodeP& c) {
         return Runs::map_run<CodeP>(
             c, [](const CodeP& n) { return abs_free(n) ? -1 : run_operand(n); }, [](const CodeP&) {},
             [](const CodeP& x) { return propage(x); },
-            [](const CodeP& n, std::vector<CodeP> args) {
+            [](const CodeP& n, std::span<CodeP> args) {
                 for (size_t i = 0; i < args.size(); ++i)
-                    if (args[i] != n->args[i]) return cupl(n->op, n->level, std::move(args), n->slot);
+                    if (args[i] != n->args[i]) return cupl(n->op, n->level, Runs::taken(args), n->slot);
                 return n;
             });
     switch (c->kind) {
@@ -389,8 +389,8 @@ CodeP fonctorise(const std::string& x, const CodeP& c) {
                 c, [](const CodeP& n) { return run_operand(n); },
                 [](const CodeP& n) { trace_rule("-- rule Cupl generique", n); },
                 [&](const CodeP& a) { return fonctorise(x, a); },
-                [](const CodeP& n, std::vector<CodeP> args) {
-                    return cupl(n->op, n->level, std::move(args), n->slot);
+                [](const CodeP& n, std::span<CodeP> args) {
+                    return cupl(n->op, n->level, Runs::taken(args), n->slot);
                 });
         trace_rule("-- rule Cupl generique", c);
         std::vector<CodeP> args;

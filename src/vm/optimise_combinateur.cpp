@@ -57,11 +57,11 @@ CodeP optimise_run(const CodeP& c) {
     return Runs::map_run<CodeP>(
         c, [](const CodeP& n) { return n->optimal ? -1 : C::run_operand(n); }, [](const CodeP&) {},
         [](const CodeP& a) { return optimise(a); },
-        [](const CodeP& n, std::vector<CodeP> args) {
+        [](const CodeP& n, std::span<CodeP> args) {
             CodeP r = n;
             for (size_t i = 0; i < args.size(); ++i)
                 if (args[i] != n->args[i]) {
-                    r = C::cupl(n->op, n->level, std::move(args), n->slot);
+                    r = C::cupl(n->op, n->level, Runs::taken(args), n->slot);
                     break;
                 }
             r->optimal = true;

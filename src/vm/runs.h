@@ -11,6 +11,9 @@
 // the pass as usual, in the order the recursion would take them.
 #pragma once
 
+#include <iterator>
+#include <span>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -21,42 +24,54 @@ namespace Runs {
 // operand(x) for each operand x of n before its run operand; the run
 // operand of the last node (the first for which next answers -1) through
 // operand; then, from the innermost node out, operand(x) for each operand
-// after the run operand and make(n, results), results holding the results
-// of all of n's operands in order.  next(n) is the index of n's run operand
-// in n->args, or -1 where the run stops.
+// after the run operand and make(n, results), results a span over the
+// results of all of n's operands in order, which make may move from (bools
+// are held as unsigned chars).  next(n) is the index of n's run operand in
+// n->args, or -1 where the run stops.  The results of all the nodes share
+// one stack, so a node whose make builds nothing allocates nothing.
 template <class R, class P, class Next, class Enter, class Operand, class Make>
 R map_run(const P& root, Next&& next, Enter&& enter, Operand&& operand, Make&& make) {
+    using Slot = std::conditional_t<std::is_same_v<R, bool>, unsigned char, R>;
     struct Frame {
         const P* node;
-        size_t k;
-        std::vector<R> done;
+        size_t k;     // the index of its run operand
+        size_t base;  // where its results start on the stack
     };
     std::vector<Frame> frames;
+    std::vector<Slot> results;
     const P* n = &root;
-    R r;
     for (;;) {
-        Frame f{n, static_cast<size_t>(next(*n)), {}};
+        Frame f{n, static_cast<size_t>(next(*n)), results.size()};
         enter(*n);
         const auto& args = (*n)->args;
-        f.done.reserve(args.size());
-        for (size_t i = 0; i < f.k; ++i) f.done.push_back(operand(args[i]));
+        for (size_t i = 0; i < f.k; ++i) results.push_back(operand(args[i]));
         const P& child = args[f.k];
-        frames.push_back(std::move(f));
+        frames.push_back(f);
         if (next(child) < 0) {
-            r = operand(child);
+            results.push_back(operand(child));
             break;
         }
         n = &child;
     }
-    while (!frames.empty()) {
-        Frame& f = frames.back();
-        const auto& args = (*f.node)->args;
-        f.done.push_back(std::move(r));
-        for (size_t i = f.k + 1; i < args.size(); ++i) f.done.push_back(operand(args[i]));
-        r = make(*f.node, std::move(f.done));
+    // The run operand's result of the innermost frame is on the stack
+    // already; each frame's result goes where its parent's run operand's
+    // result belongs.
+    for (;;) {
+        const Frame f = frames.back();
         frames.pop_back();
+        const auto& args = (*f.node)->args;
+        for (size_t i = f.k + 1; i < args.size(); ++i) results.push_back(operand(args[i]));
+        R r = make(*f.node, std::span<Slot>(results.data() + f.base, results.size() - f.base));
+        results.resize(f.base);
+        if (frames.empty()) return r;
+        results.push_back(std::move(r));
     }
-    return r;
+}
+
+// The results of a node, moved into a vector of their own.
+template <class T>
+std::vector<T> taken(std::span<T> results) {
+    return std::vector<T>(std::make_move_iterator(results.begin()), std::make_move_iterator(results.end()));
 }
 
 }  // namespace Runs

@@ -106,8 +106,9 @@ TermP fct_apply3(Annot an, TermP f, TermP a, TermP b, TermP c) {
 int run_operand(const TermP& t) {
     if (t->kind != TermKind::App || t->args.size() < 2 || t->a->kind != TermKind::Id) return -1;
     auto same = [&](const TermP& x) {
-        return x->kind == TermKind::App && x->args.size() == t->args.size() && x->a->kind == TermKind::Id &&
-               x->a->name == t->a->name;
+        // The parser's runs share their head.
+        return x->kind == TermKind::App && x->args.size() == t->args.size() &&
+               (x->a == t->a || (x->a->kind == TermKind::Id && x->a->name == t->a->name));
     };
     if (same(t->args.back())) return static_cast<int>(t->args.size()) - 1;
     if (same(t->args.front())) return 0;
