@@ -24,8 +24,9 @@ The workloads and their peers:
 - two evaluator loops of the Google Benchmark program bench_eval (fib(27),
   a while loop of 10^7 turns), peers fib_27.py and loop_1e7.py.
 
-- literal: a generated sequence literal of 10^6 elements, peer the same
-  list literal in CPython (compiled and run).
+- literal: a generated sequence literal of 10^6 elements, an array literal
+  and a run of "::" as long, each beside the same list literal in CPython
+  (compiled and run).
 
 Times are user seconds of the whole process (median over the rounds) unless
 the workload says otherwise; peak memory is the largest resident set of the
@@ -72,6 +73,7 @@ import compare  # noqa: E402  (bench/compare.py: run_once, cpython, ensure_lua)
 
 SUITES = ("programs", "collections", "transform", "dchain", "geo", "patch_grf", "patch_qmf", "graph_iso", "eval",
           "literal", "startup", "scaling")
+FAMILIES = ("sets", "life", "dchain", "literal")
 
 
 def load(path, name):
@@ -141,6 +143,13 @@ def suite_workloads(opts, work):
                 ("VYR", process_runner(cmd, str(n))),
                 ("CPython", process_runner([compare.cpython(), literal_script(work, "py", n)], str(n))),
             ]))
+        for form in ("array", "cons"):
+            cmd = [vyr, "-f", literal_script(work, "vyr", n, form=form)]
+            if not isinstance(run_checked(cmd), str):
+                out.append(Workload("literal/%s 10^6" % form, str(n), [
+                    ("VYR", process_runner(cmd, str(n))),
+                    ("CPython", process_runner([compare.cpython(), literal_script(work, "py", n)], str(n))),
+                ]))
     if "eval" in opts.only:
         bench_eval = os.path.join(opts.build, "bench", "bench_bench_eval")
         if os.access(bench_eval, os.X_OK):
@@ -237,19 +246,21 @@ LITERAL_GOAL = 10 ** 6
 LITERAL_FAILURE = []  # why VYR could not run the literal, if it could not
 
 
-def literal_script(work, lang, n, rounds=1):
-    """A sequence literal of n ints, its size printed (VYR), or the same
-    list literal in CPython; with rounds, that many literals one after the
-    other."""
-    path = os.path.join(work, "literal_%d_%d.%s" % (n, rounds, lang))
+def literal_script(work, lang, n, rounds=1, form="seq"):
+    """A sequence literal of n ints (or an array literal, or a run of "::"),
+    its size printed (VYR), or the same list literal in CPython; with
+    rounds, that many literals one after the other."""
+    path = os.path.join(work, "literal_%s_%d_%d.%s" % (form, n, rounds, lang))
     if not os.path.exists(path):
-        elems = ", ".join(str(i) for i in range(n))
+        ints = [str(i) for i in range(n)]
+        vyr = {"seq": "(%s)" % ", ".join(ints), "array": "[| %s |]" % ", ".join(ints),
+               "cons": "%s :: seq:()" % " :: ".join(ints)}[form]
         with open(path, "w") as f:
             for _ in range(rounds):
                 if lang == "vyr":
-                    f.write("n := size((%s)) ;;\n" % elems)
+                    f.write("n := size(%s) ;;\n" % vyr)
                 else:
-                    f.write("x = [%s]\n" % elems)
+                    f.write("x = [%s]\n" % ", ".join(ints))
             f.write("n ;;\n" if lang == "vyr" else "print(len(x))\n")
     return path
 
@@ -456,7 +467,7 @@ def empty_run_seconds(cmd, runs=5):
     return statistics.median(times)
 
 
-def run_scaling(vyr, work, runs):
+def run_scaling(vyr, work, runs, families=None):
     """Rows (family, unit, size label, units, {interpreter: median s less
     the start-up, or the failure})."""
     empty_vyr = os.path.join(work, "empty.vyr")
@@ -468,6 +479,8 @@ def run_scaling(vyr, work, runs):
                "CPython": empty_run_seconds([compare.cpython(), empty_py]), "C++ -O2": 0.0}
     rows = []
     for fam, unit, sizes in scaling_families(vyr, work):
+        if families is not None and fam not in families:
+            continue
         for label, units, cmds in sizes:
             got = {n: [] for n, _ in cmds}
             failed = {}
@@ -584,6 +597,8 @@ def main():
     ap.add_argument("--runs", type=int, default=5, help="rounds (default 5)")
     ap.add_argument("--build", default=os.path.join(HERE, "..", "build"), help="the build directory")
     ap.add_argument("--only", nargs="*", default=list(SUITES), choices=SUITES, help="suites to run (default all)")
+    ap.add_argument("--families", nargs="*", default=list(FAMILIES), choices=FAMILIES,
+                    help="families of the scaling table (default all)")
     opts = ap.parse_args()
     if not os.access(os.path.join(opts.build, "vyr"), os.X_OK):
         sys.exit("%s/vyr: no VYR binary (run `make build` first)" % opts.build)
@@ -602,7 +617,7 @@ def main():
         if "startup" in opts.only:
             startup = startup_ms(vyr, work, 10 * opts.runs)
         if "scaling" in opts.only:
-            scaling = run_scaling(vyr, work, min(opts.runs, 3))
+            scaling = run_scaling(vyr, work, min(opts.runs, 3), opts.families)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     rows = []
