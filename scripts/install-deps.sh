@@ -7,6 +7,7 @@ packages=(
   googletest libgtest-dev libbenchmark-dev
   qhull-bin nauty
   time lua5.4  # make bench: /usr/bin/time measures the runs, Lua is a peer
+  lld  # links the program with the start-up's functions laid out together
 )
 missing=()
 for p in "${packages[@]}"; do
