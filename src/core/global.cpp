@@ -1,6 +1,9 @@
 #include "core/global.h"
 
 #include <pthread.h>
+#include <sys/mman.h>
+#include <ucontext.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -131,8 +134,64 @@ void exit_program(int status) {
     std::exit(status);
 }
 
+namespace {
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// The job on a stack of its own, on the calling thread: starting and
+// joining a thread costs a start-up two hand-overs between threads, which a
+// busy machine makes milliseconds long.  The sanitizers follow one stack a
+// thread, so their builds start a thread instead.
+struct OwnStack {
+    StackJob* job;
+    char* base;
+    size_t size;
+    ucontext_t caller;
+};
+thread_local OwnStack* own_stack = nullptr;
+
+void own_stack_job() {
+    OwnStack* o = own_stack;
+    set_stack_limits(o->base + o->size, o->size);
+    o->job->result = o->job->fn(o->job->arg);
+}
+
+// Whether the job ran; false when no stack could be had.
+bool run_on_own_stack(StackJob& job) {
+    const size_t guard = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    void* mem = mmap(nullptr, kLargeStack + guard, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
+    if (mem == MAP_FAILED) return false;
+    char* low = static_cast<char*>(mem);
+    ucontext_t context;
+    // The lowest page stays unmapped, so that an overflow past the guard of
+    // check_stack faults rather than writes over a neighbour.
+    if (mprotect(low, guard, PROT_NONE) != 0 || getcontext(&context) != 0) {
+        munmap(mem, kLargeStack + guard);
+        return false;
+    }
+    OwnStack o{&job, low + guard, kLargeStack, {}};
+    context.uc_stack.ss_sp = o.base;
+    context.uc_stack.ss_size = o.size;
+    context.uc_link = &o.caller;
+    makecontext(&context, own_stack_job, 0);
+    OwnStack* outer = own_stack;
+    const char* floor = stack_floor;
+    own_stack = &o;
+    bool ran = swapcontext(&o.caller, &context) == 0;
+    own_stack = outer;
+    stack_floor = floor;
+    munmap(mem, kLargeStack + guard);
+    return ran;
+}
+#endif
+
+}  // namespace
+
 int run_with_large_stack(int (*fn)(void*), void* arg) {
     StackJob job{fn, arg, 0};
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    if (run_on_own_stack(job)) return job.result;
+#endif
     pthread_attr_t attr;
     pthread_attr_init(&attr);
     pthread_t thread;

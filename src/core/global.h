@@ -101,8 +101,7 @@ const VersionTable& versions();
 
 // Deep recursion (printing, comparison, evaluation of a deeply recursive
 // program) must end in a clear error, not a crashed process.  The
-// interpreter runs on a thread with a large stack whose bounds are recorded
-// here; check_stack() raises Global::Erreur when the stack is nearly used up.
+// interpreter runs on a large stack whose bounds are recorded here; check_stack() raises Global::Erreur when the stack is nearly used up.
 // The bounds are per thread: a thread (a playing stream) whose limits were
 // never recorded is unguarded rather than measured against another stack.
 void set_stack_limits(const void* base, size_t size);
@@ -115,8 +114,9 @@ inline void check_stack() {
     if (&here < stack_floor) stack_overflow();
 }
 
-// Runs fn on a thread with a large stack (recording its bounds for
-// check_stack) and returns fn's result once the thread ends.
+// Runs fn on a large stack (recording its bounds for check_stack) and
+// returns fn's result once it ends: a stack of its own on the calling
+// thread, or when none can be had (or under a sanitizer) a thread's.
 int run_with_large_stack(int (*fn)(void*), void* arg);
 
 // Ends the process with the status.  The shut-down routine that the front

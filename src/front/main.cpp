@@ -1,6 +1,6 @@
 // The VYR interpreter's entry point: every module is initialised, then the
-// loop runs, on a thread with a large stack so that deep recursion in user
-// programs ends in an error report rather than a crash.
+// loop runs, on a large stack so that deep recursion in user programs ends
+// in an error report rather than a crash.
 #include <csignal>
 #include <cstdio>
 
@@ -21,8 +21,9 @@ struct Args {
 
 int interpreter_main(void* p) {
     auto* a = static_cast<Args*>(p);
-    // Ctrl-C must reach the thread that reads and evaluates, so that a read
-    // waiting for input is interrupted and ends the input.
+    // Ctrl-C must reach the thread that reads and evaluates (the starting
+    // thread itself, unless the large stack is another thread's), so that a
+    // read waiting for input is interrupted and ends the input.
     sigset_t sigint;
     sigemptyset(&sigint);
     sigaddset(&sigint, SIGINT);
@@ -43,8 +44,8 @@ int interpreter_main(void* p) {
 
 int main(int argc, char** argv) {
     Args a{argc, argv};
-    // The starting thread only waits for the interpreter's thread: it must
-    // not take the keyboard interrupt in its place.
+    // Should the interpreter run on a thread of its own, the starting thread
+    // only waits for it: it must not take the keyboard interrupt in its place.
     sigset_t sigint;
     sigemptyset(&sigint);
     sigaddset(&sigint, SIGINT);
