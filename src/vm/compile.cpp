@@ -22,7 +22,8 @@ using Combinatorise::Code;
 using Combinatorise::CodeKind;
 using Combinatorise::CuplOp;
 using Kombinator::apply_at;
-using Kombinator::guard;
+// Every step of the closures below is guarded: inlined into each.
+[[gnu::always_inline]] inline void guard() { Kombinator::guard_inlined(); }
 using Kombinator::need_funct;
 using Kombinator::to_fn;
 using Kombinator::truth;

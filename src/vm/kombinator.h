@@ -236,7 +236,7 @@ inline Value call2(Funct* f, const Value& x, const Value& y) { return f->call_th
 
 // Deep recursion ends in an error and Ctrl-C is honoured on every path
 // through which a user program can loop.
-inline void guard() {
+[[gnu::always_inline]] inline void guard_inlined() {
     Global::check_stack();
     // poll_interrupt, the flag tested first: it is almost never set.
     if (Global::interrupt_requested) [[unlikely]]
@@ -244,6 +244,9 @@ inline void guard() {
     else
         Gil::safe_point();
 }
+// The same, inlined where the compiler finds it worth it; the evaluator's
+// closures, which guard every step, use guard_inlined.
+inline void guard() { guard_inlined(); }
 
 void init();
 
