@@ -263,7 +263,8 @@ void check_reads(const Builtin& b, const Case& c, const Reads& r) {
 std::string (*render_argument)(const Value& v) = Printer::prsvalue2;
 
 void compile(Builtin& b) {
-    if (b.cases.size() >= kFail)
+    b.pairs.reset();
+    if (b.cases.size() >= kUnknownPair)
         throw Global::Failure(Global::internal_error("Dispatch", "too many cases for " + b.name));
     b.nodes.clear();
     b.root = b.cases.size() <= 64 ? build_tree<Word>(b) : build_tree<Words>(b);
@@ -292,6 +293,27 @@ int select_case(const Builtin& b, const Kind* kinds) {
     }
     uint16_t idx = e & ~kLeaf;
     return idx >= kNoCases ? -1 : idx;
+}
+
+const Case* selected_pair_slow(const Builtin& b, const Value* const* args) {
+    constexpr size_t n = static_cast<size_t>(kKindCount) * kKindCount;
+    if (!b.pairs) {
+        b.pairs = std::make_unique<uint16_t[]>(n);
+        std::fill(b.pairs.get(), b.pairs.get() + n, kUnknownPair);
+    }
+    const Kind kinds[2] = {args[0]->kind(), args[1]->kind()};
+    uint16_t& idx = b.pairs[static_cast<size_t>(kind_index(kinds[0]) * kKindCount + kind_index(kinds[1]))];
+    if (idx == kUnknownPair) {
+        uint16_t e = b.root;
+        while (!(e & kLeaf)) {
+            const Builtin::Node& node = b.nodes[e];
+            e = node.next[static_cast<size_t>(kind_index(kinds[node.pos]))];
+        }
+        idx = e & ~kLeaf;
+    }
+    if (idx == kFail) return nullptr;
+    if (idx == kNoCases) missing_cases(b);
+    return &b.cases[idx];
 }
 
 bool can_reach_failure(const Builtin& b) {

@@ -68,6 +68,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -282,11 +283,18 @@ struct Builtin {
     BoolUnary bool_fn = nullptr;
     // Whether some case has an action for given-up arguments.
     bool takes_owned = false;
+    // For a builtin of two arguments, the case selected for each pair of
+    // kinds (first kind * kKindCount + second), as the decision tree's leaf
+    // gives it, each entry found the first time a call meets the pair: one
+    // read instead of the walk.  Made again whenever the tree is compiled.
+    mutable std::unique_ptr<uint16_t[]> pairs;
 };
 inline constexpr uint16_t kLeaf = 0x8000;
 inline constexpr uint16_t kFail = 0x7FFF;
 // The root of a builtin whose family has not given its cases yet.
 inline constexpr uint16_t kNoCases = 0x7FFE;
+// An entry of Builtin::pairs not looked up yet.
+inline constexpr uint16_t kUnknownPair = 0x7FFD;
 
 // Compiles the decision tree of b from its cases.
 void compile(Builtin& b);
@@ -319,6 +327,18 @@ inline const Case* selected(const Builtin& b, const Value* const* args) {
     return &b.cases[idx];
 }
 
+// selected() for a builtin of two arguments, through b.pairs.
+const Case* selected_pair_slow(const Builtin& b, const Value* const* args);
+inline const Case* selected_pair(const Builtin& b, const Value* const* args) {
+    if (b.pairs) [[likely]] {
+        uint16_t idx = b.pairs[static_cast<size_t>(kind_index(args[0]->kind()) * kKindCount +
+                                                   kind_index(args[1]->kind()))];
+        if (idx < kUnknownPair) [[likely]]
+            return &b.cases[idx];
+    }
+    return selected_pair_slow(b, args);
+}
+
 inline Value call(const Builtin& b, const Value* const* args, void* host) {
     const Case* c = selected(b, args);
     if (!c) [[unlikely]]
@@ -333,7 +353,11 @@ inline Value call_pair(const Builtin& b, const Value* const* args, void* host) {
         if (b.int_int) return b.int_int(args[0]->as_int(), args[1]->as_int());
         return b.cases[static_cast<size_t>(b.case_int_int)].act(args, host);
     }
-    return call(b, args, host);
+    const Case* c = selected_pair(b, args);
+    if (!c) [[unlikely]]
+        return dispatch_failure(b, args);
+    if (!c->act) missing_impl(b, *c, args);
+    return c->act(args, host);
 }
 
 // call() for the b.arity arguments of a builtin of value arguments, given
@@ -342,7 +366,7 @@ inline Value call_pair(const Builtin& b, const Value* const* args, void* host) {
 inline Value call_owned(const Builtin& b, Value* args) {
     const Value* ptrs[kMaxArity];
     for (int i = 0; i < b.arity; ++i) ptrs[i] = &args[i];
-    const Case* c = selected(b, ptrs);
+    const Case* c = b.arity == 2 ? selected_pair(b, ptrs) : selected(b, ptrs);
     if (!c) [[unlikely]]
         return dispatch_failure(b, ptrs);
     if (c->owned) return c->owned(args);

@@ -367,6 +367,50 @@ TEST_F(DispatchTest, TheCaseOfTwoIntsIsTheTreesCase) {
     EXPECT_EQ(Dispatch::find_builtin("floor")->case_int_int, -1);
 }
 
+// The table of pairs of a builtin of two arguments answers what the tree
+// selects, on the first call with a pair of kinds and on every later one,
+// the dispatch failure included; compiling the tree again starts it anew.
+TEST_F(DispatchTest, ThePairsTableIsTheTreesCase) {
+    using ErrorTest::error_of;
+    const Value values[] = {Value::of_int(1),      Value::of_bool(true), Value::of_float(0.5), Value::string("s"),
+                            Value::symbol("y"),    Value::undef("u"),    Value(),              Value::bint(7),
+                            Valeur::fun_1([](const Value& x) { return x; })};
+    int rows = 0;
+    for (int i = 0; i < Dispatch_sig::kBuiltinCount; ++i) {
+        const Dispatch::Builtin& b = Dispatch::builtin(i);
+        if (b.arity != 2 || b.cases.empty()) continue;
+        ++rows;
+        for (int round = 0; round < 2; ++round)
+            for (const Value& x : values)
+                for (const Value& y : values) {
+                    const Value* args[2] = {&x, &y};
+                    const Kind kinds[2] = {x.kind(), y.kind()};
+                    int want = Dispatch::select_case(b, kinds);
+                    const Dispatch::Case* got = Dispatch::selected_pair(b, args);
+                    EXPECT_EQ(got ? static_cast<int>(got - b.cases.data()) : -1, want) << b.name;
+                }
+    }
+    EXPECT_GT(rows, 20);
+    namespace P = Dispatch::P;
+    Dispatch::Builtin& row = fresh_row("add", 2);
+    Value one = Value::of_int(1), text = Value::string("t");
+    const Value* ints[2] = {&one, &one};
+    const Value* mixed[2] = {&one, &text};
+    EXPECT_EQ(error_of([&] { Dispatch::call_pair(row, ints, nullptr); }),
+              "internal error: dispatch function add: its cases are not available");
+    row.cases = {VYR_CASE(Scalar::add_int_int, P::Int, P::Int), VYR_CASEV(Scalar::add_any_any, P::Any, P::Any)};
+    Dispatch::compile(row);
+    EXPECT_EQ(Dispatch::call_pair(row, ints, nullptr).as_int(), 2);
+    EXPECT_EQ(Dispatch::selected_pair(row, mixed), &row.cases[1]);
+    row.cases = {VYR_CASE(Scalar::add_int_int, P::Int, P::Int)};
+    Dispatch::compile(row);
+    EXPECT_EQ(Dispatch::selected_pair(row, mixed), nullptr);
+    Global::silent_error = true;
+    EXPECT_EQ(error_of([&] { Dispatch::call_pair(row, mixed, nullptr); }),
+              "Error: dispatch function add, case: int * string: not defined.");
+    EXPECT_EQ(Dispatch::selected_pair(row, ints), &row.cases[0]);
+}
+
 // A builtin's function value: curried, each partial application a fresh
 // value, the saturated call the builtin's own, errors included.
 TEST_F(DispatchTest, BuiltinFunctionValues) {
