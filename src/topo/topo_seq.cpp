@@ -182,9 +182,13 @@ std::vector<Value> topo_sequence::merge(const std::vector<std::pair<const Match*
             throw Global::Erreur(std::string("Internal error: batch file for ") + kind_word() + ": impossible case (" +
                                  overlap_letter(r) + ")");
         }
-        out.insert(out.end(), elems_.begin() + static_cast<std::ptrdiff_t>(c),
-                   elems_.begin() + static_cast<std::ptrdiff_t>(f));
-        replacement(*m, path, &out);
+        if (f > c)
+            out.insert(out.end(), elems_.begin() + static_cast<std::ptrdiff_t>(c),
+                       elems_.begin() + static_cast<std::ptrdiff_t>(f));
+        // Every kind puts a defined value that is no collection in the
+        // run's place as it is.
+        if (const Value& v = m->value; !m->joined() && !v.is_undef() && !v.is_collection()) out.push_back(v);
+        else replacement(*m, path, &out);
         c = l + 1;
     }
     if (c < elems_.size()) out.insert(out.end(), elems_.begin() + static_cast<std::ptrdiff_t>(c), elems_.end());

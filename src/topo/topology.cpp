@@ -445,6 +445,8 @@ int topology::apply_one_rule(bool keep_going, const compiled_rule& rule) {
     TOPO_TRACE_NOFLUSH("-- topo: apply_one_rule: %s motif: %s\n", rule_name(rule), rule.pattern->to_full_string().c_str());
     std::fflush(stdout);
     resize_env(rule.nvars);
+    // A line's matches take one position at least each.
+    if (line_) reserve_batch(static_cast<size_t>(line_length_));
     int count = 0;
     try {
         while (move_next_usable()) {
