@@ -215,6 +215,30 @@ T add_counted(const Value& x, const T& t, int32_t& added) {
 
 }  // namespace detail
 
+namespace {
+
+// The rule of a set's insertion in place: an element already there leaves
+// the set as it was.
+struct JoinHere {
+    bool found = false;
+    T hit(const T& n) {
+        found = true;
+        return n;
+    }
+    Tree::Step hit_here(T&) {
+        found = true;
+        return Tree::Step::Void;
+    }
+    bool voided() const { return found; }
+};
+
+}  // namespace
+
+void detail::add_private(const Value& x, T& t, int32_t& added) {
+    JoinHere rule;
+    if (Tree::add_here(x, {}, t, rule, true) != Tree::Step::Void) ++added;
+}
+
 T set_add(const Value& x, const T& t) {
     KeepOld keep;
     return Tree::add(x, {}, t, keep);
@@ -260,24 +284,6 @@ Contents add(const Value& x, const Contents& s) {
     return checked(std::move(r), "add");
 }
 
-namespace {
-
-// The rule of a set's insertion in place: an element already there leaves
-// the set as it was.
-struct JoinHere {
-    bool found = false;
-    T hit(const T& n) {
-        found = true;
-        return n;
-    }
-    Tree::Step hit_here(T&) {
-        found = true;
-        return Tree::Step::Void;
-    }
-    bool voided() const { return found; }
-};
-
-}  // namespace
 
 bool add_here(const Value& x, SetContents& s) {
     if (x.is_int() && s.cardinal >= kIndexMinCardinal) {

@@ -193,6 +193,9 @@ void init();
 namespace detail {
 // An insertion that reports whether it added a node.
 T add_counted(const Value& x, const T& t, int32_t& added);
+// The same into a tree that insertions alone built and that nothing but
+// the caller holds, in place (the tree add builds); counts the node added.
+void add_private(const Value& x, T& t, int32_t& added);
 }  // namespace detail
 
 template <class F>
@@ -200,7 +203,7 @@ T set_filter(F&& p, const T& t, int32_t* count) {
     T acc;
     int32_t added = 0;
     Tree::preorder(t, [&](const N& n) {
-        if (p(n.k)) acc = detail::add_counted(n.k, acc, added);
+        if (p(n.k)) detail::add_private(n.k, acc, added);
     });
     if (count) *count = added;
     return acc;
@@ -211,8 +214,8 @@ std::pair<T, T> set_partition(F&& p, const T& t, int32_t* count_in, int32_t* cou
     T in, out;
     int32_t a = 0, b = 0;
     Tree::preorder(t, [&](const N& n) {
-        if (p(n.k)) in = detail::add_counted(n.k, in, a);
-        else out = detail::add_counted(n.k, out, b);
+        if (p(n.k)) detail::add_private(n.k, in, a);
+        else detail::add_private(n.k, out, b);
     });
     if (count_in) *count_in = a;
     if (count_out) *count_out = b;

@@ -295,4 +295,59 @@ TEST_F(InPlaceTest, IntsWaitingBesideTheTreeGoInAsTheInsertionsWouldPutThem) {
     }
 }
 
+// Filter and partition insert the accepted elements, in the source's
+// pre-order, into trees of their own, in place: the trees are those the
+// insertions by copy build, whatever the shape of the source (one built
+// by insertions, a union's, a removal's) and the kinds of its elements.
+// A predicate that throws leaves the source as it was.
+TEST_F(InPlaceTest, FilterAndPartitionBuildTheTreesOfTheInsertionsByCopy) {
+    using Core_set::Contents;
+    std::mt19937 rng(13);
+    auto by_copy = [](const Core_set::T& source, auto&& keep, int32_t& n) {
+        Core_set::T acc;
+        n = 0;
+        Core_set::Tree::preorder(source, [&](const Core_set::N& e) {
+            if (keep(e.k)) acc = Core_set::detail::add_counted(e.k, acc, n);
+        });
+        return acc;
+    };
+    for (int round = 0; round < 12; ++round) {
+        Contents s = Core_set::empty();
+        int size = 50 + static_cast<int>(rng() % 3000);
+        for (int k = 0; k < size; ++k) {
+            Value x = round % 3 == 2 && rng() % 4 == 0 ? Value::string(std::to_string(rng() % 500))
+                                                        : I(static_cast<int>(rng() % 5000));
+            s = Core_set::add(x, s);
+        }
+        if (round % 4 == 1) s = Core_set::union_(s, Core_set::add(I(9999), Core_set::add(I(-7), Core_set::empty())));
+        if (round % 4 == 3)
+            for (int k = 0; k < 200; ++k) s = Core_set::remove(I(static_cast<int>(rng() % 5000)), s);
+        unsigned m = 2 + rng() % 5;
+        auto keep = [m](const Value& x) { return !x.is_int() || x.as_int() % static_cast<int>(m) == 0; };
+        auto other = [&](const Value& x) { return !keep(x); };
+        int32_t n_in = 0, n_out = 0;
+        Core_set::T want_in = by_copy(s->tree(), keep, n_in), want_out = by_copy(s->tree(), other, n_out);
+        Contents f = Core_set::filter(keep, s);
+        ASSERT_EQ(Core_set::Tree::structural_compare(f->tree(), want_in), 0) << "round " << round;
+        ASSERT_EQ(f->cardinal, n_in);
+        auto [in, out] = Core_set::partition(keep, s);
+        ASSERT_EQ(Core_set::Tree::structural_compare(in->tree(), want_in), 0) << "round " << round;
+        ASSERT_EQ(Core_set::Tree::structural_compare(out->tree(), want_out), 0) << "round " << round;
+        ASSERT_EQ(in->cardinal + out->cardinal, s->cardinal);
+        int h;
+        EXPECT_TRUE(within_everywhere<Vtree::SetTag>(f->tree(), h));
+        // A predicate that throws half-way.
+        std::string before = written<Vtree::SetTag>(Core_set::filter([](const Value& x) { return x.is_int(); }, s)->tree());
+        int calls = 0;
+        EXPECT_THROW(Core_set::filter(
+                         [&](const Value& x) {
+                             if (++calls == s->cardinal / 2) throw Global::Erreur("stop");
+                             return keep(x);
+                         },
+                         s),
+                     Global::Erreur);
+        EXPECT_EQ(written<Vtree::SetTag>(Core_set::filter([](const Value& x) { return x.is_int(); }, s)->tree()), before);
+    }
+}
+
 }  // namespace
