@@ -94,6 +94,44 @@ struct If1 final : Funct {
     }
 };
 
+// ----------------------------------------------------------- direct code
+
+// The arguments of a node that takes its L arguments at once: the first h
+// held by one of its partial applications, the others given with the last.
+struct ArgsAt {
+    const Value* held;
+    int h;
+    const Value* given;
+    const Value& operator[](int j) const { return j < h ? held[j] : given[j - h]; }
+};
+
+// What a function taking its L arguments at once computes from them, read
+// once from how its value was built, as a tree run over the arguments where
+// they are: the conditionals and the variable applications of the same
+// level inside it act as their nodes would (one guard each, the slot read
+// before the arguments), and whatever else is asked to answer the
+// arguments as the function would (Kombinator::Reader).  A conditional
+// called through a partial application then neither copies the arguments
+// held nor goes through the nodes' own entries.
+struct Direct {
+    enum class Kind : uint8_t { Arg, Held, One, Apply, Call, If };
+    Kind kind = Kind::Apply;
+    int index = 0;  // Arg, One: the argument; Apply: the first argument applied
+    int level = 0;
+    int slot = -1;  // Call
+    Funct* f = nullptr;
+    const Value* held = nullptr;
+    std::vector<Direct> parts;  // Call: the argument functions; If: condition, then, else
+};
+
+// The direct code of a conditional of level L >= 2 whose three functions
+// take their arguments at once; null otherwise.
+struct IfNode;
+std::unique_ptr<const Direct> direct_of_if(const IfNode& node);
+Value run_direct(const Direct& d, const ArgsAt& a);
+// The same, the arguments given (a.given) given up: own is where they are.
+Value run_direct_owned(const Direct& d, const ArgsAt& a, Value* own);
+
 // A conditional of level L collects all its arguments before it acts, so
 // taking them at once is unobservable: its arity is L.
 struct IfNode final : Funct {
@@ -115,10 +153,13 @@ struct IfNode final : Funct {
         if (c_at_once) rc = Kombinator::Reader(c, l);
         if (t_at_once) rt = Kombinator::Reader(t, l);
         if (e_at_once) re = Kombinator::Reader(e, l);
+        direct = direct_of_if(*this);
     }
+    std::unique_ptr<const Direct> direct;
     static bool at_once(const Value& f, int l) { return f.as_funct()->inert_prefix(l - 1); }
 
     Value run(const Value* xs) const {
+        if (direct) return run_direct(*direct, ArgsAt{nullptr, 0, xs});
         guard();
         if (level == 1) {
             if (truth(c.as_funct()->call(xs[0]))) return t.as_funct()->call(xs[0]);
@@ -146,6 +187,7 @@ struct IfNode final : Funct {
     // run() for arguments given up: the condition reads them, the branch
     // taken is their last use.
     Value run_owned(Value* xs) const {
+        if (direct) return run_direct_owned(*direct, ArgsAt{nullptr, 0, xs}, xs);
         guard();
         if (level == 1) {
             if (truth(c.as_funct()->call(xs[0]))) return t.as_funct()->call_owned(std::move(xs[0]));
@@ -243,6 +285,8 @@ struct IfPartial final : Funct {
             more.insert(more.end(), xs, xs + n);
             return Value::funct(new IfPartial(node, std::move(more)));
         }
+        if (node->direct && static_cast<int>(total) == node->level)
+            return run_direct(*node->direct, ArgsAt{have.data(), static_cast<int>(h), xs});
         Frame all(total);
         all.copy(have.data(), h);
         all.copy(xs, static_cast<size_t>(n));
@@ -253,6 +297,8 @@ struct IfPartial final : Funct {
     Value apply_n_owned(Value* xs, int n) override {
         size_t h = have.size(), total = h + static_cast<size_t>(n);
         if (static_cast<int>(total) < node->level) return apply_n(xs, n);
+        if (node->direct && static_cast<int>(total) == node->level)
+            return run_direct_owned(*node->direct, ArgsAt{have.data(), static_cast<int>(h), xs}, xs);
         Frame all(total);
         all.copy(have.data(), h);
         all.take(xs, static_cast<size_t>(n));
@@ -261,6 +307,10 @@ struct IfPartial final : Funct {
     Value call_owned(Value&& x) override { return apply_n_owned(&x, 1); }
     Value call_then_owned(const Value& x, Value&& y) override {
         if (arity() != 2) return call_then(x, y);
+        if (node->direct) {
+            Value given[2] = {x, std::move(y)};
+            return run_direct_owned(*node->direct, ArgsAt{have.data(), static_cast<int>(have.size()), given}, given);
+        }
         Frame all(have.size() + 2);
         all.copy(have.data(), have.size());
         all.copy(&x, 1);
@@ -567,6 +617,133 @@ private:
 };
 
 Value VarAppN::hold(const Value* xs, int n) { return VarAppHeld::extend(nullptr, Rc<VarAppN>(this), 0, xs, n); }
+
+// ----------------------------------------------------------- direct code
+
+// Deeper functions are answered by their own entries.
+constexpr int kDirectDepth = 24;
+
+Direct direct_of(const Value& f, int level, int depth);
+
+bool parts_of(const std::vector<const Value*>& fs, int level, int depth, std::vector<Direct>& out) {
+    out.reserve(fs.size());
+    for (const Value* f : fs) out.push_back(direct_of(*f, level, depth + 1));
+    return true;
+}
+
+// f, taking level arguments at once (Funct::inert_prefix(level - 1)).
+Direct direct_of(const Value& f, int level, int depth) {
+    Direct d;
+    d.level = level;
+    Funct* fn = f.as_funct();
+    if (depth < kDirectDepth) {
+        if (typeid(*fn) == typeid(VarAppN)) {
+            const auto* v = static_cast<const VarAppN*>(fn);
+            if (v->level == level && v->at_once) {
+                d.kind = Direct::Kind::Call;
+                d.slot = v->slot;
+                std::vector<const Value*> us;
+                for (const Value& u : v->us) us.push_back(&u);
+                parts_of(us, level, depth, d.parts);
+                return d;
+            }
+        } else if (typeid(*fn) == typeid(IfNode)) {
+            const auto* i = static_cast<const IfNode*>(fn);
+            if (i->level == level && i->direct) return *i->direct;
+        }
+    }
+    Kombinator::Reader r(f, level);
+    d.index = r.index();
+    d.f = r.function();
+    switch (r.kind()) {
+        case Kombinator::Reader::Kind::Arg: d.kind = Direct::Kind::Arg; break;
+        case Kombinator::Reader::Kind::Held:
+            d.kind = Direct::Kind::Held;
+            d.held = r.held();
+            break;
+        case Kombinator::Reader::Kind::One: d.kind = Direct::Kind::One; break;
+        case Kombinator::Reader::Kind::Apply: d.kind = Direct::Kind::Apply; break;
+    }
+    return d;
+}
+
+std::unique_ptr<const Direct> direct_of_if(const IfNode& node) {
+    if (node.level < 2 || !node.c_at_once || !node.t_at_once || !node.e_at_once) return nullptr;
+    auto d = std::make_unique<Direct>();
+    d->kind = Direct::Kind::If;
+    d->level = node.level;
+    parts_of({&node.c, &node.t, &node.e}, node.level, 0, d->parts);
+    return d;
+}
+
+// The arguments from `from` on, gathered where a function applied to them
+// needs them side by side.
+struct Gathered {
+    Kombinator::ArgBuffer buffer;
+    Gathered(const ArgsAt& a, int from, int level) : buffer(static_cast<size_t>(level - from)) {
+        for (int j = from; j < level; ++j) buffer[static_cast<size_t>(j - from)] = a[j];
+    }
+};
+
+// run_direct without a call for the reads of an argument.
+inline Value run_part(const Direct& d, const ArgsAt& a) {
+    if (d.kind == Direct::Kind::Arg) return a[d.index];
+    return run_direct(d, a);
+}
+
+Value run_direct(const Direct& d, const ArgsAt& a) {
+    switch (d.kind) {
+        case Direct::Kind::Arg: return a[d.index];
+        case Direct::Kind::Held: return *d.held;
+        case Direct::Kind::One: return d.f->call(a[d.index]);
+        case Direct::Kind::Apply: {
+            const int n = d.level - d.index;
+            if (a.h == 0) return d.f->apply_n(a.given + d.index, n);
+            Gathered g(a, d.index, d.level);
+            return d.f->apply_n(g.buffer.data(), n);
+        }
+        case Direct::Kind::Call: {
+            guard();
+            Value content = read_slot(d.slot);
+            return apply_read_content(content, d.parts.size(), [&](size_t i) { return run_part(d.parts[i], a); });
+        }
+        case Direct::Kind::If:
+            guard();
+            if (truth(run_direct(d.parts[0], a))) return run_direct(d.parts[1], a);
+            return run_direct(d.parts[2], a);
+    }
+    return Value();
+}
+
+Value run_direct_owned(const Direct& d, const ArgsAt& a, Value* own) {
+    switch (d.kind) {
+        case Direct::Kind::Arg:
+            if (d.index >= a.h) return std::move(own[d.index - a.h]);
+            return a[d.index];
+        case Direct::Kind::Held: return *d.held;
+        case Direct::Kind::One:
+            if (d.index >= a.h) return d.f->call_owned(std::move(own[d.index - a.h]));
+            return d.f->call(a[d.index]);
+        case Direct::Kind::Apply: {
+            const int n = d.level - d.index;
+            if (d.index >= a.h) return d.f->apply_n_owned(own + (d.index - a.h), n);
+            Gathered g(a, d.index, d.level);
+            for (int j = a.h; j < d.level; ++j) g.buffer[static_cast<size_t>(j - d.index)] = std::move(own[j - a.h]);
+            return d.f->apply_n_owned(g.buffer.data(), n);
+        }
+        case Direct::Kind::Call: {
+            guard();
+            Value content = read_slot(d.slot);
+            auto arg = [&](size_t i) { return run_part(d.parts[i], a); };
+            return apply_read_content(content, d.parts.size(), arg, [&] { drop(own, d.level - a.h); });
+        }
+        case Direct::Kind::If:
+            guard();
+            if (truth(run_direct(d.parts[0], a))) return run_direct_owned(d.parts[1], a, own);
+            return run_direct_owned(d.parts[2], a, own);
+    }
+    return Value();
+}
 
 Value make_varapp(int slot, int level, Values us) {
     if (level == 1) {

@@ -162,8 +162,16 @@ public:
         }
     }
 
-private:
+    // What was read, for code that goes on from it: the argument answered
+    // (Arg), the value held (Held), or the function applied to the
+    // arguments from index() on (One: to that one alone; Apply: to all).
     enum class Kind : uint8_t { Apply, Arg, Held, One };
+    Kind kind() const { return kind_; }
+    int index() const { return index_; }
+    Funct* function() const { return f_; }
+    const Value* held() const { return held_; }
+
+private:
     Kind kind_ = Kind::Apply;
     int8_t index_ = 0;  // Arg: the argument answered; One, Apply: the first argument applied
     int n_ = 0;
