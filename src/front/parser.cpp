@@ -66,6 +66,51 @@ std::string call_prefix(const Context& ctx, const Loc& loc) {
                   static_cast<int>(loc.end.column()));
 }
 
+Lexer::Token counted_token(Context& ctx) {
+    if (++ctx.depth > kMaxDepth) throw Global::Erreur("Parser: the sentence is nested too deeply");
+    Lexer::Token t = Lexer::token(ctx.buf);
+    if (t.tok == Lexer::Tok::TERMINATOR) ctx.terminator_read = true;
+    return t;
+}
+
+namespace {
+
+bool plain_literal(Lexer::Tok t) {
+    switch (t) {
+        case Lexer::Tok::INT:
+        case Lexer::Tok::REAL:
+        case Lexer::Tok::STRING:
+        case Lexer::Tok::TRUE:
+        case Lexer::Tok::FALSE:
+        case Lexer::Tok::BQID:
+        case Lexer::Tok::UNDEF: return true;
+        default: return false;
+    }
+}
+
+}  // namespace
+
+bool literal_run_step(Context& ctx, Lexer::Tok sep, Lexer::Token& lit) {
+    if (ctx.last_tok != sep || ctx.pending_count > 0) return false;
+    Lexer::Token t = counted_token(ctx);
+    if (!plain_literal(t.tok)) {
+        ctx.pending[ctx.pending_count++] = std::move(t);
+        return false;
+    }
+    // The literal's own reductions, before the parser reads past it.
+    ctx.last_start = t.start;
+    Lexer::Token next = counted_token(ctx);
+    if (next.tok != sep) {
+        ctx.pending[ctx.pending_count++] = std::move(t);
+        ctx.pending[ctx.pending_count++] = std::move(next);
+        return false;
+    }
+    // The step of the run: three symbols become one.
+    ctx.depth -= 2;
+    lit = std::move(t);
+    return true;
+}
+
 // More than the parser's first stack of 200 states takes.
 constexpr size_t kParserRoom = size_t(200) * 512;
 
@@ -108,13 +153,18 @@ namespace Grammar {
 // the parser accepts the sentence there, and the next sentence's first
 // token stays in the buffer.
 parser::symbol_type yylex(Parser::Context& ctx) {
-    if (ctx.terminator_read) {
-        Lexer::Position here = ctx.buf.position();
-        return parser::make_YYEOF(Parser::Loc{here, here});
+    Lexer::Token t;
+    if (ctx.pending_count > 0) {
+        t = std::move(ctx.pending[0]);
+        if (--ctx.pending_count > 0) ctx.pending[0] = std::move(ctx.pending[1]);
+    } else {
+        if (ctx.terminator_read) {
+            Lexer::Position here = ctx.buf.position();
+            return parser::make_YYEOF(Parser::Loc{here, here});
+        }
+        t = Parser::counted_token(ctx);
     }
-    if (++ctx.depth > Parser::kMaxDepth) throw Global::Erreur("Parser: the sentence is nested too deeply");
-    Lexer::Token t = Lexer::token(ctx.buf);
-    if (t.tok == Lexer::Tok::TERMINATOR) ctx.terminator_read = true;
+    ctx.last_tok = t.tok;
     Parser::Loc l{t.start, t.end};
     switch (t.tok) {
 #define VYR_MAKE_PLAIN(name) \

@@ -38,6 +38,11 @@ struct Context {
     Lexer::Position last_start;  // start of the last phrase reduced
     bool terminator_read = false;
     long depth = 0;              // symbols on the parser's stack, roughly
+    Lexer::Tok last_tok = Lexer::Tok::TERMINATOR;  // the last token handed to the parser
+    // Tokens read ahead by literal_run_step and not yet handed to the
+    // parser, oldest first.
+    Lexer::Token pending[2];
+    int pending_count = 0;
     explicit Context(Lexer::Buffer& b) : buf(b), start(b.position()), last_start(b.position()) {}
 };
 
@@ -64,6 +69,23 @@ auto parser_call(const Context& ctx, const Loc& loc, F&& f) -> decltype(f()) {
         throw Global::Erreur(call_prefix(ctx, loc) + e.msg);
     }
 }
+
+// The next token from the buffer, counted into the depth as the parser
+// reads it.
+Lexer::Token counted_token(Context& ctx);
+
+// One more element of a run of plain literals separated by sep ("," or
+// "::"), read without the automaton.  The parser has just reduced the run
+// so far and holds sep as its lookahead; when the next two tokens are a
+// literal without a sign (an int, a float, a string, a boolean, a symbol
+// or an undefined value) and sep again, both are consumed, lit is the
+// literal, and the run may go on with the new sep as the lookahead: the
+// automaton would have shifted the literal, reduced it to an element and
+// the element into the run, with nothing observable but the bookkeeping of
+// the reductions, which is done here.  Otherwise the tokens read wait for
+// the parser, in order.  The tokens are read, counted and checked for
+// depth at the moments the parser would read them.
+bool literal_run_step(Context& ctx, Lexer::Tok sep, Lexer::Token& lit);
 
 // The abstract cell of a literal uid.  Until the cellular collections
 // install their table, no cell exists: Global::NotFound.
