@@ -408,11 +408,36 @@ Value sub_positions(const Position& a, const Position& b) {
     sub_slots(*a.p, a.v.data(), b.v.data(), r->v.data(), a.v.size());
     return Value::payload(Kind::Posgbf, r);
 }
-Value mul_position(int32_t n, const Position& a) {
+namespace {
+Value fresh_multiple(int32_t n, const Position& a) {
     check_rank(*a.p, a.v.size());
     auto* r = new Position(a.v.size(), a.p);
     mul_slots(*a.p, n, a.v.data(), r->v.data(), a.v.size());
     return Value::payload(Kind::Posgbf, r);
+}
+
+// Loops over a field by coordinates multiply the generators by the same
+// few ints again and again: such multiples are kept, at most this many on
+// each side of 0 for each generator, in the order 0, -1, 1, -2, 2, ...
+constexpr uint32_t kKeptMultiples = 1024;
+inline uint32_t kept_index(int32_t n) { return (static_cast<uint32_t>(n) << 1) ^ static_cast<uint32_t>(n >> 31); }
+
+[[gnu::noinline]] Value keep_multiple(int32_t n, const Position& a) {
+    const uint32_t i = kept_index(n);
+    if (i >= 2 * kKeptMultiples) return fresh_multiple(n, a);
+    std::vector<Value>& kept = a.p->multiples[static_cast<size_t>(a.generator)];
+    if (i >= kept.size()) kept.resize(i + 1);
+    kept[i] = fresh_multiple(n, a);
+    return kept[i];
+}
+}  // namespace
+
+Value mul_position(int32_t n, const Position& a) {
+    if (a.generator < 0) return fresh_multiple(n, a);
+    const std::vector<Value>& kept = a.p->multiples[static_cast<size_t>(a.generator)];
+    const uint32_t i = kept_index(n);
+    if (i < kept.size() && !kept[i].is_undef()) return kept[i];
+    return keep_multiple(n, a);
 }
 
 std::vector<Vec> neighbors(const Presentation& p, const Vec& v) {
@@ -455,6 +480,21 @@ void Field::structural_hash(Hash::StructuralHasher& h) const {
 }
 
 Value position_value(Vec v, const Presentation* p) { return Value::payload(Kind::Posgbf, new Position(std::move(v), p)); }
+
+Value generator_position(const Presentation& p, int i) {
+    const Vec& v = generator(p, i);
+    if (p.generator_positions.empty()) {
+        p.generator_positions.resize(static_cast<size_t>(p.degree));
+        p.multiples.resize(static_cast<size_t>(p.degree));
+    }
+    Value& kept = p.generator_positions[static_cast<size_t>(i)];
+    if (kept.is_undef()) {
+        auto* g = new Position(v, &p);
+        g->generator = i;
+        kept = Value::payload(Kind::Posgbf, g);
+    }
+    return kept;
+}
 
 Table empty_field() { return Table(17); }
 

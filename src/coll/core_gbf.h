@@ -178,6 +178,10 @@ struct Presentation {
     int degree = 0;
     std::vector<int32_t> orders;       // per generator, 0 = infinite
     Linear::Int::matrix to_graph;      // (degree + 1) x rank: a vector back to coefficients and weight
+    // The position of each generator, made the first time it is named, and
+    // the multiples of each asked for so far (mul_position).
+    mutable std::vector<Value> generator_positions;
+    mutable std::vector<std::vector<Value>> multiples;
 };
 
 // The ascending lexicographic order of vectors (lengths first, then slot by
@@ -429,6 +433,8 @@ private:
 // The payload of a posgbf value: a vector and its group.  Never modified.
 // Position arithmetic makes one per operation: they come from a pool.
 struct Position final : Payload {
+    // The generator this is the position of (generator_position), else -1.
+    int32_t generator = -1;
     Vec v;
     const Presentation* p;
     Position(Vec w, const Presentation* q) : v(std::move(w)), p(q) {}
@@ -454,9 +460,13 @@ struct Field final : Payload {
 };
 
 Value position_value(Vec v, const Presentation* p);
+// The position of generator i of p: one value for every use, whose
+// multiples by ints of moderate size are made once and kept.
+Value generator_position(const Presentation& p, int i);
 // add_normalized, sub_normalized and mul_normalized of positions, written
-// straight into the new position's payload.  The caller checks that the
-// groups agree.
+// straight into the new position's payload (a multiple of a generator
+// position may be one made before).  The caller checks that the groups
+// agree.
 Value add_positions(const Position& a, const Position& b);
 Value sub_positions(const Position& a, const Position& b);
 Value mul_position(int32_t n, const Position& a);

@@ -207,6 +207,7 @@ Value posgbf_from_expr(const std::optional<std::string>& type_name, bool angle, 
     if (terms.empty()) {
         v = Core_gbf::zero(p);
     } else if (terms.size() == 1 && terms[0].second == 1) {
+        if (!angle) return Core_gbf::generator_position(p, index(terms[0].first));
         v = Core_gbf::generator(p, index(terms[0].first));
     } else {
         v = Core_gbf::zero(p);

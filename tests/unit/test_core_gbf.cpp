@@ -435,6 +435,38 @@ TEST(CoreGbf, SlotArithmeticIsTheExactSumReduced) {
     EXPECT_THROW(Core_gbf::mul_position(2, short_one), Global::Failure);
 }
 
+// The multiples of a generator position are those of an equal position
+// that is no generator, in every group of the slot test; within the kept
+// range the second request hands back the first one's position, outside
+// it each request makes its own.
+TEST(CoreGbf, GeneratorMultiplesAreThoseOfAnyEqualPosition) {
+    const std::vector<const Presentation*> groups = {news(), make(2, {{6, 0}}), make(2, {{12, 0}, {0, 8}}),
+                                                     make(1, {{1000000007}})};
+    const int32_t ns[] = {-(1 << 30), -1026, -1025, -1024, -1023, -7, -1, 0, 1, 2, 5, 12, 1023, 1024, 1025, (1 << 30) - 1};
+    for (const Presentation* p : groups)
+        for (int g = 0; g < p->degree; ++g) {
+            SCOPED_TRACE(std::to_string(p->uid) + " " + std::to_string(g));
+            const Value gen = Core_gbf::generator_position(*p, g);
+            EXPECT_TRUE(gen.identical(Core_gbf::generator_position(*p, g)));
+            const Core_gbf::Position& pg = Core_gbf::position_of(gen);
+            EXPECT_EQ(pg.v, Core_gbf::generator(*p, g));
+            const Core_gbf::Position plain(pg.v, p);
+            for (int32_t n : ns) {
+                const Value first = Core_gbf::mul_position(n, pg), again = Core_gbf::mul_position(n, pg);
+                const Value fresh = Core_gbf::mul_position(n, plain);
+                EXPECT_EQ(Core_gbf::position_of(first).v, Core_gbf::position_of(fresh).v) << n;
+                EXPECT_EQ(Core_gbf::position_of(again).v, Core_gbf::position_of(fresh).v) << n;
+                EXPECT_EQ(Core_gbf::position_of(first).p, p);
+                EXPECT_EQ(first.identical(again), n >= -1024 && n < 1024) << n;
+                EXPECT_FALSE(fresh.identical(Core_gbf::mul_position(n, plain))) << n;
+                // A multiple is no generator: its own multiples are made afresh.
+                EXPECT_EQ(Core_gbf::position_of(first).generator, -1);
+            }
+        }
+    EXPECT_THROW(Core_gbf::generator_position(*news(), 4), Global::Failure);
+    EXPECT_THROW(Core_gbf::generator_position(*news(), -1), Global::Failure);
+}
+
 // The hash of a key is the structural hasher's walk over an int array,
 // whatever its length; a vector hashed as a point is its point's hash.
 TEST(CoreGbf, KeyHashesAreTheStructuralWalk) {
