@@ -45,6 +45,7 @@
 #include <utility>
 #include <vector>
 
+#include "cells/achain_uid_map.h"
 #include "coll/core_rec.h"
 #include "core/hash.h"
 #include "core/valeur.h"
@@ -442,7 +443,7 @@ Table from_qmf(const Value& x, const QmfView& q);
 // a coface that does not list it back.
 struct FlagDarts {
     int dim = -1;
-    std::unordered_map<int32_t, Stub_gmap_ml::Dart> dart_of_uid;
+    UidMap<Stub_gmap_ml::Dart> dart_of_uid;
 };
 FlagDarts flag_darts(const std::function<std::array<double, 3>(const Value&)>& position, const Table& ac,
                      Stub_gmap_ml::SGMapVertex* g);

@@ -7,13 +7,33 @@ namespace Core_achain {
 
 namespace Ml = Stub_gmap_ml;
 
+namespace {
+
+// Whether some walk of `steps` steps down the faces from c ends: the
+// icells of dimension 0 of a cell of that dimension are not empty.  The
+// first walk found answers; the cells of a volume are few enough to walk
+// without a record of those seen.
+bool reaches_down(const Acell* c, int32_t steps) {
+    if (steps == 0) return true;
+    for (const Acell* f : c->faces)
+        if (reaches_down(f, steps - 1)) return true;
+    return false;
+}
+
+bool has_vertex_below(Acell* c) {
+    if (c->dim <= 3) return reaches_down(c, c->dim);
+    return !icells_sacell(c, 0).empty();
+}
+
+}  // namespace
+
 Core_qmf::Qmf to_qmf(const std::function<std::array<double, 3>(const Value&)>& position, const Table& ac,
                      const Core_qmf::Qmf& q) {
     // A cell with no vertex below it lies on no flag: it would have no dart
     // to be found at.
     iter(
         [](Acell* c, const Value&) {
-            if (c->dim > 0 && icells_sacell(c, 0).empty())
+            if (c->dim > 0 && !has_vertex_below(c))
                 throw Global::Erreur("Error: Core_achain: toQmf: a cell of the achain has no vertex below it");
         },
         ac);
@@ -22,10 +42,10 @@ Core_qmf::Qmf to_qmf(const std::function<std::array<double, 3>(const Value&)>& p
     Ml::ml_norm(q.g);
     iter(
         [&](Acell* c, const Value& v) {
-            auto d = darts.dart_of_uid.find(c->uid);
-            if (d == darts.dart_of_uid.end())
+            const Ml::Dart* d = darts.dart_of_uid.find(c->uid);
+            if (!d)
                 throw Global::Failure(Global::internal_error("Core_achain.to_qmf", "a cell of the chain has no dart"));
-            Core_qmf::add(q2, Core_qmf::build_ncell(q.g, d->second, c->dim), v);
+            Core_qmf::add(q2, Core_qmf::build_ncell(q.g, *d, c->dim), v);
         },
         ac);
     return q2;

@@ -483,7 +483,8 @@ TEST_F(CoreAchain, FlagsOfTrianglesAndTheirLimits) {
     FlagDarts fd = flag_darts(origin, one, g);
     EXPECT_EQ(fd.dim, 2);
     EXPECT_EQ(darts_of(g), 6);
-    Ml::Dart d = fd.dart_of_uid.at(tr.t->uid);
+    ASSERT_NE(fd.dart_of_uid.find(tr.t->uid), nullptr);
+    Ml::Dart d = *fd.dart_of_uid.find(tr.t->uid);
     EXPECT_FALSE(Ml::ml_is_free(g, d, 0));
     EXPECT_FALSE(Ml::ml_is_free(g, d, 1));
     EXPECT_TRUE(Ml::ml_is_free(g, d, 2));
