@@ -12,6 +12,7 @@
 #include "core/global.h"
 #include "core/gsl_random.h"
 #include "core/gsl_wrap.h"
+#include "core/int_case.h"
 #include "core/interrupt.h"
 #include "core/number.h"
 #include "core/random.h"
@@ -327,6 +328,17 @@ VYR_SCALAR_ORDER(lt, <, "<")
 VYR_SCALAR_ORDER(geq, >=, ">=")
 VYR_SCALAR_ORDER(gt, >, ">")
 #undef VYR_SCALAR_ORDER
+
+IntOp int_op(IntBinary f) {
+    if (f == &add_int_int) return IntOp::Add;
+    if (f == &sub_int_int) return IntOp::Sub;
+    if (f == &mult_int_int) return IntOp::Mul;
+    if (f == &lt_int_int) return IntOp::Lt;
+    if (f == &gt_int_int) return IntOp::Gt;
+    if (f == &leq_int_int) return IntOp::Leq;
+    if (f == &geq_int_int) return IntOp::Geq;
+    return IntOp::Other;
+}
 
 // maximum keeps the first when first >= second, minimum when first <= second;
 // a nan makes the comparison false, so the second wins.

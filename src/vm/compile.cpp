@@ -80,16 +80,36 @@ Value make_fby(int level, Values us) {
 // A conditional of level 1.
 struct If1 final : Funct {
     Value c, t, e;  // functions
-    If1(Value a, Value b, Value d) : c(std::move(a)), t(std::move(b)), e(std::move(d)) {}
+    // The condition when it is an order comparison x op n: computed here
+    // when x is an int.
+    Scalar::IntOp test = Scalar::IntOp::Other;
+    int32_t test_n = 0;
+    If1(Value a, Value b, Value d) : c(std::move(a)), t(std::move(b)), e(std::move(d)) {
+        Scalar::IntCase op;
+        if (Kombinator::arg_op_int(c.as_funct(), op, test_n)) test = op.op;
+    }
+    [[gnu::always_inline]] bool holds(const Value& x) {
+        if (x.is_int()) {
+            const int32_t v = x.as_int();
+            switch (test) {
+                case Scalar::IntOp::Lt: return v < test_n;
+                case Scalar::IntOp::Gt: return v > test_n;
+                case Scalar::IntOp::Leq: return v <= test_n;
+                case Scalar::IntOp::Geq: return v >= test_n;
+                default: break;
+            }
+        }
+        return truth(c.as_funct()->call(x));
+    }
     Value call(const Value& x) override {
         guard();
-        if (truth(c.as_funct()->call(x))) return t.as_funct()->call(x);
+        if (holds(x)) return t.as_funct()->call(x);
         return e.as_funct()->call(x);
     }
     // The branch taken is x's last use.
     Value call_owned(Value&& x) override {
         guard();
-        if (truth(c.as_funct()->call(x))) return t.as_funct()->call_owned(std::move(x));
+        if (holds(x)) return t.as_funct()->call_owned(std::move(x));
         return e.as_funct()->call_owned(std::move(x));
     }
 };
@@ -358,7 +378,12 @@ inline void drop(Value* xs, int n) {
 struct VarApp1_1 final : Funct {
     int slot;
     Value u1;
-    VarApp1_1(int s, Value u) : slot(s), u1(std::move(u)) {}
+    // The argument when it is x op n: computed here when x is an int.
+    Scalar::IntCase arg_op;
+    int32_t arg_n = 0;
+    VarApp1_1(int s, Value u) : slot(s), u1(std::move(u)) {
+        if (!u1.is_funct() || !Kombinator::arg_op_int(u1.as_funct(), arg_op, arg_n)) arg_op = {};
+    }
     Value call(const Value& x) override { return run(x, Kombinator::NothingToDrop{}); }
     Value call_owned(Value&& x) override {
         return run(x, [&] { drop(x); });
@@ -367,11 +392,19 @@ struct VarApp1_1 final : Funct {
     Value run(const Value& x, Done&& done) {
         guard();
         Value content = read_slot(slot);  // keeps the function alive if the call reassigns the slot
-        if (content.is_funct() && u1.is_funct()) {
-            Value a = u1.as_funct()->call(x);
+        if (content.is_funct() && u1.is_funct()) [[likely]] {
+            Value a = arg(x);
             done();
             return content.as_funct()->call_owned(std::move(a));
         }
+        return other(content, x, done);
+    }
+    [[gnu::always_inline]] Value arg(const Value& x) {
+        if (arg_op && x.is_int()) return arg_op(x.as_int(), arg_n);
+        return u1.as_funct()->call(x);
+    }
+    template <class Done>
+    [[gnu::noinline]] Value other(const Value& content, const Value& x, Done& done) {
         Value f = to_fn(content, "gcode:apply:5");
         Value u = to_fn(u1, "gcode:apply:6");
         Value a = u.as_funct()->call(x);

@@ -4,12 +4,33 @@
 
 #include "core/dispatch_sig.h"
 #include "core/printer.h"
+#include "core/int_case.h"
 
 namespace Kombinator {
 
 namespace {
 
 Value values[kCombCount];
+
+using Scalar::IntCase;
+using Scalar::IntOp;
+
+// A node of class N<K> for a case of two ints op, K the kind of op: the
+// cases computed in place each have their own class, any other is called.
+template <template <IntOp> class N, class... A>
+Value make_by_op(IntBinary op, A&&... a) {
+    switch (Scalar::int_op(op)) {
+        case IntOp::Add: return Value::funct(new N<IntOp::Add>(std::forward<A>(a)..., op));
+        case IntOp::Sub: return Value::funct(new N<IntOp::Sub>(std::forward<A>(a)..., op));
+        case IntOp::Mul: return Value::funct(new N<IntOp::Mul>(std::forward<A>(a)..., op));
+        case IntOp::Lt: return Value::funct(new N<IntOp::Lt>(std::forward<A>(a)..., op));
+        case IntOp::Gt: return Value::funct(new N<IntOp::Gt>(std::forward<A>(a)..., op));
+        case IntOp::Leq: return Value::funct(new N<IntOp::Leq>(std::forward<A>(a)..., op));
+        case IntOp::Geq: return Value::funct(new N<IntOp::Geq>(std::forward<A>(a)..., op));
+        case IntOp::Other: break;
+    }
+    return Value::funct(new N<IntOp::Other>(std::forward<A>(a)..., op));
+}
 
 // Partial applications that only check their new argument are inert on any
 // function (Funct::inert_on); those that apply something are not.
@@ -18,6 +39,7 @@ Value values[kCombCount];
 
 struct I0 final : Funct {
     Value call(const Value& x) override { return x; }
+    Value call_owned(Value&& x) override { return std::move(x); }
     bool inert_on(const Value& x) const override { return x.is_funct(); }
 };
 
@@ -114,7 +136,7 @@ struct B2 final : Funct {
 // int too.
 struct BIntG final : Funct {
     Value f, g;
-    IntBinary op_ii;
+    IntCase op_ii;
     int32_t n;
     BIntG(Value a, Value b, IntBinary op, int32_t k) : f(std::move(a)), g(std::move(b)), op_ii(op), n(k) {}
     Value call(const Value& x) override {
@@ -185,22 +207,32 @@ struct C2 final : Funct {
 
 // C op n, for a builtin op whose case for two ints is op_ii and an int n:
 // x op n, computed at once when x is an int too.
-struct C2Int final : Funct {
+struct C2IntBase : Funct {
     Value f, a;
     IntBinary op_ii;
-    C2Int(Value g, Value b, IntBinary op) : f(std::move(g)), a(std::move(b)), op_ii(op) {}
-    Value call(const Value& x) override {
-        if (x.is_int()) return op_ii(x.as_int(), a.as_int());
+    C2IntBase(Value g, Value b, IntBinary op) : f(std::move(g)), a(std::move(b)), op_ii(op) {}
+    // Any x but an int: the builtin itself.
+    [[gnu::noinline]] Value other(const Value& x) {
         guard();
         Value args[2] = {x, a};
         return f.as_funct()->call_full(args);
     }
 };
 
+template <IntOp K>
+struct C2Int final : C2IntBase {
+    using C2IntBase::C2IntBase;
+    Value call(const Value& x) override {
+        if (x.is_int()) [[likely]]
+            return Scalar::int_case<K>(op_ii, x.as_int(), a.as_int());
+        return other(x);
+    }
+};
+
 // C (B op g) n: (g x) op n, g x first.
 struct CBInt final : Funct {
     Value f, g, a;
-    IntBinary op_ii;
+    IntCase op_ii;
     CBInt(Value o, Value h, Value b, IntBinary op) : f(std::move(o)), g(std::move(h)), a(std::move(b)), op_ii(op) {}
     Value call(const Value& x) override {
         guard();
@@ -216,7 +248,7 @@ struct CBInt final : Funct {
 // it.
 struct CSlotInt final : Funct {
     Value f, g, a;
-    IntBinary op_ii;
+    IntCase op_ii;
     int slot;
     CSlotInt(Value o, Value h, Value b, IntBinary op, int s)
         : f(std::move(o)), g(std::move(h)), a(std::move(b)), op_ii(op), slot(s) {}
@@ -224,6 +256,9 @@ struct CSlotInt final : Funct {
         const Value& v = Environnement::var_env[static_cast<size_t>(slot)];
         if (v.is_int()) [[likely]]
             return op_ii(v.as_int(), a.as_int());
+        return other(x);
+    }
+    [[gnu::noinline]] Value other(const Value& x) {
         guard();
         Value gx = g.as_funct()->call(x);
         Value args[2] = {gx, a};
@@ -249,7 +284,7 @@ Value make_c2(const Value& f, const Value& a) {
     if (typeid(*f.as_funct()) == typeid(I0)) return Value::funct(new CI2(a));
     if (a.is_int()) {
         Funct* fn = f.as_funct();
-        if (IntBinary op = fn->on_two_ints()) return Value::funct(new C2Int(f, a, op));
+        if (IntBinary op = fn->on_two_ints()) return make_by_op<C2Int>(op, f, a);
         if (typeid(*fn) == typeid(B2)) {
             auto* b = static_cast<B2*>(fn);
             if (IntBinary op = b->f.as_funct()->on_two_ints()) {
@@ -369,6 +404,7 @@ struct S4_3 final : Funct {
 
 // S4 op g h, for a builtin op whose case for two ints is op_ii: (g x) op
 // (h x), g x first, computed at once when both are ints.
+template <IntOp K>
 struct S4Int final : Funct {
     Value f, g, h;
     IntBinary op_ii;
@@ -376,13 +412,14 @@ struct S4Int final : Funct {
     Value call(const Value& x) override {
         guard();
         Value args[2] = {g.as_funct()->call(x), h.as_funct()->call(x)};
-        if (args[0].is_int() && args[1].is_int()) return op_ii(args[0].as_int(), args[1].as_int());
+        if (args[0].is_int() && args[1].is_int())
+            return Scalar::int_case<K>(op_ii, args[0].as_int(), args[1].as_int());
         return f.as_funct()->call_full(args);
     }
 };
 
 Value make_s4_3(const Value& f, const Value& g, const Value& h) {
-    if (IntBinary op = f.as_funct()->on_two_ints()) return Value::funct(new S4Int(f, g, h, op));
+    if (IntBinary op = f.as_funct()->on_two_ints()) return make_by_op<S4Int>(op, f, g, h);
     return Value::funct(new S4_3(f, g, h));
 }
 
@@ -631,7 +668,15 @@ bool slot_op_int(Funct* f, int slot, IntBinary& op, int32_t& n) {
     if (typeid(*f) != typeid(CSlotInt)) return false;
     auto* c = static_cast<CSlotInt*>(f);
     if (c->slot != slot) return false;
-    op = c->op_ii;
+    op = c->op_ii.f;
+    n = c->a.as_int();
+    return true;
+}
+
+bool arg_op_int(Funct* f, IntCase& op, int32_t& n) {
+    const auto* c = dynamic_cast<const C2IntBase*>(f);
+    if (!c) return false;
+    op = IntCase(c->op_ii);
     n = c->a.as_int();
     return true;
 }

@@ -14,6 +14,7 @@
 
 #include "core/environnement.h"
 #include "core/global.h"
+#include "core/int_case.h"
 #include "core/interrupt.h"
 #include "core/valeur.h"
 
@@ -234,6 +235,10 @@ Value apply_read_content(const Value& content, size_t n, Arg&& arg, Done&& done 
 // as C (B op r) n with r a read of that slot by a function of one argument,
 // op a builtin with a case for two ints and n an int; gives that case and n.
 bool slot_op_int(Funct* f, int slot, IntBinary& op, int32_t& n);
+
+// Whether f computes x op n on the x it is given, built as C op n with op
+// a builtin with a case for two ints and n an int: gives that case and n.
+bool arg_op_int(Funct* f, Scalar::IntCase& op, int32_t& n);
 
 // Whether f was built by the combinators as C (B op g) a, and its parts:
 // the evaluator fuses such nodes with what surrounds them.
