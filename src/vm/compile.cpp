@@ -391,13 +391,15 @@ struct VarApp1_1 final : Funct {
     template <class Done>
     Value run(const Value& x, Done&& done) {
         guard();
-        Value content = read_slot(slot);  // keeps the function alive if the call reassigns the slot
+        const Value& content = Environnement::var_env[static_cast<size_t>(slot)];
         if (content.is_funct() && u1.is_funct()) [[likely]] {
+            // Held: the call may reassign the slot.
+            Rc<Funct> fn(content.as_funct());
             Value a = arg(x);
             done();
-            return content.as_funct()->call_owned(std::move(a));
+            return fn->call_owned(std::move(a));
         }
-        return other(content, x, done);
+        return other(read_slot(slot), x, done);
     }
     [[gnu::always_inline]] Value arg(const Value& x) {
         if (arg_op && x.is_int()) return arg_op(x.as_int(), arg_n);

@@ -411,9 +411,15 @@ struct S4Int final : Funct {
     S4Int(Value a, Value b, Value c, IntBinary op) : f(std::move(a)), g(std::move(b)), h(std::move(c)), op_ii(op) {}
     Value call(const Value& x) override {
         guard();
-        Value args[2] = {g.as_funct()->call(x), h.as_funct()->call(x)};
-        if (args[0].is_int() && args[1].is_int())
-            return Scalar::int_case<K>(op_ii, args[0].as_int(), args[1].as_int());
+        Value gx = g.as_funct()->call(x);
+        Value hx = h.as_funct()->call(x);
+        if (gx.is_int() && hx.is_int()) [[likely]]
+            return Scalar::int_case<K>(op_ii, gx.as_int(), hx.as_int());
+        return other(gx, hx);
+    }
+    Value call_owned(Value&& x) override { return call(x); }
+    [[gnu::noinline]] Value other(const Value& gx, const Value& hx) {
+        Value args[2] = {gx, hx};
         return f.as_funct()->call_full(args);
     }
 };
