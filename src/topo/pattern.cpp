@@ -256,8 +256,7 @@ guarded_pattern::guarded_pattern(Slots slots, Slots used, Terme::TermP guard, Co
       compiled_(std::move(compiled)),
       text_(Printer_term::term_to_string(guard_)) {}
 
-bool guarded_pattern::holds(topology& t) const {
-    Value g = compiled_.call(t);
+bool guarded_pattern::truth(const Value& g) const {
     if (Global::trace_opt) [[unlikely]] {
         std::fputs("    ~~ guarded_pattern: guard = ", stdout);
         Printer::pffvalue(stdout, g);

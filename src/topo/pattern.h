@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "coll/type_rec.h"
+#include "core/global.h"
 #include "topo/pattern_root.h"
 #include "vm/rebind.h"
 
@@ -213,9 +214,16 @@ public:
     int minimal_path_length() const override;
     const Slots& dependencies() const { return used_; }
 
-    bool holds(topology& t) const;
+    bool holds(topology& t) const {
+        Value g = compiled_.call(t);
+        if (g.is_bool() && !Global::trace_opt) [[likely]]
+            return g.as_bool();
+        return truth(g);
+    }
 
 protected:
+    // The guard's value g traced, and as a truth value.
+    bool truth(const Value& g) const;
     Slots used_;
     Terme::TermP guard_;
     CompiledTerm compiled_;
@@ -320,6 +328,7 @@ public:
 
     run_pattern(MatcherP chain, std::vector<Step> steps);
     bool filtre(topology& t, Path& path) const override;
+    bool apply_on_line(topology& t, bool keep_going, const Topology::compiled_rule& rule, int& count) const override;
     void filtre_and_process(topology& t, const Callback& k, Path& acc) const override {
         chain_->filtre_and_process(t, k, acc);
     }
@@ -329,6 +338,8 @@ public:
     Species required_species() const override { return chain_->required_species(); }
 
 private:
+    // filtre on a line, the matching trace off.
+    bool take(topology& t, Path& path) const;
     MatcherP chain_;
     std::vector<Step> steps_;
 };

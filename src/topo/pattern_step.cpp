@@ -280,39 +280,55 @@ run_pattern::run_pattern(MatcherP chain, std::vector<Step> steps)
 // The chain takes the first element at the cursor; each comma then moves
 // the cursor to the successor when it is free and takes it, and each
 // guard is evaluated once the element before it is bound.  A failure
-// releases every position taken, the cursor staying where it went.
-bool run_pattern::filtre(topology& t, Path& path) const {
-    if (!t.is_line() || Global::trace_opt) [[unlikely]]
-        return chain_->filtre(t, path);
-    // No guard reads the path: it is written once the run is taken.
+// releases every position taken, the cursor staying where it went.  No
+// guard reads the path: it is written once the run is taken.
+[[gnu::always_inline]] inline bool run_pattern::take(topology& t, Path& path) const {
     const Pos p = t.cpos();
-    const size_t n = steps_.size();
-    size_t taken = 0;
-    bool ok = true;
-    for (size_t i = 0; i < n && ok; ++i) {
-        Pos q = p + static_cast<Pos>(i);
-        if (i > 0) {
-            if (!t.line_step_free(q)) {
-                ok = false;
-                break;
-            }
+    Pos taken = 0;
+    auto release = [&] {
+        while (taken > 0) t.line_unuse(p + --taken);
+        return false;
+    };
+    for (const Step& step : steps_) {
+        const Pos q = p + taken;
+        if (taken > 0) {
+            if (!t.line_step_free(q)) return release();
             Global::poll_interrupt();
             t.goto_(q);
         }
         t.line_use(q);
         ++taken;
-        for (int s : steps_[i].slots) t.set_elt(s, q);
-        for (const guarded_pattern* g : steps_[i].guards)
-            if (!g->holds(t)) {
-                ok = false;
-                break;
-            }
+        for (int s : step.slots) t.set_elt(s, q);
+        for (const guarded_pattern* g : step.guards)
+            if (!g->holds(t)) return release();
     }
-    if (ok) {
-        for (size_t i = 0; i < n; ++i) path.push_back(p + static_cast<Pos>(i));
-        return true;
+    for (Pos i = 0; i < taken; ++i) path.push_back(p + i);
+    return true;
+}
+
+bool run_pattern::filtre(topology& t, Path& path) const {
+    if (!t.is_line() || Global::trace_opt) [[unlikely]]
+        return chain_->filtre(t, path);
+    return take(t, path);
+}
+
+// The loop of apply_one_rule with the lines' next_usable, visit and this
+// filtre written in, while neither the trace nor a random start (which the
+// lines' next_usable draws) can change what they do.
+bool run_pattern::apply_on_line(topology& t, bool keep_going, const Topology::compiled_rule& rule, int& count) const {
+    Path& path = t.scratch_path();
+    while (!Global::trace_opt && Global::match_random < 2) {
+        Pos p;
+        if (!t.line_next_free(t.cpos(), p)) return true;
+        t.goto_(p);
+        Global::poll_interrupt();
+        t.line_visit(p);
+        path.clear();
+        if (!take(t, path)) continue;
+        ++count;
+        t.accept_match(rule, path);
+        if (!keep_going) return true;
     }
-    for (size_t i = taken; i-- > 0;) t.line_unuse(p + static_cast<Pos>(i));
     return false;
 }
 

@@ -60,12 +60,14 @@ topo_sequence::topo_sequence(const Value& coll, const std::vector<Value>& elems,
       trace_word_(word) {}
 
 // The rule applications poll the interrupt at every start; the scan itself
-// is one state test per position.
+// tests states only.
 bool topo_sequence::next_usable(Pos from, Pos& found) {
     if (lg_ == 0) return false;
     int offset = Global::match_random >= 2 ? Global::crandom(lg_) : 0;
     Pos p = from + offset;
     if (p >= lg_ || p < 0) p = static_cast<Pos>((static_cast<int64_t>(from) + offset) % lg_);
+    if (!Global::trace_opt) [[likely]]
+        return line_next_free(p, found);
     for (int k = 0; k < lg_; ++k, p = p + 1 == lg_ ? 0 : p + 1) {
         TOPO_TRACE("---- topo%s: next_usable: try %d\n", trace_word_, p);
         if (used_[static_cast<size_t>(p)] == Topology::Usage::PosFree) {
@@ -94,20 +96,22 @@ void topo_sequence::some_neighbors(Pos p, const Terme::Relation& dirs, Neighbour
     if (q < lg_ && !Topology::pos_used(used_[static_cast<size_t>(q)])) out.push(q);
 }
 
-topo_sequence::Repl topo_sequence::replacement(const Match& m, PathView path, std::vector<Value>* out) const {
-    if (m.joined()) {
-        // A sequence of two elements none of which is undefined.
-        if (seq_splices_ < 0) seq_splices_ = Type::is_subtype(Type_seq::seq(), type_of(*this)) ? 1 : 0;
-        if (!m.props->noflat && seq_splices_ == 1) {
-            if (out) {
-                out->push_back(m.value);
-                out->push_back(m.second);
-            }
-            return Repl::Splice;
+// A sequence of two elements none of which is undefined.
+topo_sequence::Repl topo_sequence::joined_replacement(const Match& m, std::vector<Value>* out) const {
+    if (seq_splices_ < 0) seq_splices_ = Type::is_subtype(Type_seq::seq(), type_of(*this)) ? 1 : 0;
+    if (!m.props->noflat && seq_splices_ == 1) {
+        if (out) {
+            out->push_back(m.value);
+            out->push_back(m.second);
         }
-        if (out) out->push_back(m.whole());
-        return Repl::Single;
+        return Repl::Splice;
     }
+    if (out) out->push_back(m.whole());
+    return Repl::Single;
+}
+
+topo_sequence::Repl topo_sequence::replacement(const Match& m, PathView path, std::vector<Value>* out) const {
+    if (m.joined()) return joined_replacement(m, out);
     const Value& v = m.value;
     if (v.is_undef() && !path.empty()) return Repl::Nothing;
     if (!m.props->noflat && v.is_collection() && Type::is_subtype(Valeur::collection_type(v), type_of(*this))) {
@@ -186,8 +190,9 @@ std::vector<Value> topo_sequence::merge(const std::vector<std::pair<const Match*
             out.insert(out.end(), elems_.begin() + static_cast<std::ptrdiff_t>(c),
                        elems_.begin() + static_cast<std::ptrdiff_t>(f));
         // Every kind puts a defined value that is no collection in the
-        // run's place as it is.
-        if (const Value& v = m->value; !m->joined() && !v.is_undef() && !v.is_collection()) out.push_back(v);
+        // run's place as it is, and a join kept apart as the sequences do.
+        if (m->joined()) joined_replacement(*m, &out);
+        else if (const Value& v = m->value; !v.is_undef() && !v.is_collection()) out.push_back(v);
         else replacement(*m, path, &out);
         c = l + 1;
     }
@@ -195,10 +200,49 @@ std::vector<Value> topo_sequence::merge(const std::vector<std::pair<const Match*
     return out;
 }
 
+// The common batch: matches found left to right, each putting as many
+// values as its run spans positions (one value for one element, the two
+// values of a join kept apart for two).  The result is then the elements
+// with each run overwritten.
+bool topo_sequence::merge_in_place(std::vector<Value>& out) const {
+    size_t next = 0;
+    for (const Match& m : batch()) {
+        PathView path = path_of(m);
+        if (path.empty() || path.back() < path.front() || static_cast<size_t>(path.front()) < next) return false;
+        const size_t width = static_cast<size_t>(path.back() - path.front()) + 1;
+        if (m.joined()) {
+            if (seq_splices_ < 0) seq_splices_ = Type::is_subtype(Type_seq::seq(), type_of(*this)) ? 1 : 0;
+            if (width != (!m.props->noflat && seq_splices_ == 1 ? 2u : 1u)) return false;
+        } else if (width != 1 || m.value.is_undef() || m.value.is_collection()) {
+            return false;
+        }
+        next = static_cast<size_t>(path.back()) + 1;
+    }
+    out = elems_;
+    for (const Match& m : batch()) {
+        const size_t f = static_cast<size_t>(path_of(m).front());
+        if (!m.joined()) {
+            out[f] = m.value;
+        } else if (!m.props->noflat && seq_splices_ == 1) {
+            out[f] = m.value;
+            out[f + 1] = m.second;
+        } else {
+            out[f] = m.whole();
+        }
+    }
+    return true;
+}
+
+std::vector<Value> topo_sequence::merged() const {
+    std::vector<Value> out;
+    if (!merge_in_place(out)) out = merge(sorted_batch());
+    return out;
+}
+
 Value topo_sequence::build_result() {
     // Sequences never change, so the unchanged result is the collection.
     if (batch().empty()) return collection();
-    return Seq::make(merge(sorted_batch()), type_of(*this));
+    return Seq::make(merged(), type_of(*this));
 }
 
 }  // namespace Topo_seq
@@ -213,6 +257,7 @@ topo_array::topo_array(const Value& array)
     : topo_sequence(array, static_cast<const ValueArray&>(*array.as_coll()->contents).elems, "ARRAY") {
     line_ = &elems_;
     line_length_ = lg_;
+    seq_splices_ = 1;
 }
 
 void topo_array::some_neighbors(Pos p, const Terme::Relation& dirs, Neighbours& out) {
@@ -230,17 +275,7 @@ void topo_array::some_undef_neighbors(Pos p, const Terme::Relation& dirs, Neighb
 // Any sequence or array splices, holes included; everything else, an
 // undefined value too, takes the run's place as one element.
 topo_array::Repl topo_array::replacement(const Match& m, PathView, std::vector<Value>* out) const {
-    if (m.joined()) {
-        if (!m.props->noflat) {
-            if (out) {
-                out->push_back(m.value);
-                out->push_back(m.second);
-            }
-            return Repl::Splice;
-        }
-        if (out) out->push_back(m.whole());
-        return Repl::Single;
-    }
+    if (m.joined()) return joined_replacement(m, out);
     const Value& v = m.value;
     if (!m.props->noflat && (v.is(Kind::Seq) || v.is(Kind::Array))) {
         if (out) {
@@ -258,7 +293,7 @@ topo_array::Repl topo_array::replacement(const Match& m, PathView, std::vector<V
 Value topo_array::build_result() {
     Type::TypeDescriptor* t = collection().as_coll()->coll_type;
     if (batch().empty()) return Marray::make(elems_, t);
-    return Marray::make(merge(sorted_batch()), t);
+    return Marray::make(merged(), t);
 }
 
 }  // namespace Topo_array

@@ -45,6 +45,9 @@ protected:
     // The kind's rule for an occurrence's value; appends the elements it
     // puts in place of the path.
     virtual Repl replacement(const Match& m, PathView path, std::vector<Value>* out) const;
+    // replacement for a joined match, which only the sequences and arrays
+    // make: its two values where a new sequence splices, else the sequence.
+    Repl joined_replacement(const Match& m, std::vector<Value>* out) const;
     // The letter of the overlap failure for a replacement.
     virtual char overlap_letter(Repl r) const;
     virtual const char* compare_failure() const { return "Error: internal error: compare_seq_occurence: bad batch\n"; }
@@ -53,6 +56,10 @@ protected:
     [[noreturn]] void refuse_directions(const Terme::Relation& dirs) const;
     // The merged elements of the batch, in index order.
     std::vector<Value> merge(const std::vector<std::pair<const Match*, PathView>>& occurrences) const;
+    // merge of the sorted batch, the elements copied and overwritten when
+    // merge_in_place can.
+    std::vector<Value> merged() const;
+    bool merge_in_place(std::vector<Value>& out) const;
     // The batch as (match, path) in merge order: sorted by first position.
     std::vector<std::pair<const Match*, PathView>> sorted_batch() const;
 
@@ -60,7 +67,7 @@ protected:
     int lg_;
     const char* trace_word_;  // "SEQ", "ARRAY", "RING"
     // Whether a new sequence of the default type splices into this one
-    // (-1: not yet asked).
+    // (-1: not yet asked; an array takes any).
     mutable int8_t seq_splices_ = -1;
 };
 

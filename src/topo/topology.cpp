@@ -225,23 +225,18 @@ void topology::unvisit_all() {
 
 void topology::some_undef_neighbors(Pos, const Terme::Relation&, Neighbours& out) { out.clear(); }
 
-inline topology::Match& topology::new_match(const Terme::RulePropertyP& props, PathView path) {
-    Match& m = batch_.emplace_back();
-    m.props = props;
-    m.first = static_cast<uint32_t>(batch_positions_.size());
-    m.length = static_cast<uint32_t>(path.size());
+inline void topology::new_match(const Terme::RulePropertyP& props, PathView path, Value&& v, Value&& second) {
+    batch_.emplace_back(props, static_cast<uint32_t>(batch_positions_.size()), static_cast<uint32_t>(path.size()),
+                        std::move(v), std::move(second));
     for (Pos p : path) batch_positions_.push_back(p);
-    return m;
 }
 
 void topology::add_match(const Terme::RulePropertyP& props, PathView path, Value v) {
-    new_match(props, path).value = std::move(v);
+    new_match(props, path, std::move(v), Value());
 }
 
-void topology::add_joined_match(const Terme::RulePropertyP& props, PathView path, Value a, Value b) {
-    Match& m = new_match(props, path);
-    m.value = std::move(a);
-    m.second = std::move(b);
+void topology::add_joined_match(const Terme::RulePropertyP& props, PathView path, Value&& a, Value&& b) {
+    new_match(props, path, std::move(a), std::move(b));
 }
 
 Value topology::Match::whole() const {
@@ -449,7 +444,10 @@ int topology::apply_one_rule(bool keep_going, const compiled_rule& rule) {
     if (line_) reserve_batch(static_cast<size_t>(line_length_));
     int count = 0;
     try {
-        while (move_next_usable()) {
+        // A head that runs the loop below itself over a line leaves it the
+        // rest when it stops early.
+        const bool done = line_ && rule.pattern->apply_on_line(*this, keep_going, rule, count);
+        while (!done && move_next_usable()) {
             Global::poll_interrupt();
             Pos p = cpos_;
             TOPO_TRACE_NOFLUSH("---- recherche d'une occurence du motif a partir de %s\n", prpos(p).c_str());
@@ -466,21 +464,25 @@ int topology::apply_one_rule(bool keep_going, const compiled_rule& rule) {
                 std::fflush(stdout);
             }
             ++count;
-            if (line_ && rule.rhs.pairs()) {
-                // The kinds of lines take a join apart where they splice it.
-                Value a, b, v;
-                if (rule.rhs.call_pair(*this, a, b, v)) add_joined_match(rule.props, scratch_, std::move(a), std::move(b));
-                else add_match(rule.props, scratch_, std::move(v));
-            } else {
-                Value v = evaluate_rhs(rule);
-                add_match(rule.props, scratch_, std::move(v));
-            }
+            accept_match(rule, scratch_);
             if (!keep_going) break;
         }
     } catch (const NoMoreFound&) {
     }
     unvisit_all();
     return count;
+}
+
+void topology::accept_match(const compiled_rule& rule, PathView path) {
+    if (line_ && rule.rhs.pairs()) {
+        // The kinds of lines take a join apart where they splice it.
+        Value a, b, v;
+        if (rule.rhs.call_pair(*this, a, b, v)) add_joined_match(rule.props, path, std::move(a), std::move(b));
+        else add_match(rule.props, path, std::move(v));
+    } else {
+        Value v = evaluate_rhs(rule);
+        add_match(rule.props, path, std::move(v));
+    }
 }
 
 void topology::find_all_matching(const Callback& k, const compiled_rule& rule) {

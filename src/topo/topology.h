@@ -30,6 +30,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <span>
@@ -203,7 +204,7 @@ public:
     virtual Value vyr_value_from_pos(Pos p) = 0;
     virtual void add_match(const Terme::RulePropertyP& props, PathView path, Value v);
     // A match on a line whose value is the sequence (a, b) that join makes.
-    void add_joined_match(const Terme::RulePropertyP& props, PathView path, Value a, Value b);
+    void add_joined_match(const Terme::RulePropertyP& props, PathView path, Value&& a, Value&& b);
     virtual void remove_all_match();
     // The new collection: every matched path replaced by its value.
     virtual Value build_result() = 0;
@@ -226,6 +227,30 @@ public:
     void line_unuse(Pos p) {
         Usage& s = used_[static_cast<size_t>(p)];
         s = s == Usage::PosUsed_1 ? Usage::PosFree : Usage::PosVisited;
+    }
+    // The root's visit of a position known to be free.
+    void line_visit(Pos p) { used_[static_cast<size_t>(p)] = Usage::PosVisited; }
+    // The first free position from `from` (itself a candidate, taken
+    // modulo the number of positions) to the last, then from the first:
+    // the scan of the lines' next_usable.
+    bool line_next_free(Pos from, Pos& found) const {
+        static_assert(static_cast<uint8_t>(Usage::PosFree) == 0);
+        const auto* s = reinterpret_cast<const uint8_t*>(used_.data());
+        const size_t n = used_.size();
+        size_t f = static_cast<size_t>(from);
+        if (f >= n) [[unlikely]] {
+            if (n == 0) return false;
+            f = static_cast<size_t>(static_cast<int64_t>(from) % static_cast<int64_t>(n));
+        }
+        if (s[f] == 0) [[likely]] {
+            found = static_cast<Pos>(f);
+            return true;
+        }
+        const void* q = std::memchr(s + f + 1, 0, n - f - 1);
+        if (!q) q = std::memchr(s, 0, f);
+        if (!q) return false;
+        found = static_cast<Pos>(static_cast<const uint8_t*>(q) - s);
+        return true;
     }
     virtual std::string string_of_usage_position(Pos p) { return usage_name(state(p)); }
     virtual void use(Pos p);
@@ -330,6 +355,9 @@ public:
     // ---- rule application and queries (src/topo/topology.cpp) ----
 
     int apply_one_rule(bool keep_going, const compiled_rule& rule);
+    // The right-hand side of the rule evaluated for the match just found
+    // along path, and the match put in the batch.
+    void accept_match(const compiled_rule& rule, PathView path);
     void find_all_matching(const Callback& k, const compiled_rule& rule);
     std::optional<Path> apply_one_matching(const pattern_root& head, int nvars);
     virtual std::optional<Pos> find(const Value& v);
@@ -391,9 +419,9 @@ private:
     std::vector<Match> batch_;  // oldest first
     std::vector<Pos> batch_positions_;
     Path scratch_;
-    Value accessor_;
+    Value accessor_;  // created on first use; detached when the object dies
 
-    Match& new_match(const Terme::RulePropertyP& props, PathView path);  // created on first use; detached when the object dies
+    void new_match(const Terme::RulePropertyP& props, PathView path, Value&& v, Value&& second);
 };
 
 // The accessor's reads.  Variable 0 is the collection; a read that fails
