@@ -982,6 +982,114 @@ bool eval_chain(const CodeP& c, Value& out) {
     return false;
 }
 
+// Chains at level 1.  The nested applications would each read the slot
+// and compute their operands (f takes its first operand unobservably),
+// building a run of n elements through n partial results and as deep a
+// recursion.  Here the operands are computed in the same order, and f
+// applied as at level 0.
+
+// f(x1, f(x2, ... f(xn-1, xn))): every operand, then the slot read once.
+struct RightChain1 final : Funct {
+    int slot;
+    Value f;  // the chain's function
+    RightFold fold;
+    Values us;  // the operands' functions, in order
+    RightChain1(int s, const Chain& ch, Values v) : slot(s), f(ch.f), fold(ch.fold), us(std::move(v)) {}
+    Value call(const Value& x) override {
+        Values xs;
+        xs.reserve(us.size());
+        for (const Value& u : us) {
+            guard();
+            xs.push_back(u.as_funct()->call(x));
+        }
+        Value content = read_slot(slot);
+        if (content.is_funct() && content.as_funct() == f.as_funct()) return fold(xs);
+        Value acc = std::move(xs.back());
+        for (size_t i = xs.size() - 1; i-- > 0;) {
+            Value a[2] = {std::move(xs[i]), std::move(acc)};
+            acc = Kombinator::apply_content_owned(content, a, 2);
+        }
+        return acc;
+    }
+};
+
+// f(... f(f(x0, x1), x2) ..., xn): the innermost operand, then each level's
+// operand followed by its call.
+struct LeftChain1 final : Funct {
+    int slot;
+    Value f;
+    LeftStep step;
+    Values us;  // x0's function first
+    LeftChain1(int s, const Chain& ch, Values v) : slot(s), f(ch.f), step(ch.step), us(std::move(v)) {}
+    Value call(const Value& x) override {
+        guard();
+        Value acc = us[0].as_funct()->call(x);
+        for (size_t i = 1; i < us.size(); ++i) {
+            guard();
+            Value y = us[i].as_funct()->call(x);
+            Value content = read_slot(slot);
+            if (content.is_funct() && content.as_funct() == f.as_funct()) {
+                step(acc, y);
+            } else {
+                Value a[2] = {std::move(acc), std::move(y)};
+                acc = Kombinator::apply_content_owned(content, a, 2);
+            }
+        }
+        return acc;
+    }
+};
+
+// A level-1 node of slot's variable applied to two arguments.
+bool chain_node1(const CodeP& c, int slot) {
+    return c->kind == CodeKind::Cupl && c->op == CuplOp::Var && c->level == 1 && c->slot == slot &&
+           c->args.size() == 2;
+}
+
+// The function that a level-1 chain of at least two nodes builds, its
+// operands built in the order the nested nodes build them; where an
+// operand is no function, the nested nodes themselves, from the innermost
+// out.
+bool build_chain1(const CodeP& c, Value& out) {
+    if (c->level != 1 || c->args.size() != 2 || Global::trace_opt) return false;
+    const int slot = c->slot;
+    const Chain* ch = chain_in(slot);
+    if (!ch) return false;
+    const bool right = ch->fold && chain_node1(c->args[1], slot);
+    if (!right && !(ch->step && chain_node1(c->args[0], slot))) return false;
+    const Chain chain = *ch;
+    const size_t k = right ? 1 : 0;  // the run operand
+    std::vector<const Code*> spine{c.get()};  // outermost first
+    while (chain_node1(spine.back()->args[k], slot)) spine.push_back(spine.back()->args[k].get());
+    Values us;
+    us.reserve(spine.size() + 1);
+    if (right) {
+        for (size_t i = 0; i < spine.size(); ++i) {
+            if (i > 0) guard();
+            us.push_back(gcode(spine[i]->args[0]));
+        }
+        us.push_back(gcode(spine.back()->args[1]));
+    } else {
+        for (size_t i = spine.size(); i-- > 1;) guard();
+        us.push_back(gcode(spine.back()->args[0]));
+        for (size_t i = spine.size(); i-- > 0;) us.push_back(gcode(spine[i]->args[1]));
+    }
+    if (all_functions(us)) {
+        if (right) out = Value::funct(new RightChain1(slot, chain, std::move(us)));
+        else out = Value::funct(new LeftChain1(slot, chain, std::move(us)));
+        return true;
+    }
+    if (right) {
+        Value acc = std::move(us.back());
+        for (size_t i = us.size() - 1; i-- > 0;) acc = make_varapp(slot, 1, Values{std::move(us[i]), std::move(acc)});
+        out = std::move(acc);
+    } else {
+        Value acc = std::move(us[0]);
+        for (size_t i = 1; i < us.size(); ++i) acc = make_varapp(slot, 1, Values{std::move(acc), std::move(us[i])});
+        out = std::move(acc);
+    }
+    return true;
+}
+
 // ------------------------------------------------------------------ gcode
 
 void trace_node(const char* label, const CodeP& c) {
@@ -1047,7 +1155,7 @@ Value gcode_cupl(const CodeP& c) {
                 return Value::funct(new VarRead(c->slot, level));
             }
             if (Global::trace_opt) trace_node("++ gcode: apply n-aire detecte: ", c);
-            if (Value v; eval_chain(c, v)) return v;
+            if (Value v; eval_chain(c, v) || build_chain1(c, v)) return v;
             Values us = gcode_all(c->args);
             if (level == 0) {
                 Value content = read_slot(c->slot);
