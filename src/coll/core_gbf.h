@@ -272,9 +272,11 @@ using Table = Hash::Table<Vec, Value, VecTraits>;
 // A field's bindings live in the hash table above or, for a field of a
 // finite group that holds a good share of the group's points, in a dense
 // form: one value slot for each point of the group, numbered by its slots
-// (the first the most significant, so that numbers follow the order of
-// vectors), with the hash table's bucket chains kept as links between the
-// numbers.  Both forms follow the one rule of buckets, resizes and chains
+// with the first the least significant, and the hash table's bucket chains
+// kept as links between the numbers.  The hash of a point moves by one
+// with its first slot, so the buckets that an iteration or a scan visits
+// in turn hold neighbouring numbers: it reads the values as a few streams
+// rather than all over the board.  Both forms follow the one rule of buckets, resizes and chains
 // that Hash::Table follows, so that iteration order, printing, comparison
 // and every answer are the same whichever form a field is in; the form
 // follows the fill and changes unseen.  Only the points of weight 1 in
@@ -293,6 +295,19 @@ void dense_point(const Presentation& p, int n, Vec& v);
 // The numbers of the neighbours of the point of number n (n plus each
 // direction, in directions order), into out (degree entries).
 void dense_neighbours(const Presentation& p, int n, int32_t* out);
+
+// The numbers of a dense group in the order of their points (the order of
+// vectors: the first slot the most significant).
+class DenseKeyOrder {
+public:
+    explicit DenseKeyOrder(const Presentation& p);
+    int32_t number() const { return n_; }
+    void advance();
+
+private:
+    std::vector<int32_t> t_, slots_, strides_;
+    int32_t n_ = 0;
+};
 
 // The dense form: values and links indexed by point number.
 struct DenseCells {
@@ -577,15 +592,17 @@ int Cells::compare(Cmp&& cmp, const Cells& a, const Cells& b) {
     if (na != nb) return na < nb ? -1 : 1;
     if (na == 0) return 0;
     if (a.dense_ && b.dense_ && a.p_ == b.p_) {
-        // Numbers follow the order of keys, and a key is bound once: the
-        // sorted bindings are the bound numbers in increasing order.
+        // A key is bound once: the sorted bindings are the bound numbers
+        // taken in the order of their points.
         const DenseCells &x = *a.dense_, &y = *b.dense_;
-        int i = 0, j = 0;
-        for (int k = 0; k < na; ++k, ++i, ++j) {
-            while (!x.bound(i)) ++i;
-            while (!y.bound(j)) ++j;
-            if (i != j) return i < j ? -1 : 1;
-            if (int c = cmp(x.values[static_cast<size_t>(i)], y.values[static_cast<size_t>(j)])) return c;
+        DenseKeyOrder i(*a.p_), j(*a.p_);
+        int ri = 0, rj = 0;
+        for (int k = 0; k < na; ++k, ++ri, ++rj, i.advance(), j.advance()) {
+            for (; !x.bound(i.number()); ++ri) i.advance();
+            for (; !y.bound(j.number()); ++rj) j.advance();
+            if (ri != rj) return ri < rj ? -1 : 1;
+            if (int c = cmp(x.values[static_cast<size_t>(i.number())], y.values[static_cast<size_t>(j.number())]))
+                return c;
         }
         return 0;
     }

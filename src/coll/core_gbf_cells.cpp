@@ -49,7 +49,7 @@ bool dense_group(const Presentation& p) {
 int dense_number(const Presentation& p, const Vec& v) {
     if (static_cast<int>(v.size()) != p.rank || v.back() != 1) return -1;
     int64_t n = 0;
-    for (size_t i = 0; i < p.torsions.size(); ++i) {
+    for (size_t i = p.torsions.size(); i-- > 0;) {
         const int32_t t = p.torsions[i], x = v[i];
         if (x < 0 || x >= t) return -1;
         n = n * t + x;
@@ -62,7 +62,7 @@ void dense_point(const Presentation& p, int n, Vec& v) {
     const int32_t* t = p.torsions.data();
     v.back() = 1;
     int32_t* slot = v.data();
-    for (size_t i = p.torsions.size(); i-- > 0;) {
+    for (size_t i = 0; i < p.torsions.size(); ++i) {
         slot[i] = n % t[i];
         n /= t[i];
     }
@@ -80,7 +80,7 @@ void dense_neighbours(const Presentation& p, int n, int32_t* out) {
         more.resize(k);
         s = more.data();
     }
-    for (size_t i = k; i-- > 0;) {
+    for (size_t i = 0; i < k; ++i) {
         s[i] = n % t[i];
         n /= t[i];
     }
@@ -92,18 +92,35 @@ void dense_neighbours(const Presentation& p, int n, int32_t* out) {
             int32_t x0 = s0 + d[0], x1 = s1 + d[1];
             if (x0 >= t0) x0 -= t0;
             if (x1 >= t1) x1 -= t1;
-            out[j] = x0 * t1 + x1;
+            out[j] = x1 * t0 + x0;
         }
         return;
     }
     for (size_t j = 0; j < p.directions.size(); ++j, d += k) {
         int32_t m = 0;
-        for (size_t i = 0; i < k; ++i) {
+        for (size_t i = k; i-- > 0;) {
             int32_t x = s[i] + d[i];
             if (x >= t[i]) x -= t[i];
             m = m * t[i] + x;
         }
         out[j] = m;
+    }
+}
+
+DenseKeyOrder::DenseKeyOrder(const Presentation& p) : t_(p.torsions), slots_(p.torsions.size(), 0) {
+    int32_t stride = 1;
+    for (int32_t t : t_) {
+        strides_.push_back(stride);
+        stride *= t;
+    }
+}
+
+void DenseKeyOrder::advance() {
+    for (size_t i = t_.size(); i-- > 0;) {
+        n_ += strides_[i];
+        if (++slots_[i] < t_[i]) return;
+        n_ -= strides_[i] * t_[i];
+        slots_[i] = 0;
     }
 }
 
@@ -217,7 +234,7 @@ const Value* Cells::find_vector_point(const Vec& v) const {
         });
     if (static_cast<int>(n) != p_->rank) return nullptr;
     int64_t number = 0;
-    for (size_t i = 0; i < p_->torsions.size(); ++i) {
+    for (size_t i = p_->torsions.size(); i-- > 0;) {
         const int32_t t = p_->torsions[i], x = v[i];
         if (x < 0 || x >= t) return nullptr;
         number = number * t + x;

@@ -93,17 +93,18 @@ topo_gbf::topo_gbf(const Value& field)
         const size_t deg = pres_->directions.size();
         if (pres_->torsions.size() == 2 && deg <= 16) {
             // A direction's slot s stands for s or s - t, whichever is
-            // nearer to 0: the offset is that of the shorter step.
+            // nearer to 0: the offset is that of the shorter step.  The
+            // first slot is the column (the least significant).
             grid_ = true;
-            const int32_t rows = pres_->torsions[0];
-            cols_ = pres_->torsions[1];
+            const int32_t rows = pres_->torsions[1];
+            cols_ = pres_->torsions[0];
             row_lo_ = col_lo_ = 0;
             row_hi_ = rows;
             col_hi_ = cols_;
             const int32_t* d = pres_->direction_torsion_slots.data();
             for (size_t j = 0; j < deg; ++j, d += 2) {
-                const int32_t dr = 2 * d[0] <= rows ? d[0] : d[0] - rows;
-                const int32_t dc = 2 * d[1] <= cols_ ? d[1] : d[1] - cols_;
+                const int32_t dr = 2 * d[1] <= rows ? d[1] : d[1] - rows;
+                const int32_t dc = 2 * d[0] <= cols_ ? d[0] : d[0] - cols_;
                 row_lo_ = std::max(row_lo_, -dr);
                 row_hi_ = std::min(row_hi_, rows - dr);
                 col_lo_ = std::max(col_lo_, -dc);

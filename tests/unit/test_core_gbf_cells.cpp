@@ -235,8 +235,9 @@ TEST(CoreGbfCells, ChainsKeepTheirOrderThroughAResize) {
     ASSERT_NE(cells.dense(), nullptr);
 }
 
-// Numbers follow the order of vectors, and the neighbours by number are
-// the group's own sums.
+// Numbers and points answer each other, the key order meets every number
+// once in the order of vectors, and the neighbours by number are the
+// group's own sums.
 TEST(CoreGbfCells, NumbersAndNeighbours) {
     for (const Group& g : groups()) {
         SCOPED_TRACE(g.name);
@@ -244,10 +245,17 @@ TEST(CoreGbfCells, NumbersAndNeighbours) {
         if (!Core_gbf::dense_group(*p)) continue;
         Vec prev, v;
         std::vector<int32_t> ids(p->directions.size());
-        for (int n = 0; n < p->order; ++n) {
+        std::vector<bool> met(static_cast<size_t>(p->order), false);
+        Core_gbf::DenseKeyOrder in_order(*p);
+        for (int k = 0; k < p->order; ++k, in_order.advance()) {
+            const int n = in_order.number();
+            ASSERT_GE(n, 0);
+            ASSERT_LT(n, p->order);
+            ASSERT_FALSE(met[static_cast<size_t>(n)]);
+            met[static_cast<size_t>(n)] = true;
             Core_gbf::dense_point(*p, n, v);
             ASSERT_EQ(Core_gbf::dense_number(*p, v), n);
-            if (n > 0) {
+            if (k > 0) {
                 ASSERT_LT(Core_gbf::compare_vec(prev, v), 0);
             }
             prev = v;
