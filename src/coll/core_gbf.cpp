@@ -323,7 +323,7 @@ inline bool normal_slot(int32_t x, int32_t t) { return static_cast<uint32_t>(x) 
 // torsion slots exact then reduced, the free slots and the weight wrapped
 // like ints.  Torsions are below 2^30, so two normal slots add without
 // overflow and their sum needs one subtraction, not a division.
-void add_slots(const Presentation& p, const int32_t* a, const int32_t* b, int32_t* out, size_t n) {
+[[gnu::always_inline]] inline void add_slots(const Presentation& p, const int32_t* a, const int32_t* b, int32_t* out, size_t n) {
     const size_t k = p.torsions.size();
     const int32_t* t = p.torsions.data();
     for (size_t i = 0; i < k; ++i) {
@@ -337,7 +337,7 @@ void add_slots(const Presentation& p, const int32_t* a, const int32_t* b, int32_
     for (size_t i = k; i < n; ++i) out[i] = w31(int64_t(a[i]) + b[i]);
 }
 
-void sub_slots(const Presentation& p, const int32_t* a, const int32_t* b, int32_t* out, size_t n) {
+[[gnu::always_inline]] inline void sub_slots(const Presentation& p, const int32_t* a, const int32_t* b, int32_t* out, size_t n) {
     const size_t k = p.torsions.size();
     const int32_t* t = p.torsions.data();
     for (size_t i = 0; i < k; ++i) {
@@ -351,7 +351,7 @@ void sub_slots(const Presentation& p, const int32_t* a, const int32_t* b, int32_
     for (size_t i = k; i < n; ++i) out[i] = w31(int64_t(a[i]) - b[i]);
 }
 
-void mul_slots(const Presentation& p, int32_t m, const int32_t* a, int32_t* out, size_t n) {
+[[gnu::always_inline]] inline void mul_slots(const Presentation& p, int32_t m, const int32_t* a, int32_t* out, size_t n) {
     const size_t k = p.torsions.size();
     const int32_t* t = p.torsions.data();
     for (size_t i = 0; i < k; ++i) out[i] = a[i] == 0 ? 0 : reduced(int64_t(m) * a[i], t[i]);
