@@ -88,7 +88,12 @@ Value whilevyr_funct_funct(Funct* cond, Funct* body) {
     Rc<Funct> c(cond), b(body);
     Value r = while_empty;
     // A loop whose parts call nothing else must still answer Ctrl-C.
-    while (bool_from_val(c->call(while_arg))) {
+    // A condition is nearly always a bool: tested here, without a call.
+    auto holds = [&c] {
+        const Value t = c->call(while_arg);
+        return t.is_bool() ? t.as_bool() : bool_from_val(t);
+    };
+    while (holds()) {
         Global::poll_interrupt();
         r = Value();  // holds no reference to what the body may update in place
         r = b->call(while_arg);
