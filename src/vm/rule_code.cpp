@@ -1,5 +1,7 @@
 #include "vm/rule_code.h"
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <optional>
@@ -114,6 +116,9 @@ public:
         if (Kombinator::truth(value_of(*c_, f))) return value_of(*t_, f);
         return value_of(*e_, f);
     }
+    const Node& condition() const { return *c_; }
+    const Node& then_branch() const { return *t_; }
+    const Node& else_branch() const { return *e_; }
 
 private:
     NodeP c_, t_, e_;
@@ -127,6 +132,8 @@ public:
         value_of(*a_, f);
         return value_of(*b_, f);
     }
+    const Node& first() const { return *a_; }
+    const Node& second() const { return *b_; }
 
 private:
     NodeP a_, b_;
@@ -349,6 +356,14 @@ public:
         }
         return apply_all<N>(h_.as_funct(), args_, int_int_, f);
     }
+    // The application to the values of the arguments, computed by the
+    // caller: what eval does once it has them.
+    Value apply_to(Value* xs) const {
+        if constexpr (N == 1) {
+            if (bool_fn_ && xs[0].is_bool()) return bool_fn_(xs[0].as_bool());
+        }
+        return apply_values(h_.as_funct(), xs, args_.size(), int_int_);
+    }
     const Nodes& args() const { return args_; }
     const IntCase& int_case() const { return int_int_; }
 
@@ -372,6 +387,7 @@ public:
         if (y && x->is_int() && y->is_int()) return general_.int_case()(x->as_int(), y->as_int());
         return general_.eval(f);
     }
+    const FunctionCall<2>& general() const { return general_; }
 
 private:
     FunctionCall<2> general_;
@@ -387,34 +403,55 @@ class AdjacentCall final : public Node {
 public:
     AdjacentCall(int slot, int32_t k, Nodes args) : slot_(slot), k_(k), general_(slot, std::move(args)) {}
     Value eval(Frame& f) const override {
-        const Value& content = Environnement::var_env[static_cast<size_t>(slot_)];
-        if (content.is_funct()) [[likely]] {
-            if (seen_.as_funct() != content.as_funct()) [[unlikely]] {
-                seen_ = content;
-                adjacency_ = f.m.adjacency_of(content);
-            }
-            if (const int32_t p = f.m.element_of(k_); p >= 0) {
-                // The builtins' cases for a sequence or an array and an int
-                // at the position of an element (always within the
-                // collection): the elements beside it, and whether there are
-                // any.  Outside the edges the builtins' own cases answer.
-                const std::vector<Value>& line = f.m.line();
-                const size_t at = static_cast<size_t>(p);
-                switch (adjacency_) {
-                    case Adjacency::LeftQ: return Value::of_bool(at > 0);
-                    case Adjacency::RightQ: return Value::of_bool(at + 1 < line.size());
-                    case Adjacency::Left:
-                        if (at > 0) return line[at - 1];
-                        break;
-                    case Adjacency::Right:
-                        if (at + 1 < line.size()) return line[at + 1];
-                        break;
-                    case Adjacency::None: break;
-                }
-            } else if (adjacency_ != Adjacency::None) {
-                if (Value out; f.m.adjacent(adjacency_, k_, out)) return out;
-            }
+        bool b;
+        const Value* e;
+        switch (from_line(f, b, e)) {
+            case 1: return Value::of_bool(b);
+            case 2: return *e;
+            default: return beyond_line(f);
         }
+    }
+
+    // The answer where variable k is bound to an element of the line: 1
+    // with the bool in b, 2 with the element in e; 0 where the line does
+    // not tell it.
+    [[gnu::always_inline]] int from_line(Frame& f, bool& b, const Value*& e) const {
+        const Value& content = Environnement::var_env[static_cast<size_t>(slot_)];
+        if (!content.is_funct()) [[unlikely]]
+            return 0;
+        if (seen_.as_funct() != content.as_funct()) [[unlikely]] {
+            seen_ = content;
+            adjacency_ = f.m.adjacency_of(content);
+        }
+        const int32_t p = f.m.element_of(k_);
+        if (p < 0) return 0;
+        // The builtins' cases for a sequence or an array and an int at the
+        // position of an element (always within the collection): the
+        // elements beside it, and whether there are any.  Outside the edges
+        // the builtins' own cases answer.
+        const std::vector<Value>& line = f.m.line();
+        const size_t at = static_cast<size_t>(p);
+        switch (adjacency_) {
+            case Adjacency::LeftQ: b = at > 0; return 1;
+            case Adjacency::RightQ: b = at + 1 < line.size(); return 1;
+            case Adjacency::Left:
+                if (at == 0) return 0;
+                e = &line[at - 1];
+                return 2;
+            case Adjacency::Right:
+                if (at + 1 >= line.size()) return 0;
+                e = &line[at + 1];
+                return 2;
+            case Adjacency::None: break;
+        }
+        return 0;
+    }
+
+    // eval, once from_line has answered 0.
+    Value beyond_line(Frame& f) const {
+        const Value& content = Environnement::var_env[static_cast<size_t>(slot_)];
+        if (content.is_funct() && f.m.element_of(k_) < 0 && adjacency_ != Adjacency::None)
+            if (Value out; f.m.adjacent(adjacency_, k_, out)) return out;
         return general_.eval(f);
     }
 
@@ -539,6 +576,381 @@ public:
 private:
     int index_;
 };
+
+// A tree of calls of known functions, conditionals and sequences run as one
+// flat program over a stack of values: the nodes' work in the nodes' order,
+// without a call per node.  Ints stay machine words from the leaves up: an
+// arithmetic or a comparison of two ints is computed in place, and the
+// function's own call (with its errors) takes any other kinds.  The stack
+// guard is taken once, for the whole program; what it leaves to other
+// nodes (an Eval) they guard themselves.
+class Flat final : public Node {
+public:
+    enum class Op : uint8_t {
+        Const,         // push *p
+        Slot,          // push the value of variable n
+        Eval,          // push the evaluation of the node p
+        Adjacent,      // push the answer of the AdjacentCall p
+        AdjacentTest,  // the same as a conditional's test: skip n ops when false
+        Leaves,        // push the answer of the IntLeavesCall p
+        Pop,           // drop the top
+        Jump,          // skip n ops
+        JumpIfNot,     // pop a truth value; skip n ops when false
+        // Two ints on top computed in place; other kinds through the call of
+        // the FunctionCall<2> p.
+        Add,
+        Sub,
+        Mul,
+        Lt,
+        Gt,
+        Leq,
+        Geq,
+        Call1,  // the call of the FunctionCall<1> p on the top
+        Call2,  // the call of the FunctionCall<2> p on the two on top
+        CallN,  // the call of the FunctionCall<0> p on the n on top
+    };
+    struct Instr {
+        Op op;
+        int32_t n = 0;
+        const void* p = nullptr;
+    };
+    using Program = std::vector<Instr>;
+    static constexpr int kMaxDepth = 16;
+
+    Flat(NodeP tree, Program code) : tree_(std::move(tree)), code_(std::move(code)) {}
+    const Program& code() const { return code_; }
+
+    Value eval(Frame& f) const override {
+        guard();
+        alignas(Value) unsigned char room[kMaxDepth * sizeof(Value)];
+        Stack st(room);
+        const Instr* pc = code_.data();
+        const Instr* const end = pc + code_.size();
+        for (; pc != end; ++pc) {
+            switch (pc->op) {
+                case Op::Const: st.push_copy(*static_cast<const Value*>(pc->p)); break;
+                case Op::Slot:
+                    if (const Value* v = f.m.element_ref(pc->n)) [[likely]]
+                        st.push_copy(*v);
+                    else
+                        st.push(f.m.read_value(pc->n));
+                    break;
+                case Op::Eval: st.push(static_cast<const Node*>(pc->p)->eval(f)); break;
+                case Op::Adjacent: {
+                    const auto* a = static_cast<const AdjacentCall*>(pc->p);
+                    bool b;
+                    const Value* e;
+                    switch (a->from_line(f, b, e)) {
+                        case 1: st.push_bool(b); break;
+                        case 2: st.push_copy(*e); break;
+                        default: st.push(a->beyond_line(f)); break;
+                    }
+                    break;
+                }
+                case Op::AdjacentTest: {
+                    const auto* a = static_cast<const AdjacentCall*>(pc->p);
+                    bool b;
+                    const Value* e;
+                    switch (a->from_line(f, b, e)) {
+                        case 1: break;
+                        case 2: b = Kombinator::truth(*e); break;
+                        default: b = Kombinator::truth(a->beyond_line(f)); break;
+                    }
+                    if (!b) pc += pc->n;
+                    break;
+                }
+                case Op::Leaves: {
+                    const auto* c = static_cast<const IntLeavesCall*>(pc->p);
+                    const Value* x = held(*c->general().args()[0], f);
+                    const Value* y = x ? held(*c->general().args()[1], f) : nullptr;
+                    if (y && x->is_int() && y->is_int()) [[likely]]
+                        st.push_int_case(c->general().int_case(), x->as_int(), y->as_int());
+                    else
+                        st.push(c->general().FunctionCall<2>::eval(f));
+                    break;
+                }
+                case Op::Pop: st.pop(); break;
+                case Op::Jump: pc += pc->n; break;
+                case Op::JumpIfNot: {
+                    const Value& c = st.top();
+                    bool b;
+                    if (c.is_bool()) [[likely]] {
+                        b = c.as_bool();
+                        st.drop_scalar();
+                    } else {
+                        b = Kombinator::truth_slow(c);
+                        st.pop();
+                    }
+                    if (!b) pc += pc->n;
+                    break;
+                }
+                case Op::Add:
+                    if (Value* xs = st.at(2); xs[0].is_int() && xs[1].is_int()) [[likely]]
+                        st.ints_to_int(Scalar::wrap31(int64_t{xs[0].as_int()} + xs[1].as_int()));
+                    else
+                        st.replace(2, call<2>(pc, xs));
+                    break;
+                case Op::Sub:
+                    if (Value* xs = st.at(2); xs[0].is_int() && xs[1].is_int()) [[likely]]
+                        st.ints_to_int(Scalar::wrap31(int64_t{xs[0].as_int()} - xs[1].as_int()));
+                    else
+                        st.replace(2, call<2>(pc, xs));
+                    break;
+                case Op::Mul:
+                    if (Value* xs = st.at(2); xs[0].is_int() && xs[1].is_int()) [[likely]]
+                        st.ints_to_int(Scalar::wrap31(int64_t{xs[0].as_int()} * xs[1].as_int()));
+                    else
+                        st.replace(2, call<2>(pc, xs));
+                    break;
+                case Op::Lt:
+                    if (Value* xs = st.at(2); xs[0].is_int() && xs[1].is_int()) [[likely]]
+                        st.ints_to_bool(xs[0].as_int() < xs[1].as_int());
+                    else
+                        st.replace(2, call<2>(pc, xs));
+                    break;
+                case Op::Gt:
+                    if (Value* xs = st.at(2); xs[0].is_int() && xs[1].is_int()) [[likely]]
+                        st.ints_to_bool(xs[0].as_int() > xs[1].as_int());
+                    else
+                        st.replace(2, call<2>(pc, xs));
+                    break;
+                case Op::Leq:
+                    if (Value* xs = st.at(2); xs[0].is_int() && xs[1].is_int()) [[likely]]
+                        st.ints_to_bool(xs[0].as_int() <= xs[1].as_int());
+                    else
+                        st.replace(2, call<2>(pc, xs));
+                    break;
+                case Op::Geq:
+                    if (Value* xs = st.at(2); xs[0].is_int() && xs[1].is_int()) [[likely]]
+                        st.ints_to_bool(xs[0].as_int() >= xs[1].as_int());
+                    else
+                        st.replace(2, call<2>(pc, xs));
+                    break;
+                case Op::Call1: st.replace(1, call<1>(pc, st.at(1))); break;
+                case Op::Call2: st.replace(2, call<2>(pc, st.at(2))); break;
+                case Op::CallN: st.replace(pc->n, call<0>(pc, st.at(pc->n))); break;
+            }
+        }
+        return st.result();
+    }
+
+private:
+    // The values computed and not yet consumed; those an error leaves are
+    // destroyed with it.
+    // Its values lie apart from it, so that the count stays in a register.
+    class Stack {
+    public:
+        explicit Stack(unsigned char* room) : v_(reinterpret_cast<Value*>(room)) {}
+        Stack(const Stack&) = delete;
+        Stack& operator=(const Stack&) = delete;
+        ~Stack() {
+            while (sp_ > 0) pop();
+        }
+        // x made in its place.
+        void push(Value&& x) { new (v() + sp_++) Value(std::move(x)); }
+        void push_int(int32_t i) { new (v() + sp_++) Value(Value::of_int(i)); }
+        void push_bool(bool b) { new (v() + sp_++) Value(Value::of_bool(b)); }
+        void push_copy(const Value& x) {
+            // An int or a bool owns nothing: its bits are the value.
+            if (x.is_int() || x.is_bool()) [[likely]] {
+                std::memcpy(static_cast<void*>(v() + sp_), static_cast<const void*>(&x), sizeof(Value));
+                ++sp_;
+            } else {
+                new (v() + sp_++) Value(x);
+            }
+        }
+        [[gnu::always_inline]] void push_int_case(const IntCase& c, int32_t x, int32_t y) {
+            switch (c.op) {
+                case IntOp::Add: return push_int(Scalar::wrap31(int64_t{x} + y));
+                case IntOp::Sub: return push_int(Scalar::wrap31(int64_t{x} - y));
+                case IntOp::Mul: return push_int(Scalar::wrap31(int64_t{x} * y));
+                case IntOp::Lt: return push_bool(x < y);
+                case IntOp::Gt: return push_bool(x > y);
+                case IntOp::Leq: return push_bool(x <= y);
+                case IntOp::Geq: return push_bool(x >= y);
+                case IntOp::Other: break;
+            }
+            push(c.int_int(x, y));
+        }
+        void pop() { v()[--sp_].~Value(); }
+        // The top, an int or a bool, dropped.
+        void drop_scalar() { --sp_; }
+        const Value& top() { return v()[sp_ - 1]; }
+        // The n values on top, the deepest first.
+        Value* at(int n) { return v() + sp_ - n; }
+        // The n values on top replaced by r.
+        void replace(int n, Value&& r) {
+            while (n-- > 1) pop();
+            v()[sp_ - 1] = std::move(r);
+        }
+        // The two ints on top replaced by i, or by b.
+        void ints_to_int(int32_t i) {
+            sp_ -= 2;
+            push_int(i);
+        }
+        void ints_to_bool(bool b) {
+            sp_ -= 2;
+            push_bool(b);
+        }
+        Value result() {
+            --sp_;
+            return std::move(v()[0]);
+        }
+
+    private:
+        Value* v() { return v_; }
+        Value* const v_;
+        int sp_ = 0;
+    };
+
+    // The call of the FunctionCall<N> of pc on xs.
+    template <size_t N>
+    [[gnu::noinline]] static Value call(const Instr* pc, Value* xs) {
+        return static_cast<const FunctionCall<N>*>(pc->p)->apply_to(xs);
+    }
+
+    NodeP tree_;  // the nodes the program reads
+    Program code_;
+};
+
+// The flat program of a tree, built from the leaves up: a node already made
+// flat is copied in whole (its jumps are relative).
+class Flattener {
+public:
+    using Instr = Flat::Instr;
+    using Op = Flat::Op;
+
+    // The program of n, or false when it would need a deeper stack.
+    bool emit(const Node& n) {
+        if (auto* x = dynamic_cast<const Flat*>(&n)) {
+            // Its own depth, over what is already on the stack.
+            if (!fits(depth_of(x->code()))) return false;
+            code_.insert(code_.end(), x->code().begin(), x->code().end());
+            ++sp_;
+            compound_ += 2;
+            return true;
+        }
+        if (auto* x = dynamic_cast<const Constant*>(&n)) return push({Op::Const, 0, &x->value()});
+        if (auto* x = dynamic_cast<const SlotRead*>(&n); x && x->leaf() == Node::Leaf::Value)
+            return push({Op::Slot, x->k(), nullptr});
+        if (auto* x = dynamic_cast<const AdjacentCall*>(&n)) return push({Op::Adjacent, 0, x});
+        if (auto* x = dynamic_cast<const IntLeavesCall*>(&n)) {
+            ++compound_;
+            return push({Op::Leaves, 0, x});
+        }
+        if (auto* x = dynamic_cast<const FunctionCall<1>*>(&n)) return call(x->args(), {Op::Call1, 1, x});
+        if (auto* x = dynamic_cast<const FunctionCall<2>*>(&n)) return call(x->args(), {op_of(x->int_case()), 2, x});
+        if (auto* x = dynamic_cast<const FunctionCall<0>*>(&n))
+            return call(x->args(), {Op::CallN, static_cast<int32_t>(x->args().size()), x});
+        if (auto* x = dynamic_cast<const Conditional*>(&n)) {
+            if (auto* a = dynamic_cast<const AdjacentCall*>(&x->condition())) {
+                code_.push_back({Op::AdjacentTest, 0, a});
+            } else {
+                if (!emit(x->condition())) return false;
+                code_.push_back({Op::JumpIfNot, 0, nullptr});
+                --sp_;
+            }
+            const size_t test = code_.size() - 1;
+            if (!emit(x->then_branch())) return false;
+            --sp_;
+            const size_t jump = code_.size();
+            code_.push_back({Op::Jump, 0, nullptr});
+            code_[test].n = static_cast<int32_t>(code_.size() - test - 1);
+            if (!emit(x->else_branch())) return false;
+            code_[jump].n = static_cast<int32_t>(code_.size() - jump - 1);
+            compound_ += 2;
+            return true;
+        }
+        if (auto* x = dynamic_cast<const Sequence*>(&n)) {
+            if (!emit(x->first())) return false;
+            code_.push_back({Op::Pop, 0, nullptr});
+            --sp_;
+            ++compound_;
+            return emit(x->second());
+        }
+        return push({Op::Eval, 0, &n});
+    }
+
+    // Worth a program of its own: more than one call or test.
+    bool worth() const { return compound_ >= 2; }
+    Flat::Program take() { return std::move(code_); }
+
+private:
+    static Op op_of(const IntCase& c) {
+        switch (c.op) {
+            case IntOp::Add: return Op::Add;
+            case IntOp::Sub: return Op::Sub;
+            case IntOp::Mul: return Op::Mul;
+            case IntOp::Lt: return Op::Lt;
+            case IntOp::Gt: return Op::Gt;
+            case IntOp::Leq: return Op::Leq;
+            case IntOp::Geq: return Op::Geq;
+            case IntOp::Other: break;
+        }
+        return Op::Call2;
+    }
+
+    bool call(const Nodes& args, Instr i) {
+        for (const NodeP& a : args)
+            if (!emit(*a)) return false;
+        code_.push_back(i);
+        sp_ -= static_cast<int>(args.size()) - 1;
+        ++compound_;
+        return true;
+    }
+
+    bool push(Instr i) {
+        if (!fits(1)) return false;
+        code_.push_back(i);
+        ++sp_;
+        return true;
+    }
+
+    bool fits(int depth) {
+        if (sp_ + depth > Flat::kMaxDepth) return false;
+        max_ = std::max(max_, sp_ + depth);
+        return true;
+    }
+
+    // The deepest stack a program reaches.
+    static int depth_of(const Flat::Program& code) {
+        int sp = 0, most = 0;
+        for (const Instr& i : code) {
+            switch (i.op) {
+                case Op::Const:
+                case Op::Slot:
+                case Op::Eval:
+                case Op::Adjacent:
+                case Op::Leaves: ++sp; break;
+                case Op::Pop:
+                case Op::JumpIfNot: --sp; break;
+                case Op::AdjacentTest: break;
+                case Op::Jump: --sp; break;  // the branch taken pushed one, the other will
+                case Op::Call1: break;
+                case Op::CallN: sp -= i.n - 1; break;
+                default: --sp; break;
+            }
+            most = std::max(most, sp);
+        }
+        return most;
+    }
+
+    Flat::Program code_;
+    int sp_ = 0, max_ = 0;
+    int compound_ = 0;
+};
+
+// n, or its flat program when it has one worth running.
+NodeP flat(NodeP n) {
+    if (!dynamic_cast<const FunctionCall<0>*>(n.get()) && !dynamic_cast<const FunctionCall<1>*>(n.get()) &&
+        !dynamic_cast<const FunctionCall<2>*>(n.get()) && !dynamic_cast<const Conditional*>(n.get()) &&
+        !dynamic_cast<const Sequence*>(n.get()))
+        return n;
+    Flattener fl;
+    if (!fl.emit(*n) || !fl.worth()) return n;
+    Flat::Program code = fl.take();
+    return std::make_unique<Flat>(std::move(n), std::move(code));
+}
 
 // '$delay, read where a code with lets starts: the identity that the
 // expansion of a let relies on.  No program can name it, so it holds the
@@ -719,7 +1131,13 @@ class Compiler {
 public:
     explicit Compiler(std::string env) : env_(std::move(env)) {}
 
-    NodeP term(const TermP& t, const Shape& s) {
+    NodeP term(const TermP& t, const Shape& s) { return flat(node(t, s)); }
+
+    int nlocals() const { return nlocals_; }
+    const DelaySlot& delay() const { return delay_; }
+
+private:
+    NodeP node(const TermP& t, const Shape& s) {
         Global::check_stack();
         if (t->kind == TermKind::Cte) return std::make_unique<Constant>(t->value);
         // What the combinator code computes when it is built.
@@ -743,10 +1161,6 @@ public:
         }
     }
 
-    int nlocals() const { return nlocals_; }
-    const DelaySlot& delay() const { return delay_; }
-
-private:
     // A let whose body is being compiled.
     struct LetScope {
         std::string env;
