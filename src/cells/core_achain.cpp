@@ -3,6 +3,7 @@
 #include "cells/core_achain.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <new>
 
@@ -153,19 +154,46 @@ void freeze_acell(Acell* c) {
     }
 }
 
-std::string string_of_intlist(const CellList& l) {
-    if (l.empty()) return "";
-    std::string s = "/";
+namespace {
+
+void append_int(std::string& s, int32_t n) {
+    char digits[16];
+    auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    s.append(digits, end);
+}
+
+void append_intlist(std::string& s, const CellList& l) {
+    if (l.empty()) return;
+    s += '/';
     for (const Acell* c : l) {
-        s += std::to_string(c->uid);
+        append_int(s, c->uid);
         s += '/';
     }
+}
+
+}  // namespace
+
+std::string string_of_intlist(const CellList& l) {
+    std::string s;
+    append_intlist(s, l);
     return s;
 }
 
+// Printing a chain or a sequence of cells writes one of these per cell: it
+// is built in one buffer, sized for the usual few incidences.
 std::string string_of_acell(const Acell* c) {
-    return "/" + std::to_string(c->uid) + "/:[dim=" + std::to_string(c->dim) + "; face=" + string_of_intlist(c->faces) +
-           "; coface=" + string_of_intlist(c->cofaces) + "]";
+    std::string s;
+    s.reserve(40 + 8 * (c->faces.size() + c->cofaces.size()));
+    s += '/';
+    append_int(s, c->uid);
+    s += "/:[dim=";
+    append_int(s, c->dim);
+    s += "; face=";
+    append_intlist(s, c->faces);
+    s += "; coface=";
+    append_intlist(s, c->cofaces);
+    s += ']';
+    return s;
 }
 
 void internal_add_face(Acell* a, Acell* c) {

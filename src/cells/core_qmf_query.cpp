@@ -2,6 +2,7 @@
 // they meet with marks of the map, and their forms relative to a
 // quasi-manifold.
 #include <algorithm>
+#include <array>
 
 #include "cells/core_qmf.h"
 #include "core/global.h"
@@ -96,6 +97,7 @@ Cells icells_met(const Ncell& c, int d) {
     if (reads_normal_forms(c)) {
         Seen seen;
         Cells met;
+        met.reserve(8);
         walk(c, [&](Ml::Dart x) {
             if (seen.insert(cell_key(c, x.p, d))) met.push_back(Ncell{c.g, x, d});
         });
@@ -205,6 +207,7 @@ Cells ccells(const Ncell& c, int d) {
         bool component_walked = false;
         reported.insert(cell_key(c, c.dart.p, c.dim));
         Cells met;
+        met.reserve(8);
         walk(c, [&](Ml::Dart x) {
             if (d == 4 ? component_walked : !through.insert(cell_key(c, x.p, d))) return;
             component_walked = true;
@@ -261,6 +264,7 @@ bool holds_some(const Qmf& q, int d) { return d >= 0 && d <= q.dim && table(q, d
 // reverse; the others are left out.
 Held gather(const Qmf& q, const Cells& cells, bool reverse) {
     Held r;
+    r.reserve(cells.size());
     // The cells come from walks of q's map: their darts are live, and the
     // normal form is read once.
     for (const Ncell& f : cells) {
@@ -275,31 +279,40 @@ Held gather(const Qmf& q, const Cells& cells, bool reverse) {
 // The dimensions a query of a cell of dimension k answers, in its order.
 enum class Reach { Below, Above, AllBelow, AllAbove };
 
-std::vector<int> reached(Reach r, int k) {
+struct Dims {
+    std::array<int, 4> d{};
+    size_t n = 0;
+    void add(int x) { d[n++] = x; }
+};
+
+Dims reached(Reach r, int k) {
+    Dims d;
     switch (r) {
-        case Reach::Below: return k > 0 ? std::vector<int>{k - 1} : std::vector<int>{};
-        case Reach::Above: return k < 3 ? std::vector<int>{k + 1} : std::vector<int>{};
-        case Reach::AllBelow: {
-            std::vector<int> d;
-            for (int i = k - 1; i >= 0; --i) d.push_back(i);
-            return d;
-        }
-        case Reach::AllAbove: {
-            std::vector<int> d;
-            for (int i = k + 1; i <= 3; ++i) d.push_back(i);
-            return d;
-        }
+        case Reach::Below:
+            if (k > 0) d.add(k - 1);
+            break;
+        case Reach::Above:
+            if (k < 3) d.add(k + 1);
+            break;
+        case Reach::AllBelow:
+            for (int i = k - 1; i >= 0; --i) d.add(i);
+            break;
+        case Reach::AllAbove:
+            for (int i = k + 1; i <= 3; ++i) d.add(i);
+            break;
     }
-    return {};
+    return d;
 }
 
 // The cells of c of those dimensions that q may hold, in the query's order.
 Cells incident_held(const Qmf& q, const Ncell& c, Reach r) {
+    Dims dims = reached(r, c.dim);
     Cells all;
-    for (int d : reached(r, c.dim))
-        if (holds_some(q, d)) {
-            Cells l = icells(c, d);
-            all.insert(all.end(), l.begin(), l.end());
+    for (size_t i = 0; i < dims.n; ++i)
+        if (holds_some(q, dims.d[i])) {
+            Cells l = icells(c, dims.d[i]);
+            if (all.empty()) all = std::move(l);
+            else all.insert(all.end(), l.begin(), l.end());
         }
     return all;
 }

@@ -29,6 +29,7 @@ enum class Form { Values, Positions };
 
 Value answer(const Held& held, Form form) {
     std::vector<Value> e;
+    e.reserve(held.size());
     for (const auto& [c, v] : held) {
         if (v.is_undef()) continue;
         e.push_back(form == Form::Values ? v : Stub_gmap_ml::build_ncell(c));

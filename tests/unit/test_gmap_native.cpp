@@ -166,6 +166,42 @@ TEST_F(GmapNative, DeletedDartsAreRefused) {
 
 // The walk built on the stack meets the darts of every orbit in the order of
 // the coverage object, stops when asked, and refuses what it refuses.
+// Vertices and volumes are walked without a mark of the map: orbits
+// larger than the walk's inline records (a pole of many meridians, a whole
+// sphere, a large grid) keep the coverage's order too, and an early stop
+// deep in such an orbit answers the dart it stopped at.
+TEST_F(GmapNative, UnmarkedWalksFollowTheCoveragesOnLargeOrbits) {
+    SGMapVertex* g = ml_create_gmap();
+    ml_new_sphere(g, 40, 12);
+    ml_new_square(g, 12, 9, 2);
+    std::vector<CDart*> all;
+    for (CDart* d = g->map().getFirstDart(); d != nullptr; d = d->getNext()) all.push_back(d);
+    size_t large = 0;
+    for (size_t k = 0; k < all.size(); k += 7)
+        for (int dim : {0, 3}) {
+            const Ncell c = cell(g, all[k], dim);
+            std::vector<CDart*> by_object, on_stack;
+            std::unique_ptr<Coverage> cov = ml_ncell_coverage(c);
+            for (; ml_cont_coverage(*cov); ml_next_dart(*cov)) by_object.push_back(ml_get_current_dart(*cov).p);
+            ml_delete_coverage(cov);
+            ml_walk(c, [&](CDart* x) {
+                on_stack.push_back(x);
+                return false;
+            });
+            ASSERT_EQ(on_stack, by_object) << "dimension " << dim;
+            if (by_object.size() > 40) ++large;
+            size_t seen = 0;
+            CDart* stop = by_object[by_object.size() / 2];
+            EXPECT_TRUE(ml_walk(c, [&](CDart* x) {
+                ++seen;
+                return x == stop;
+            }));
+            EXPECT_EQ(seen, by_object.size() / 2 + 1);
+        }
+    EXPECT_GT(large, 10u);
+    EXPECT_EQ(g->map().getNbUsedMarks(), 0);
+}
+
 TEST_F(GmapNative, StackWalksFollowTheCoverages) {
     SGMapVertex* g = ml_create_gmap();
     ml_new_square(g, 3, 2, 2);

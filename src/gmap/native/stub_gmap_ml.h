@@ -157,11 +157,100 @@ GMap3d::CDart* ml_walk_start(const Ncell& c);
 // ml_ncell_coverage makes and with its checks, until f answers true;
 // answers whether it did.  The walk lives on the stack, with no coverage
 // object to allocate.
+namespace detail {
+
+// The darts a walk has reached: a scan of a few inline slots for the
+// orbits of most cells, an open-addressed table once they overflow.
+class WalkedDarts {
+public:
+    // Whether d is new; it is recorded.
+    bool insert(GMap3d::CDart* d) {
+        if (table_.empty()) {
+            for (std::size_t i = 0; i < n_; ++i)
+                if (few_[i] == d) return false;
+            if (n_ < few_.size()) {
+                few_[n_++] = d;
+                return true;
+            }
+            grow();
+        }
+        std::size_t i = slot(d);
+        if (table_[i] == d) return false;
+        table_[i] = d;
+        if (2 * ++n_ > table_.size()) grow();
+        return true;
+    }
+
+private:
+    std::size_t slot(GMap3d::CDart* d) const {
+        const std::size_t mask = table_.size() - 1;
+        std::size_t i = (reinterpret_cast<std::uintptr_t>(d) >> 4) * 0x9E3779B97F4A7C15ull >> 20 & mask;
+        while (table_[i] != nullptr && table_[i] != d) i = (i + 1) & mask;
+        return i;
+    }
+    void grow() {
+        std::vector<GMap3d::CDart*> old = table_.empty() ? std::vector<GMap3d::CDart*>(few_.begin(), few_.end())
+                                                         : std::move(table_);
+        table_.assign(old.size() < 32 ? 64 : 4 * old.size(), nullptr);
+        for (GMap3d::CDart* d : old)
+            if (d != nullptr) table_[slot(d)] = d;
+    }
+
+    std::array<GMap3d::CDart*, 24> few_{};
+    std::size_t n_ = 0;
+    std::vector<GMap3d::CDart*> table_;
+};
+
+// The walk of the coverage of an orbit of three involutions that do not
+// commute (CTemplateBasicDynamicCoverage3b), step for step, with the darts
+// reached recorded here instead of under a mark of the map: the same darts
+// in the same order, without the marking, the queue on the heap and the
+// second walk that clears the mark.
+template <int Ai, int Aj, int Ak, class F>
+bool walk_unmarked(GMap3d::CDart* start, F& f) {
+    WalkedDarts reached;
+    std::array<GMap3d::CDart*, 16> few{};  // the waiting darts, oldest first
+    std::vector<GMap3d::CDart*> more;
+    std::size_t head = 0, tail = 0;
+    auto enqueue = [&](GMap3d::CDart* d) {
+        if (!reached.insert(d)) return;
+        if (tail < few.size()) few[tail] = d;
+        else more.push_back(d);
+        ++tail;
+    };
+    reached.insert(start);
+    for (GMap3d::CDart* c = start; c != nullptr;) {
+        if (f(c)) return true;
+        GMap3d::CDart* n;
+        if (reached.insert(n = c->getAlpha(Ai))) {
+            enqueue(c->getAlpha(Aj));
+            enqueue(c->getAlpha(Ak));
+            c = n;
+        } else if (reached.insert(n = c->getAlpha(Aj))) {
+            enqueue(c->getAlpha(Ak));
+            c = n;
+        } else if (reached.insert(n = c->getAlpha(Ak))) {
+            c = n;
+        } else if (head < tail) {
+            c = head < few.size() ? few[head] : more[head - few.size()];
+            ++head;
+        } else {
+            c = nullptr;
+        }
+    }
+    return false;
+}
+
+}  // namespace detail
+
 template <class F>
 bool ml_walk(const Ncell& c, F&& f) {
     GMap3d::CDart* p = ml_walk_start(c);
+    const int orbit = Stub_gmap::cell_orbit(c.dim);
+    if (orbit == GMap3d::ORBIT_123) return detail::walk_unmarked<1, 2, 3>(p, f);
+    if (orbit == GMap3d::ORBIT_012) return detail::walk_unmarked<0, 1, 2>(p, f);
     bool stopped = false;
-    GMap3d::withDynamicCoverage(&c.g->map(), p, Stub_gmap::cell_orbit(c.dim), [&](auto& cov) {
+    GMap3d::withDynamicCoverage(&c.g->map(), p, orbit, [&](auto& cov) {
         for (; cov.cont(); ++cov)
             if (f(*cov)) {
                 stopped = true;
