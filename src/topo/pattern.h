@@ -340,8 +340,16 @@ public:
 private:
     // filtre on a line, the matching trace off.
     bool take(topology& t, Path& path) const;
+    // Step i's variables bound to q, then its guards, until one fails.
+    bool bind_step(topology& t, size_t i, Pos q) const;
     MatcherP chain_;
     std::vector<Step> steps_;
+    // The steps again when none has more than one variable or guard.
+    struct Plain {
+        int slot;  // -1: none
+        const guarded_pattern* guard;
+    };
+    std::vector<Plain> plain_;
 };
 
 // The texts of a relation as the steps and repetitions write them.

@@ -275,7 +275,28 @@ MatcherP run_pattern::fuse(const MatcherP& chain) {
 }
 
 run_pattern::run_pattern(MatcherP chain, std::vector<Step> steps)
-    : pattern_root(chain->get_patvar(), chain->single()), chain_(std::move(chain)), steps_(std::move(steps)) {}
+    : pattern_root(chain->get_patvar(), chain->single()), chain_(std::move(chain)), steps_(std::move(steps)) {
+    for (const Step& step : steps_) {
+        if (step.slots.size() > 1 || step.guards.size() > 1) {
+            plain_.clear();
+            break;
+        }
+        plain_.push_back({step.slots.empty() ? -1 : step.slots.front(), step.guards.empty() ? nullptr : step.guards.front()});
+    }
+}
+
+[[gnu::always_inline]] inline bool run_pattern::bind_step(topology& t, size_t i, Pos q) const {
+    if (!plain_.empty()) [[likely]] {
+        const Plain& s = plain_[i];
+        if (s.slot >= 0) t.set_elt(s.slot, q);
+        return !s.guard || s.guard->holds(t);
+    }
+    const Step& step = steps_[i];
+    for (int slot : step.slots) t.set_elt(slot, q);
+    for (const guarded_pattern* g : step.guards)
+        if (!g->holds(t)) return false;
+    return true;
+}
 
 // The chain takes the first element at the cursor; each comma then moves
 // the cursor to the successor when it is free and takes it, and each
@@ -289,7 +310,7 @@ run_pattern::run_pattern(MatcherP chain, std::vector<Step> steps)
         while (taken > 0) t.line_unuse(p + --taken);
         return false;
     };
-    for (const Step& step : steps_) {
+    for (size_t i = 0, n = steps_.size(); i < n; ++i) {
         const Pos q = p + taken;
         if (taken > 0) {
             if (!t.line_step_free(q)) return release();
@@ -298,9 +319,7 @@ run_pattern::run_pattern(MatcherP chain, std::vector<Step> steps)
         }
         t.line_use(q);
         ++taken;
-        for (int s : step.slots) t.set_elt(s, q);
-        for (const guarded_pattern* g : step.guards)
-            if (!g->holds(t)) return release();
+        if (!bind_step(t, i, q)) return release();
     }
     for (Pos i = 0; i < taken; ++i) path.push_back(p + i);
     return true;

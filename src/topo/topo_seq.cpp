@@ -203,7 +203,8 @@ std::vector<Value> topo_sequence::merge(const std::vector<std::pair<const Match*
 // The common batch: matches found left to right, each putting as many
 // values as its run spans positions (one value for one element, the two
 // values of a join kept apart for two).  The result is then the elements
-// with each run overwritten.
+// with each run overwritten.  The batch is checked first, so that no other
+// batch pays for the copy.
 bool topo_sequence::merge_in_place(std::vector<Value>& out) const {
     size_t next = 0;
     for (const Match& m : batch()) {

@@ -1,6 +1,7 @@
 #include "topo/topology.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "builtins/dispatch.h"
 #include "coll/seq.h"
@@ -218,14 +219,27 @@ void topology::update_state(Usage (*f)(Usage), Pos p) {
     s = f(s);
 }
 
+// A word at a time: a state is 0 to 3, so the visited bytes (1) of a word
+// are those whose low bit is set and next bit clear, and clearing that bit
+// frees them.
 void topology::unvisit_all() {
-    for (Usage& s : used_)
-        if (s == Usage::PosVisited) s = Usage::PosFree;
+    static_assert(static_cast<uint8_t>(Usage::PosVisited) == 1 && static_cast<uint8_t>(Usage::PosUsed_2) == 3);
+    auto* s = reinterpret_cast<uint8_t*>(used_.data());
+    const size_t n = used_.size();
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, s + i, 8);
+        w ^= w & ~(w >> 1) & 0x0101010101010101u;
+        std::memcpy(s + i, &w, 8);
+    }
+    for (; i < n; ++i)
+        if (s[i] == 1) s[i] = 0;
 }
 
 void topology::some_undef_neighbors(Pos, const Terme::Relation&, Neighbours& out) { out.clear(); }
 
-inline void topology::new_match(const Terme::RulePropertyP& props, PathView path, Value&& v, Value&& second) {
+[[gnu::always_inline]] inline void topology::new_match(const Terme::RulePropertyP& props, PathView path, Value&& v, Value&& second) {
     batch_.emplace_back(props, static_cast<uint32_t>(batch_positions_.size()), static_cast<uint32_t>(path.size()),
                         std::move(v), std::move(second));
     for (Pos p : path) batch_positions_.push_back(p);
@@ -436,6 +450,20 @@ Value topology::read_position(int32_t i) { return read_element<true>(i); }
 
 Value topology::evaluate_rhs(const compiled_rule& rule) { return rule.rhs.call(*this); }
 
+[[gnu::always_inline]] inline void topology::accept(const compiled_rule& rule, PathView path) {
+    if (line_ && rule.rhs.pairs()) {
+        // The kinds of lines take a join apart where they splice it.
+        Value a, b, v;
+        if (rule.rhs.call_pair(*this, a, b, v)) add_joined_match(rule.props, path, std::move(a), std::move(b));
+        else add_match(rule.props, path, std::move(v));
+    } else {
+        Value v = evaluate_rhs(rule);
+        add_match(rule.props, path, std::move(v));
+    }
+}
+
+void topology::accept_match(const compiled_rule& rule, PathView path) { accept(rule, path); }
+
 int topology::apply_one_rule(bool keep_going, const compiled_rule& rule) {
     TOPO_TRACE_NOFLUSH("-- topo: apply_one_rule: %s motif: %s\n", rule_name(rule), rule.pattern->to_full_string().c_str());
     std::fflush(stdout);
@@ -464,25 +492,13 @@ int topology::apply_one_rule(bool keep_going, const compiled_rule& rule) {
                 std::fflush(stdout);
             }
             ++count;
-            accept_match(rule, scratch_);
+            accept(rule, scratch_);
             if (!keep_going) break;
         }
     } catch (const NoMoreFound&) {
     }
     unvisit_all();
     return count;
-}
-
-void topology::accept_match(const compiled_rule& rule, PathView path) {
-    if (line_ && rule.rhs.pairs()) {
-        // The kinds of lines take a join apart where they splice it.
-        Value a, b, v;
-        if (rule.rhs.call_pair(*this, a, b, v)) add_joined_match(rule.props, path, std::move(a), std::move(b));
-        else add_match(rule.props, path, std::move(v));
-    } else {
-        Value v = evaluate_rhs(rule);
-        add_match(rule.props, path, std::move(v));
-    }
 }
 
 void topology::find_all_matching(const Callback& k, const compiled_rule& rule) {

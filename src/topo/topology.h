@@ -407,6 +407,7 @@ protected:
 private:
     friend class Accessor;
     Value evaluate_rhs(const compiled_rule& rule);
+    void accept(const compiled_rule& rule, PathView path);
     // The element (its position) of variable i, or the report of a failed
     // read.
     template <bool position>
