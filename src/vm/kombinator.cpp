@@ -32,6 +32,16 @@ Value make_by_op(IntBinary op, A&&... a) {
     return Value::funct(new N<IntOp::Other>(std::forward<A>(a)..., op));
 }
 
+// Whether f is a node that make_by_op<N> builds (its own classes' type
+// information on the left: compared by address).
+template <template <IntOp> class N>
+bool made_by_op(const Funct* f) {
+    const std::type_info& t = typeid(*f);
+    return typeid(N<IntOp::Add>) == t || typeid(N<IntOp::Sub>) == t || typeid(N<IntOp::Mul>) == t ||
+           typeid(N<IntOp::Lt>) == t || typeid(N<IntOp::Gt>) == t || typeid(N<IntOp::Leq>) == t ||
+           typeid(N<IntOp::Geq>) == t || typeid(N<IntOp::Other>) == t;
+}
+
 // Partial applications that only check their new argument are inert on any
 // function (Funct::inert_on); those that apply something are not.
 
@@ -118,14 +128,14 @@ struct B2 final : Funct {
     Value f, g;
     B2(Value a, Value b) : f(std::move(a)), g(std::move(b)) {}
     Value call(const Value& x) override {
-        guard();
+        guard_inlined();
         Value gx = g.as_funct()->call(x);
         return f.as_funct()->call(gx);
     }
     // (f (g x)) y in the same order, without building f (g x) when f takes
     // two arguments.
     Value call_then(const Value& x, const Value& y) override {
-        guard();
+        guard_inlined();
         Value gx = g.as_funct()->call(x);
         return f.as_funct()->call_then(gx, y);
     }
@@ -140,7 +150,7 @@ struct BIntG final : Funct {
     int32_t n;
     BIntG(Value a, Value b, IntBinary op, int32_t k) : f(std::move(a)), g(std::move(b)), op_ii(op), n(k) {}
     Value call(const Value& x) override {
-        guard();
+        guard_inlined();
         Value gx = g.as_funct()->call(x);
         if (gx.is_int()) return op_ii(n, gx.as_int());
         return f.as_funct()->call(gx);
@@ -163,7 +173,7 @@ struct B1 final : Funct {
     int arity() const override { return 2; }
     Value call_full(const Value* a) override {
         need_funct(a[0]);
-        guard();
+        guard_inlined();
         Value gx = a[0].as_funct()->call(a[1]);
         return f.as_funct()->call(gx);
     }
@@ -196,7 +206,7 @@ struct C2 final : Funct {
     bool f2;
     C2(Value g, Value b) : f(std::move(g)), a(std::move(b)), f2(takes_two(f)) {}
     Value call(const Value& x) override {
-        guard();
+        guard_inlined();
         if (f2) {
             Value args[2] = {x, a};
             return f.as_funct()->call_full(args);
@@ -213,7 +223,7 @@ struct C2IntBase : Funct {
     C2IntBase(Value g, Value b, IntBinary op) : f(std::move(g)), a(std::move(b)), op_ii(op) {}
     // Any x but an int: the builtin itself.
     [[gnu::noinline]] Value other(const Value& x) {
-        guard();
+        guard_inlined();
         Value args[2] = {x, a};
         return f.as_funct()->call_full(args);
     }
@@ -235,7 +245,7 @@ struct CBInt final : Funct {
     IntCase op_ii;
     CBInt(Value o, Value h, Value b, IntBinary op) : f(std::move(o)), g(std::move(h)), a(std::move(b)), op_ii(op) {}
     Value call(const Value& x) override {
-        guard();
+        guard_inlined();
         Value gx = g.as_funct()->call(x);
         if (gx.is_int()) return op_ii(gx.as_int(), a.as_int());
         Value args[2] = {gx, a};
@@ -246,23 +256,28 @@ struct CBInt final : Funct {
 // C (B op r) n, r the read of a variable by a function of one argument:
 // (content of the slot) op n.  The slot is read when x arrives, as r reads
 // it.
-struct CSlotInt final : Funct {
+struct CSlotIntBase : Funct {
     Value f, g, a;
-    IntCase op_ii;
     int slot;
-    CSlotInt(Value o, Value h, Value b, IntBinary op, int s)
-        : f(std::move(o)), g(std::move(h)), a(std::move(b)), op_ii(op), slot(s) {}
-    Value call(const Value& x) override {
-        const Value& v = Environnement::var_env[static_cast<size_t>(slot)];
-        if (v.is_int()) [[likely]]
-            return op_ii(v.as_int(), a.as_int());
-        return other(x);
-    }
+    IntBinary op_ii;
+    CSlotIntBase(Value o, Value h, Value b, int s, IntBinary op)
+        : f(std::move(o)), g(std::move(h)), a(std::move(b)), slot(s), op_ii(op) {}
     [[gnu::noinline]] Value other(const Value& x) {
-        guard();
+        guard_inlined();
         Value gx = g.as_funct()->call(x);
         Value args[2] = {gx, a};
         return f.as_funct()->call_full(args);
+    }
+};
+
+template <IntOp K>
+struct CSlotInt final : CSlotIntBase {
+    using CSlotIntBase::CSlotIntBase;
+    Value call(const Value& x) override {
+        const Value& v = Environnement::var_env[static_cast<size_t>(slot)];
+        if (v.is_int()) [[likely]]
+            return Scalar::int_case<K>(op_ii, v.as_int(), a.as_int());
+        return other(x);
     }
 };
 
@@ -272,7 +287,7 @@ struct CI2 final : Funct {
     Value a;
     explicit CI2(Value b) : a(std::move(b)) {}
     Value call(const Value& x) override {
-        guard();
+        guard_inlined();
         if (!x.is_funct()) Valeur::error_bad_type("funct", x);
         return x.as_funct()->call(a);
     }
@@ -290,7 +305,7 @@ Value make_c2(const Value& f, const Value& a) {
             if (IntBinary op = b->f.as_funct()->on_two_ints()) {
                 Funct* g = b->g.as_funct();
                 if (typeid(*g) == typeid(SlotRead) && static_cast<SlotRead*>(g)->remaining == 1)
-                    return Value::funct(new CSlotInt(b->f, b->g, a, op, static_cast<SlotRead*>(g)->slot));
+                    return make_by_op<CSlotInt>(op, b->f, b->g, a, static_cast<SlotRead*>(g)->slot);
                 return Value::funct(new CBInt(b->f, b->g, a, op));
             }
         }
@@ -304,7 +319,7 @@ struct C1 final : Funct {
     Value call(const Value& a) override { return make_c2(f, a); }
     int arity() const override { return 2; }
     Value call_full(const Value* a) override {
-        guard();
+        guard_inlined();
         return call2(f.as_funct(), a[1], a[0]);
     }
     bool inert_on(const Value&) const override { return true; }
@@ -326,7 +341,7 @@ struct C0 final : Funct {
 // S f g x = (f x) (g x), f x before g x
 
 Value s_apply(Funct* f, Funct* g, const Value& x) {
-    guard();
+    guard_inlined();
     if (f->inert_on(x)) {
         // f x can be neither seen nor fail: computing g x first is
         // unobservable, and f takes both at once.
@@ -345,7 +360,7 @@ struct S2 final : Funct {
     Value call_with(const Value& x, Funct* k) override {
         Funct* fn = f.as_funct();
         if (!fn->inert_prefix(2)) return Funct::call_with(x, k);
-        guard();
+        guard_inlined();
         Value xs[3] = {x, g.as_funct()->call(x), Value()};
         xs[2] = k->call(x);
         return fn->apply_n(xs, 3);
@@ -384,7 +399,7 @@ struct S0 final : Funct {
 // S4 f g h x = (f (g x)) (h x): g x, then f (g x), then h x
 
 Value s4_apply(Funct* f, Funct* g, Funct* h, const Value& x) {
-    guard();
+    guard_inlined();
     Value gx = g->call(x);
     if (f->inert_on(gx)) {
         Value hx = h->call(x);
@@ -410,7 +425,7 @@ struct S4Int final : Funct {
     IntBinary op_ii;
     S4Int(Value a, Value b, Value c, IntBinary op) : f(std::move(a)), g(std::move(b)), h(std::move(c)), op_ii(op) {}
     Value call(const Value& x) override {
-        guard();
+        guard_inlined();
         Value gx = g.as_funct()->call(x);
         Value hx = h.as_funct()->call(x);
         if (gx.is_int() && hx.is_int()) [[likely]]
@@ -474,7 +489,7 @@ struct IF3 final : Funct {
     Value c, t, e;
     IF3(Value a, Value b, Value d) : c(std::move(a)), t(std::move(b)), e(std::move(d)) {}
     Value call(const Value& x) override {
-        guard();
+        guard_inlined();
         if (truth(c.as_funct()->call(x))) return t.as_funct()->call(x);
         return e.as_funct()->call(x);
     }
@@ -516,7 +531,7 @@ struct S4_S3 final : Funct {
     Value fx, gx;
     S4_S3(Value a, Value b) : fx(std::move(a)), gx(std::move(b)) {}
     Value call(const Value& y) override {
-        guard();
+        guard_inlined();
         return fx.as_funct()->call_with(y, gx.as_funct());
     }
 };
@@ -525,7 +540,7 @@ struct S4_S2 final : Funct {
     Value f, g;
     S4_S2(Value a, Value b) : f(std::move(a)), g(std::move(b)) {}
     Value call(const Value& x) override {
-        guard();
+        guard_inlined();
         Value fx = f.as_funct()->call(x);
         need_funct(fx);
         Value gx = g.as_funct()->call(x);
@@ -538,7 +553,7 @@ struct S4_S2 final : Funct {
     Value call_then(const Value& x, const Value& y) override {
         Funct* fn = f.as_funct();
         if (!fn->inert_on(x)) return Funct::call_then(x, y);
-        guard();
+        guard_inlined();
         Value gx = g.as_funct()->call(x);
         Funct* gf = need_funct(gx);
         Value fxy = fn->call_then(x, y);
@@ -574,14 +589,14 @@ struct B_K2 final : Funct {
     Value f, g;
     B_K2(Value a, Value b) : f(std::move(a)), g(std::move(b)) {}
     Value call(const Value&) override {
-        guard();
+        guard_inlined();
         return f.as_funct()->call(g);
     }
     bool inert_prefix(int k) const override { return k == 0 || f.as_funct()->inert_prefix(k); }
     // f applied to g and to the arguments after the first.
     Value apply_n(const Value* xs, int n) override {
-        guard();
-        if (n == 1) return f.as_funct()->call(g);
+        guard_inlined();
+        if (n <= 1) return f.as_funct()->call(g);
         ArgBuffer a(static_cast<size_t>(n));
         a[0] = g;
         for (int i = 1; i < n; ++i) a[i] = xs[i];
@@ -599,7 +614,7 @@ struct B_K1 final : Funct {
     Value call(const Value& g) override { return Value::funct(new B_K2(f, g)); }
     int arity() const override { return 2; }
     Value call_full(const Value* a) override {
-        guard();
+        guard_inlined();
         return f.as_funct()->call(a[0]);
     }
     bool inert_on(const Value&) const override { return true; }
@@ -608,7 +623,7 @@ struct B_K1 final : Funct {
     Value apply_n(const Value* xs, int n) override {
         if (n == p.n) return xs[p.j];
         if (n == 1) return call(xs[0]);
-        guard();
+        guard_inlined();
         if (n == 2) return f.as_funct()->call(xs[0]);
         ArgBuffer a(static_cast<size_t>(n - 1));
         a[0] = xs[0];
@@ -671,25 +686,25 @@ Reader::Reader(const Value& f, int n) : n_(n), f_(f.as_funct()) {
 }
 
 bool slot_op_int(Funct* f, int slot, IntBinary& op, int32_t& n) {
-    if (typeid(*f) != typeid(CSlotInt)) return false;
-    auto* c = static_cast<CSlotInt*>(f);
+    if (!made_by_op<CSlotInt>(f)) return false;
+    const auto* c = static_cast<const CSlotIntBase*>(f);
     if (c->slot != slot) return false;
-    op = c->op_ii.f;
+    op = c->op_ii;
     n = c->a.as_int();
     return true;
 }
 
 bool arg_op_int(Funct* f, IntCase& op, int32_t& n) {
-    const auto* c = dynamic_cast<const C2IntBase*>(f);
-    if (!c) return false;
+    if (!made_by_op<C2Int>(f)) return false;
+    const auto* c = static_cast<const C2IntBase*>(f);
     op = IntCase(c->op_ii);
     n = c->a.as_int();
     return true;
 }
 
 bool c_of_b(Funct* f, Value& op, Value& g, Value& a) {
-    if (typeid(*f) == typeid(CSlotInt)) {
-        auto* n = static_cast<CSlotInt*>(f);
+    if (made_by_op<CSlotInt>(f)) {
+        auto* n = static_cast<CSlotIntBase*>(f);
         op = n->f, g = n->g, a = n->a;
         return true;
     }
