@@ -190,27 +190,12 @@ bool topo_gbf::next_usable(Pos, Pos& found) {
         if (used_[static_cast<size_t>(q)] == Usage::PosFree) {
             if (!random) last_index_ = bucket_[static_cast<size_t>(k)];
             TOPO_TRACE("---- topoGBF: next_usable: found %s\n", string_of_cayley_cell(key(q)).c_str());
-            if (grid_) prefetch_rows(k + kAhead);
             found = q;
             return true;
         }
         if (++k == nvalues_) k = 0;
     }
     return false;
-}
-
-// The scan meets the points in the order of the table's buckets, all over
-// the board: the rows around a point met soon are asked for ahead of time.
-void topo_gbf::prefetch_rows(int rank) const {
-    if (rank >= nvalues_) return;
-    const Pos p = order_[static_cast<size_t>(rank)];
-    const Value* v = dense_->values.data();
-    const Pos last = pres_->order - 1;
-    for (Pos at : {p - cols_ - 1, p - 1, p + cols_ - 1}) {
-        const Pos from = std::clamp(at, 0, last), to = std::clamp(at + 2, 0, last);
-        __builtin_prefetch(v + from);
-        __builtin_prefetch(v + to);
-    }
 }
 
 void topo_gbf::dense_neighbours(Pos p, Pos* out) const {

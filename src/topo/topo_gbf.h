@@ -95,8 +95,6 @@ private:
     // The numbers of the neighbours of the point of number p, by offsets
     // away from the edges of a square grid.
     void dense_neighbours(Pos p, Pos* out) const;
-    static constexpr int kAhead = 8;
-    void prefetch_rows(int rank) const;
     // Whether the value of m is a field merged into the result.
     bool merges(const Match& m) const;
     // fresh: no point of the match is written already.
