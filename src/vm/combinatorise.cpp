@@ -320,7 +320,13 @@ CodeP propage(const CodeP& c) {
             if (a == c->a && f == c->f) return c;
             return capp(std::move(f), std::move(a));
         }
-        case CodeKind::CAbs: return fonctorise(c->name, c->f);
+        case CodeKind::CAbs: {
+            int n = 0;
+            for (const Code* x = c.get(); x->kind == CodeKind::CAbs && n < 100; x = x->f.get()) ++n;
+            CodeP r = fonctorise(c->name, c->f);
+            if (r->kind == CodeKind::CApp && r->lambda_args == 0) r->lambda_args = static_cast<int8_t>(n);
+            return r;
+        }
         case CodeKind::Cupl: {
             std::vector<CodeP> args;
             args.reserve(c->args.size());

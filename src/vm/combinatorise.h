@@ -44,6 +44,9 @@ struct Code final : RcObj {
     mutable int8_t simple_cache = -1;
     mutable int8_t abs_free_cache = -1;
     mutable bool optimal = false;  // known to be a fixed point of the optimiser
+    // The arguments of the abstraction this node's code was written as (0
+    // when it was none): how many its value is worth taking at once.
+    int8_t lambda_args = 0;
     mutable std::shared_ptr<const Terme::StringSet> fv_cache;
 
     explicit Code(CodeKind k) : kind(k) {}

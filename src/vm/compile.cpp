@@ -11,6 +11,8 @@
 #include "core/printer.h"
 #include "core/scalar.h"
 #include "vm/byte_code.h"
+#include "vm/direct_code.h"
+#include "vm/direct_lambda.h"
 #include "vm/kombinator.h"
 #include "vm/optimise_combinateur.h"
 #include "vm/printer_code.h"
@@ -21,7 +23,13 @@ namespace Compile {
 using Combinatorise::Code;
 using Combinatorise::CodeKind;
 using Combinatorise::CuplOp;
-using Kombinator::apply_at;
+// The closures' applications, inlined into each: the evaluator's steps.
+[[gnu::always_inline]] inline Value apply_at(const Value& f, const Value& x, const char* label) {
+    if (f.is_funct()) [[likely]]
+        return f.as_funct()->call(x);
+    Value g = Kombinator::to_fn_slow(f, label);
+    return g.as_funct()->call(x);
+}
 // Every step of the closures below is guarded: inlined into each.
 [[gnu::always_inline]] inline void guard() { Kombinator::guard_inlined(); }
 using Kombinator::need_funct;
@@ -114,43 +122,15 @@ struct If1 final : Funct {
     }
 };
 
-// ----------------------------------------------------------- direct code
-
-// The arguments of a node that takes its L arguments at once: the first h
-// held by one of its partial applications, the others given with the last.
-struct ArgsAt {
-    const Value* held;
-    int h;
-    const Value* given;
-    const Value& operator[](int j) const { return j < h ? held[j] : given[j - h]; }
-};
-
-// What a function taking its L arguments at once computes from them, read
-// once from how its value was built, as a tree run over the arguments where
-// they are: the conditionals and the variable applications of the same
-// level inside it act as their nodes would (one guard each, the slot read
-// before the arguments), and whatever else is asked to answer the
-// arguments as the function would (Kombinator::Reader).  A conditional
-// called through a partial application then neither copies the arguments
-// held nor goes through the nodes' own entries.
-struct Direct {
-    enum class Kind : uint8_t { Arg, Held, One, Apply, Call, If };
-    Kind kind = Kind::Apply;
-    int index = 0;  // Arg, One: the argument; Apply: the first argument applied
-    int level = 0;
-    int slot = -1;  // Call
-    Funct* f = nullptr;
-    const Value* held = nullptr;
-    std::vector<Direct> parts;  // Call: the argument functions; If: condition, then, else
-};
+using Direct_code::ArgsAt;
+using Direct_code::Direct;
+using Direct_code::run_direct;
+using Direct_code::run_direct_owned;
 
 // The direct code of a conditional of level L >= 2 whose three functions
 // take their arguments at once; null otherwise.
 struct IfNode;
 std::unique_ptr<const Direct> direct_of_if(const IfNode& node);
-Value run_direct(const Direct& d, const ArgsAt& a);
-// The same, the arguments given (a.given) given up: own is where they are.
-Value run_direct_owned(const Direct& d, const ArgsAt& a, Value* own);
 
 // A conditional of level L collects all its arguments before it acts, so
 // taking them at once is unobservable: its arity is L.
@@ -658,16 +638,17 @@ Value VarAppN::hold(const Value* xs, int n) { return VarAppHeld::extend(nullptr,
 // Deeper functions are answered by their own entries.
 constexpr int kDirectDepth = 24;
 
-Direct direct_of(const Value& f, int level, int depth);
+// Built once per conditional, off the evaluator's paths.
+[[gnu::cold]] Direct direct_of(const Value& f, int level, int depth);
 
-bool parts_of(const std::vector<const Value*>& fs, int level, int depth, std::vector<Direct>& out) {
+[[gnu::cold]] bool parts_of(const std::vector<const Value*>& fs, int level, int depth, std::vector<Direct>& out) {
     out.reserve(fs.size());
     for (const Value* f : fs) out.push_back(direct_of(*f, level, depth + 1));
     return true;
 }
 
 // f, taking level arguments at once (Funct::inert_prefix(level - 1)).
-Direct direct_of(const Value& f, int level, int depth) {
+[[gnu::cold]] Direct direct_of(const Value& f, int level, int depth) {
     Direct d;
     d.level = level;
     Funct* fn = f.as_funct();
@@ -702,7 +683,7 @@ Direct direct_of(const Value& f, int level, int depth) {
     return d;
 }
 
-std::unique_ptr<const Direct> direct_of_if(const IfNode& node) {
+[[gnu::cold]] std::unique_ptr<const Direct> direct_of_if(const IfNode& node) {
     if (node.level < 2 || !node.c_at_once || !node.t_at_once || !node.e_at_once) return nullptr;
     auto d = std::make_unique<Direct>();
     d->kind = Direct::Kind::If;
@@ -711,74 +692,6 @@ std::unique_ptr<const Direct> direct_of_if(const IfNode& node) {
     return d;
 }
 
-// The arguments from `from` on, gathered where a function applied to them
-// needs them side by side.
-struct Gathered {
-    Kombinator::ArgBuffer buffer;
-    Gathered(const ArgsAt& a, int from, int level) : buffer(static_cast<size_t>(level - from)) {
-        for (int j = from; j < level; ++j) buffer[static_cast<size_t>(j - from)] = a[j];
-    }
-};
-
-// run_direct without a call for the reads of an argument.
-inline Value run_part(const Direct& d, const ArgsAt& a) {
-    if (d.kind == Direct::Kind::Arg) return a[d.index];
-    return run_direct(d, a);
-}
-
-Value run_direct(const Direct& d, const ArgsAt& a) {
-    switch (d.kind) {
-        case Direct::Kind::Arg: return a[d.index];
-        case Direct::Kind::Held: return *d.held;
-        case Direct::Kind::One: return d.f->call(a[d.index]);
-        case Direct::Kind::Apply: {
-            const int n = d.level - d.index;
-            if (a.h == 0) return d.f->apply_n(a.given + d.index, n);
-            Gathered g(a, d.index, d.level);
-            return d.f->apply_n(g.buffer.data(), n);
-        }
-        case Direct::Kind::Call: {
-            guard();
-            Value content = read_slot(d.slot);
-            return apply_read_content(content, d.parts.size(), [&](size_t i) { return run_part(d.parts[i], a); });
-        }
-        case Direct::Kind::If:
-            guard();
-            if (truth(run_direct(d.parts[0], a))) return run_direct(d.parts[1], a);
-            return run_direct(d.parts[2], a);
-    }
-    return Value();
-}
-
-Value run_direct_owned(const Direct& d, const ArgsAt& a, Value* own) {
-    switch (d.kind) {
-        case Direct::Kind::Arg:
-            if (d.index >= a.h) return std::move(own[d.index - a.h]);
-            return a[d.index];
-        case Direct::Kind::Held: return *d.held;
-        case Direct::Kind::One:
-            if (d.index >= a.h) return d.f->call_owned(std::move(own[d.index - a.h]));
-            return d.f->call(a[d.index]);
-        case Direct::Kind::Apply: {
-            const int n = d.level - d.index;
-            if (d.index >= a.h) return d.f->apply_n_owned(own + (d.index - a.h), n);
-            Gathered g(a, d.index, d.level);
-            for (int j = a.h; j < d.level; ++j) g.buffer[static_cast<size_t>(j - d.index)] = std::move(own[j - a.h]);
-            return d.f->apply_n_owned(g.buffer.data(), n);
-        }
-        case Direct::Kind::Call: {
-            guard();
-            Value content = read_slot(d.slot);
-            auto arg = [&](size_t i) { return run_part(d.parts[i], a); };
-            return apply_read_content(content, d.parts.size(), arg, [&] { drop(own, d.level - a.h); });
-        }
-        case Direct::Kind::If:
-            guard();
-            if (truth(run_direct(d.parts[0], a))) return run_direct_owned(d.parts[1], a, own);
-            return run_direct_owned(d.parts[2], a, own);
-    }
-    return Value();
-}
 
 Value make_varapp(int slot, int level, Values us) {
     if (level == 1) {
@@ -1192,7 +1105,9 @@ Value gcode(const CodeP& c) {
             if (Global::trace_opt) trace_node("++ gcode: apply: ", c);
             Value f = gcode(c->f);
             Value a = gcode(c->a);
-            return Kombinator::apply_at_owned(f, std::move(a), "gcode: App");
+            Value r = Kombinator::apply_at_owned(f, std::move(a), "gcode: App");
+            if (c->lambda_args > 0 && !Global::trace_opt) return Direct_lambda::direct(std::move(r), c->lambda_args);
+            return r;
         }
         case CodeKind::GlobalName:
             switch (c->builtin) {

@@ -702,6 +702,44 @@ bool arg_op_int(Funct* f, IntCase& op, int32_t& n) {
     return true;
 }
 
+[[gnu::cold]] bool built_by(Funct* f, Built& out) {
+    const std::type_info& t = typeid(*f);
+    auto set = [&](Comb c, std::initializer_list<const Value*> args) {
+        out.comb = c;
+        out.n = 0;
+        for (const Value* a : args) out.args[out.n++] = a;
+        return true;
+    };
+    if (t == typeid(I0)) return set(Comb::I, {});
+    if (t == typeid(K0)) return set(Comb::K, {});
+    if (t == typeid(K1)) return set(Comb::K, {&static_cast<K1*>(f)->x});
+    if (t == typeid(B0)) return set(Comb::B, {});
+    if (t == typeid(B1)) return set(Comb::B, {&static_cast<B1*>(f)->f});
+    if (t == typeid(B2)) return set(Comb::B, {&static_cast<B2*>(f)->f, &static_cast<B2*>(f)->g});
+    if (t == typeid(C0)) return set(Comb::C, {});
+    if (t == typeid(C1)) return set(Comb::C, {&static_cast<C1*>(f)->f});
+    if (t == typeid(C2)) return set(Comb::C, {&static_cast<C2*>(f)->f, &static_cast<C2*>(f)->a});
+    if (t == typeid(CI2)) return set(Comb::C, {&values[static_cast<int>(Comb::I)], &static_cast<CI2*>(f)->a});
+    if (t == typeid(S0)) return set(Comb::S, {});
+    if (t == typeid(S1)) return set(Comb::S, {&static_cast<S1*>(f)->f});
+    if (t == typeid(S2)) return set(Comb::S, {&static_cast<S2*>(f)->f, &static_cast<S2*>(f)->g});
+    if (t == typeid(S4_0)) return set(Comb::S4, {});
+    if (t == typeid(S4_1)) return set(Comb::S4, {&static_cast<S4_1*>(f)->f});
+    if (t == typeid(S4_2)) return set(Comb::S4, {&static_cast<S4_2*>(f)->f, &static_cast<S4_2*>(f)->g});
+    if (t == typeid(S4_3)) {
+        auto* n = static_cast<S4_3*>(f);
+        return set(Comb::S4, {&n->f, &n->g, &n->h});
+    }
+    if (t == typeid(S4_S0)) return set(Comb::S4_S, {});
+    if (t == typeid(S4_S1)) return set(Comb::S4_S, {&static_cast<S4_S1*>(f)->f});
+    if (t == typeid(S4_S2)) return set(Comb::S4_S, {&static_cast<S4_S2*>(f)->f, &static_cast<S4_S2*>(f)->g});
+    if (t == typeid(S4_S3)) return set(Comb::S, {&static_cast<S4_S3*>(f)->fx, &static_cast<S4_S3*>(f)->gx});
+    if (t == typeid(B_K0)) return set(Comb::B_K, {});
+    if (t == typeid(B_K1)) return set(Comb::B_K, {&static_cast<B_K1*>(f)->f});
+    if (t == typeid(B_K2)) return set(Comb::B_K, {&static_cast<B_K2*>(f)->f, &static_cast<B_K2*>(f)->g});
+    return false;
+}
+
 bool c_of_b(Funct* f, Value& op, Value& g, Value& a) {
     if (made_by_op<CSlotInt>(f)) {
         auto* n = static_cast<CSlotIntBase*>(f);

@@ -9,6 +9,7 @@
 // applications.
 #pragma once
 
+#include <initializer_list>
 #include <new>
 #include <vector>
 
@@ -243,6 +244,17 @@ bool arg_op_int(Funct* f, Scalar::IntCase& op, int32_t& n);
 // Whether f was built by the combinators as C (B op g) a, and its parts:
 // the evaluator fuses such nodes with what surrounds them.
 bool c_of_b(Funct* f, Value& op, Value& g, Value& a);
+
+// How the combinators built f: the combinator and the arguments it has
+// received, first to last (S4_S f g given x as S (f x) (g x)).  False for
+// any other function: the conditional combinator, and the nodes fused for
+// ints, which are best left to compute ints their own way.
+struct Built {
+    Comb comb = Comb::I;
+    int n = 0;
+    const Value* args[3] = {nullptr, nullptr, nullptr};
+};
+bool built_by(Funct* f, Built& out);
 
 // f x y for a function f whose partial result must itself be a function.
 inline Value call2(Funct* f, const Value& x, const Value& y) { return f->call_then(x, y); }

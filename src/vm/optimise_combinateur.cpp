@@ -79,6 +79,7 @@ CodeP optimise(const CodeP& c) {
         CodeP next = opt1(cur, changed);
         if (!changed) {
             next->optimal = true;
+            if (c->lambda_args && next->kind == CodeKind::CApp && !next->lambda_args) next->lambda_args = c->lambda_args;
             return next;
         }
         cur = std::move(next);
