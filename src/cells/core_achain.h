@@ -72,8 +72,12 @@ public:
     size_t size() const { return rev_.size(); }
     bool empty() const { return rev_.empty(); }
     void push_front(Acell* c) { rev_.push_back(c); }
-    // Room for one more cell: the next push_front allocates nothing.
-    void reserve_one_more() { rev_.reserve(rev_.size() + 1); }
+    // Room for one more cell: the next push_front allocates nothing.  The
+    // room doubles, so a vertex that gains its edges one by one is not
+    // moved at every edge.
+    void reserve_one_more() {
+        if (rev_.size() == rev_.capacity()) rev_.reserve(rev_.empty() ? 2 : 2 * rev_.size());
+    }
     bool contains(int32_t uid) const;
     // Removes the first cell of that uid in list order; nothing if none.
     void remove_first(int32_t uid);

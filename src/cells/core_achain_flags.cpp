@@ -207,7 +207,9 @@ FlagDarts flag_darts(const std::function<std::array<double, 3>(const Value&)>& p
         darts.push_back(d);
         for (size_t k = 0; k < f.n; ++k) r.dart_of_uid[f.cells[k]->uid] = d;
     }
-    for (const Sew& s : sews) Ml::ml_sew(g, darts[s.a], darts[s.b], s.i);
+    // Position functions run above, but the map is frozen or new to this
+    // construction: the darts just made are still there.
+    for (const Sew& s : sews) Ml::ml_sew_made(g, darts[s.a], darts[s.b], s.i);
     return r;
 }
 

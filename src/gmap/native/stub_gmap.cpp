@@ -137,10 +137,23 @@ CDart* minDart(const CGMapVertex& map, CDart* d, int dim) {
 
 void normDart(SGMapVertex& g, CDart* d, int dim, int mark) {
     CGMapVertex& m = g.map();
-    for_each_dart(m, d, cell_orbit(dim), [&](CDart* x) {
+    auto norm = [&](CDart* x) {
         m.setDirectInfo(x, g.DI_Norm[dim], d);
         m.setMark(x, mark);
-    });
+    };
+    // A vertex or a volume is walked with a mark; no dart of an orbit not
+    // yet normed carries this one, and every dart must end up with it, so
+    // the walk can mark with it and leave it for the caller.
+    const TOrbit orbit = cell_orbit(dim);
+    if (orbit == ORBIT_123) {
+        CTemplateBasicDynamicCoverage3b<1, 2, 3> c(&m, d, mark);
+        for (; c.cont(); ++c) norm(*c);
+    } else if (orbit == ORBIT_012) {
+        CTemplateBasicDynamicCoverage3b<0, 1, 2> c(&m, d, mark);
+        for (; c.cont(); ++c) norm(*c);
+    } else {
+        for_each_dart(m, d, orbit, norm);
+    }
 }
 
 void normAll(SGMapVertex& g) {

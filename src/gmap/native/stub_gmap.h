@@ -72,6 +72,8 @@ int copy_notmarked_dart(SGMapVertex& s, SGMapVertex& d, int m);
 // ---- Normal forms and freezing ----
 
 CDart* minDart(const CGMapVertex& map, CDart* d, int dim);
+// Names d the normal form of every dart of its dim-cell and marks them with
+// mark, which none of them may carry yet.
 void normDart(SGMapVertex& g, CDart* d, int dim, int mark);
 void normAll(SGMapVertex& g);
 void normOrbit(SGMapVertex& g, CDart* d, GMap3d::TOrbit orbit);

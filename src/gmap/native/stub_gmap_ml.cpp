@@ -202,6 +202,13 @@ void ml_sew(SGMapVertex* g, Dart d1, Dart d2, int i) {
     g->map().dartSew(a, b, i);
 }
 
+void ml_sew_made(SGMapVertex* g, Dart d1, Dart d2, int i) {
+    check_involution("ml_sew", i);
+    if (!d1.p->isFree(i) || !d2.p->isFree(i)) return;
+    g->changed();
+    g->map().dartSew(d1.p, d2.p, i);
+}
+
 bool ml_is_free(SGMapVertex* g, Dart d, int i) {
     CDart* p = live("ml_is_free", g, d);
     check_involution("ml_is_free", i);

@@ -121,6 +121,9 @@ Dart ml_new_dart(SGMapVertex* g, double x, double y, double z);
 Dart ml_alpha(SGMapVertex* g, Dart d, int i);
 // One i-link between the darts when both are i-free; nothing otherwise.
 void ml_sew(SGMapVertex* g, Dart d1, Dart d2, int i);
+// The same for darts just made by ml_new_dart on a map nothing can edit in
+// between (a frozen one): their handles are live, and are not looked up.
+void ml_sew_made(SGMapVertex* g, Dart d1, Dart d2, int i);
 bool ml_is_free(SGMapVertex* g, Dart d, int i);
 
 // ---- Marks and direct information ----
