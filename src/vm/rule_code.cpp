@@ -1,6 +1,7 @@
 #include "vm/rule_code.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -260,10 +261,7 @@ public:
     Value eval(Frame& f) const override {
         if (deep_) guard();
         Value content = Environnement::var_env[static_cast<size_t>(slot_)];
-        if (content.is_funct()) [[likely]] {
-            Funct* fn = content.as_funct();
-            if (!seen_.is_funct() || seen_.as_funct() != fn) [[unlikely]]
-                learn(content, f);
+        if (Funct* fn = known(content, f)) [[likely]] {
             if constexpr (N == 2) {
                 if (take_) return element(fn, f);
             }
@@ -273,6 +271,17 @@ public:
     }
 
 private:
+    // The function the content of the variable holds, with what is learnt
+    // of it; null when it holds no function.
+    [[gnu::always_inline]] Funct* known(const Value& content, Frame& f) const {
+        if (!content.is_funct()) [[unlikely]]
+            return nullptr;
+        Funct* fn = content.as_funct();
+        if (!seen_.is_funct() || seen_.as_funct() != fn) [[unlikely]]
+            learn(content, f);
+        return fn;
+    }
+
     // take(c, i): the element when c is a sequence or an array and i an
     // index within it (counted from the end when negative, for a
     // sequence), as the builtin's cases for them give it; the builtin's
@@ -297,10 +306,7 @@ private:
         if constexpr (N == 2) {
             if (deep_) guard();
             Value content = Environnement::var_env[static_cast<size_t>(slot_)];
-            if (content.is_funct()) [[likely]] {
-                Funct* fn = content.as_funct();
-                if (!seen_.is_funct() || seen_.as_funct() != fn) [[unlikely]]
-                    learn(content, f);
+            if (Funct* fn = known(content, f)) [[likely]] {
                 if (join_) {
                     a = value_of(*args_[0], f);
                     b = value_of(*args_[1], f);
@@ -608,6 +614,7 @@ public:
         Call1,  // the call of the FunctionCall<1> p on the top
         Call2,  // the call of the FunctionCall<2> p on the two on top
         CallN,  // the call of the FunctionCall<0> p on the n on top
+        End,
     };
     struct Instr {
         Op op;
@@ -617,120 +624,125 @@ public:
     using Program = std::vector<Instr>;
     static constexpr int kMaxDepth = 16;
 
-    Flat(NodeP tree, Program code) : tree_(std::move(tree)), code_(std::move(code)) {}
+    Flat(NodeP tree, Program code) : tree_(std::move(tree)), code_(std::move(code)), run_(code_) {
+        run_.push_back({Op::End, 0, nullptr});
+    }
     const Program& code() const { return code_; }
 
     Value eval(Frame& f) const override {
         guard();
         alignas(Value) unsigned char room[kMaxDepth * sizeof(Value)];
         Stack st(room);
-        const Instr* pc = code_.data();
-        const Instr* const end = pc + code_.size();
-        for (; pc != end; ++pc) {
-            switch (pc->op) {
-                case Op::Const: st.push_copy(*static_cast<const Value*>(pc->p)); break;
-                case Op::Slot:
-                    if (const Value* v = f.m.element_ref(pc->n)) [[likely]]
-                        st.push_copy(*v);
-                    else
-                        st.push(f.m.read_value(pc->n));
-                    break;
-                case Op::Eval: st.push(static_cast<const Node*>(pc->p)->eval(f)); break;
-                case Op::Adjacent: {
-                    const auto* a = static_cast<const AdjacentCall*>(pc->p);
-                    bool b;
-                    const Value* e;
-                    switch (a->from_line(f, b, e)) {
-                        case 1: st.push_bool(b); break;
-                        case 2: st.push_copy(*e); break;
-                        default: st.push(a->beyond_line(f)); break;
-                    }
-                    break;
-                }
-                case Op::AdjacentTest: {
-                    const auto* a = static_cast<const AdjacentCall*>(pc->p);
-                    bool b;
-                    const Value* e;
-                    switch (a->from_line(f, b, e)) {
-                        case 1: break;
-                        case 2: b = Kombinator::truth(*e); break;
-                        default: b = Kombinator::truth(a->beyond_line(f)); break;
-                    }
-                    if (!b) pc += pc->n;
-                    break;
-                }
-                case Op::Leaves: {
-                    const auto* c = static_cast<const IntLeavesCall*>(pc->p);
-                    const Value* x = held(*c->general().args()[0], f);
-                    const Value* y = x ? held(*c->general().args()[1], f) : nullptr;
-                    if (y && x->is_int() && y->is_int()) [[likely]]
-                        st.push_int_case(c->general().int_case(), x->as_int(), y->as_int());
-                    else
-                        st.push(c->general().FunctionCall<2>::eval(f));
-                    break;
-                }
-                case Op::Pop: st.pop(); break;
-                case Op::Jump: pc += pc->n; break;
-                case Op::JumpIfNot: {
-                    const Value& c = st.top();
-                    bool b;
-                    if (c.is_bool()) [[likely]] {
-                        b = c.as_bool();
-                        st.drop_scalar();
-                    } else {
-                        b = Kombinator::truth_slow(c);
-                        st.pop();
-                    }
-                    if (!b) pc += pc->n;
-                    break;
-                }
-                case Op::Add:
-                    if (Value* xs = st.at(2); xs[0].is_int() && xs[1].is_int()) [[likely]]
-                        st.ints_to_int(Scalar::wrap31(int64_t{xs[0].as_int()} + xs[1].as_int()));
-                    else
-                        st.replace(2, call<2>(pc, xs));
-                    break;
-                case Op::Sub:
-                    if (Value* xs = st.at(2); xs[0].is_int() && xs[1].is_int()) [[likely]]
-                        st.ints_to_int(Scalar::wrap31(int64_t{xs[0].as_int()} - xs[1].as_int()));
-                    else
-                        st.replace(2, call<2>(pc, xs));
-                    break;
-                case Op::Mul:
-                    if (Value* xs = st.at(2); xs[0].is_int() && xs[1].is_int()) [[likely]]
-                        st.ints_to_int(Scalar::wrap31(int64_t{xs[0].as_int()} * xs[1].as_int()));
-                    else
-                        st.replace(2, call<2>(pc, xs));
-                    break;
-                case Op::Lt:
-                    if (Value* xs = st.at(2); xs[0].is_int() && xs[1].is_int()) [[likely]]
-                        st.ints_to_bool(xs[0].as_int() < xs[1].as_int());
-                    else
-                        st.replace(2, call<2>(pc, xs));
-                    break;
-                case Op::Gt:
-                    if (Value* xs = st.at(2); xs[0].is_int() && xs[1].is_int()) [[likely]]
-                        st.ints_to_bool(xs[0].as_int() > xs[1].as_int());
-                    else
-                        st.replace(2, call<2>(pc, xs));
-                    break;
-                case Op::Leq:
-                    if (Value* xs = st.at(2); xs[0].is_int() && xs[1].is_int()) [[likely]]
-                        st.ints_to_bool(xs[0].as_int() <= xs[1].as_int());
-                    else
-                        st.replace(2, call<2>(pc, xs));
-                    break;
-                case Op::Geq:
-                    if (Value* xs = st.at(2); xs[0].is_int() && xs[1].is_int()) [[likely]]
-                        st.ints_to_bool(xs[0].as_int() >= xs[1].as_int());
-                    else
-                        st.replace(2, call<2>(pc, xs));
-                    break;
-                case Op::Call1: st.replace(1, call<1>(pc, st.at(1))); break;
-                case Op::Call2: st.replace(2, call<2>(pc, st.at(2))); break;
-                case Op::CallN: st.replace(pc->n, call<0>(pc, st.at(pc->n))); break;
-            }
+        // Threaded: each operation jumps to the next one's code; the program
+        // ends with End.
+        static constexpr const void* kCode[] = {
+            &&Const, &&Slot, &&Eval, &&Adjacent, &&AdjacentTest, &&Leaves, &&Pop, &&Jump, &&JumpIfNot,
+            &&Add,   &&Sub,  &&Mul,  &&Lt,       &&Gt,           &&Leq,    &&Geq, &&Call1, &&Call2, &&CallN, &&End,
+        };
+        static_assert(std::size(kCode) == static_cast<size_t>(Op::End) + 1);
+        const Instr* pc = run_.data();
+#define VYR_NEXT goto* kCode[static_cast<size_t>((++pc)->op)]
+        goto* kCode[static_cast<size_t>(pc->op)];
+    Const:
+        st.push_copy(*static_cast<const Value*>(pc->p));
+        VYR_NEXT;
+    Slot:
+        if (const Value* v = f.m.element_ref(pc->n)) [[likely]]
+            st.push_copy(*v);
+        else
+            st.push(f.m.read_value(pc->n));
+        VYR_NEXT;
+    Eval:
+        st.push(static_cast<const Node*>(pc->p)->eval(f));
+        VYR_NEXT;
+    Adjacent: {
+        const auto* a = static_cast<const AdjacentCall*>(pc->p);
+        bool b;
+        const Value* e;
+        const int r = a->from_line(f, b, e);
+        if (r == 1)
+            st.push_bool(b);
+        else if (r == 2)
+            st.push_copy(*e);
+        else
+            st.push(a->beyond_line(f));
+        VYR_NEXT;
+    }
+    AdjacentTest: {
+        const auto* a = static_cast<const AdjacentCall*>(pc->p);
+        bool b;
+        const Value* e;
+        const int r = a->from_line(f, b, e);
+        if (r == 2)
+            b = Kombinator::truth(*e);
+        else if (r == 0)
+            b = Kombinator::truth(a->beyond_line(f));
+        if (!b) pc += pc->n;
+        VYR_NEXT;
+    }
+    Leaves: {
+        const auto* c = static_cast<const IntLeavesCall*>(pc->p);
+        const Value* x = held(*c->general().args()[0], f);
+        const Value* y = x ? held(*c->general().args()[1], f) : nullptr;
+        if (y && x->is_int() && y->is_int()) [[likely]]
+            st.push_int_case(c->general().int_case(), x->as_int(), y->as_int());
+        else
+            st.push(c->general().FunctionCall<2>::eval(f));
+        VYR_NEXT;
+    }
+    Pop:
+        st.pop();
+        VYR_NEXT;
+    Jump:
+        pc += pc->n;
+        VYR_NEXT;
+    JumpIfNot: {
+        const Value& c = st.top();
+        bool b;
+        if (c.is_bool()) [[likely]] {
+            b = c.as_bool();
+            st.drop_scalar();
+        } else {
+            b = Kombinator::truth_slow(c);
+            st.pop();
         }
+        if (!b) pc += pc->n;
+        VYR_NEXT;
+    }
+#define VYR_INTS(compute)                                        \
+    if (Value* xs = st.at(2); xs[0].is_int() && xs[1].is_int()) { \
+        const int64_t x = xs[0].as_int(), y = xs[1].as_int();    \
+        compute;                                                 \
+    } else {                                                     \
+        st.replace(2, call<2>(pc, xs));                          \
+    }                                                            \
+    VYR_NEXT
+    Add:
+        VYR_INTS(st.ints_to_int(Scalar::wrap31(x + y)));
+    Sub:
+        VYR_INTS(st.ints_to_int(Scalar::wrap31(x - y)));
+    Mul:
+        VYR_INTS(st.ints_to_int(Scalar::wrap31(x * y)));
+    Lt:
+        VYR_INTS(st.ints_to_bool(x < y));
+    Gt:
+        VYR_INTS(st.ints_to_bool(x > y));
+    Leq:
+        VYR_INTS(st.ints_to_bool(x <= y));
+    Geq:
+        VYR_INTS(st.ints_to_bool(x >= y));
+#undef VYR_INTS
+    Call1:
+        st.replace(1, call<1>(pc, st.at(1)));
+        VYR_NEXT;
+    Call2:
+        st.replace(2, call<2>(pc, st.at(2)));
+        VYR_NEXT;
+    CallN:
+        st.replace(pc->n, call<0>(pc, st.at(pc->n)));
+        VYR_NEXT;
+#undef VYR_NEXT
+    End:
         return st.result();
     }
 
@@ -811,6 +823,7 @@ private:
 
     NodeP tree_;  // the nodes the program reads
     Program code_;
+    Program run_;  // code_ and End
 };
 
 // The flat program of a tree, built from the leaves up: a node already made
