@@ -847,15 +847,24 @@ Token token(Buffer& b) {
             b.advance();
             throw Unknown_character{c};
         }
-        std::string lexeme = b.text(best);
-        b.advance(best);
+        // Blanks and plain tokens, the commonest, need no text.
+        if (winner->act == Act::Blank) {
+            b.advance(best);
+            continue;
+        }
         Token t;
         t.start = start;
         auto done = [&](Tok k) {
             t.tok = k;
             t.end = b.position();
-            return t;
+            return std::move(t);
         };
+        if (winner->act == Act::Tok) {
+            b.advance(best);
+            return done(winner->tok);
+        }
+        std::string lexeme = b.text(best);
+        b.advance(best);
         switch (winner->act) {
             case Act::Tok: return done(winner->tok);
             case Act::Blank: continue;
