@@ -367,7 +367,7 @@ class Grammar:
         if d <= 0 or r.random() < 0.15:
             return literal(r) if r.random() < 0.6 else self.name()
         d -= 1
-        c = r.randrange(0, 29)
+        c = r.randrange(0, 30)
         if c == 0:
             return "(" + self.expr(d) + " " + r.choice(["+", "-", "*", "/", "%", "**", "::", "==", "!=", "<",
                                                         "<=", ">", ">=", "===", "&", "||", "#", ",", ";",
@@ -439,6 +439,18 @@ class Grammar:
             else:
                 target = r.choice(VALUES + [self.expr(d)])
             return "(" + self.patch(d) + ")(" + target + ")"
+        if c == 28:
+            # A run of "," or "::" or array elements, mostly plain literals
+            # (the parser reads those past its automaton), in a function's
+            # body at times.
+            sep, before, after = r.choice([(", ", "(", ")"), (", ", "[| ", " |]"), (" :: ", "(", " :: seq:())"),
+                                           (", ", "", "")])
+            def run():
+                items = [literal(r) if r.random() < 0.7 else self.expr(d) for _ in range(r.randrange(2, 12))]
+                return before + sep.join(items) + after
+            if r.random() < 0.3:
+                return self.binder(lambda x: "(\\" + x + ". " + run() + ")(" + self.expr(d) + ")")
+            return run()
         return "(" + self.expr(d) + ")"
 
     # Transformations: rule blocks of patterns, arrows and right-hand sides.
