@@ -336,6 +336,7 @@ bool run_pattern::filtre(topology& t, Path& path) const {
 // lines' next_usable draws) can change what they do.
 bool run_pattern::apply_on_line(topology& t, bool keep_going, const Topology::compiled_rule& rule, int& count) const {
     Path& path = t.scratch_path();
+    const bool pairs = t.rhs_pairs(rule);
     while (!Global::trace_opt && Global::match_random < 2) {
         Pos p;
         if (!t.line_next_free(t.cpos(), p)) return true;
@@ -345,7 +346,7 @@ bool run_pattern::apply_on_line(topology& t, bool keep_going, const Topology::co
         path.clear();
         if (!take(t, path)) continue;
         ++count;
-        t.accept_match(rule, path);
+        t.accept_match(rule, path, pairs);
         if (!keep_going) return true;
     }
     return false;

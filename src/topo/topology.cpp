@@ -249,10 +249,6 @@ void topology::add_match(const Terme::RulePropertyP& props, PathView path, Value
     new_match(props, path, std::move(v), Value());
 }
 
-void topology::add_joined_match(const Terme::RulePropertyP& props, PathView path, Value&& a, Value&& b) {
-    new_match(props, path, std::move(a), std::move(b));
-}
-
 Value topology::Match::whole() const {
     if (!joined()) return value;
     std::vector<Value> e;
@@ -450,11 +446,11 @@ Value topology::read_position(int32_t i) { return read_element<true>(i); }
 
 Value topology::evaluate_rhs(const compiled_rule& rule) { return rule.rhs.call(*this); }
 
-[[gnu::always_inline]] inline void topology::accept(const compiled_rule& rule, PathView path) {
-    if (line_ && rule.rhs.pairs()) {
+[[gnu::always_inline]] inline void topology::accept(const compiled_rule& rule, PathView path, bool pairs) {
+    if (pairs) {
         // The kinds of lines take a join apart where they splice it.
         Value a, b, v;
-        if (rule.rhs.call_pair(*this, a, b, v)) add_joined_match(rule.props, path, std::move(a), std::move(b));
+        if (rule.rhs.call_pair(*this, a, b, v)) new_match(rule.props, path, std::move(a), std::move(b));
         else add_match(rule.props, path, std::move(v));
     } else {
         Value v = evaluate_rhs(rule);
@@ -462,7 +458,7 @@ Value topology::evaluate_rhs(const compiled_rule& rule) { return rule.rhs.call(*
     }
 }
 
-void topology::accept_match(const compiled_rule& rule, PathView path) { accept(rule, path); }
+void topology::accept_match(const compiled_rule& rule, PathView path, bool pairs) { accept(rule, path, pairs); }
 
 int topology::apply_one_rule(bool keep_going, const compiled_rule& rule) {
     TOPO_TRACE_NOFLUSH("-- topo: apply_one_rule: %s motif: %s\n", rule_name(rule), rule.pattern->to_full_string().c_str());
@@ -475,6 +471,7 @@ int topology::apply_one_rule(bool keep_going, const compiled_rule& rule) {
         // A head that runs the loop below itself over a line leaves it the
         // rest when it stops early.
         const bool done = line_ && rule.pattern->apply_on_line(*this, keep_going, rule, count);
+        const bool pairs = rhs_pairs(rule);
         while (!done && move_next_usable()) {
             Global::poll_interrupt();
             Pos p = cpos_;
@@ -492,7 +489,7 @@ int topology::apply_one_rule(bool keep_going, const compiled_rule& rule) {
                 std::fflush(stdout);
             }
             ++count;
-            accept(rule, scratch_);
+            accept(rule, scratch_, pairs);
             if (!keep_going) break;
         }
     } catch (const NoMoreFound&) {

@@ -203,8 +203,6 @@ public:
     virtual Value get_value_from_pos(Pos p) = 0;
     virtual Value vyr_value_from_pos(Pos p) = 0;
     virtual void add_match(const Terme::RulePropertyP& props, PathView path, Value v);
-    // A match on a line whose value is the sequence (a, b) that join makes.
-    void add_joined_match(const Terme::RulePropertyP& props, PathView path, Value&& a, Value&& b);
     virtual void remove_all_match();
     // The new collection: every matched path replaced by its value.
     virtual Value build_result() = 0;
@@ -356,8 +354,11 @@ public:
 
     int apply_one_rule(bool keep_going, const compiled_rule& rule);
     // The right-hand side of the rule evaluated for the match just found
-    // along path, and the match put in the batch.
-    void accept_match(const compiled_rule& rule, PathView path);
+    // along path, and the match put in the batch; pairs is rhs_pairs(rule),
+    // which does not change while the rule applies.
+    void accept_match(const compiled_rule& rule, PathView path, bool pairs);
+    // Whether a match of the rule keeps a join of its right-hand side apart.
+    bool rhs_pairs(const compiled_rule& rule) const { return line_ && rule.rhs.pairs(); }
     void find_all_matching(const Callback& k, const compiled_rule& rule);
     std::optional<Path> apply_one_matching(const pattern_root& head, int nvars);
     virtual std::optional<Pos> find(const Value& v);
@@ -407,7 +408,7 @@ protected:
 private:
     friend class Accessor;
     Value evaluate_rhs(const compiled_rule& rule);
-    void accept(const compiled_rule& rule, PathView path);
+    void accept(const compiled_rule& rule, PathView path, bool pairs);
     // The element (its position) of variable i, or the report of a failed
     // read.
     template <bool position>
@@ -422,6 +423,8 @@ private:
     Path scratch_;
     Value accessor_;  // created on first use; detached when the object dies
 
+    // A match put in the batch: its value, and the second value of a join
+    // kept apart (undefined otherwise).
     void new_match(const Terme::RulePropertyP& props, PathView path, Value&& v, Value&& second);
 };
 
