@@ -248,8 +248,8 @@ struct CBInt final : Funct {
         guard_inlined();
         Value gx = g.as_funct()->call(x);
         if (gx.is_int()) return op_ii(gx.as_int(), a.as_int());
-        Value args[2] = {gx, a};
-        return f.as_funct()->call_full(args);
+        Value args[2] = {std::move(gx), a};
+        return f.as_funct()->call_full_owned(args);
     }
 };
 
@@ -264,9 +264,8 @@ struct CSlotIntBase : Funct {
         : f(std::move(o)), g(std::move(h)), a(std::move(b)), slot(s), op_ii(op) {}
     [[gnu::noinline]] Value other(const Value& x) {
         guard_inlined();
-        Value gx = g.as_funct()->call(x);
-        Value args[2] = {gx, a};
-        return f.as_funct()->call_full(args);
+        Value args[2] = {g.as_funct()->call(x), a};
+        return f.as_funct()->call_full_owned(args);
     }
 };
 
@@ -426,17 +425,14 @@ struct S4Int final : Funct {
     S4Int(Value a, Value b, Value c, IntBinary op) : f(std::move(a)), g(std::move(b)), h(std::move(c)), op_ii(op) {}
     Value call(const Value& x) override {
         guard_inlined();
-        Value gx = g.as_funct()->call(x);
-        Value hx = h.as_funct()->call(x);
-        if (gx.is_int() && hx.is_int()) [[likely]]
-            return Scalar::int_case<K>(op_ii, gx.as_int(), hx.as_int());
-        return other(gx, hx);
+        Value xs[2] = {g.as_funct()->call(x), h.as_funct()->call(x)};
+        if (xs[0].is_int() && xs[1].is_int()) [[likely]]
+            return Scalar::int_case<K>(op_ii, xs[0].as_int(), xs[1].as_int());
+        return other(xs);
     }
     Value call_owned(Value&& x) override { return call(x); }
-    [[gnu::noinline]] Value other(const Value& gx, const Value& hx) {
-        Value args[2] = {gx, hx};
-        return f.as_funct()->call_full(args);
-    }
+    // g x and h x are this call's alone: op may take them over.
+    [[gnu::noinline]] Value other(Value* xs) { return f.as_funct()->call_full_owned(xs); }
 };
 
 Value make_s4_3(const Value& f, const Value& g, const Value& h) {
