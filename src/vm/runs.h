@@ -11,6 +11,7 @@
 // the pass as usual, in the order the recursion would take them.
 #pragma once
 
+#include <cstddef>
 #include <iterator>
 #include <span>
 #include <type_traits>
@@ -62,7 +63,7 @@ R map_run(const P& root, Next&& next, Enter&& enter, Operand&& operand, Make&& m
         const auto& args = (*f.node)->args;
         for (size_t i = f.k + 1; i < args.size(); ++i) results.push_back(operand(args[i]));
         R r = make(*f.node, std::span<Slot>(results.data() + f.base, results.size() - f.base));
-        results.resize(f.base);
+        results.erase(results.begin() + static_cast<std::ptrdiff_t>(f.base), results.end());
         if (frames.empty()) return r;
         results.push_back(std::move(r));
     }
