@@ -1,6 +1,7 @@
 #include "vm/rebind.h"
 
 #include "core/global.h"
+#include "vm/runs.h"
 
 namespace Rebind {
 
@@ -19,6 +20,32 @@ TermP Rewriter::write(const Term& update, TermP e, int) const {
 TermP Rewriter::whole(const Index&, const Term&) const { return nullptr; }
 
 TermP Rewriter::closure(TermP abs) const { return abs; }
+
+TermP Rewriter::walk_run(const Index& index, const TermP& t) const {
+    // A node of the run that the notation takes over whole ends the run; its
+    // rewriting, asked for when the run reached it, is the run's last operand.
+    const Term* asked = t.get();
+    int asked_next = Terme::run_operand(t);
+    TermP taken;
+    auto next = [&](const TermP& n) {
+        if (n.get() != asked) {
+            asked = n.get();
+            asked_next = Terme::run_operand(n);
+            taken = asked_next >= 0 ? whole(index, *n) : nullptr;
+            if (taken) asked_next = -1;
+        }
+        return asked_next;
+    };
+    return Runs::map_run<TermP>(
+        t, next, [](const TermP&) {},
+        [&](const TermP& x) {
+            if (taken && x.get() == asked) return std::move(taken);
+            return walk(index, x, 0);
+        },
+        [&](const TermP& n, std::span<TermP> args) {
+            return Terme::app(walk(index, n->head(), n->args.size()), Runs::taken(args), annotation(*n));
+        });
+}
 
 TermP Rewriter::walk(const Index& index, const TermP& t, size_t applied) const {
     Global::check_stack();
@@ -59,6 +86,7 @@ TermP Rewriter::walk(const Index& index, const TermP& t, size_t applied) const {
         }
         case TermKind::App: {
             if (TermP w = whole(index, *t)) return w;
+            if (Terme::run_operand(t) >= 0) return walk_run(index, t);
             std::vector<TermP> args;
             args.reserve(t->args.size());
             for (const TermP& a : t->args) args.push_back(walk(index, a, 0));

@@ -13,8 +13,10 @@
 // their annotation) a subclass of Rewriter says so.
 //
 // The walk only builds terms and looks names up, so the order in which it
-// visits sub-terms is unobservable; it guards the stack at every node, so a
-// term too deep fails with the stack error.
+// visits sub-terms is unobservable.  It walks a run of applications (a
+// literal's "," or "::" or array elements) in a loop, and guards the stack
+// at every node it recurses into, so a term too deep fails with the stack
+// error.
 #pragma once
 
 #include <cstddef>
@@ -71,6 +73,10 @@ protected:
     Terme::Annot annotation(const Term& t) const { return keep_annotations_ ? t.annot : Terme::Annot{}; }
 
 private:
+    // An application that continues a run (Terme::run_operand), walked in a
+    // loop down the run: a literal's run is as deep as it is long.
+    TermP walk_run(const Index& index, const TermP& t) const;
+
     Hiding hiding_;
     bool keep_annotations_;
 };

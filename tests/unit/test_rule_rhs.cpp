@@ -74,6 +74,55 @@ TEST_F(RuleRhsTest, TheTwoNotationsSideBySide) {
               "\\$rule_env.($rule_env 2)");
 }
 
+TEST_F(RuleRhsTest, ARunIsRewrittenLikeTheNestedCallsItIs) {
+    // A run is walked in a loop, not by recursion: each node is rewritten as
+    // the one application it is, a node the notation takes over whole ends
+    // the run, and a closure in it still takes the snapshot.
+    const Instancie_pat::VarIndex index = Instancie_pat::indexation({"x", "y"});
+    const Notation trans = Notation::transformation(std::nullopt);
+    struct Case {
+        const char* what;
+        TermP t;
+        std::string trans, patch;
+    };
+    Case cases[] = {
+        {"a right run with variables and a closure",
+         A("join", {V("x"), A("join", {L("z", V("y")), A("join", {I(1), V("y")})})}),
+         "(join ($rule_env 1) (join (\\$rule_env.\\z.($rule_env 2) ([funct] $rule_env)) (join 1 ($rule_env 2))))",
+         "(join ($rule_env 1) (join \\z.($rule_env 2) (join 1 ($rule_env 2))))"},
+        {"a left run", A("endcons", {A("endcons", {A("endcons", {V("x"), I(1)}), V("y")}), I(2)}),
+         "(endcons (endcons (endcons ($rule_env 1) 1) ($rule_env 2)) 2)",
+         "(endcons (endcons (endcons ($rule_env 1) 1) ($rule_env 2)) 2)"},
+        {"the run's head a variable", A("x", {I(1), A("x", {I(2), A("x", {I(3), V("y")})})}),
+         "(($rule_env 1) 1 (($rule_env 1) 2 (($rule_env 1) 3 ($rule_env 2))))",
+         "(($rule_env 1) 1 (($rule_env 1) 2 (($rule_env 1) 3 ($rule_env 2))))"},
+        {"a node taken over whole inside the run",
+         A("neighbor", {A("neighbor", {A("neighbor", {V("f"), V("z")}), V("x")}), I(5)}),
+         "(neighbor ('neighbor ($rule_env 0) ($rule_env -1) (neighbor f z)) 5)",
+         "(neighbor (neighbor (neighbor f z) ($rule_env 1)) 5)"},
+        {"a node taken over whole at the end of the run",
+         A("neighbor", {A("neighbor", {A("neighbor", {V("f"), V("y")}), I(4)}), I(5)}),
+         "(neighbor (neighbor ('neighbor ($rule_env 0) ($rule_env -2) f) 4) 5)",
+         "(neighbor (neighbor (neighbor f ($rule_env 2)) 4) 5)"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(shown(Instancie_pat::bind_pvar(trans, index, c.t)), c.trans) << c.what;
+        EXPECT_EQ(shown(Patch::bind_pvar(index, c.t)), c.patch) << c.what;
+    }
+    // A run far deeper than a recursion could go.
+    TermP run = V("y");
+    for (int i = 0; i < 1 << 17; ++i) run = A("join", {V("x"), std::move(run)});
+    TermP r = Instancie_pat::bind_pvar(trans, index, run);
+    size_t n = 0;
+    TermP t = r;
+    for (; t->kind == Terme::TermKind::App && t->head()->name == "join"; t = t->args.back()) {
+        ASSERT_EQ(shown(t->args.front()), "($rule_env 1)");
+        ++n;
+    }
+    EXPECT_EQ(n, size_t{1} << 17);
+    EXPECT_EQ(shown(t), "($rule_env 2)");
+}
+
 TEST_F(RuleRhsTest, TheCellularNeighbourhoodOfATransformation) {
     const Instancie_pat::VarIndex index = Instancie_pat::indexation({"x"});
     const Notation cells = Notation::transformation(std::make_pair(0, 2));
