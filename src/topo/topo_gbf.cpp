@@ -365,7 +365,10 @@ void topo_gbf::add_all(Core_gbf::Cells& t, const Match& m, bool fresh) const {
 }
 
 // The unconsumed values first, in the field's order, then the matches from
-// the newest to the oldest.
+// the newest to the oldest, each freed once written.  The paths of the
+// matches are disjoint and hold no unconsumed value, so until a merged
+// field is met every point is written once (fresh); a merged field may land
+// on any point, and the older matches then meet its values.
 Value topo_gbf::build_result() {
     Core_gbf::Cells t = Core_gbf::Cells::expecting(pres_, nvalues_);
     for (int k = 0; k < nvalues_; ++k) {
@@ -373,12 +376,11 @@ Value topo_gbf::build_result() {
         if (Topology::pos_usable(used_[static_cast<size_t>(q)])) keep(t, q, value(q));
     }
     bool fresh = true;
-    for (const Match& m : batch())
-        if (merges(m)) fresh = false;
-    for (auto it = batch().rbegin(); it != batch().rend(); ++it) {
+    for (size_t i = batch().size(); i-- > 0; drop_newest_match()) {
+        const Match& m = batch()[i];
+        if (fresh && merges(m)) fresh = false;
         // What add_all does for one value on a point of the dense form that
         // nothing wrote yet (any other write may have left that form).
-        const Match& m = *it;
         const Core_gbf::DenseCells* d = t.dense();
         const Value& v = m.value;
         if (fresh && d && m.length == 1 && !v.is_undef() && !((v.is(Kind::Seq) || v.is(Kind::Array)) && !m.props->noflat)) {

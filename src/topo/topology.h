@@ -396,6 +396,9 @@ protected:
         batch_.reserve(n);
         batch_positions_.reserve(n);
     }
+    // A result built from the newest match back frees each one as it goes,
+    // while it is still in the cache; the paths stay until remove_all_match.
+    void drop_newest_match() { batch_.pop_back(); }
 
     std::vector<Usage> used_;
     // line_ (of the bindings): the elements of a sequence or an array,
