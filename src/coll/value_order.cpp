@@ -8,28 +8,11 @@ namespace Value_order {
 
 namespace {
 
-int sign(int c) { return (c > 0) - (c < 0); }
-
 // The order of two floats: NaN equals NaN and comes before every other float.
 int floats(double x, double y) {
     bool nx = std::isnan(x), ny = std::isnan(y);
     if (nx || ny) return nx && ny ? 0 : nx ? -1 : 1;
     return (x > y) - (x < y);
-}
-
-// The order of std::string::compare (bytes as unsigned chars, then the
-// length) without a call to memcmp for the short texts most keys are.
-int bytes(const std::string& x, const std::string& y) {
-    size_t n = x.size() < y.size() ? x.size() : y.size();
-    const auto* p = reinterpret_cast<const unsigned char*>(x.data());
-    const auto* q = reinterpret_cast<const unsigned char*>(y.data());
-    if (n > 16) {
-        if (int c = std::memcmp(p, q, n)) return sign(c);
-    } else {
-        for (size_t i = 0; i < n; ++i)
-            if (p[i] != q[i]) return p[i] < q[i] ? -1 : 1;
-    }
-    return (x.size() > y.size()) - (x.size() < y.size());
 }
 
 }  // namespace
@@ -50,7 +33,10 @@ int compare_other(const Value& a, const Value& b) {
             case Kind::String:
             case Kind::Symbol:
                 if (a.identical(b)) return 0;
-                return bytes(a.as_bytes(), b.as_bytes());
+                {
+                    const std::string& x = a.as_bytes();
+                    return bytes(x.data(), x.size(), b.as_bytes());
+                }
             case Kind::Funct: return a.identical(b) ? 0 : 1;
             default: break;
         }

@@ -28,6 +28,9 @@
 // sorts) may use it.  Only the sign of a non-zero result is meaningful.
 #pragma once
 
+#include <cstring>
+#include <string>
+
 #include "core/dispatch_sig.h"
 #include "core/valeur.h"
 
@@ -36,6 +39,21 @@ namespace Value_order {
 namespace detail {
 // Every pair but two ints.
 int compare_other(const Value& a, const Value& b);
+
+// The order of std::string::compare (bytes as unsigned chars, then the
+// length) without a call to memcmp for the short texts most keys are.
+inline int bytes(const char* xp, size_t xn, const std::string& y) {
+    size_t n = xn < y.size() ? xn : y.size();
+    const auto* p = reinterpret_cast<const unsigned char*>(xp);
+    const auto* q = reinterpret_cast<const unsigned char*>(y.data());
+    if (n > 16) {
+        if (int c = std::memcmp(p, q, n)) return (c > 0) - (c < 0);
+    } else {
+        for (size_t i = 0; i < n; ++i)
+            if (p[i] != q[i]) return p[i] < q[i] ? -1 : 1;
+    }
+    return (xn > y.size()) - (xn < y.size());
+}
 }  // namespace detail
 
 // Two ints, the commonest keys by far, are compared inline; the other
@@ -45,6 +63,32 @@ inline int compare(const Value& a, const Value& b) {
         return (a.as_int() > b.as_int()) - (a.as_int() < b.as_int());
     return detail::compare_other(a, b);
 }
+
+// compare(x, k) for one x against the many keys of a descent: a string or
+// symbol x has its bytes looked up once, and meets keys of its own kind
+// without a call.
+class Probe {
+public:
+    explicit Probe(const Value& x) : x_(x) {
+        if (x.is(Kind::String) || x.is(Kind::Symbol)) {
+            const std::string& s = x.as_bytes();
+            text_ = s.data();
+            size_ = s.size();
+        }
+    }
+    int operator()(const Value& k) const {
+        if (text_ && k.kind() == x_.kind()) {
+            if (k.identical(x_)) return 0;
+            return detail::bytes(text_, size_, k.as_bytes());
+        }
+        return compare(x_, k);
+    }
+
+private:
+    const Value& x_;
+    const char* text_ = nullptr;
+    size_t size_ = 0;
+};
 
 inline bool equal(const Value& a, const Value& b) { return compare(a, b) == 0; }
 

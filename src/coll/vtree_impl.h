@@ -87,8 +87,9 @@ auto Tree<Tag>::split(const Value& x, const T& t) -> Split {
 template <class Tag>
 auto Tree<Tag>::find(const Value& x, const T& t) -> const N* {
     const N* n = t.get();
+    Value_order::Probe to(x);
     while (n) {
-        int c = cmp(x, n->k);
+        int c = to(n->k);
         if (c == 0) return n;
         n = (c < 0 ? n->l : n->r).get();
     }
@@ -166,9 +167,10 @@ auto Tree<Tag>::add_here(const Value& x, const P& fresh, T& root, Rule& rule, bo
     size_t depth = 0;
     T* slot = &root;
     bool hit = false;
+    Value_order::Probe to(x);
     while (alone(*slot)) {
         N& n = const_cast<N&>(**slot);
-        int c = cmp(x, n.k);
+        int c = to(n.k);
         if (c == 0) {
             hit = true;
             break;

@@ -14,9 +14,16 @@ namespace {
 std::mt19937_64 engine;
 uint64_t seed_used = 0;
 
-// Uniform in 0 .. n-1 without the bias of a plain modulo.
+// Uniform in 0 .. n-1 without the bias of a plain modulo.  Draws come
+// mostly in runs of one bound, so the last bound's limit is kept: one
+// division a draw instead of two.
+uint64_t last_bound = 0, last_limit = 0;
 uint64_t below(uint64_t n) {
-    uint64_t limit = UINT64_MAX - UINT64_MAX % n;
+    if (n != last_bound) {
+        last_limit = UINT64_MAX - UINT64_MAX % n;
+        last_bound = n;
+    }
+    uint64_t limit = last_limit;
     uint64_t x;
     do x = engine();
     while (x >= limit);

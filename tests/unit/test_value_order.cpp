@@ -122,6 +122,26 @@ TEST_F(ValueOrderTest, TextsInTheOrderOfTheirBytes) {
         }
 }
 
+// A probe (one value against the keys of a descent) answers what compare
+// answers: texts of its kind by their bytes, the same object at once, texts
+// of the other kind and every other kind by the kinds' order, and a probe
+// that is no text as compare itself.
+TEST_F(ValueOrderTest, AProbeAnswersAsCompare) {
+    std::mt19937 g(11);
+    std::vector<Value> keys = random_scalars(g, 12);
+    for (const char* t : {"", "s1", "s10", "s2", "\xE8", "0123456789abcdef0", "0123456789abcdef\xE8"}) {
+        keys.push_back(Value::string(t));
+        keys.push_back(Value::symbol(t));
+    }
+    keys.push_back(Value());
+    keys.push_back(Valeur::fun_1([](const Value& v) { return v; }));
+    for (const Value& x : keys)
+        for (const Value& k : keys)
+            EXPECT_EQ(sign(Value_order::Probe(x)(k)), sign(Value_order::compare(x, k))) << both(x, k);
+    Value s = Value::symbol("s1");
+    EXPECT_EQ(Value_order::Probe(s)(s), 0);
+}
+
 TEST_F(ValueOrderTest, SetsAndBagsFindEveryElementTheyHold) {
     std::mt19937 g(7);
     for (int round = 0; round < 40; ++round) {
