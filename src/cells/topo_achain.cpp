@@ -89,7 +89,7 @@ bool topo_achain::next_usable(Pos, Pos& found) {
 void topo_achain::some_neighbors(Pos p, const Terme::Relation& dirs, Neighbours& out) {
     if (dirs) {
         std::string text = "Error: cannot use direction in chain: ";
-        for (const Value& v : *dirs) text += "\t" + Printer::prsvalue2(v) + "\n";
+        for (const Value& v : *dirs) text += '\t' + Printer::prsvalue2(v) + '\n';
         Global::flush_all();
         std::fprintf(stderr, "%s\n", text.c_str());
         throw Global::Erreur(text);

@@ -88,7 +88,7 @@ bool topo_qmf::next_usable(Pos, Pos& found) {
 void topo_qmf::neighbours(Pos p, const Terme::Relation& dirs, bool undef_only, Neighbours& out) {
     if (dirs) {
         std::string text = "Error: cannot use direction in qmf: ";
-        for (const Value& v : *dirs) text += "\t" + Printer::prsvalue2(v) + "\n";
+        for (const Value& v : *dirs) text += '\t' + Printer::prsvalue2(v) + '\n';
         Core_qmf::raise_written(text);
     }
     out.clear();

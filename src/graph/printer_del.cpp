@@ -50,7 +50,7 @@ Value pfbval_outBufferF_del(Format::Formatter& f, CollRecord* g) {
         [&](int32_t i) {
             Printer::pfbvalue2(f, c.deco(i));
             f.print_space();
-            f.print_string("[" + coordinates(c.pos(i)) + "]");
+            f.print_string('[' + coordinates(c.pos(i)) + ']');
         },
         c, g->coll_type->name);
     return Value();

@@ -30,7 +30,7 @@ void print_nodes(std::string& b, int32_t n, const Element& elt, const Neighbours
     } else {
         b += "[";
         for (int32_t i = 0; i < n; ++i) {
-            b += "\t" + std::to_string(i) + " := ";
+            b += '\t' + std::to_string(i) + " := ";
             elt(i);
             b += " :> " + indices(vois(i)) + "\n";
         }

@@ -329,7 +329,7 @@ int priority(FlatKind k) {
 }
 
 std::string string_of_constraint(const Constraint& c) {
-    return "\n" + string_of_trip(c.before) + " est avant " + string_of_trip(c.after) + "\n";
+    return '\n' + string_of_trip(c.before) + " est avant " + string_of_trip(c.after) + "\n";
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ Species pattern_root::required_species() const { throw DynamicPattern(); }
 
 std::string pattern_root::string_var() const {
     std::string s = "^(";
-    for (int i : slots_) s += " " + std::to_string(i);
+    for (int i : slots_) s += ' ' + std::to_string(i);
     return s + ")";
 }
 
@@ -110,8 +110,8 @@ void blank_pattern::filtre_and_process(topology& t, const Callback& k, Path& acc
     element_step_all(*this, t, k, acc);
 }
 
-std::string blank_pattern::to_string() const { return "_" + next_->to_string(); }
-std::string blank_pattern::to_full_string() const { return "_" + string_var() + " " + next_->to_full_string(); }
+std::string blank_pattern::to_string() const { return '_' + next_->to_string(); }
+std::string blank_pattern::to_full_string() const { return '_' + string_var() + ' ' + next_->to_full_string(); }
 int blank_pattern::minimal_path_length() const { return 1 + next_->minimal_path_length(); }
 
 // ---- constants ----
@@ -399,7 +399,7 @@ std::string or_pattern::to_string() const {
     return left_->to_string() + " | " + right_->to_string() + next_->to_string();
 }
 std::string or_pattern::to_full_string() const {
-    return "(" + left_->to_full_string() + " | " + right_->to_full_string() + ")" + string_var() +
+    return '(' + left_->to_full_string() + " | " + right_->to_full_string() + ")" + string_var() +
            next_->to_full_string();
 }
 int or_pattern::minimal_path_length() const { return left_->minimal_path_length() + next_->minimal_path_length(); }

@@ -98,7 +98,7 @@ bool blank_pattern_ac::filtre(topology& t, Path& path) const {
 }
 
 std::string blank_pattern_ac::to_full_string() const {
-    return "_" + string_var() + " " + comma() + next_->to_full_string();
+    return '_' + string_var() + ' ' + comma() + next_->to_full_string();
 }
 
 // ---- constants ----
@@ -131,7 +131,7 @@ bool cteN_pattern_ac::filtre(topology& t, Path& path) const {
 }
 
 std::string cteN_pattern_ac::to_full_string() const {
-    return "#" + std::to_string(count_) + " " + shown(value_) + string_var() + " " + comma() +
+    return '#' + std::to_string(count_) + ' ' + shown(value_) + string_var() + " " + comma() +
            next_->to_full_string();
 }
 

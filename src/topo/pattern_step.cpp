@@ -235,7 +235,7 @@ std::string down_pattern::to_string() const {
     return outer_->to_string() + " \\/ " + inner_->to_string() + next_->to_string();
 }
 std::string down_pattern::to_full_string() const {
-    return "(" + outer_->to_full_string() + " \\/ " + inner_->to_full_string() + ")" + string_var() +
+    return '(' + outer_->to_full_string() + " \\/ " + inner_->to_full_string() + ")" + string_var() +
            next_->to_full_string();
 }
 int down_pattern::minimal_path_length() const { return outer_->minimal_path_length() + next_->minimal_path_length(); }

@@ -53,7 +53,7 @@ Pos PositionBits::next(Pos from) const {
 
 void multiset_topology::refuse_directions(const Terme::Relation& dirs) {
     std::string text = "Error: cannot use direction in set/bag: ";
-    for (const Value& d : *dirs) text += "\t" + Printer::prsvalue2(d) + "\n";
+    for (const Value& d : *dirs) text += '\t' + Printer::prsvalue2(d) + '\n';
     Global::flush_all();
     std::fputs(text.c_str(), stderr);
     std::fputs("\n", stderr);

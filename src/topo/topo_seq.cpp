@@ -81,7 +81,7 @@ bool topo_sequence::next_usable(Pos from, Pos& found) {
 
 void topo_sequence::refuse_directions(const Terme::Relation& dirs) const {
     std::string text = std::string("Error: cannot use directions in ") + kind_word() + "\n";
-    for (const Value& d : *dirs) text += "\t" + Printer::prsvalue2(d) + "\n";
+    for (const Value& d : *dirs) text += '\t' + Printer::prsvalue2(d) + '\n';
     Global::flush_all();
     std::fputs(text.c_str(), stderr);
     std::fputs("\n", stderr);

@@ -179,7 +179,7 @@ std::map<std::string, Rule> access_rules() {
         return [=](const Kinds& a) -> std::string {
             if (!test(a)) return "";
             std::string s = mod(a[static_cast<size_t>(at)]) + "._" + name;
-            for (K k : a) s += "_" + kn(k);
+            for (K k : a) s += '_' + kn(k);
             return s;
         };
     };

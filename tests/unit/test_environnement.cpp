@@ -97,7 +97,7 @@ TEST_F(EnvTest, GetvarBuiltin) {
 TEST_F(EnvTest, VarEnvGrowsWhenTheCounterReachesItsLength) {
     int first = Env::addenv_unique("v5", true, Value::of_int(55));
     EXPECT_EQ(first, 5);
-    for (int i = 6; i < 255; ++i) Env::addenv_unique("v" + std::to_string(i), true, Value::of_int(i));
+    for (int i = 6; i < 255; ++i) Env::addenv_unique('v' + std::to_string(i), true, Value::of_int(i));
     EXPECT_EQ(Env::counter(), 255);
     EXPECT_EQ(Env::capacity(), 256);
     EXPECT_EQ(Env::addenv_unique("v255", true, Value::of_int(255)), 255);
@@ -109,7 +109,7 @@ TEST_F(EnvTest, VarEnvGrowsWhenTheCounterReachesItsLength) {
     // Values made before the growth are kept.
     EXPECT_EQ(Env::get_var("v5").as_int(), 55);
     EXPECT_EQ(Env::get_var("v255").as_int(), 255);
-    for (int i = 256; i < 767; ++i) Env::find_or_create_var("w" + std::to_string(i));
+    for (int i = 256; i < 767; ++i) Env::find_or_create_var('w' + std::to_string(i));
     EXPECT_EQ(Env::capacity(), 768);
     Env::find_or_create_var("w767");
     EXPECT_EQ(Env::capacity(), 1280);
@@ -314,16 +314,16 @@ TEST_F(EnvTest, ManyTracedFunctions) {
     std::vector<Value> fs;
     for (int i = 0; i < 150; ++i) {
         fs.push_back(Valeur::fun_1([i](const Value&) { return Value::of_int(i); }));
-        Env::addenv_unique("g" + std::to_string(i), i % 2 == 0, fs.back());
+        Env::addenv_unique('g' + std::to_string(i), i % 2 == 0, fs.back());
     }
     testing::internal::CaptureStderr();
-    for (int i = 0; i < 150; ++i) Env::trace_fct("g" + std::to_string(i));
-    for (int i = 0; i < 150; i += 3) Env::untrace_fct("g" + std::to_string(i));
-    for (int i = 0; i < 150; i += 3) Env::trace_fct("g" + std::to_string(i));
-    for (int i = 0; i < 150; ++i) Env::untrace_fct("g" + std::to_string(i));
+    for (int i = 0; i < 150; ++i) Env::trace_fct('g' + std::to_string(i));
+    for (int i = 0; i < 150; i += 3) Env::untrace_fct('g' + std::to_string(i));
+    for (int i = 0; i < 150; i += 3) Env::trace_fct('g' + std::to_string(i));
+    for (int i = 0; i < 150; ++i) Env::untrace_fct('g' + std::to_string(i));
     testing::internal::GetCapturedStderr();
     for (int i = 0; i < 150; ++i) {
-        std::string name = "g" + std::to_string(i);
+        std::string name = 'g' + std::to_string(i);
         EXPECT_EQ(Env::find_exact(name)->impure, i % 2 == 0) << name;
         EXPECT_EQ(Env::get_var(name).as_funct(), fs[i].as_funct()) << name;
     }

@@ -203,7 +203,7 @@ TEST_F(GrfTest, CompareDecidesAtTheFirstDifferingIndex) {
 // A graph of n nodes "v0" .. from the rows, its values all 0.
 Rc<Graph> rows_graph(const std::vector<Ints>& rows) {
     std::vector<Core_grf::Node> nodes;
-    for (size_t i = 0; i < rows.size(); ++i) nodes.push_back({"v" + std::to_string(i), I(0), rows[i]});
+    for (size_t i = 0; i < rows.size(); ++i) nodes.push_back({'v' + std::to_string(i), I(0), rows[i]});
     return Core_grf::of_nodes(nodes);
 }
 int iso(const std::vector<Ints>& a, const std::vector<Ints>& b) {

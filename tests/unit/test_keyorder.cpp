@@ -210,7 +210,7 @@ TEST(KeyOrderMap, SharingUnion) {
         int n = 1 + static_cast<int>(gen() % 200);
         for (int i = 0; i < n; ++i) {
             int k = static_cast<int>(gen() % 300);
-            std::string v = "v" + std::to_string(gen() % 3);
+            std::string v = 'v' + std::to_string(gen() % 3);
             if (gen() % 2) a = a.add(k, v);
             if (gen() % 2) b = b.add(k, gen() % 2 ? v : std::string("w"));
         }

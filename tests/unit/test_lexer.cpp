@@ -32,7 +32,7 @@ std::string lex(const std::string& text) {
         out += Lexer::token_name(t.tok);
         switch (t.tok) {
             case Lexer::Tok::INT:
-            case Lexer::Tok::ACELL: out += "(" + std::to_string(t.ival) + ")"; break;
+            case Lexer::Tok::ACELL: out += '(' + std::to_string(t.ival) + ')'; break;
             case Lexer::Tok::REAL: {
                 char buf[64];
                 std::snprintf(buf, sizeof buf, "(%g)", t.fval);

@@ -46,10 +46,10 @@ std::string literal_of(const std::string& open, const std::string& sep, const st
 }
 
 TEST_F(LongRuns, AMillionElementsInOneLiteral) {
-    const std::string want = "(" + std::to_string(kLong) + ", 0, " + std::to_string(kLong - 1) + "):'seq";
+    const std::string want = '(' + std::to_string(kLong) + ", 0, " + std::to_string(kLong - 1) + "):'seq";
     EXPECT_EQ(literal_of("(", ", ", ")", kLong), want);
     const int n = kLong / 4;
-    const std::string quarter = "(" + std::to_string(n) + ", 0, " + std::to_string(n - 1) + "):'seq";
+    const std::string quarter = '(' + std::to_string(n) + ", 0, " + std::to_string(n - 1) + "):'seq";
     EXPECT_EQ(literal_of("", " :: ", " :: seq:()", n), quarter);
     EXPECT_EQ(literal_of("[| ", ", ", " |]", n), quarter);
 }

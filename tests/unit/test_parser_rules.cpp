@@ -59,7 +59,10 @@ std::string shape(const PatternP& p) {
     auto dirs = [&](const Terme::Relation& r) {
         if (!r) return std::string();
         std::string s = "[";
-        for (size_t i = 0; i < r->size(); ++i) s += (i ? " " : "") + value((*r)[i]);
+        for (size_t i = 0; i < r->size(); ++i) {
+            if (i) s += ' ';
+            s += value((*r)[i]);
+        }
         return s + "]";
     };
     auto rel = [](const std::optional<std::string>& n) { return n ? " as " + *n : std::string(); };
@@ -126,7 +129,7 @@ void check_patterns(const std::vector<PatternCase>& cases) {
         std::string got;
         try {
             Rules rs = rules_of(std::string("trans ( ") + c.pattern + " => 0 ) ;;");
-            got = rs.size() == 1 ? shape(rs[0].pattern) : "<" + std::to_string(rs.size()) + " rules>";
+            got = rs.size() == 1 ? shape(rs[0].pattern) : '<' + std::to_string(rs.size()) + " rules>";
         } catch (const Global::Erreur& e) {
             got = "error: " + e.msg;
         }

@@ -207,8 +207,8 @@ TEST(PtopoQmf, ANewTetrahedronIsTwentyFourDartsClosedButForAlpha3) {
     Core_qmf::Qmf q = Core_qmf::create_qmf(g, 3);
     Core_qmf::add(q, v, I(0));
     std::vector<Value> groups;
-    auto p = [](int i) { return S("p" + std::to_string(i)); };
-    auto e = [](int i, int j) { return S("e" + std::to_string(std::min(i, j)) + std::to_string(std::max(i, j))); };
+    auto p = [](int i) { return S('p' + std::to_string(i)); };
+    auto e = [](int i, int j) { return S('e' + std::to_string(std::min(i, j)) + std::to_string(std::max(i, j))); };
     for (int i = 0; i < 4; ++i) groups.push_back(group(p(i), I(0), 0, {}, {}));
     for (int i = 0; i < 4; ++i)
         for (int j = i + 1; j < 4; ++j) groups.push_back(group(e(i, j), I(1), 1, {p(i), p(j)}, {}));
@@ -217,7 +217,7 @@ TEST(PtopoQmf, ANewTetrahedronIsTwentyFourDartsClosedButForAlpha3) {
         for (int i = 0; i < 4; ++i)
             if (i != k) c.push_back(i);
         groups.push_back(
-            group(S("f" + std::to_string(k)), I(2), 2, {e(c[0], c[1]), e(c[1], c[2]), e(c[0], c[2])}, {S("w")}));
+            group(S('f' + std::to_string(k)), I(2), 2, {e(c[0], c[1]), e(c[1], c[2]), e(c[0], c[2])}, {S("w")}));
     }
     groups.push_back(group(S("w"), I(3), 3, {}, {}));
     Value spec = Seq::make(std::move(groups), Type_seq::pRhsSpec());

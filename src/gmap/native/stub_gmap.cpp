@@ -269,7 +269,7 @@ CDart* new_tetrahedron(CGMapVertex& m) {
     };
     for (int x = 0; x < 4; ++x)
         for (int y = x + 1; y < 4; ++y) {
-            int faces[2], n = 0;
+            int faces[2] = {}, n = 0;
             for (int f = 0; f < 4; ++f)
                 if ((labels[f][0] == x || labels[f][1] == x || labels[f][2] == x) &&
                     (labels[f][0] == y || labels[f][1] == y || labels[f][2] == y))

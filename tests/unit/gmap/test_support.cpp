@@ -57,7 +57,7 @@ std::vector<std::uint64_t> snapshot(CGMapBasic& AMap) {
   while (AMap.getNbUsedMarks() < NB_MARKS) marks.push_back(AMap.getNewMark());
   std::string bad;
   for (int m : marks)
-    if (!AMap.isWholeMapUnmarked(m)) bad += " " + std::to_string(m);
+    if (!AMap.isWholeMapUnmarked(m)) bad += ' ' + std::to_string(m);
   for (auto it = marks.rbegin(); it != marks.rend(); ++it) AMap.freeMark(*it);
   if (bad.empty()) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "marks left set:" << bad;
