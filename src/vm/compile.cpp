@@ -400,7 +400,7 @@ struct VarApp1_2 final : Funct {
     int slot;
     Value u1, u2;
     VarApp1_2(int s, Value a, Value b) : slot(s), u1(std::move(a)), u2(std::move(b)) {}
-    Value call(const Value& x) override { return run(x, Kombinator::NothingToDrop{}); }
+    [[gnu::flatten]] Value call(const Value& x) override { return run(x, Kombinator::NothingToDrop{}); }
     Value call_owned(Value&& x) override {
         return run(x, [&] { drop(x); });
     }
@@ -767,7 +767,7 @@ struct SlotIntAssign1 final : Funct {
     IntBinary op_ii;
     int32_t n;
     SlotIntAssign1(int s, Value g, IntBinary op, int32_t k) : slot(s), f(std::move(g)), op_ii(op), n(k) {}
-    Value call(const Value& x) override {
+    [[gnu::flatten]] Value call(const Value& x) override {
         Value& cur = Environnement::var_env[static_cast<size_t>(slot)];
         if (cur.is_int()) [[likely]] {
             cur = op_ii(cur.as_int(), n);
@@ -780,9 +780,50 @@ struct SlotIntAssign1 final : Funct {
     }
 };
 
+// s := s op e at level 1, with op a builtin that has a case for two ints:
+// the slot read, then e computed, as the operator's node would; two ints
+// meet in place and the result goes straight to the slot.  Any other value
+// of s takes the node's own path.
+struct SlotSumAssign1 final : Funct {
+    int slot;
+    Value f, op, h;
+    Scalar::IntCase op_ii;
+    SlotSumAssign1(int s, Value g, Value o, Value e)
+        : slot(s), f(std::move(g)), op(std::move(o)), h(std::move(e)), op_ii(op.as_funct()->on_two_ints()) {}
+    [[gnu::flatten]] Value call(const Value& x) override {
+        guard();
+        const Value& cur = Environnement::var_env[static_cast<size_t>(slot)];
+        if (!cur.is_int()) [[unlikely]]
+            return whole(x);
+        const int32_t a = cur.as_int();
+        Value hx = h.as_funct()->call(x);
+        if (hx.is_int()) [[likely]] {
+            // Read again: e may have grown the slots.
+            Value& dst = Environnement::var_env[static_cast<size_t>(slot)];
+            dst = op_ii(a, hx.as_int());
+            return dst;
+        }
+        return mixed(a, std::move(hx));
+    }
+    [[gnu::noinline]] Value mixed(int32_t a, Value&& hx) {
+        Value xs[2] = {Value::of_int(a), std::move(hx)};
+        Value r = op.as_funct()->call_full_owned(xs);
+        write_slot(slot, r);
+        return r;
+    }
+    [[gnu::noinline]] Value whole(const Value& x) {
+        Value r = f.as_funct()->call(x);
+        write_slot(slot, r);
+        return r;
+    }
+};
+
 Value make_assign(int slot, int level, const Value& v) {
     Value f = to_fn(v, "gcode:set: ");
     if (level == 1) {
+        Value op, h;
+        if (Kombinator::slot_op_any(f.as_funct(), slot, op, h))
+            return Value::funct(new SlotSumAssign1(slot, std::move(f), std::move(op), std::move(h)));
         Value text;
         if (appends_to_slot(slot, f.as_funct(), text))
             return Value::funct(new AppendAssign1(slot, std::move(f), std::move(text)));

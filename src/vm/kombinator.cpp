@@ -416,13 +416,36 @@ struct S4_3 final : Funct {
     Value call(const Value& x) override { return s4_apply(f.as_funct(), g.as_funct(), h.as_funct(), x); }
 };
 
+// The slot that g reads when it is the read of a variable by a function of
+// one argument; -1 for any other function.
+int slot_read_by(const Value& g) {
+    Funct* f = g.as_funct();
+    if (typeid(*f) != typeid(SlotRead)) return -1;
+    const auto* r = static_cast<const SlotRead*>(f);
+    return r->remaining == 1 ? r->slot : -1;
+}
+
 // S4 op g h, for a builtin op whose case for two ints is op_ii: (g x) op
 // (h x), g x first, computed at once when both are ints.
-template <IntOp K>
-struct S4Int final : Funct {
+struct S4IntBase : Funct {
     Value f, g, h;
     IntBinary op_ii;
-    S4Int(Value a, Value b, Value c, IntBinary op) : f(std::move(a)), g(std::move(b)), h(std::move(c)), op_ii(op) {}
+    // The slots g and h read when they are variable reads, read here when
+    // x arrives as they would read them; -1 for other functions.
+    int g_slot, h_slot;
+    S4IntBase(Value a, Value b, Value c, IntBinary op)
+        : f(std::move(a)), g(std::move(b)), h(std::move(c)), op_ii(op), g_slot(slot_read_by(g)), h_slot(slot_read_by(h)) {}
+    [[gnu::always_inline]] static Value operand(int slot, const Value& u, const Value& x) {
+        if (slot >= 0) return Environnement::var_env[static_cast<size_t>(slot)];
+        return u.as_funct()->call(x);
+    }
+    // g x and h x are this call's alone: op may take them over.
+    [[gnu::noinline]] Value other(Value* xs) { return f.as_funct()->call_full_owned(xs); }
+};
+
+template <IntOp K>
+struct S4Int final : S4IntBase {
+    using S4IntBase::S4IntBase;
     Value call(const Value& x) override {
         guard_inlined();
         Value xs[2] = {g.as_funct()->call(x), h.as_funct()->call(x)};
@@ -431,12 +454,27 @@ struct S4Int final : Funct {
         return other(xs);
     }
     Value call_owned(Value&& x) override { return call(x); }
-    // g x and h x are this call's alone: op may take them over.
-    [[gnu::noinline]] Value other(Value* xs) { return f.as_funct()->call_full_owned(xs); }
+};
+
+// The same when g or h reads a variable.
+template <IntOp K>
+struct S4IntReads final : S4IntBase {
+    using S4IntBase::S4IntBase;
+    [[gnu::flatten]] Value call(const Value& x) override {
+        guard_inlined();
+        Value xs[2] = {operand(g_slot, g, x), operand(h_slot, h, x)};
+        if (xs[0].is_int() && xs[1].is_int()) [[likely]]
+            return Scalar::int_case<K>(op_ii, xs[0].as_int(), xs[1].as_int());
+        return other(xs);
+    }
+    Value call_owned(Value&& x) override { return call(x); }
 };
 
 Value make_s4_3(const Value& f, const Value& g, const Value& h) {
-    if (IntBinary op = f.as_funct()->on_two_ints()) return make_by_op<S4Int>(op, f, g, h);
+    if (IntBinary op = f.as_funct()->on_two_ints()) {
+        if (slot_read_by(g) >= 0 || slot_read_by(h) >= 0) return make_by_op<S4IntReads>(op, f, g, h);
+        return make_by_op<S4Int>(op, f, g, h);
+    }
     return Value::funct(new S4_3(f, g, h));
 }
 
@@ -687,6 +725,14 @@ bool slot_op_int(Funct* f, int slot, IntBinary& op, int32_t& n) {
     if (c->slot != slot) return false;
     op = c->op_ii;
     n = c->a.as_int();
+    return true;
+}
+
+bool slot_op_any(Funct* f, int slot, Value& op, Value& h) {
+    if (!made_by_op<S4IntReads>(f)) return false;
+    const auto* n = static_cast<const S4IntBase*>(f);
+    if (n->g_slot != slot) return false;
+    op = n->f, h = n->h;
     return true;
 }
 
