@@ -18,6 +18,7 @@ namespace {
 // body, and its result when the body never runs.
 Value while_arg;
 Value while_empty;
+WhileLoop while_loop = nullptr;
 
 // n! for n = 1, ..., fact_top, and the keys n <= 1 that were asked for.
 // Factorials are kept only up to kFactTableLimit: keeping every factorial
@@ -83,7 +84,10 @@ Value not_val(const Value& v) {
     return Valeur::of_bool(!(b.is_bool() && b.as_bool()));
 }
 
+void set_while_loop(WhileLoop loop) { while_loop = loop; }
+
 Value whilevyr_funct_funct(Funct* cond, Funct* body) {
+    if (while_loop) return while_loop(cond, body, while_arg, while_empty);
     // Hold both functions: the body may rebind the globals they came from.
     Rc<Funct> c(cond), b(body);
     Value r = while_empty;

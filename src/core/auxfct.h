@@ -37,6 +37,12 @@ Value not_val(const Value& v);
 // to a fixed placeholder argument; the value of the last run of the body, or
 // the undefined value "empty while" when it never ran.
 Value whilevyr_funct_funct(Funct* cond, Funct* body);
+// A loop that whilevyr_funct_funct runs in place of its own: the
+// evaluator's, which knows its nodes.  It is given the placeholder argument
+// and the value of a loop whose body never ran, and computes what the plain
+// loop computes, with the same calls in the same order.
+using WhileLoop = Value (*)(Funct* cond, Funct* body, const Value& arg, const Value& never_ran);
+void set_while_loop(WhileLoop loop);
 
 // '!!: v itself when it is true; otherwise the assertion message on standard
 // output and Global::VyrAssertionFailed.

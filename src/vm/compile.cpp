@@ -7,6 +7,7 @@
 #include <memory>
 #include <typeinfo>
 
+#include "core/auxfct.h"
 #include "core/environnement.h"
 #include "core/printer.h"
 #include "core/scalar.h"
@@ -53,7 +54,8 @@ Value make_fby(int level, Values us);
 struct Fby1 final : Funct {
     Values us;
     explicit Fby1(Values v) : us(std::move(v)) {}
-    Value call(const Value& x) override {
+    Value call(const Value& x) override { return run(x); }
+    [[gnu::always_inline]] Value run(const Value& x) const {
         guard();
         size_t n = us.size();
         if (n == 0) return Value();
@@ -764,15 +766,19 @@ bool appends_to_slot(int slot, Funct* f, Value& text) {
 struct SlotIntAssign1 final : Funct {
     int slot;
     Value f;
-    IntBinary op_ii;
+    Scalar::IntCase op_ii;
     int32_t n;
     SlotIntAssign1(int s, Value g, IntBinary op, int32_t k) : slot(s), f(std::move(g)), op_ii(op), n(k) {}
-    [[gnu::flatten]] Value call(const Value& x) override {
+    Value call(const Value& x) override {
         Value& cur = Environnement::var_env[static_cast<size_t>(slot)];
         if (cur.is_int()) [[likely]] {
-            cur = op_ii(cur.as_int(), n);
-            return cur;
+            // An int holds nothing to release: the result is built over it.
+            ::new (&cur) Value(op_ii(cur.as_int(), n));
+            return Value(cur);
         }
+        return other(x);
+    }
+    [[gnu::noinline]] Value other(const Value& x) {
         guard();
         Value r = f.as_funct()->call(x);
         write_slot(slot, r);
@@ -798,10 +804,13 @@ struct SlotSumAssign1 final : Funct {
         const int32_t a = cur.as_int();
         Value hx = h.as_funct()->call(x);
         if (hx.is_int()) [[likely]] {
-            // Read again: e may have grown the slots.
+            // Read again: e may have grown the slots, or assigned this one.
             Value& dst = Environnement::var_env[static_cast<size_t>(slot)];
-            dst = op_ii(a, hx.as_int());
-            return dst;
+            if (dst.object()) [[unlikely]]
+                dst = op_ii(a, hx.as_int());
+            else
+                ::new (&dst) Value(op_ii(a, hx.as_int()));
+            return Value(dst);
         }
         return mixed(a, std::move(hx));
     }
@@ -1044,6 +1053,77 @@ bool build_chain1(const CodeP& c, Value& out) {
     return true;
 }
 
+// ----------------------------------------------------------- while loops
+
+// The condition of a loop when it is an order comparison of a global with
+// an int, made here while the global holds an int.
+struct LoopTest {
+    int slot = -1;
+    Scalar::IntOp op = Scalar::IntOp::Other;
+    int32_t n = 0;
+    explicit LoopTest(Funct* c) {
+        int s;
+        IntBinary f;
+        int32_t k;
+        if (!Kombinator::slot_op_int_at(c, s, f, k)) return;
+        const Scalar::IntCase o(f);
+        switch (o.op) {
+            case Scalar::IntOp::Lt:
+            case Scalar::IntOp::Gt:
+            case Scalar::IntOp::Leq:
+            case Scalar::IntOp::Geq: break;
+            default: return;
+        }
+        slot = s, op = o.op, n = k;
+    }
+    [[gnu::always_inline]] bool holds(int32_t v) const {
+        switch (op) {
+            case Scalar::IntOp::Lt: return v < n;
+            case Scalar::IntOp::Gt: return v > n;
+            case Scalar::IntOp::Leq: return v <= n;
+            default: return v >= n;
+        }
+    }
+};
+
+// The loop of the builtin while, with a comparison of a global as its
+// condition and the steps of a sequence as its body run here instead of
+// through the nodes' calls.
+template <bool Test, bool Steps>
+Value loop(Funct* c, Funct* b, const LoopTest& test, const Value& arg, const Value& never_ran) {
+    auto holds = [&]() -> bool {
+        if constexpr (Test) {
+            const Value& v = Environnement::var_env[static_cast<size_t>(test.slot)];
+            if (v.is_int()) [[likely]]
+                return test.holds(v.as_int());
+        }
+        const Value t = c->call(arg);
+        return t.is_bool() ? t.as_bool() : Auxfct::bool_from_val(t);
+    };
+    Value r = never_ran;
+    // A loop whose parts call nothing else must still answer Ctrl-C.
+    while (holds()) {
+        Global::poll_interrupt();
+        r = Value();  // holds no reference to what the body may update in place
+        Value t = Steps ? static_cast<const Fby1*>(b)->run(arg) : b->call(arg);
+        r.swap(t);
+    }
+    return r;
+}
+
+Value run_while(Funct* cond, Funct* body, const Value& arg, const Value& never_ran) {
+    // Hold both functions: the body may rebind the globals they came from.
+    Rc<Funct> c(cond), b(body);
+    const LoopTest test(cond);
+    const bool steps = typeid(*body) == typeid(Fby1);
+    if (test.slot >= 0) {
+        if (steps) return loop<true, true>(cond, body, test, arg, never_ran);
+        return loop<true, false>(cond, body, test, arg, never_ran);
+    }
+    if (steps) return loop<false, true>(cond, body, test, arg, never_ran);
+    return loop<false, false>(cond, body, test, arg, never_ran);
+}
+
 // ------------------------------------------------------------------ gcode
 
 void trace_node(const char* label, const CodeP& c) {
@@ -1234,6 +1314,7 @@ void fold_left_chains(const std::string& name, LeftStep step) {
 
 void init() {
     Global::register_version("$RCSfile: compile.cpp,v $", "$Revision: 1.17 $", "$Date: 2014-02-27 09:21:01 $");
+    Auxfct::set_while_loop(&run_while);
 }
 
 }  // namespace Compile

@@ -728,6 +728,12 @@ bool slot_op_int(Funct* f, int slot, IntBinary& op, int32_t& n) {
     return true;
 }
 
+bool slot_op_int_at(Funct* f, int& slot, IntBinary& op, int32_t& n) {
+    if (!made_by_op<CSlotInt>(f)) return false;
+    slot = static_cast<const CSlotIntBase*>(f)->slot;
+    return slot_op_int(f, slot, op, n);
+}
+
 bool slot_op_any(Funct* f, int slot, Value& op, Value& h) {
     if (!made_by_op<S4IntReads>(f)) return false;
     const auto* n = static_cast<const S4IntBase*>(f);

@@ -237,6 +237,9 @@ Value apply_read_content(const Value& content, size_t n, Arg&& arg, Done&& done 
 // op a builtin with a case for two ints and n an int; gives that case and n.
 bool slot_op_int(Funct* f, int slot, IntBinary& op, int32_t& n);
 
+// The same for any slot: which one f reads.
+bool slot_op_int_at(Funct* f, int& slot, IntBinary& op, int32_t& n);
+
 // Whether f computes (content of slot) op (h x) on the x it is given,
 // built as S4 op r h with r a read of that slot by a function of one
 // argument and op a builtin with a case for two ints; gives op and h.
