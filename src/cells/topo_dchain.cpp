@@ -208,56 +208,66 @@ std::string topo_dchain::prpos(Pos p) {
     return valid(p) ? Core_dchain::string_of_dcell(*k_, uids_[static_cast<size_t>(p)]) : std::string("0");
 }
 
-void topo_dchain::subch(const Match& m, Bindings& out) const {
-    Topology::PathView path = path_of(m);
+template <class F>
+void topo_dchain::replacements(const Match& m, F&& f) const {
     const Value& v = m.value;
     if (v.is_undef()) return;
-    auto uid = [&](size_t i) { return uids_[static_cast<size_t>(path[i])]; };
+    const size_t length = path_of(m).size();
     if (Valeur::is_seq(v) || Valeur::is_array(v)) {
         const std::vector<Value>& e = static_cast<const ValueArray&>(*v.as_coll()->contents).elems;
-        if (e.size() != path.size()) throw Global::Erreur(kArity);
+        if (e.size() != length) throw Global::Erreur(kArity);
         for (size_t i = 0; i < e.size(); ++i)
-            if (!e[i].is_undef()) out.emplace_back(uid(i), e[i]);
+            if (!e[i].is_undef()) f(i, e[i]);
         return;
     }
-    if (path.size() != 1) throw Global::Erreur(kArity);
-    out.emplace_back(uid(0), v);
+    if (length != 1) throw Global::Erreur(kArity);
+    f(size_t{0}, v);
 }
 
 Core_dchain::Coefs topo_dchain::subch(const Match& m) const {
     Bindings b;
-    subch(m, b);
+    Topology::PathView path = path_of(m);
+    replacements(m, [&](size_t i, const Value& w) { b.emplace_back(uids_[static_cast<size_t>(path[i])], w); });
     std::sort(b.begin(), b.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
     return Core_dchain::Coefs::of_sorted(b);
 }
 
 // The untouched cells and the replacements, merged in one pass in uid
-// order and built into a balanced map at once: the matched positions are
-// exactly the cells the replacements may bind, and two matches never share
-// a position.
+// order and built into a balanced map at once.  Every replacement lands on
+// a position, and the positions go up with the uids: each is put at its
+// position first, the newest match's first, so that the merge needs no
+// sort.  Two values for one cell, or a value beside the cell's own where
+// the position is not used, are the union's error once all are read.
 Value topo_dchain::build_result() {
-    Bindings repl;
-    size_t matched = 0;
-    for (const Match& m : batch()) matched += m.length;
-    repl.reserve(matched);
-    for (auto it = batch().rbegin(); it != batch().rend(); ++it) subch(*it, repl);
-    auto by_uid = [](const auto& x, const auto& y) { return x.first < y.first; };
-    if (!std::is_sorted(repl.begin(), repl.end(), by_uid)) std::sort(repl.begin(), repl.end(), by_uid);
+    std::vector<Value> at(uids_.size());
+    bool twice = false;
+    for (auto it = batch().rbegin(); it != batch().rend(); ++it) {
+        Topology::PathView path = path_of(*it);
+        replacements(*it, [&](size_t i, const Value& w) {
+            Value& slot = at[static_cast<size_t>(path[i])];
+            if (!slot.is_undef()) twice = true;
+            slot = w;
+        });
+    }
     Bindings out;
     // At most every cell of the chain: the complex's cells when it has an
     // index for its map, which a chain covering a good share of it made.
     if (const Core_dchain::DimIndex* ix = Core_dchain::kept_index(*chain_.cpx)) out.reserve(ix->uids.size());
-    size_t j = 0, p = 0;
+    size_t p = 0;
     chain_.coefs.iter([&](Uid u, const Value& v) {
-        for (; j < repl.size() && repl[j].first < u; ++j) out.push_back(repl[j]);
-        // The positions come in increasing uid as the cells do.
         while (p < uids_.size() && uids_[p] < u) ++p;
-        bool used = p < uids_.size() && uids_[p] == u && Topology::pos_used(used_[p]);
-        if (!used) out.emplace_back(u, v);
+        if (p < uids_.size() && uids_[p] == u) {
+            Value& w = at[p];
+            const bool used = Topology::pos_used(used_[p]);
+            if (!w.is_undef()) {
+                out.emplace_back(u, std::move(w));
+                if (!used) twice = true;
+            }
+            if (used) return;
+        }
+        out.emplace_back(u, v);
     });
-    for (; j < repl.size(); ++j) out.push_back(repl[j]);
-    for (size_t i = 1; i < out.size(); ++i)
-        if (out[i - 1].first == out[i].first) throw Global::InvalidArgument("Def_dchain: MId: union");
+    if (twice) throw Global::InvalidArgument("Def_dchain: MId: union");
     return Dchain::make(Core_dchain::Dchain{Core_dchain::Coefs::of_sorted(out), k_},
                         collection().as_coll()->coll_type);
 }

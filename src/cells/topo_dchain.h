@@ -53,8 +53,10 @@ public:
 
 private:
     using Bindings = std::vector<std::pair<Core_dchain::Uid, Value>>;
-    // subch's bindings appended to out, in the match's order.
-    void subch(const Match& m, Bindings& out) const;
+    // f(i, value) for each defined value the match puts on the i-th point
+    // of its path, in path order, after its arity is checked.
+    template <class F>
+    void replacements(const Match& m, F&& f) const;
     struct Positions {
         std::vector<Core_dchain::Uid> uids;  // increasing
         std::vector<Value> values;
