@@ -337,6 +337,25 @@ bool run_pattern::filtre(topology& t, Path& path) const {
 bool run_pattern::apply_on_line(topology& t, bool keep_going, const Topology::compiled_rule& rule, int& count) const {
     Path& path = t.scratch_path();
     const bool pairs = t.rhs_pairs(rule);
+    if (steps_.size() == 1 && !plain_.empty() && !pairs) {
+        // take of one element, its match accepted without a path.
+        while (!Global::trace_opt && Global::match_random < 2) {
+            Pos p;
+            if (!t.line_next_free(t.cpos(), p)) return true;
+            t.goto_(p);
+            Global::poll_interrupt();
+            t.line_visit(p);
+            t.line_use(p);
+            if (!bind_step(t, 0, p)) {
+                t.line_unuse(p);
+                continue;
+            }
+            ++count;
+            t.accept_element(rule, p);
+            if (!keep_going) return true;
+        }
+        return false;
+    }
     while (!Global::trace_opt && Global::match_random < 2) {
         Pos p;
         if (!t.line_next_free(t.cpos(), p)) return true;

@@ -241,6 +241,7 @@ std::vector<Value> topo_sequence::merged() const {
 }
 
 Value topo_sequence::build_result() {
+    if (std::vector<Value> out; run_result(out)) return Seq::make(std::move(out), type_of(*this));
     // Sequences never change, so the unchanged result is the collection.
     if (batch().empty()) return collection();
     return Seq::make(merged(), type_of(*this));
@@ -293,6 +294,7 @@ topo_array::Repl topo_array::replacement(const Match& m, PathView, std::vector<V
 // own: a later set_pos on either must not reach the other.
 Value topo_array::build_result() {
     Type::TypeDescriptor* t = collection().as_coll()->coll_type;
+    if (std::vector<Value> out; run_result(out)) return Marray::make(std::move(out), t);
     if (batch().empty()) return Marray::make(elems_, t);
     return Marray::make(merged(), t);
 }

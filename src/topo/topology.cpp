@@ -240,6 +240,10 @@ void topology::unvisit_all() {
 void topology::some_undef_neighbors(Pos, const Terme::Relation&, Neighbours& out) { out.clear(); }
 
 [[gnu::always_inline]] inline void topology::new_match(const Terme::RulePropertyP& props, PathView path, Value&& v, Value&& second) {
+    if (!run_.values.empty()) [[unlikely]]
+        flush_run();
+    // A line's matches take one position at least each.
+    if (line_ && batch_.empty()) reserve_batch(static_cast<size_t>(line_length_));
     batch_.emplace_back(props, static_cast<uint32_t>(batch_positions_.size()), static_cast<uint32_t>(path.size()),
                         std::move(v), std::move(second));
     for (Pos p : path) batch_positions_.push_back(p);
@@ -261,6 +265,39 @@ Value topology::Match::whole() const {
 void topology::remove_all_match() {
     batch_.clear();
     batch_positions_.clear();
+    run_.positions.clear();
+    run_.values.clear();
+}
+
+void topology::flush_run() const {
+    const size_t n = run_.values.size();
+    if (batch_.empty()) {
+        batch_.reserve(n);
+        batch_positions_.reserve(n);
+    }
+    for (size_t i = 0; i < n; ++i) {
+        batch_.emplace_back(run_.props, static_cast<uint32_t>(batch_positions_.size()), 1u, std::move(run_.values[i]),
+                            Value());
+        batch_positions_.push_back(run_.positions[i]);
+    }
+    run_.positions.clear();
+    run_.values.clear();
+}
+
+bool topology::run_result(std::vector<Value>& out) {
+    if (run_.values.empty() || !batch_.empty()) return false;
+    const std::vector<Value>& elems = *line_;
+    if (run_.values.size() == elems.size()) {
+        // Increasing positions, as many as the elements: every one of them.
+        out = std::move(run_.values);
+    } else {
+        out = elems;
+        for (size_t i = 0; i < run_.values.size(); ++i)
+            out[static_cast<size_t>(run_.positions[i])] = std::move(run_.values[i]);
+    }
+    run_.positions.clear();
+    run_.values.clear();
+    return true;
 }
 
 // The use and unuse errors name the cursor's position and element, as the
@@ -460,12 +497,30 @@ Value topology::evaluate_rhs(const compiled_rule& rule) { return rule.rhs.call(*
 
 void topology::accept_match(const compiled_rule& rule, PathView path, bool pairs) { accept(rule, path, pairs); }
 
+void topology::accept_element(const compiled_rule& rule, Pos p) {
+    Value v = evaluate_rhs(rule);
+    if (!v.is_undef() && !v.is_collection()) [[likely]] {
+        if (run_.values.empty()) {
+            if (batch_.empty() && run_.values.capacity() == 0) {
+                run_.values.reserve(static_cast<size_t>(line_length_));
+                run_.positions.reserve(static_cast<size_t>(line_length_));
+            }
+            run_.props = rule.props;
+        } else if (run_.props.get() != rule.props.get() || run_.positions.back() >= p) [[unlikely]] {
+            flush_run();
+            run_.props = rule.props;
+        }
+        run_.positions.push_back(p);
+        run_.values.push_back(std::move(v));
+        return;
+    }
+    add_match(rule.props, PathView(&p, 1), std::move(v));
+}
+
 int topology::apply_one_rule(bool keep_going, const compiled_rule& rule) {
     TOPO_TRACE_NOFLUSH("-- topo: apply_one_rule: %s motif: %s\n", rule_name(rule), rule.pattern->to_full_string().c_str());
     std::fflush(stdout);
     resize_env(rule.nvars);
-    // A line's matches take one position at least each.
-    if (line_) reserve_batch(static_cast<size_t>(line_length_));
     int count = 0;
     try {
         // A head that runs the loop below itself over a line leaves it the

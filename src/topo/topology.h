@@ -244,6 +244,11 @@ public:
             found = static_cast<Pos>(f);
             return true;
         }
+        // A scan in order finds the next position free most often.
+        if (f + 1 < n && s[f + 1] == 0) {
+            found = static_cast<Pos>(f + 1);
+            return true;
+        }
         const void* q = std::memchr(s + f + 1, 0, n - f - 1);
         if (!q) q = std::memchr(s, 0, f);
         if (!q) return false;
@@ -357,6 +362,9 @@ public:
     // along path, and the match put in the batch; pairs is rhs_pairs(rule),
     // which does not change while the rule applies.
     void accept_match(const compiled_rule& rule, PathView path, bool pairs);
+    // accept_match for the match of the one position p of a line, whose
+    // right-hand side keeps no join apart.
+    void accept_element(const compiled_rule& rule, Pos p);
     // Whether a match of the rule keeps a join of its right-hand side apart.
     bool rhs_pairs(const compiled_rule& rule) const { return line_ && rule.rhs.pairs(); }
     void find_all_matching(const Callback& k, const compiled_rule& rule);
@@ -383,7 +391,11 @@ public:
 
     // ---- the batch, for the kinds' results ----
 
-    const std::vector<Match>& batch() const { return batch_; }
+    const std::vector<Match>& batch() const {
+        if (!run_.values.empty()) [[unlikely]]
+            flush_run();
+        return batch_;
+    }
     PathView path_of(const Match& m) const {
         return PathView(batch_positions_.data() + m.first, m.length);
     }
@@ -399,6 +411,10 @@ protected:
     // A result built from the newest match back frees each one as it goes,
     // while it is still in the cache; the paths stay until remove_all_match.
     void drop_newest_match() { batch_.pop_back(); }
+    // The elements of a line with the values of the batch in their places,
+    // when the batch is a run of plain matches alone (run_); false, having
+    // changed nothing, for any other batch.
+    bool run_result(std::vector<Value>& out);
 
     std::vector<Usage> used_;
     // line_ (of the bindings): the elements of a sequence or an array,
@@ -421,8 +437,21 @@ private:
     Pos cpos_;
     Pos init_pos_;
     std::vector<EnvEntry> env_;
-    std::vector<Match> batch_;  // oldest first
-    std::vector<Pos> batch_positions_;
+    mutable std::vector<Match> batch_;  // oldest first
+    mutable std::vector<Pos> batch_positions_;
+    // The latest matches accepted on a line, while they take one position
+    // each, in increasing positions, for one rule's properties, and have
+    // values that the line puts in their places as they are (defined, no
+    // collection): their positions and values alone, the matches
+    // themselves made only when anything else asks for the batch.
+    struct Run {
+        Terme::RulePropertyP props;
+        std::vector<Pos> positions;
+        std::vector<Value> values;
+    };
+    mutable Run run_;
+    // The run appended to the batch as its matches, in their order.
+    void flush_run() const;
     Path scratch_;
     Value accessor_;  // created on first use; detached when the object dies
 
