@@ -235,11 +235,13 @@ std::vector<Vec> chunks(int k, const Vec& a) {
 
 Vec iota(int k) {
     return sized("iota", static_cast<size_t>(k), [&](Vec& r) {
-        for (int i = 0; i < k; ++i) {
-            // A count near max_int takes seconds and gigabytes: let Ctrl-C
-            // stop it.
-            if ((i & 0xffff) == 0) Global::poll_interrupt();
-            r.push_back(Value::of_int(i));
+        // A count near max_int takes seconds and gigabytes: Ctrl-C may stop
+        // it at each block of 2^16 ints, which are written in place.
+        for (int i = 0; i < k;) {
+            Global::poll_interrupt();
+            int end = k - i > 0x10000 ? i + 0x10000 : k;
+            r.resize(static_cast<size_t>(end));
+            for (Value* out = r.data(); i < end; ++i) out[i] = Value::of_int(i);
         }
     });
 }

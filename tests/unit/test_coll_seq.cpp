@@ -9,6 +9,7 @@
 
 #include "coll/collection.h"
 #include "coll/core_ring.h"
+#include "coll/elem_array.h"
 #include "coll/marray.h"
 #include "coll/ring.h"
 #include "coll/type_array.h"
@@ -209,6 +210,17 @@ TEST_F(SeqTest, Extension) {
     EXPECT_EQ(error_of([] { Seq::extension_seq({A({-1, 2})}); }), "extension: negative position");
     EXPECT_EQ(error_of([] { Seq::extension_seq({Marray::make({Value::string("a"), I(2)})}); }),
               "Error: expect a int and got :\n\ta\n");
+}
+
+// iota writes its ints a block at a time: every count, at and around the
+// blocks' edges, gives 0 .. k - 1 in order, no more.
+TEST_F(SeqTest, IotaAcrossItsBlocks) {
+    for (int k : {0, 1, 2, 65535, 65536, 65537, 131072, 131073}) {
+        std::vector<Value> v = Elem_array::iota(k);
+        ASSERT_EQ(v.size(), static_cast<size_t>(k));
+        for (size_t i = 0; i < v.size(); ++i)
+            ASSERT_TRUE(v[i].is_int() && v[i].as_int() == static_cast<int>(i)) << k << " at " << i;
+    }
 }
 
 TEST_F(SeqTest, Queries) {
