@@ -148,6 +148,18 @@ struct BuiltinFunct final : Funct {
         first = held.v[0].as_int();
         return b.int_int;
     }
+    PairCase on_pair(Kind k0, Kind k1) const override {
+        if (have != 0 || b.arity != 2 || b.host[0] != HostWord::None || b.host[1] != HostWord::None) return {};
+        const Kind kinds[2] = {k0, k1};
+        const int i = select_case(b, kinds);
+        if (i < 0) return {};
+        const Case& c = b.cases[static_cast<size_t>(i)];
+        if (!c.act) return {};
+        PairCase pc;
+        pc.act = c.act;
+        if (b.takes_owned) pc.owned = c.owned;
+        return pc;
+    }
     bool inert_on(const Value&) const override { return have + 1 < b.arity; }
     bool inert_prefix(int k) const override { return have + k < b.arity; }
     Value apply_n(const Value* xs, int n) override {

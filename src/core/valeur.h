@@ -146,6 +146,16 @@ using IntBinary = Value (*)(int32_t, int32_t);
 using StrBinary = Value (*)(const std::string&, const std::string&);
 // A host function of one bool.
 using BoolUnary = Value (*)(bool);
+// What a builtin of two arguments does with two values of given kinds: the
+// action of the case they select (over pointers to the arguments), or,
+// where that case takes given-up arguments over, that action (over the two
+// values themselves).
+struct PairCase {
+    Value (*act)(const Value* const* args, void* host) = nullptr;
+    Value (*owned)(Value* args) = nullptr;
+    explicit operator bool() const { return act || owned; }
+    Value operator()(Value* args) const;
+};
 
 // A function from one value to one value; functions of several arguments
 // are curried (the call protocol is at the top of this file).  arity() is
@@ -183,6 +193,16 @@ struct Funct : RcObj {
     virtual IntBinary on_int_after(int32_t& first) const {
         (void)first;
         return nullptr;
+    }
+    // For a function of two arguments that has received none: what
+    // call_then_owned(x, y) does with an x of kind a and a y of kind b, as
+    // the two values themselves given up, when it only selects a case by
+    // the kinds and runs it; empty otherwise (no case, or a function that
+    // does anything else).
+    virtual PairCase on_pair(Kind a, Kind b) const {
+        (void)a;
+        (void)b;
+        return {};
     }
     // Whether applying this function to x alone is unobservable: nothing is
     // written, printed or read from the environment, no error can follow,
@@ -307,6 +327,12 @@ private:
     };
 };
 static_assert(sizeof(Value) == 16);
+
+inline Value PairCase::operator()(Value* args) const {
+    if (owned) return owned(args);
+    const Value* ptrs[2] = {&args[0], &args[1]};
+    return act(ptrs, nullptr);
+}
 
 // The elements of a sequence or an array.
 struct ValueArray final : Payload {

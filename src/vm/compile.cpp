@@ -133,6 +133,8 @@ using Direct_code::run_direct_owned;
 // take their arguments at once; null otherwise.
 struct IfNode;
 std::unique_ptr<const Direct> direct_of_if(const IfNode& node);
+struct VarAppN;
+std::unique_ptr<const Direct> direct_of_varapp(VarAppN& node);
 
 // A conditional of level L collects all its arguments before it acts, so
 // taking them at once is unobservable: its arity is L.
@@ -465,8 +467,11 @@ struct VarAppN final : Funct {
         }
         readers = std::make_unique<Kombinator::Reader[]>(us.size());
         for (size_t i = 0; i < us.size(); ++i) readers[i] = Kombinator::Reader(us[i], level);
+        direct = direct_of_varapp(const_cast<VarAppN&>(*this));
         return readers.get();
     }
+    // Made with the readers, for two arguments.
+    mutable std::unique_ptr<const Direct> direct;
     static bool args_at_once(const Values& us, int l) {
         if (!all_functions(us)) return false;
         for (const Value& u : us)
@@ -504,11 +509,13 @@ struct VarAppN final : Funct {
     bool inert_prefix(int k) const override { return k == 0 || (at_once && k < level); }
     Value apply_n(const Value* xs, int n) override {
         if (n == 1) return call(xs[0]);
+        if (n == level && direct) [[likely]]
+            return run_direct(*direct, ArgsAt{nullptr, 0, xs});
         guard();
         if (n < level) return partial(xs, n);
+        const Kombinator::Reader* r = n == level && at_once ? readers_now() : nullptr;
         Value content = read_slot(slot);
-        if (const Kombinator::Reader* r = n == level && at_once ? readers_now() : nullptr)
-            return apply_read_content(content, us.size(), [&](size_t i) { return r[i](xs); });
+        if (r) return apply_read_content(content, us.size(), [&](size_t i) { return r[i](xs); });
         return apply_read_content(content, us.size(), [&](size_t i) { return us[i].as_funct()->apply_n(xs, n); });
     }
     // The first n < level arguments, when at_once: held until the last
@@ -526,10 +533,13 @@ struct VarAppN final : Funct {
     // last one has.
     Value apply_n_owned(Value* xs, int n) override {
         if (n == 1) return call(xs[0]);
+        if (n == level && direct) [[likely]]
+            return run_direct_owned(*direct, ArgsAt{nullptr, 0, xs}, xs);
         guard();
         if (n < level) return partial(xs, n);
+        const Kombinator::Reader* r = n == level && at_once ? readers_now() : nullptr;
         Value content = read_slot(slot);
-        if (const Kombinator::Reader* r = n == level && at_once ? readers_now() : nullptr) {
+        if (r) {
             auto arg = [&](size_t i) { return r[i](xs); };
             return apply_read_content(content, us.size(), arg, [&] { drop(xs, n); });
         }
@@ -619,7 +629,15 @@ struct VarAppHeld final : Funct {
     }
     Value call_then_owned(const Value& a, Value&& b) override {
         if (remaining() != 2) return call_then(a, b);
-        if (Funct* m = made()) return m->call_then_owned(a, std::move(b));
+        if (made_direct_) [[likely]] {
+            Value given[2] = {a, std::move(b)};
+            return run_direct_owned(*made_direct_, ArgsAt{nullptr, 0, given}, given);
+        }
+        if (Funct* m = made()) {
+            Value r = m->call_then_owned(a, std::move(b));
+            made_direct_ = direct_of_made(m);
+            return r;
+        }
         Frame f(static_cast<size_t>(node->level));
         held(f);
         f.copy(&a, 1);
@@ -629,6 +647,13 @@ struct VarAppHeld final : Funct {
 
 private:
     static constexpr uint8_t kUsesBeforeMade = 4;
+    // The direct code of what made() built, once it has some: made_ holds it.
+    static const Direct* direct_of_made(Funct* m) {
+        if (typeid(*m) != typeid(VarAppN)) return nullptr;
+        const auto* v = static_cast<const VarAppN*>(m);
+        return v->level == 2 ? v->direct.get() : nullptr;
+    }
+    const Direct* made_direct_ = nullptr;
     mutable Value made_;
     mutable uint8_t uses_ = 0;
 };
@@ -683,6 +708,12 @@ constexpr int kDirectDepth = 24;
         case Kombinator::Reader::Kind::Apply: d.kind = Direct::Kind::Apply; break;
     }
     return d;
+}
+
+// Only for two arguments: the other calls gain nothing from the tree.
+[[gnu::cold]] std::unique_ptr<const Direct> direct_of_varapp(VarAppN& node) {
+    if (node.us.size() != 2) return nullptr;
+    return std::make_unique<const Direct>(direct_of(Value::funct(&node), node.level, 0));
 }
 
 [[gnu::cold]] std::unique_ptr<const Direct> direct_of_if(const IfNode& node) {

@@ -35,6 +35,15 @@ struct Direct {
     Funct* f = nullptr;
     const Value* held = nullptr;
     std::vector<Direct> parts;  // Call: the argument functions; If: condition, then, else
+    // A Call of two arguments: the builtin last found in the slot, the kinds
+    // of the two arguments it was last given and what its case does with
+    // them, so that the same builtin given the same kinds runs that case.
+    struct PairSeen {
+        Rc<Funct> fn;
+        ::Kind k0 = ::Kind::Undef, k1 = ::Kind::Undef;
+        PairCase run;
+    };
+    mutable PairSeen pair;
 };
 
 Value run_direct(const Direct& d, const ArgsAt& a);
