@@ -399,11 +399,23 @@ struct VarApp1_1 final : Funct {
     }
 };
 
+// The slot that u reads when it is the read of a variable by a function of
+// one argument; -1 for anything else.
+int slot_read_by(const Value& u) {
+    if (!u.is_funct() || typeid(*u.as_funct()) != typeid(VarRead)) return -1;
+    const auto* r = static_cast<const VarRead*>(u.as_funct());
+    return r->remaining == 1 ? r->slot : -1;
+}
+
 // Level 1, two arguments: (content (u1 x)) (u2 x).
 struct VarApp1_2 final : Funct {
     int slot;
     Value u1, u2;
-    VarApp1_2(int s, Value a, Value b) : slot(s), u1(std::move(a)), u2(std::move(b)) {}
+    // The slots u1 and u2 read when they are variable reads, read here when
+    // x arrives as they would read them; -1 for other functions.
+    int reads[2];
+    VarApp1_2(int s, Value a, Value b)
+        : slot(s), u1(std::move(a)), u2(std::move(b)), reads{slot_read_by(u1), slot_read_by(u2)} {}
     [[gnu::flatten]] Value call(const Value& x) override { return run(x, Kombinator::NothingToDrop{}); }
     Value call_owned(Value&& x) override {
         return run(x, [&] { drop(x); });
@@ -414,7 +426,10 @@ struct VarApp1_2 final : Funct {
         Value content = read_slot(slot);
         if (u1.is_funct() && u2.is_funct()) {
             Funct* g[2] = {u1.as_funct(), u2.as_funct()};
-            auto arg = [&](size_t i) { return g[i]->call(x); };
+            auto arg = [&](size_t i) {
+                if (reads[i] >= 0) return read_slot(reads[i]);
+                return g[i]->call(x);
+            };
             return apply_read_content(content, 2, arg, done);
         }
         Value f = to_fn(content, "gcode:apply:7");
