@@ -85,7 +85,7 @@ BENCHMARK(BM_set_cons)->Arg(100000);
 void BM_bag_cons(benchmark::State& st) {
     setup();
     std::vector<Value> names;
-    for (int i = 0; i < 100; ++i) names.push_back(Value::symbol("s" + std::to_string(i)));
+    for (int i = 0; i < 100; ++i) names.push_back(Value::symbol('s' + std::to_string(i)));
     for (auto _ : st) {
         Value b = Bag::empty();
         for (int64_t i = 0; i < st.range(0); ++i) b = Bag::cons_any_bag(names[(i * 37) % 100], b.as_coll());
