@@ -14,6 +14,7 @@
 #include "core/environnement.h"
 #include "core/failure.h"
 #include "core/global.h"
+#include "core/int_case.h"
 #include "core/printer.h"
 #include "core/scalar.h"
 #include "vm/compile.h"
@@ -104,6 +105,7 @@ class GlobalRead final : public Node {
 public:
     explicit GlobalRead(int slot) : slot_(slot) {}
     Value eval(Frame&) const override { return Environnement::var_env[static_cast<size_t>(slot_)]; }
+    int slot() const { return slot_; }
 
 private:
     int slot_;
@@ -166,42 +168,8 @@ bool deep(const Nodes& args) {
     return false;
 }
 
-// The host functions of two ints that the calls compute in place: what
-// each gives, without the call.
-enum class IntOp : uint8_t { Other, Add, Sub, Mul, Lt, Gt, Leq, Geq };
-
-IntOp int_op(IntBinary f) {
-    if (!f) return IntOp::Other;
-    if (f == &Scalar::add_int_int) return IntOp::Add;
-    if (f == &Scalar::sub_int_int) return IntOp::Sub;
-    if (f == &Scalar::mult_int_int) return IntOp::Mul;
-    if (f == &Scalar::lt_int_int) return IntOp::Lt;
-    if (f == &Scalar::gt_int_int) return IntOp::Gt;
-    if (f == &Scalar::leq_int_int) return IntOp::Leq;
-    if (f == &Scalar::geq_int_int) return IntOp::Geq;
-    return IntOp::Other;
-}
-
-// A function's case for two ints: int_int, computed here when it is op.
-struct IntCase {
-    IntBinary int_int = nullptr;
-    IntOp op = IntOp::Other;
-
-    explicit IntCase(IntBinary f = nullptr) : int_int(f), op(int_op(f)) {}
-    [[gnu::always_inline]] Value operator()(int32_t x, int32_t y) const {
-        switch (op) {
-            case IntOp::Add: return Value::of_int(Scalar::wrap31(int64_t{x} + y));
-            case IntOp::Sub: return Value::of_int(Scalar::wrap31(int64_t{x} - y));
-            case IntOp::Mul: return Value::of_int(Scalar::wrap31(int64_t{x} * y));
-            case IntOp::Lt: return Value::of_bool(x < y);
-            case IntOp::Gt: return Value::of_bool(x > y);
-            case IntOp::Leq: return Value::of_bool(x <= y);
-            case IntOp::Geq: return Value::of_bool(x >= y);
-            case IntOp::Other: break;
-        }
-        return int_int(x, y);
-    }
-};
+using Scalar::IntCase;
+using Scalar::IntOp;
 
 // The value of a leaf where the match or the code holds it, or null.
 [[gnu::always_inline]] inline const Value* held(const Node& n, Frame& f) {
@@ -221,14 +189,14 @@ template <size_t N>
         Value a = value_of(*args[0], fr);
         return f->call(a);
     } else if constexpr (N == 2) {
-        if (int_int.int_int) {
+        if (int_int.f) {
             const Value* x = held(*args[0], fr);
             const Value* y = x ? held(*args[1], fr) : nullptr;
             if (y && x->is_int() && y->is_int()) return int_int(x->as_int(), y->as_int());
         }
         Value a = value_of(*args[0], fr);
         Value b = value_of(*args[1], fr);
-        if (int_int.int_int && a.is_int() && b.is_int()) return int_int(a.as_int(), b.as_int());
+        if (int_int.f && a.is_int() && b.is_int()) return int_int(a.as_int(), b.as_int());
         return f->call_then(a, b);
     } else {
         const size_t n = args.size();
@@ -243,7 +211,7 @@ template <size_t N>
 inline Value apply_values(Funct* f, Value* xs, size_t n, const IntCase& int_int) {
     if (n == 1) return f->call(xs[0]);
     if (n == 2) {
-        if (int_int.int_int && xs[0].is_int() && xs[1].is_int()) return int_int(xs[0].as_int(), xs[1].as_int());
+        if (int_int.f && xs[0].is_int() && xs[1].is_int()) return int_int(xs[0].as_int(), xs[1].as_int());
         return f->call_then(xs[0], xs[1]);
     }
     return f->apply_n(xs, static_cast<int>(n));
@@ -289,18 +257,53 @@ private:
     Value element(Funct* take, Frame& f) const {
         Value c = value_of(*args_[0], f);
         Value i = value_of(*args_[1], f);
+        if (const Value* e = element_at(c, i)) return *e;
+        return take->call_then(c, i);
+    }
+    static const Value* element_at(const Value& c, const Value& i) {
         if (i.is_int()) {
             const bool seq = c.is(Kind::Seq);
             if (seq || c.is(Kind::Array)) {
                 const std::vector<Value>& e = static_cast<const ValueArray&>(*c.as_coll()->contents).elems;
                 const int64_t n = static_cast<int64_t>(e.size());
                 const int64_t k = i.as_int() < 0 && seq ? n + i.as_int() : i.as_int();
-                if (k >= 0 && k < n) return e[static_cast<size_t>(k)];
+                if (k >= 0 && k < n) return &e[static_cast<size_t>(k)];
             }
         }
-        return take->call_then(c, i);
+        return nullptr;
     }
 
+public:
+    // For a flat program that reads the content itself, then computes the
+    // arguments, then calls: whether the content is a function given all
+    // its arguments at once (learnt as eval learns it).
+    bool at_once_on(const Value& content, Frame& f) const {
+        const Funct* fn = known(content, f);
+        return fn && at_once_;
+    }
+    // What eval gives once it has read fn, which at_once_on accepted, and
+    // computed the two arguments xs (what is learnt is used only while it
+    // is fn's: the arguments may have met another function here).
+    Value apply_computed(Funct* fn, Value* xs) const {
+        if (seen_.as_funct() == fn) [[likely]] {
+            if (take_) {
+                if (const Value* e = element_at(xs[0], xs[1])) return *e;
+            } else if (int_int_.f && xs[0].is_int() && xs[1].is_int()) {
+                return int_int_(xs[0].as_int(), xs[1].as_int());
+            }
+        }
+        return fn->call_then(xs[0], xs[1]);
+    }
+    // The element that take, learnt as fn, gives for xs, where its cases
+    // for a sequence or an array and an int give one; null otherwise.
+    [[gnu::always_inline]] const Value* element_taken(const Funct* fn, const Value* xs) const {
+        if (seen_.as_funct() != fn || !take_) return nullptr;
+        return element_at(xs[0], xs[1]);
+    }
+    int slot() const { return slot_; }
+    const Nodes& args() const { return args_; }
+
+private:
     bool pairs() const override { return N == 2 && join_slot_; }
     bool eval_pair(Frame& f, Value& a, Value& b, Value& whole) const override {
         if constexpr (N == 2) {
@@ -453,6 +456,34 @@ public:
         return 0;
     }
 
+    // The conditional whose test this is and whose then branch is t, in
+    // the common case: both builtins known, the test a question, t the
+    // element it asks about: 0 when the test is false, 1 with the element
+    // in e; -1 for every other case.
+    [[gnu::always_inline]] int test_then(const AdjacentCall& t, Frame& f, const Value*& e) const {
+        const Value& mine = Environnement::var_env[static_cast<size_t>(slot_)];
+        const Value& theirs = Environnement::var_env[static_cast<size_t>(t.slot_)];
+        if (k_ != t.k_ || !mine.is_funct() || !theirs.is_funct() || mine.as_funct() != seen_.as_funct() ||
+            theirs.as_funct() != t.seen_.as_funct()) [[unlikely]]
+            return -1;
+        const int32_t p = f.m.element_of(k_);
+        if (p < 0) [[unlikely]]
+            return -1;
+        const std::vector<Value>& line = f.m.line();
+        const size_t at = static_cast<size_t>(p);
+        if (adjacency_ == Adjacency::LeftQ && t.adjacency_ == Adjacency::Left) {
+            if (at == 0) return 0;
+            e = &line[at - 1];
+            return 1;
+        }
+        if (adjacency_ == Adjacency::RightQ && t.adjacency_ == Adjacency::Right) {
+            if (at + 1 >= line.size()) return 0;
+            e = &line[at + 1];
+            return 1;
+        }
+        return -1;
+    }
+
     // eval, once from_line has answered 0.
     Value beyond_line(Frame& f) const {
         const Value& content = Environnement::var_env[static_cast<size_t>(slot_)];
@@ -595,9 +626,20 @@ public:
     enum class Op : uint8_t {
         Const,         // push *p
         Slot,          // push the value of variable n
+        Global,        // push the content of the global variable at slot n
+        // The head of the VariableCall<2> p: its content pushed when it is a
+        // function given its arguments at once (the arguments' code and
+        // VarCall2 follow); otherwise the call's own evaluation pushed and n
+        // ops skipped, past VarCall2.
+        VarHead,
+        VarCall2,      // the content and the two arguments on top replaced by the call of p
         Eval,          // push the evaluation of the node p
         Adjacent,      // push the answer of the AdjacentCall p
         AdjacentTest,  // the same as a conditional's test: skip n ops when false
+        // The conditional p whose test and then branch are AdjacentCalls:
+        // when the test holds, the then branch pushed and n ops skipped
+        // (the else branch's code, which follows).
+        AdjacentOr,
         Leaves,        // push the answer of the IntLeavesCall p
         Pop,           // drop the top
         Jump,          // skip n ops
@@ -636,8 +678,9 @@ public:
         // Threaded: each operation jumps to the next one's code; the program
         // ends with End.
         static constexpr const void* kCode[] = {
-            &&Const, &&Slot, &&Eval, &&Adjacent, &&AdjacentTest, &&Leaves, &&Pop, &&Jump, &&JumpIfNot,
-            &&Add,   &&Sub,  &&Mul,  &&Lt,       &&Gt,           &&Leq,    &&Geq, &&Call1, &&Call2, &&CallN, &&End,
+            &&Const, &&Slot, &&Global, &&VarHead, &&VarCall2, &&Eval, &&Adjacent, &&AdjacentTest, &&AdjacentOr,
+            &&Leaves, &&Pop, &&Jump, &&JumpIfNot, &&Add, &&Sub, &&Mul, &&Lt, &&Gt, &&Leq, &&Geq, &&Call1, &&Call2,
+            &&CallN, &&End,
         };
         static_assert(std::size(kCode) == static_cast<size_t>(Op::End) + 1);
         const Instr* pc = run_.data();
@@ -652,6 +695,32 @@ public:
         else
             st.push(f.m.read_value(pc->n));
         VYR_NEXT;
+    Global:
+        st.push_copy(Environnement::var_env[static_cast<size_t>(pc->n)]);
+        VYR_NEXT;
+    VarHead: {
+        const auto* c = static_cast<const VariableCall<2>*>(pc->p);
+        const Value& content = Environnement::var_env[static_cast<size_t>(c->slot())];
+        if (c->at_once_on(content, f)) [[likely]] {
+            // Held on the stack: the arguments may assign the variable.
+            st.push_copy(content);
+        } else {
+            st.push(c->eval(f));
+            pc += pc->n;
+        }
+        VYR_NEXT;
+    }
+    VarCall2: {
+        Value* xs = st.at(3);
+        const auto* c = static_cast<const VariableCall<2>*>(pc->p);
+        if (const Value* e = c->element_taken(xs[0].as_funct(), xs + 1)) [[likely]] {
+            st.push_copy(*e);
+            st.collapse(3);
+        } else {
+            var_call(c, st);
+        }
+        VYR_NEXT;
+    }
     Eval:
         st.push(static_cast<const Node*>(pc->p)->eval(f));
         VYR_NEXT;
@@ -678,6 +747,20 @@ public:
         else if (r == 0)
             b = Kombinator::truth(a->beyond_line(f));
         if (!b) pc += pc->n;
+        VYR_NEXT;
+    }
+    AdjacentOr: {
+        const auto* c = static_cast<const Conditional*>(pc->p);
+        const Value* e;
+        switch (static_cast<const AdjacentCall&>(c->condition())
+                    .test_then(static_cast<const AdjacentCall&>(c->then_branch()), f, e)) {
+            case 0: VYR_NEXT;
+            case 1: st.push_copy(*e); break;
+            default:
+                if (!adjacent_or(c, f, st)) VYR_NEXT;
+                break;
+        }
+        pc += pc->n;
         VYR_NEXT;
     }
     Leaves: {
@@ -759,17 +842,15 @@ private:
             while (sp_ > 0) pop();
         }
         // x made in its place.
-        void push(Value&& x) { new (v() + sp_++) Value(std::move(x)); }
-        void push_int(int32_t i) { new (v() + sp_++) Value(Value::of_int(i)); }
-        void push_bool(bool b) { new (v() + sp_++) Value(Value::of_bool(b)); }
-        void push_copy(const Value& x) {
-            // An int or a bool owns nothing: its bits are the value.
-            if (x.is_int() || x.is_bool()) [[likely]] {
+        [[gnu::always_inline]] void push(Value&& x) { new (v() + sp_++) Value(std::move(x)); }
+        [[gnu::always_inline]] void push_int(int32_t i) { new (v() + sp_++) Value(Value::of_int(i)); }
+        [[gnu::always_inline]] void push_bool(bool b) { new (v() + sp_++) Value(Value::of_bool(b)); }
+        [[gnu::always_inline]] void push_copy(const Value& x) {
+            if (scalar(x)) [[likely]]
                 std::memcpy(static_cast<void*>(v() + sp_), static_cast<const void*>(&x), sizeof(Value));
-                ++sp_;
-            } else {
-                new (v() + sp_++) Value(x);
-            }
+            else
+                new (v() + sp_) Value(x);
+            ++sp_;
         }
         [[gnu::always_inline]] void push_int_case(const IntCase& c, int32_t x, int32_t y) {
             switch (c.op) {
@@ -782,18 +863,27 @@ private:
                 case IntOp::Geq: return push_bool(x >= y);
                 case IntOp::Other: break;
             }
-            push(c.int_int(x, y));
+            push(c.f(x, y));
         }
-        void pop() { v()[--sp_].~Value(); }
+        [[gnu::always_inline]] void pop() {
+            // What ~Value does, written out where it is used.
+            release(v()[--sp_]);
+        }
         // The top, an int or a bool, dropped.
         void drop_scalar() { --sp_; }
         const Value& top() { return v()[sp_ - 1]; }
         // The n values on top, the deepest first.
         Value* at(int n) { return v() + sp_ - n; }
         // The n values on top replaced by r.
-        void replace(int n, Value&& r) {
-            while (n-- > 1) pop();
-            v()[sp_ - 1] = std::move(r);
+        // The top kept, the n values under it dropped (the upper first).
+        [[gnu::always_inline]] void collapse(int n) {
+            for (int i = 2; i <= n + 1; ++i) release(v()[sp_ - i]);
+            std::memcpy(static_cast<void*>(v() + sp_ - 1 - n), static_cast<const void*>(v() + sp_ - 1), sizeof(Value));
+            sp_ -= n;
+        }
+        [[gnu::always_inline]] void replace(int n, Value&& r) {
+            while (n-- > 0) pop();
+            push(std::move(r));
         }
         // The two ints on top replaced by i, or by b.
         void ints_to_int(int32_t i) {
@@ -810,10 +900,41 @@ private:
         }
 
     private:
+        // An int or a bool owns nothing: its bits are the value.
+        [[gnu::always_inline]] static bool scalar(const Value& x) { return x.is_int() || x.is_bool(); }
+        [[gnu::always_inline]] static void release(Value& x) {
+            if (!scalar(x)) x.~Value();
+        }
         Value* v() { return v_; }
         Value* const v_;
         int sp_ = 0;
     };
+
+    // The AdjacentOr of c where its quick answer does not serve: whether
+    // the test held, the then branch pushed.
+    [[gnu::noinline]] static bool adjacent_or(const Conditional* c, Frame& f, Stack& st) {
+        const auto& test = static_cast<const AdjacentCall&>(c->condition());
+        const auto& then = static_cast<const AdjacentCall&>(c->then_branch());
+        bool holds;
+        const Value* x;
+        switch (test.from_line(f, holds, x)) {
+            case 1: break;
+            case 2: holds = Kombinator::truth(*x); break;
+            default: holds = Kombinator::truth(test.beyond_line(f)); break;
+        }
+        if (!holds) return false;
+        switch (then.from_line(f, holds, x)) {
+            case 1: st.push_bool(holds); break;
+            case 2: st.push_copy(*x); break;
+            default: st.push(then.beyond_line(f)); break;
+        }
+        return true;
+    }
+    // VarCall2 of c where the element is not taken at once.
+    [[gnu::noinline]] static void var_call(const VariableCall<2>* c, Stack& st) {
+        Value* xs = st.at(3);
+        st.replace(3, c->apply_computed(xs[0].as_funct(), xs + 1));
+    }
 
     // The call of the FunctionCall<N> of pc on xs.
     template <size_t N>
@@ -847,6 +968,18 @@ public:
         if (auto* x = dynamic_cast<const SlotRead*>(&n); x && x->leaf() == Node::Leaf::Value)
             return push({Op::Slot, x->k(), nullptr});
         if (auto* x = dynamic_cast<const AdjacentCall*>(&n)) return push({Op::Adjacent, 0, x});
+        if (auto* x = dynamic_cast<const GlobalRead*>(&n)) return push({Op::Global, x->slot(), nullptr});
+        if (auto* x = dynamic_cast<const VariableCall<2>*>(&n); x && !static_cast<const Node&>(*x).pairs()) {
+            const size_t head = code_.size();
+            if (!push({Op::VarHead, 0, x})) return false;
+            for (const NodeP& a : x->args())
+                if (!emit(*a)) return false;
+            code_.push_back({Op::VarCall2, 0, x});
+            code_[head].n = static_cast<int32_t>(code_.size() - head - 1);
+            sp_ -= 2;
+            compound_ += 2;
+            return true;
+        }
         if (auto* x = dynamic_cast<const IntLeavesCall*>(&n)) {
             ++compound_;
             return push({Op::Leaves, 0, x});
@@ -856,6 +989,18 @@ public:
         if (auto* x = dynamic_cast<const FunctionCall<0>*>(&n))
             return call(x->args(), {Op::CallN, static_cast<int32_t>(x->args().size()), x});
         if (auto* x = dynamic_cast<const Conditional*>(&n)) {
+            if (dynamic_cast<const AdjacentCall*>(&x->condition()) &&
+                dynamic_cast<const AdjacentCall*>(&x->then_branch())) {
+                // Room for the then branch's value, which the else branch
+                // needs as well.
+                if (!fits(1)) return false;
+                const size_t test = code_.size();
+                code_.push_back({Op::AdjacentOr, 0, x});
+                if (!emit(x->else_branch())) return false;
+                code_[test].n = static_cast<int32_t>(code_.size() - test - 1);
+                compound_ += 2;
+                return true;
+            }
             if (auto* a = dynamic_cast<const AdjacentCall*>(&x->condition())) {
                 code_.push_back({Op::AdjacentTest, 0, a});
             } else {
@@ -932,12 +1077,16 @@ private:
             switch (i.op) {
                 case Op::Const:
                 case Op::Slot:
+                case Op::Global:
+                case Op::VarHead:
                 case Op::Eval:
                 case Op::Adjacent:
                 case Op::Leaves: ++sp; break;
                 case Op::Pop:
                 case Op::JumpIfNot: --sp; break;
-                case Op::AdjacentTest: break;
+                case Op::AdjacentTest:
+                case Op::AdjacentOr: break;
+                case Op::VarCall2: sp -= 2; break;
                 case Op::Jump: --sp; break;  // the branch taken pushed one, the other will
                 case Op::Call1: break;
                 case Op::CallN: sp -= i.n - 1; break;
@@ -957,7 +1106,7 @@ private:
 NodeP flat(NodeP n) {
     if (!dynamic_cast<const FunctionCall<0>*>(n.get()) && !dynamic_cast<const FunctionCall<1>*>(n.get()) &&
         !dynamic_cast<const FunctionCall<2>*>(n.get()) && !dynamic_cast<const Conditional*>(n.get()) &&
-        !dynamic_cast<const Sequence*>(n.get()))
+        !dynamic_cast<const Sequence*>(n.get()) && !dynamic_cast<const VariableCall<2>*>(n.get()))
         return n;
     Flattener fl;
     if (!fl.emit(*n) || !fl.worth()) return n;

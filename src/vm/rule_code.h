@@ -94,13 +94,13 @@ public:
     }
     // The element variable k is bound to, where the line holds it; null when
     // it is bound to anything else.
-    const Value* element_ref(int32_t k) const {
+    [[gnu::always_inline]] const Value* element_ref(int32_t k) const {
         if (const int32_t p = element_of(k); p >= 0) return &(*line_)[static_cast<size_t>(p)];
         return nullptr;
     }
     // The position in the line of the element variable k is bound to; -1
     // when it is bound to anything else.
-    int32_t element_of(int32_t k) const {
+    [[gnu::always_inline]] int32_t element_of(int32_t k) const {
         if (!line_ || k <= 0 || static_cast<size_t>(k) >= element_of_slot_.size()) return -1;
         return element_of_slot_[static_cast<size_t>(k)];
     }
