@@ -440,6 +440,26 @@ Value mul_position(int32_t n, const Position& a) {
     return keep_multiple(n, a);
 }
 
+Value sum_of_multiples(int32_t m, const Position& a, int32_t k, const Position& b) {
+    same_length(a.v, b.v);
+    check_rank(*a.p, a.v.size());
+    const size_t n = a.v.size();
+    auto* r = new Position(n, a.p);
+    int32_t* out = r->v.data();
+    if (n <= Vec::kInline) {
+        int32_t x[Vec::kInline], y[Vec::kInline];
+        mul_slots(*a.p, m, a.v.data(), x, n);
+        mul_slots(*a.p, k, b.v.data(), y, n);
+        add_slots(*a.p, x, y, out, n);
+    } else {
+        Vec x(n), y(n);
+        mul_slots(*a.p, m, a.v.data(), x.data(), n);
+        mul_slots(*a.p, k, b.v.data(), y.data(), n);
+        add_slots(*a.p, x.data(), y.data(), out, n);
+    }
+    return Value::payload(Kind::Posgbf, r);
+}
+
 std::vector<Vec> neighbors(const Presentation& p, const Vec& v) {
     std::vector<Vec> r;
     r.reserve(p.directions.size());

@@ -485,6 +485,9 @@ Value generator_position(const Presentation& p, int i);
 Value add_positions(const Position& a, const Position& b);
 Value sub_positions(const Position& a, const Position& b);
 Value mul_position(int32_t n, const Position& a);
+// add_positions(mul_position(m, a), mul_position(k, b)) built straight
+// into one new position, without the two products.
+Value sum_of_multiples(int32_t m, const Position& a, int32_t k, const Position& b);
 inline const Position& position_of(const Value& v) { return *static_cast<const Position*>(v.as_payload()); }
 inline Field& field_of(const CollRecord* c) { return *static_cast<Field*>(c->contents.get()); }
 

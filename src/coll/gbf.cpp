@@ -13,6 +13,7 @@
 #include "core/global.h"
 #include "core/printer.h"
 #include "core/scalar.h"
+#include "vm/kombinator.h"
 
 #define VYR_MODULE "Gbf"
 
@@ -385,6 +386,33 @@ std::vector<Dispatch::Def> kind_cases() {
     };
 }
 
+// Whether the builtin that f is selects the case F for the kinds a, b.
+template <auto F>
+bool selects(const Value& f, Dispatch_sig::Builtin id, Kind a, Kind b) {
+    const Dispatch::Builtin* bi = Dispatch::builtin_of(f);
+    if (!bi || bi->id != static_cast<int>(id)) return false;
+    const Kind kinds[2] = {a, b};
+    const int c = Dispatch::select_case(*bi, kinds);
+    return c >= 0 && bi->cases[static_cast<size_t>(c)].act == F;
+}
+
+bool sums_positions(const Value& add, const Value& mul) {
+    namespace P = Dispatch::P;
+    return selects<&Dispatch::Adapt<add_posgbf_posgbf, P::Posgbf, P::Posgbf>::act>(
+               add, Dispatch_sig::Builtin::add, Kind::Posgbf, Kind::Posgbf) &&
+           selects<&Dispatch::Adapt<mult_int_posgbf, P::Int, P::Posgbf>::act>(mul, Dispatch_sig::Builtin::mult,
+                                                                              Kind::Int, Kind::Posgbf);
+}
+
+// m p + k q for positions of one group; another group is add's error.
+bool sum_of_positions(int32_t m, const Value& p, int32_t k, const Value& q, Value& out) {
+    if (q.kind() != Kind::Posgbf) return false;
+    const Position &a = Core_gbf::position_of(p), &b = Core_gbf::position_of(q);
+    if (a.p->uid != b.p->uid) return false;
+    out = Core_gbf::sum_of_multiples(m, a, k, b);
+    return true;
+}
+
 }  // namespace
 
 void init() {
@@ -414,6 +442,7 @@ void init() {
     VYR_REGISTER(size_gbf, P::Gbf);
 
     Dispatch::add_kind_cases(kind_cases);
+    Kombinator::sum_of_products = {&sums_positions, &sum_of_positions};
 }
 
 }  // namespace Gbf

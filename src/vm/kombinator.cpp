@@ -470,8 +470,69 @@ struct S4IntReads final : S4IntBase {
     Value call_owned(Value&& x) override { return call(x); }
 };
 
+// A product node: S4Int or S4IntReads of a builtin whose case for two ints
+// multiplies.
+bool product_node(const Value& g) {
+    const std::type_info& t = typeid(*g.as_funct());
+    return t == typeid(S4Int<IntOp::Mul>) || t == typeid(S4IntReads<IntOp::Mul>);
+}
+using Product = S4IntBase;
+
+// S4 add (S4 mul a p) (S4 mul b q): the products' operands are read as the
+// three nodes would read them, in the same order; a product of an int by a
+// value that sum_of_products may serve waits for the other one, so that
+// the sum of two of them is made at once.  Those products cannot fail and
+// have no effect, so computing one later changes nothing.
+struct S4SumOfProducts final : Funct {
+    Value f, g, h;
+    IntBinary op_ii;
+    S4SumOfProducts(Value a, Value b, Value c, IntBinary op)
+        : f(std::move(a)), g(std::move(b)), h(std::move(c)), op_ii(op) {}
+    // The product of node n at x into out, or false with its int and the
+    // other operand left in xs.
+    static bool product(Product& n, const Value& x, Value* xs, Value& out) {
+        guard_inlined();
+        xs[0] = Product::operand(n.g_slot, n.g, x);
+        xs[1] = Product::operand(n.h_slot, n.h, x);
+        if (xs[0].is_int()) [[likely]] {
+            if (xs[1].is_int()) {
+                out = Scalar::int_case<IntOp::Mul>(n.op_ii, xs[0].as_int(), xs[1].as_int());
+                return true;
+            }
+            if (xs[1].kind() == Kind::Posgbf) return false;
+        }
+        out = n.other(xs);
+        return true;
+    }
+    Value call(const Value& x) override {
+        guard_inlined();
+        Product& l = *static_cast<Product*>(g.as_funct());
+        Product& r = *static_cast<Product*>(h.as_funct());
+        Value lx[2], rx[2], xs[2];
+        const bool ldone = product(l, x, lx, xs[0]);
+        const bool rdone = product(r, x, rx, xs[1]);
+        if (!ldone && !rdone) {
+            Value out;
+            if (sum_of_products.sum(lx[0].as_int(), lx[1], rx[0].as_int(), rx[1], out)) return out;
+        }
+        if (!ldone) xs[0] = l.other(lx);
+        if (!rdone) xs[1] = r.other(rx);
+        if (xs[0].is_int() && xs[1].is_int()) return Scalar::int_case<IntOp::Add>(op_ii, xs[0].as_int(), xs[1].as_int());
+        return f.as_funct()->call_full_owned(xs);
+    }
+    Value call_owned(Value&& x) override { return call(x); }
+};
+
+bool sum_of_products_node(const Value& f, IntBinary op, const Value& g, const Value& h) {
+    if (Scalar::int_op(op) != IntOp::Add || !sum_of_products.accepts) return false;
+    if (!product_node(g) || !product_node(h)) return false;
+    return sum_of_products.accepts(f, static_cast<Product*>(g.as_funct())->f) &&
+           sum_of_products.accepts(f, static_cast<Product*>(h.as_funct())->f);
+}
+
 Value make_s4_3(const Value& f, const Value& g, const Value& h) {
     if (IntBinary op = f.as_funct()->on_two_ints()) {
+        if (sum_of_products_node(f, op, g, h)) return Value::funct(new S4SumOfProducts(f, g, h, op));
         if (slot_read_by(g) >= 0 || slot_read_by(h) >= 0) return make_by_op<S4IntReads>(op, f, g, h);
         return make_by_op<S4Int>(op, f, g, h);
     }
@@ -815,6 +876,8 @@ Value permanent(Funct* f) {
 }
 
 }  // namespace
+
+SumOfProducts sum_of_products;
 
 const Value& value(Comb c) { return values[static_cast<int>(c)]; }
 

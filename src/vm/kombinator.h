@@ -264,6 +264,18 @@ struct Built {
 };
 bool built_by(Funct* f, Built& out);
 
+// The sum m p + k q of two products of ints by values of a collection
+// kind (positions of a group), which that kind computes in one step
+// without the two products; set by the kind's module at start-up.
+// `accepts` tells, once for a node, whether add and mul are the builtins
+// whose cases `sum` stands for; `sum` answers false, leaving out as it is,
+// for operands it does not serve.
+struct SumOfProducts {
+    bool (*accepts)(const Value& add, const Value& mul) = nullptr;
+    bool (*sum)(int32_t m, const Value& p, int32_t k, const Value& q, Value& out) = nullptr;
+};
+extern SumOfProducts sum_of_products;
+
 // f x y for a function f whose partial result must itself be a function.
 inline Value call2(Funct* f, const Value& x, const Value& y) { return f->call_then(x, y); }
 
