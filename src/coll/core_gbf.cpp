@@ -440,23 +440,21 @@ Value mul_position(int32_t n, const Position& a) {
     return keep_multiple(n, a);
 }
 
+// mul_slots of each then add_slots, in one pass: the products of the
+// torsion slots are normal, so their sum needs one subtraction.
 Value sum_of_multiples(int32_t m, const Position& a, int32_t k, const Position& b) {
     same_length(a.v, b.v);
     check_rank(*a.p, a.v.size());
-    const size_t n = a.v.size();
+    const size_t n = a.v.size(), nt = a.p->torsions.size();
+    const int32_t *x = a.v.data(), *y = b.v.data(), *t = a.p->torsions.data();
     auto* r = new Position(n, a.p);
     int32_t* out = r->v.data();
-    if (n <= Vec::kInline) {
-        int32_t x[Vec::kInline], y[Vec::kInline];
-        mul_slots(*a.p, m, a.v.data(), x, n);
-        mul_slots(*a.p, k, b.v.data(), y, n);
-        add_slots(*a.p, x, y, out, n);
-    } else {
-        Vec x(n), y(n);
-        mul_slots(*a.p, m, a.v.data(), x.data(), n);
-        mul_slots(*a.p, k, b.v.data(), y.data(), n);
-        add_slots(*a.p, x.data(), y.data(), out, n);
+    for (size_t i = 0; i < nt; ++i) {
+        const int32_t u = x[i] == 0 ? 0 : reduced(int64_t(m) * x[i], t[i]);
+        const int32_t w = y[i] == 0 ? 0 : reduced(int64_t(k) * y[i], t[i]);
+        out[i] = u + w >= t[i] ? u + w - t[i] : u + w;
     }
+    for (size_t i = nt; i < n; ++i) out[i] = w31(int64_t(w31(int64_t(m) * x[i])) + w31(int64_t(k) * y[i]));
     return Value::payload(Kind::Posgbf, r);
 }
 
