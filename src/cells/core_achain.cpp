@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "core/global.h"
@@ -156,43 +157,54 @@ void freeze_acell(Acell* c) {
 
 namespace {
 
-void append_int(std::string& s, int32_t n) {
-    char digits[16];
-    auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
-    s.append(digits, end);
+char* write_int(char* out, int32_t n) { return std::to_chars(out, out + 11, n).ptr; }
+
+char* write_literal(char* out, std::string_view t) {
+    std::memcpy(out, t.data(), t.size());
+    return out + t.size();
 }
 
-void append_intlist(std::string& s, const CellList& l) {
-    if (l.empty()) return;
-    s += '/';
+char* write_intlist(char* out, const CellList& l) {
+    if (l.empty()) return out;
+    *out++ = '/';
     for (const Acell* c : l) {
-        append_int(s, c->uid);
-        s += '/';
+        out = write_int(out, c->uid);
+        *out++ = '/';
     }
+    return out;
 }
 
 }  // namespace
 
-std::string string_of_intlist(const CellList& l) {
-    std::string s;
-    append_intlist(s, l);
-    return s;
+// Printing a chain or a sequence of cells writes one of these per cell:
+// into the text's own buffer when the cell's incidences are few, as they
+// usually are, so that printing allocates nothing.
+AcellText::AcellText(const Acell* c) {
+    // An int takes at most 11 characters, and each is followed by '/'.
+    const size_t bound = 64 + 12 * (c->faces.size() + c->cofaces.size());
+    char* out = local_;
+    if (bound > sizeof local_) {
+        heap_.resize(bound);
+        out = heap_.data();
+    }
+    char* const start = out;
+    *out++ = '/';
+    out = write_int(out, c->uid);
+    out = write_literal(out, "/:[dim=");
+    out = write_int(out, c->dim);
+    out = write_literal(out, "; face=");
+    out = write_intlist(out, c->faces);
+    out = write_literal(out, "; coface=");
+    out = write_intlist(out, c->cofaces);
+    *out++ = ']';
+    text_ = std::string_view(start, static_cast<size_t>(out - start));
 }
 
-// Printing a chain or a sequence of cells writes one of these per cell: it
-// is built in one buffer, sized for the usual few incidences.
-std::string string_of_acell(const Acell* c) {
-    std::string s;
-    s.reserve(40 + 8 * (c->faces.size() + c->cofaces.size()));
-    s += '/';
-    append_int(s, c->uid);
-    s += "/:[dim=";
-    append_int(s, c->dim);
-    s += "; face=";
-    append_intlist(s, c->faces);
-    s += "; coface=";
-    append_intlist(s, c->cofaces);
-    s += ']';
+std::string string_of_acell(const Acell* c) { return std::string(AcellText(c).view()); }
+
+std::string string_of_intlist(const CellList& l) {
+    std::string s(1 + 12 * l.size(), '\0');
+    s.resize(static_cast<size_t>(write_intlist(s.data(), l) - s.data()));
     return s;
 }
 

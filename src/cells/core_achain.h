@@ -41,6 +41,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -150,6 +151,20 @@ void freeze_acell(Acell* c);
 inline int compare_acell(const Acell* a, const Acell* b) { return a->uid < b->uid ? -1 : a->uid > b->uid ? 1 : 0; }
 
 // "/uid/:[dim=d; face=L; coface=L]" with L the uid lists.
+// The printed text of a cell, built without allocating for a cell of few
+// incidences; the view lasts as long as the object.
+class AcellText {
+public:
+    explicit AcellText(const Acell* c);
+    AcellText(const AcellText&) = delete;
+    AcellText& operator=(const AcellText&) = delete;
+    std::string_view view() const { return text_; }
+
+private:
+    char local_[256];
+    std::string heap_;
+    std::string_view text_;
+};
 std::string string_of_acell(const Acell* c);
 // "" for the empty list, else "/" and each uid followed by "/": /3/2/.
 std::string string_of_intlist(const CellList& l);

@@ -30,7 +30,7 @@ Value uprbval_outBuffer_acell(std::string& b, Payload* c) {
 }
 
 Value pfbval_outBufferF_acell(Format::Formatter& f, Payload* c) {
-    f.print_string(Core_achain::string_of_acell(Core_achain::of(c)));
+    f.print_string(Core_achain::AcellText(Core_achain::of(c)).view());
     return Value();
 }
 
@@ -56,7 +56,7 @@ Value uprbval_outBuffer_achain(std::string& b, CollRecord* ch) {
         [&](Core_achain::Acell* c, const Value& v) {
             Printer::uprbval2(b, v);
             b += " @ ";
-            b += Core_achain::string_of_acell(c);
+            b += Core_achain::AcellText(c).view();
             b += --left == 0 ? " " : ", ";
         },
         t);

@@ -1,5 +1,8 @@
 #include "gmap/kernel/gmap.h"
 
+#include <array>
+#include <bit>
+
 #include "gmap/kernel/coverage_dispatch.h"
 
 namespace GMap3d {
@@ -149,21 +152,33 @@ void CGMap::deleteAttribute(CDart* ADart, TOrbit AOrbit, TAttributeId AAttribute
 }
 
 namespace {
+// The codes above each orbit that contain it.
+constexpr std::array<TMask16, 16> SUPER_ORBITS = [] {
+  std::array<TMask16, 16> r{};
+  for (int o = 1; o < 16; ++o)
+    for (int p = o + 1; p < 16; ++p)
+      if ((p & o) == o) r[o] = static_cast<TMask16>(r[o] | (1u << p));
+  return r;
+}();
+
 // Removes from AMask every code above AOrbit that contains AOrbit.
 inline TMask16 clearSuperOrbits(TMask16 AMask, int AOrbit) {
-  for (int o = AOrbit + 1; o < 16; ++o)
-    if ((o & AOrbit) == AOrbit) AMask = static_cast<TMask16>(AMask & ~(1u << o));
-  return AMask;
+  return static_cast<TMask16>(AMask & ~SUPER_ORBITS[AOrbit]);
 }
 } // namespace
 
 void CGMap::groupAttributes(CDart* ADart1, CDart* ADart2, TMask16 AMask) {
-  for (int o = 1; o < 16; ++o) {
-    if (!((AMask >> o) & 1u) || !isOrbitUsed(static_cast<TOrbit>(o))) continue;
+  // The orbits of the mask that carry attributes, lowest first; an orbit
+  // found shared drops those that contain it.
+  unsigned todo = AMask & getUsedOrbits() & ~1u;
+  while (todo != 0) {
+    const int o = std::countr_zero(todo);
+    todo &= todo - 1;
     const TOrbit orbit = static_cast<TOrbit>(o);
     CDart* owner1;
     if (isSameOrbit(ADart1, ADart2, orbit, owner1)) {
       AMask = clearSuperOrbits(AMask, o);
+      todo &= AMask;
       continue;
     }
     CDart* owner2 = getEmbeddingOwner(ADart2, orbit);

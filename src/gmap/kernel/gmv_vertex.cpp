@@ -68,7 +68,9 @@ CAttributeVertex* CGMapVertex::removeVertex(CDart* ADart) {
 
 CDart* CGMapVertex::addMapDart(const CVertex& AVertex) {
   CDart* d = addMapDart();
-  setVertex(d, AVertex);
+  // A dart just made is its vertex orbit alone, and owns no embedding yet.
+  GM_ASSERT_TEXT(isOrbitUsed(ORBIT_VERTEX), "isOrbitUsed(orbit)");
+  d->addAttribute(ORBIT_VERTEX, new CAttributeVertex(AVertex));
   return d;
 }
 
