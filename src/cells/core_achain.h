@@ -463,6 +463,12 @@ Table from_qmf(const Value& x, const QmfView& q);
 struct FlagDarts {
     int dim = -1;
     UidMap<Stub_gmap_ml::Dart> dart_of_uid;
+    // The darts made, in order, and the links made between them; `alone`
+    // when the map's normal forms were valid before and nothing but the
+    // construction changed it (its position function did not).
+    std::vector<Stub_gmap_ml::Dart> made;
+    std::vector<Stub_gmap_ml::MadeLink> links;
+    bool alone = false;
 };
 FlagDarts flag_darts(const std::function<std::array<double, 3>(const Value&)>& position, const Table& ac,
                      Stub_gmap_ml::SGMapVertex* g);

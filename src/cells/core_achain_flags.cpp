@@ -171,11 +171,7 @@ FlagDarts flag_darts(const std::function<std::array<double, 3>(const Value&)>& p
     std::vector<FlagKey> keys(flags.size());
     for (size_t k = 0; k < flags.size(); ++k)
         for (size_t p = 0; p < n; ++p) keys[k][p] = flags[k].cells[p]->uid;
-    struct Sew {
-        size_t a, b;
-        int i;
-    };
-    std::vector<Sew> sews;
+    std::vector<Ml::MadeLink> sews;
     const size_t top = static_cast<size_t>(dim);
     auto same = [&](uint32_t x, uint32_t y) {
         for (size_t p = 0; p < top; ++p)
@@ -198,8 +194,10 @@ FlagDarts flag_darts(const std::function<std::array<double, 3>(const Value&)>& p
 
     FlagDarts r;
     r.dim = dim;
-    std::vector<Ml::Dart> darts;
+    std::vector<Ml::Dart>& darts = r.made;
     darts.reserve(flags.size());
+    const bool valid_before = g->norms_valid;
+    const uint64_t changes_before = g->changes;
     for (const Flag& f : flags) {
         const Value* v = find_opt(ac, f.cells[f.n - 1]);
         std::array<double, 3> at = v ? position(*v) : std::array<double, 3>{0.0, 0.0, 0.0};
@@ -207,9 +205,15 @@ FlagDarts flag_darts(const std::function<std::array<double, 3>(const Value&)>& p
         darts.push_back(d);
         for (size_t k = 0; k < f.n; ++k) r.dart_of_uid[f.cells[k]->uid] = d;
     }
+    r.alone = valid_before && g->changes == changes_before + flags.size();
     // Position functions run above, but the map is frozen or new to this
     // construction: the darts just made are still there.
-    for (const Sew& s : sews) Ml::ml_sew_made(g, darts[s.a], darts[s.b], s.i);
+    r.links.reserve(sews.size());
+    for (const Ml::MadeLink& s : sews) {
+        if (!darts[s.a].p->isFree(s.i) || !darts[s.b].p->isFree(s.i)) continue;
+        Ml::ml_sew_made(g, darts[s.a], darts[s.b], s.i);
+        r.links.push_back(s);
+    }
     return r;
 }
 

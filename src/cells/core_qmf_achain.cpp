@@ -39,7 +39,8 @@ Core_qmf::Qmf to_qmf(const std::function<std::array<double, 3>(const Value&)>& p
         ac);
     FlagDarts darts = flag_darts(position, ac, q.g);
     Core_qmf::Qmf q2 = Core_qmf::extends_to_dim(q, darts.dim);
-    Ml::ml_norm(q.g);
+    if (darts.alone) Ml::ml_norm_made(q.g, darts.made, darts.links);
+    else Ml::ml_norm(q.g);
     iter(
         [&](Acell* c, const Value& v) {
             const Ml::Dart* d = darts.dart_of_uid.find(c->uid);

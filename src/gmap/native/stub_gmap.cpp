@@ -183,6 +183,51 @@ void normAll(SGMapVertex& g) {
     g.norms_valid = true;
 }
 
+void normMade(SGMapVertex& g, const std::vector<CDart*>& made, const std::vector<MadeLink>& links) {
+    CGMapVertex& m = g.map();
+    // The joins below hold only when the links listed are the darts' only
+    // links; and normAll, which takes marks, must fail as it would.
+    size_t sewn = 0;
+    for (CDart* x : made)
+        for (int i = 0; i < 4; ++i)
+            if (!x->isFree(i)) ++sewn;
+    bool alone = m.getNbUsedMarks() <= NB_MARKS - 4 && sewn == 2 * links.size();
+    for (size_t k = 0; alone && k < links.size(); ++k) {
+        const MadeLink& l = links[k];
+        alone = l.a < made.size() && l.b < made.size() && l.a != l.b && l.i >= 0 && l.i < 4 &&
+                made[l.a]->getAlpha(l.i) == made[l.b];
+    }
+    if (!alone) {
+        normAll(g);
+        return;
+    }
+    // Per dimension, each cell is walked from its first dart in the list,
+    // the oldest, as normAll names it; the slot, cleared first, tells the
+    // darts already walked.
+    std::vector<CDart*> todo;
+    for (int dim = 0; dim < 4; ++dim) {
+        const int slot = g.DI_Norm[dim];
+        for (CDart* x : made) x->setDirectInfo(slot, nullptr);
+        for (CDart* first : made) {
+            if (first->getDirectInfo(slot) != nullptr) continue;
+            first->setDirectInfo(slot, first);
+            todo.push_back(first);
+            while (!todo.empty()) {
+                CDart* x = todo.back();
+                todo.pop_back();
+                for (int i = 0; i < 4; ++i) {
+                    if (i == dim) continue;
+                    CDart* y = x->getAlpha(i);
+                    if (y->getDirectInfo(slot) != nullptr) continue;
+                    y->setDirectInfo(slot, first);
+                    todo.push_back(y);
+                }
+            }
+        }
+    }
+    g.norms_valid = true;
+}
+
 void normOrbit(SGMapVertex& g, CDart* d, TOrbit orbit) {
     CGMapVertex& m = g.map();
     Mark m0(m), m1(m), m2(m), m3(m);

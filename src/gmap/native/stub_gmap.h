@@ -51,9 +51,16 @@ struct SGMapVertex {
     // Creation order of maps: the order and hash of map handles.
     std::uint64_t serial = 0;
 
+    // The number of changes so far, so that a caller can tell that nothing
+    // but its own calls changed the map in between.
+    std::uint64_t changes = 0;
+
     CGMapVertex& map() const { return *gmap; }
     // Every change of darts or links goes through here.
-    void changed() { norms_valid = false; }
+    void changed() {
+        norms_valid = false;
+        ++changes;
+    }
 };
 
 // The orbit of a cell of dimension -1 (the dart alone: the null cell) to 4
@@ -76,6 +83,17 @@ CDart* minDart(const CGMapVertex& map, CDart* d, int dim);
 // mark, which none of them may carry yet.
 void normDart(SGMapVertex& g, CDart* d, int dim, int mark);
 void normAll(SGMapVertex& g);
+// A link asked between two darts of a list: their positions in it and the
+// involution.
+struct MadeLink {
+    std::uint32_t a, b;
+    int i;
+};
+// The normal forms, as normAll sets them, of a map whose forms were valid
+// before the darts of `made` were added to it in that order, linked to no
+// dart but one another, by the links `links` only: the cells are walked
+// over these darts alone, without marks.
+void normMade(SGMapVertex& g, const std::vector<CDart*>& made, const std::vector<MadeLink>& links);
 void normOrbit(SGMapVertex& g, CDart* d, GMap3d::TOrbit orbit);
 // dim must be 0..3.
 CDart* normalForm(SGMapVertex& g, CDart* d, int dim);

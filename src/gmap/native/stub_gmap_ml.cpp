@@ -146,6 +146,13 @@ Ncell ml_normal_form(const Ncell& c) {
 
 void ml_qmfy(SGMapVertex* g) { Stub_gmap::qmfy(*g); }
 void ml_norm(SGMapVertex* g) { Stub_gmap::normAll(*g); }
+
+void ml_norm_made(SGMapVertex* g, const std::vector<Dart>& made, const std::vector<MadeLink>& links) {
+    std::vector<CDart*> darts;
+    darts.reserve(made.size());
+    for (const Dart& d : made) darts.push_back(d.p);
+    Stub_gmap::normMade(*g, darts, links);
+}
 bool ml_is_frozen(SGMapVertex* g) { return Stub_gmap::isFrozen(*g) != 0; }
 bool ml_is_not_frozen(SGMapVertex* g) { return Stub_gmap::isFrozen(*g) == 0; }
 

@@ -102,6 +102,11 @@ inline int get_dim_from_ncell(const Ncell& c) { return c.dim; }
 Ncell ml_normal_form(const Ncell& c);
 void ml_qmfy(SGMapVertex* g);
 void ml_norm(SGMapVertex* g);
+// The same after ml_new_dart made the darts of `made`, in that order, on a
+// map whose normal forms were valid before and that nothing else changed,
+// and ml_sew_made linked them by `links` (positions in `made`) only.
+using Stub_gmap::MadeLink;
+void ml_norm_made(SGMapVertex* g, const std::vector<Dart>& made, const std::vector<MadeLink>& links);
 bool ml_is_frozen(SGMapVertex* g);
 bool ml_is_not_frozen(SGMapVertex* g);
 // 0 for the same cell of one map; else the maps' creation order (-1, 1),
