@@ -208,12 +208,7 @@ FlagDarts flag_darts(const std::function<std::array<double, 3>(const Value&)>& p
     r.alone = valid_before && g->changes == changes_before + flags.size();
     // Position functions run above, but the map is frozen or new to this
     // construction: the darts just made are still there.
-    r.links.reserve(sews.size());
-    for (const Ml::MadeLink& s : sews) {
-        if (!darts[s.a].p->isFree(s.i) || !darts[s.b].p->isFree(s.i)) continue;
-        Ml::ml_sew_made(g, darts[s.a], darts[s.b], s.i);
-        r.links.push_back(s);
-    }
+    r.links = Ml::ml_sew_all_made(g, darts, sews);
     return r;
 }
 

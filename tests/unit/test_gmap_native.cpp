@@ -993,3 +993,93 @@ TEST_F(GmapNative, BuiltinResults) {
     EXPECT_EQ(error_of([] { Qmf::float_of_vyr_value(Value::string("x")); }), "illegal use of float_of_vyr_value");
     EXPECT_EQ(Qmf::float_of_vyr_value(Value::of_int(3)), 3.0);
 }
+
+// Darts just made, sewn together at once, end as sewn one link at a time:
+// the same links made and left out, the same dart holding each vertex, the
+// same coordinates; and their normal forms found over them alone are those
+// the whole map's walk names.  The darts copy the links of a sphere and a
+// grid, in a shuffled order; a dart holding no vertex of its own among
+// them, links named wrongly, and links at random (a map whose involutions
+// do not commute) take the one-by-one ways.
+TEST_F(GmapNative, DartsMadeTogetherAreSewnAndNamedAsOneByOne) {
+    SGMapVertex* model = ml_create_gmap();
+    ml_new_sphere(model, 5, 3);
+    ml_new_square(model, 3, 2, 2);
+    std::vector<CDart*> shape;
+    for (CDart* d = model->map().getFirstDart(); d != nullptr; d = d->getNext()) shape.push_back(d);
+    auto position = [&](CDart* d) {
+        return static_cast<uint32_t>(std::find(shape.begin(), shape.end(), d) - shape.begin());
+    };
+    uint32_t seed = 7;
+    auto next = [&](uint32_t m) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % m;
+    };
+    for (int variant = 0; variant < 4; ++variant) {
+        SGMapVertex* one = ml_create_gmap();
+        SGMapVertex* all = ml_create_gmap();
+        ml_new_square(one, 2, 1, 2);
+        ml_new_square(all, 2, 1, 2);
+        ml_norm(one);
+        ml_norm(all);
+        const size_t n = shape.size();
+        std::vector<Dart> a, b;
+        for (size_t k = 0; k < n; ++k) {
+            a.push_back(ml_new_dart(one, static_cast<double>(k), 1, 2));
+            b.push_back(ml_new_dart(all, static_cast<double>(k), 1, 2));
+        }
+        if (variant == 1) {
+            a.push_back(dart_of(one->map().addMapDart()));
+            b.push_back(dart_of(all->map().addMapDart()));
+        }
+        std::vector<MadeLink> links;
+        if (variant == 3) {
+            for (int k = 0; k < 260; ++k) {
+                const uint32_t x = next(static_cast<uint32_t>(a.size())), y = next(static_cast<uint32_t>(a.size()));
+                if (x != y) links.push_back({x, y, static_cast<int>(next(4))});
+            }
+        } else {
+            for (uint32_t x = 0; x < n; ++x)
+                for (int i = 0; i < 4; ++i)
+                    if (!shape[x]->isFree(i)) links.push_back({x, position(shape[x]->getAlpha(i)), i});
+            for (size_t k = links.size(); k > 1; --k) std::swap(links[k - 1], links[next(static_cast<uint32_t>(k))]);
+            if (variant == 1) links.push_back({static_cast<uint32_t>(n), 0, 0});
+        }
+        std::vector<MadeLink> made_one;
+        for (const MadeLink& l : links) {
+            if (!a[l.a].p->isFree(l.i) || !a[l.b].p->isFree(l.i)) continue;
+            ml_sew_made(one, a[l.a], a[l.b], l.i);
+            made_one.push_back(l);
+        }
+        const std::vector<MadeLink> made_all = ml_sew_all_made(all, b, links);
+        ASSERT_EQ(made_all.size(), made_one.size());
+        ASSERT_LT(made_all.size(), links.size());
+        for (size_t k = 0; k < made_all.size(); ++k)
+            EXPECT_TRUE(made_all[k].a == made_one[k].a && made_all[k].b == made_one[k].b &&
+                        made_all[k].i == made_one[k].i);
+        auto index = [](const std::vector<Dart>& ds, CDart* d) {
+            for (size_t k = 0; k < ds.size(); ++k)
+                if (ds[k].p == d) return static_cast<long>(k);
+            return -1L;
+        };
+        for (size_t k = 0; k < a.size(); ++k) {
+            for (int i = 0; i < 4; ++i) EXPECT_EQ(index(a, a[k].p->getAlpha(i)), index(b, b[k].p->getAlpha(i)));
+            EXPECT_EQ(a[k].p->isOrbitUsed(GMap3d::ORBIT_VERTEX), b[k].p->isOrbitUsed(GMap3d::ORBIT_VERTEX)) << k;
+            if (k < n) {
+                EXPECT_EQ(ml_get_coord_from_vertex(Ncell{one, a[k], 0}), ml_get_coord_from_vertex(Ncell{all, b[k], 0}));
+            }
+        }
+        std::vector<MadeLink> named = made_all;
+        if (variant == 2) named.pop_back();
+        ml_norm(one);
+        ml_norm_made(all, b, named);
+        EXPECT_TRUE(all->norms_valid);
+        for (size_t k = 0; k < a.size(); ++k)
+            for (int dim = 0; dim < 4; ++dim)
+                EXPECT_EQ(index(a, ml_normal_form(Ncell{one, a[k], dim}).dart.p),
+                          index(b, ml_normal_form(Ncell{all, b[k], dim}).dart.p))
+                    << variant << " " << k << " " << dim;
+        EXPECT_EQ(one->map().getNbUsedMarks(), 0);
+        EXPECT_EQ(all->map().getNbUsedMarks(), 0);
+    }
+}

@@ -183,6 +183,50 @@ void normAll(SGMapVertex& g) {
     g.norms_valid = true;
 }
 
+std::optional<std::vector<MadeLink>> sewMade(SGMapVertex& g, const std::vector<CDart*>& made,
+                                             const std::vector<MadeLink>& links) {
+    CGMapVertex& m = g.map();
+    // The walks of dartSew take marks: without four free ones it must fail
+    // as it would.
+    if (m.getUsedOrbits() != (1u << ORBIT_VERTEX) || m.getNbUsedMarks() > NB_MARKS - 4) return std::nullopt;
+    for (CDart* x : made) {
+        CEmbedding* e = x->getFirstEmbedding();
+        if (e == nullptr || e->getNext() != nullptr || e->getOrbit() != ORBIT_VERTEX ||
+            x->getUsedOrbits() != (1u << ORBIT_VERTEX))
+            return std::nullopt;
+    }
+    for (const MadeLink& l : links)
+        if (l.a >= made.size() || l.b >= made.size() || l.a == l.b || l.i < 0 || l.i > 3) return std::nullopt;
+    // The vertex orbits as they grow, each named by the dart that owns its
+    // vertex; a link by alpha 0 joins none.
+    std::vector<std::uint32_t> parent(made.size());
+    for (std::uint32_t x = 0; x < parent.size(); ++x) parent[x] = x;
+    auto find = [&](std::uint32_t x) {
+        while (parent[x] != x) {
+            parent[x] = parent[parent[x]];
+            x = parent[x];
+        }
+        return x;
+    };
+    std::vector<MadeLink> done;
+    done.reserve(links.size());
+    for (const MadeLink& l : links) {
+        CDart* a = made[l.a];
+        CDart* b = made[l.b];
+        if (!a->isFree(l.i) || !b->isFree(l.i)) continue;
+        g.changed();
+        if (l.i != 0) {
+            const std::uint32_t ra = find(l.a), rb = find(l.b);
+            if (ra != rb) parent[ra] = rb;
+        }
+        m.linkAlpha(a, b, l.i);
+        done.push_back(l);
+    }
+    for (std::uint32_t x = 0; x < made.size(); ++x)
+        if (find(x) != x) made[x]->deleteEmbedding(ORBIT_VERTEX);
+    return done;
+}
+
 void normMade(SGMapVertex& g, const std::vector<CDart*>& made, const std::vector<MadeLink>& links) {
     CGMapVertex& m = g.map();
     // The joins below hold only when the links listed are the darts' only
@@ -196,6 +240,14 @@ void normMade(SGMapVertex& g, const std::vector<CDart*>& made, const std::vector
         const MadeLink& l = links[k];
         alone = l.a < made.size() && l.b < made.size() && l.a != l.b && l.i >= 0 && l.i < 4 &&
                 made[l.a]->getAlpha(l.i) == made[l.b];
+    }
+    // The walks of edges and faces take the involutions that are two apart
+    // to commute; where they do not, a walk over the links may see more.
+    for (size_t k = 0; alone && k < made.size(); ++k) {
+        CDart* x = made[k];
+        alone = x->getAlpha(0)->getAlpha(2) == x->getAlpha(2)->getAlpha(0) &&
+                x->getAlpha(0)->getAlpha(3) == x->getAlpha(3)->getAlpha(0) &&
+                x->getAlpha(1)->getAlpha(3) == x->getAlpha(3)->getAlpha(1);
     }
     if (!alone) {
         normAll(g);

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -89,10 +90,22 @@ struct MadeLink {
     std::uint32_t a, b;
     int i;
 };
+// Links darts just made, each the owner of its own vertex and of nothing
+// else, by `links` in order, as dartSew would one link at a time on a map
+// whose only embeddings are vertices: a link between two free darts joins
+// their vertex orbits, the vertex of the second's orbit held, the first's
+// dropped.  The links between darts not both free are left out; answers
+// those made.  The orbits are followed by joining the darts of each link,
+// without a walk of the map.  Answers nothing and links nothing when the
+// map or a dart is not as said.
+std::optional<std::vector<MadeLink>> sewMade(SGMapVertex& g, const std::vector<CDart*>& made,
+                                             const std::vector<MadeLink>& links);
 // The normal forms, as normAll sets them, of a map whose forms were valid
 // before the darts of `made` were added to it in that order, linked to no
 // dart but one another, by the links `links` only: the cells are walked
-// over these darts alone, without marks.
+// over these darts alone, without marks, when the involutions two apart
+// commute on them (the walks of edges and faces rely on it); otherwise,
+// or when the links are not the darts' own, the map is normed whole.
 void normMade(SGMapVertex& g, const std::vector<CDart*>& made, const std::vector<MadeLink>& links);
 void normOrbit(SGMapVertex& g, CDart* d, GMap3d::TOrbit orbit);
 // dim must be 0..3.

@@ -31,6 +31,13 @@ CDart* live(const char* prim, SGMapVertex* g, const Dart& d) {
 }
 CDart* live(const char* prim, const Ncell& c) { return live(prim, c.g, c.dart); }
 
+std::vector<CDart*> pointers(const std::vector<Dart>& made) {
+    std::vector<CDart*> darts;
+    darts.reserve(made.size());
+    for (const Dart& d : made) darts.push_back(d.p);
+    return darts;
+}
+
 void check_mark(const char* prim, SGMapVertex* g, int mark) {
     if (!g->map().isUsedMark(mark)) refuse(prim, "mark " + std::to_string(mark) + " is not reserved");
 }
@@ -148,10 +155,7 @@ void ml_qmfy(SGMapVertex* g) { Stub_gmap::qmfy(*g); }
 void ml_norm(SGMapVertex* g) { Stub_gmap::normAll(*g); }
 
 void ml_norm_made(SGMapVertex* g, const std::vector<Dart>& made, const std::vector<MadeLink>& links) {
-    std::vector<CDart*> darts;
-    darts.reserve(made.size());
-    for (const Dart& d : made) darts.push_back(d.p);
-    Stub_gmap::normMade(*g, darts, links);
+    Stub_gmap::normMade(*g, pointers(made), links);
 }
 bool ml_is_frozen(SGMapVertex* g) { return Stub_gmap::isFrozen(*g) != 0; }
 bool ml_is_not_frozen(SGMapVertex* g) { return Stub_gmap::isFrozen(*g) == 0; }
@@ -214,6 +218,21 @@ void ml_sew_made(SGMapVertex* g, Dart d1, Dart d2, int i) {
     if (!d1.p->isFree(i) || !d2.p->isFree(i)) return;
     g->changed();
     g->map().dartSew(d1.p, d2.p, i);
+}
+
+std::vector<MadeLink> ml_sew_all_made(SGMapVertex* g, const std::vector<Dart>& made,
+                                      const std::vector<MadeLink>& links) {
+    for (const MadeLink& l : links) check_involution("ml_sew", l.i);
+    const std::vector<CDart*> darts = pointers(made);
+    if (auto done = Stub_gmap::sewMade(*g, darts, links)) return std::move(*done);
+    std::vector<MadeLink> done;
+    done.reserve(links.size());
+    for (const MadeLink& l : links) {
+        if (!darts[l.a]->isFree(l.i) || !darts[l.b]->isFree(l.i)) continue;
+        ml_sew_made(g, made[l.a], made[l.b], l.i);
+        done.push_back(l);
+    }
+    return done;
 }
 
 bool ml_is_free(SGMapVertex* g, Dart d, int i) {

@@ -33,6 +33,7 @@
 
 namespace Stub_gmap_ml {
 
+using Stub_gmap::MadeLink;
 using Stub_gmap::SGMapVertex;
 
 // A dart handle; null for ml_dart_null.
@@ -105,7 +106,6 @@ void ml_norm(SGMapVertex* g);
 // The same after ml_new_dart made the darts of `made`, in that order, on a
 // map whose normal forms were valid before and that nothing else changed,
 // and ml_sew_made linked them by `links` (positions in `made`) only.
-using Stub_gmap::MadeLink;
 void ml_norm_made(SGMapVertex* g, const std::vector<Dart>& made, const std::vector<MadeLink>& links);
 bool ml_is_frozen(SGMapVertex* g);
 bool ml_is_not_frozen(SGMapVertex* g);
@@ -129,6 +129,11 @@ void ml_sew(SGMapVertex* g, Dart d1, Dart d2, int i);
 // The same for darts just made by ml_new_dart on a map nothing can edit in
 // between (a frozen one): their handles are live, and are not looked up.
 void ml_sew_made(SGMapVertex* g, Dart d1, Dart d2, int i);
+// ml_sew_made of the darts of each link in order, `made` listing the darts
+// just made by ml_new_dart; answers the links made (those between darts
+// both free).
+std::vector<MadeLink> ml_sew_all_made(SGMapVertex* g, const std::vector<Dart>& made,
+                                      const std::vector<MadeLink>& links);
 bool ml_is_free(SGMapVertex* g, Dart d, int i);
 
 // ---- Marks and direct information ----
