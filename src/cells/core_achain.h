@@ -459,7 +459,8 @@ Table from_qmf(const Value& x, const QmfView& q);
 // three lists share all cells but one; also when the lists differ in
 // length (the complex is not pure), when there is none (no vertex), and,
 // before any dart is made, when a cell of the complex read lists a face or
-// a coface that does not list it back.
+// a coface that does not list it back.  An empty position function puts
+// every vertex at the origin.
 struct FlagDarts {
     int dim = -1;
     UidMap<Stub_gmap_ml::Dart> dart_of_uid;

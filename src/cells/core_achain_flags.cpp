@@ -198,17 +198,25 @@ FlagDarts flag_darts(const std::function<std::array<double, 3>(const Value&)>& p
     darts.reserve(flags.size());
     const bool valid_before = g->norms_valid;
     const uint64_t changes_before = g->changes;
+    // Without a position function nothing can read the map before the
+    // darts are sewn: they get their vertices then, one an orbit.
+    const bool bare = !position;
     for (const Flag& f : flags) {
-        const Value* v = find_opt(ac, f.cells[f.n - 1]);
-        std::array<double, 3> at = v ? position(*v) : std::array<double, 3>{0.0, 0.0, 0.0};
-        Ml::Dart d = Ml::ml_new_dart(g, at[0], at[1], at[2]);
+        Ml::Dart d;
+        if (bare) {
+            d = Ml::ml_new_bare_dart(g);
+        } else {
+            const Value* v = find_opt(ac, f.cells[f.n - 1]);
+            std::array<double, 3> at = v ? position(*v) : std::array<double, 3>{0.0, 0.0, 0.0};
+            d = Ml::ml_new_dart(g, at[0], at[1], at[2]);
+        }
         darts.push_back(d);
         for (size_t k = 0; k < f.n; ++k) r.dart_of_uid[f.cells[k]->uid] = d;
     }
     r.alone = valid_before && g->changes == changes_before + flags.size();
     // Position functions run above, but the map is frozen or new to this
     // construction: the darts just made are still there.
-    r.links = Ml::ml_sew_all_made(g, darts, sews);
+    r.links = Ml::ml_sew_all_made(g, darts, sews, bare);
     return r;
 }
 
@@ -219,7 +227,7 @@ std::string get_surface_name(Acell* c) {
     // A frozen map, as a quasi-manifold made on it would leave it.
     Ml::SGMapVertex* g = Ml::ml_create_gmap();
     Ml::ml_qmfy(g);
-    FlagDarts darts = flag_darts([](const Value&) { return std::array<double, 3>{0.0, 0.0, 0.0}; }, t, g);
+    FlagDarts darts = flag_darts({}, t, g);
     // A dart of a flag through c: the surface is c's own, also when c
     // shares its vertices with other volumes.
     const Ml::Dart* own = darts.dart_of_uid.find(c->uid);

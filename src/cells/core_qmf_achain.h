@@ -20,7 +20,7 @@ namespace Core_achain {
 // sharing all cells but one, and a bound cell with no vertex below it are
 // refused (Global::Erreur) before any dart is made.  The vertex positions
 // are position(coefficient of the vertex), the origin for a vertex that ac
-// does not bind.
+// does not bind or when position is empty.
 Core_qmf::Qmf to_qmf(const std::function<std::array<double, 3>(const Value&)>& position, const Table& ac,
                      const Core_qmf::Qmf& q);
 

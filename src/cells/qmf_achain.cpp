@@ -21,7 +21,7 @@ Value qmfify_achain_qmf_funct(CollRecord* a, CollRecord* q, const Position& posi
 }  // namespace
 
 Value qmfify_achain_qmf(CollRecord* a, CollRecord* q) {
-    return qmfify_achain_qmf_funct(a, q, [](const Value&) { return std::array<double, 3>{0.0, 0.0, 0.0}; });
+    return qmfify_achain_qmf_funct(a, q, Position());
 }
 
 Value qmfify_funct_achain(Funct* f, CollRecord* a) {

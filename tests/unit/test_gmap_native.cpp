@@ -1000,7 +1000,9 @@ TEST_F(GmapNative, BuiltinResults) {
 // the whole map's walk names.  The darts copy the links of a sphere and a
 // grid, in a shuffled order; a dart holding no vertex of its own among
 // them, links named wrongly, and links at random (a map whose involutions
-// do not commute) take the one-by-one ways.
+// do not commute) take the one-by-one ways.  Darts made bare are sewn as
+// darts made at the origin, also on a map with embeddings of another
+// orbit (one by one).
 TEST_F(GmapNative, DartsMadeTogetherAreSewnAndNamedAsOneByOne) {
     SGMapVertex* model = ml_create_gmap();
     ml_new_sphere(model, 5, 3);
@@ -1015,18 +1017,24 @@ TEST_F(GmapNative, DartsMadeTogetherAreSewnAndNamedAsOneByOne) {
         seed = seed * 1103515245u + 12345u;
         return (seed >> 8) % m;
     };
-    for (int variant = 0; variant < 4; ++variant) {
+    for (int variant = 0; variant < 6; ++variant) {
         SGMapVertex* one = ml_create_gmap();
         SGMapVertex* all = ml_create_gmap();
         ml_new_square(one, 2, 1, 2);
         ml_new_square(all, 2, 1, 2);
         ml_norm(one);
         ml_norm(all);
+        const bool bare = variant >= 4;
+        if (variant == 5) {
+            one->map().setOrbitUsed(GMap3d::ORBIT_EDGE);
+            all->map().setOrbitUsed(GMap3d::ORBIT_EDGE);
+        }
         const size_t n = shape.size();
         std::vector<Dart> a, b;
         for (size_t k = 0; k < n; ++k) {
-            a.push_back(ml_new_dart(one, static_cast<double>(k), 1, 2));
-            b.push_back(ml_new_dart(all, static_cast<double>(k), 1, 2));
+            const double x = bare ? 0.0 : static_cast<double>(k);
+            a.push_back(ml_new_dart(one, x, bare ? 0 : 1, bare ? 0 : 2));
+            b.push_back(bare ? ml_new_bare_dart(all) : ml_new_dart(all, x, 1, 2));
         }
         if (variant == 1) {
             a.push_back(dart_of(one->map().addMapDart()));
@@ -1051,7 +1059,7 @@ TEST_F(GmapNative, DartsMadeTogetherAreSewnAndNamedAsOneByOne) {
             ml_sew_made(one, a[l.a], a[l.b], l.i);
             made_one.push_back(l);
         }
-        const std::vector<MadeLink> made_all = ml_sew_all_made(all, b, links);
+        const std::vector<MadeLink> made_all = ml_sew_all_made(all, b, links, bare);
         ASSERT_EQ(made_all.size(), made_one.size());
         ASSERT_LT(made_all.size(), links.size());
         for (size_t k = 0; k < made_all.size(); ++k)

@@ -184,16 +184,18 @@ void normAll(SGMapVertex& g) {
 }
 
 std::optional<std::vector<MadeLink>> sewMade(SGMapVertex& g, const std::vector<CDart*>& made,
-                                             const std::vector<MadeLink>& links) {
+                                             const std::vector<MadeLink>& links, const CVertex* bare_at) {
     CGMapVertex& m = g.map();
     // The walks of dartSew take marks: without four free ones it must fail
     // as it would.
     if (m.getUsedOrbits() != (1u << ORBIT_VERTEX) || m.getNbUsedMarks() > NB_MARKS - 4) return std::nullopt;
     for (CDart* x : made) {
         CEmbedding* e = x->getFirstEmbedding();
-        if (e == nullptr || e->getNext() != nullptr || e->getOrbit() != ORBIT_VERTEX ||
-            x->getUsedOrbits() != (1u << ORBIT_VERTEX))
-            return std::nullopt;
+        const bool as_said = bare_at != nullptr ? e == nullptr && x->getUsedOrbits() == 0
+                                                : e != nullptr && e->getNext() == nullptr &&
+                                                      e->getOrbit() == ORBIT_VERTEX &&
+                                                      x->getUsedOrbits() == (1u << ORBIT_VERTEX);
+        if (!as_said) return std::nullopt;
     }
     for (const MadeLink& l : links)
         if (l.a >= made.size() || l.b >= made.size() || l.a == l.b || l.i < 0 || l.i > 3) return std::nullopt;
@@ -222,8 +224,13 @@ std::optional<std::vector<MadeLink>> sewMade(SGMapVertex& g, const std::vector<C
         m.linkAlpha(a, b, l.i);
         done.push_back(l);
     }
-    for (std::uint32_t x = 0; x < made.size(); ++x)
-        if (find(x) != x) made[x]->deleteEmbedding(ORBIT_VERTEX);
+    for (std::uint32_t x = 0; x < made.size(); ++x) {
+        if (bare_at != nullptr) {
+            if (find(x) == x) made[x]->addAttribute(ORBIT_VERTEX, new CAttributeVertex(*bare_at));
+        } else if (find(x) != x) {
+            made[x]->deleteEmbedding(ORBIT_VERTEX);
+        }
+    }
     return done;
 }
 

@@ -97,9 +97,11 @@ struct MadeLink {
 // dropped.  The links between darts not both free are left out; answers
 // those made.  The orbits are followed by joining the darts of each link,
 // without a walk of the map.  Answers nothing and links nothing when the
-// map or a dart is not as said.
+// map or a dart is not as said.  With bare_at, the darts hold nothing yet,
+// as if each held a vertex there: each orbit's holder gets it at the end.
 std::optional<std::vector<MadeLink>> sewMade(SGMapVertex& g, const std::vector<CDart*>& made,
-                                             const std::vector<MadeLink>& links);
+                                             const std::vector<MadeLink>& links,
+                                             const GMap3d::CVertex* bare_at = nullptr);
 // The normal forms, as normAll sets them, of a map whose forms were valid
 // before the darts of `made` were added to it in that order, linked to no
 // dart but one another, by the links `links` only: the cells are walked

@@ -220,11 +220,19 @@ void ml_sew_made(SGMapVertex* g, Dart d1, Dart d2, int i) {
     g->map().dartSew(d1.p, d2.p, i);
 }
 
+Dart ml_new_bare_dart(SGMapVertex* g) {
+    g->changed();
+    return dart_of(g->map().addMapDart());
+}
+
 std::vector<MadeLink> ml_sew_all_made(SGMapVertex* g, const std::vector<Dart>& made,
-                                      const std::vector<MadeLink>& links) {
+                                      const std::vector<MadeLink>& links, bool bare) {
     for (const MadeLink& l : links) check_involution("ml_sew", l.i);
     const std::vector<CDart*> darts = pointers(made);
-    if (auto done = Stub_gmap::sewMade(*g, darts, links)) return std::move(*done);
+    const GMap3d::CVertex origin(0, 0, 0);
+    if (auto done = Stub_gmap::sewMade(*g, darts, links, bare ? &origin : nullptr)) return std::move(*done);
+    if (bare)
+        for (CDart* x : darts) g->map().setVertex(x, origin);
     std::vector<MadeLink> done;
     done.reserve(links.size());
     for (const MadeLink& l : links) {

@@ -132,8 +132,12 @@ void ml_sew_made(SGMapVertex* g, Dart d1, Dart d2, int i);
 // ml_sew_made of the darts of each link in order, `made` listing the darts
 // just made by ml_new_dart; answers the links made (those between darts
 // both free).
+// `bare`: the darts were made by ml_new_bare_dart, and are sewn as if made
+// by ml_new_dart at the origin.
 std::vector<MadeLink> ml_sew_all_made(SGMapVertex* g, const std::vector<Dart>& made,
-                                      const std::vector<MadeLink>& links);
+                                      const std::vector<MadeLink>& links, bool bare = false);
+// A dart that holds no vertex yet, for ml_sew_all_made to give it one.
+Dart ml_new_bare_dart(SGMapVertex* g);
 bool ml_is_free(SGMapVertex* g, Dart d, int i);
 
 // ---- Marks and direct information ----
