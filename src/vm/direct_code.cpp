@@ -116,9 +116,22 @@ Value run_direct_owned(const Direct& d, const ArgsAt& a, Value* own) {
         }
         case Direct::Kind::Call: {
             guard();
-            auto arg = [&](size_t i) { return run_part(d.parts[i], a); };
             auto done = [&] { drop(own, d.level - a.h); };
-            if (d.parts.size() == 2) return call_two(d, arg, done);
+            if (d.parts.size() == 2) {
+                const Direct& p0 = d.parts[0];
+                const Direct& p1 = d.parts[1];
+                // Two arguments given up, each read once: taken, not copied.
+                if (p0.kind == Direct::Kind::Arg && p1.kind == Direct::Kind::Arg && p0.index != p1.index) {
+                    auto take = [&](size_t i) {
+                        const int j = d.parts[i].index;
+                        if (j >= a.h) return std::move(own[j - a.h]);
+                        return Value(a[j]);
+                    };
+                    return call_two(d, take, done);
+                }
+                return call_two(d, [&](size_t i) { return run_part(d.parts[i], a); }, done);
+            }
+            auto arg = [&](size_t i) { return run_part(d.parts[i], a); };
             Value content = read_slot(d.slot);
             return apply_read_content(content, d.parts.size(), arg, done);
         }
