@@ -43,9 +43,12 @@ Core_qmf::Qmf to_qmf(const std::function<std::array<double, 3>(const Value&)>& p
     else Ml::ml_norm(q.g);
     iter(
         [&](Acell* c, const Value& v) {
+            // Every cell held before the position function ran lies on a
+            // flag; one that function bound in the chain may lie on none.
             const Ml::Dart* d = darts.dart_of_uid.find(c->uid);
             if (!d)
-                throw Global::Failure(Global::internal_error("Core_achain.to_qmf", "a cell of the chain has no dart"));
+                throw Global::Erreur(
+                    "Error: Core_achain: toQmf: a cell added to the achain during the conversion has no dart");
             Core_qmf::add(q2, Core_qmf::build_ncell(q.g, *d, c->dim), v);
         },
         ac);
