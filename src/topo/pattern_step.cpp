@@ -339,14 +339,15 @@ bool run_pattern::apply_on_line(topology& t, bool keep_going, const Topology::co
     const bool pairs = t.rhs_pairs(rule);
     if (steps_.size() == 1 && !plain_.empty() && !pairs) {
         // take of one element, its match accepted without a path.
+        const Plain step = plain_.front();
         while (!Global::trace_opt && Global::match_random < 2) {
             Pos p;
             if (!t.line_next_free(t.cpos(), p)) return true;
             t.goto_(p);
             Global::poll_interrupt();
-            t.line_visit(p);
-            t.line_use(p);
-            if (!bind_step(t, 0, p)) {
+            t.line_visit_and_use(p);
+            if (step.slot >= 0) t.set_elt(step.slot, p);
+            if (step.guard && !step.guard->holds(t)) {
                 t.line_unuse(p);
                 continue;
             }

@@ -240,7 +240,7 @@ void topology::unvisit_all() {
 void topology::some_undef_neighbors(Pos, const Terme::Relation&, Neighbours& out) { out.clear(); }
 
 [[gnu::always_inline]] inline void topology::new_match(const Terme::RulePropertyP& props, PathView path, Value&& v, Value&& second) {
-    if (!run_.values.empty()) [[unlikely]]
+    if (run_.count != 0) [[unlikely]]
         flush_run();
     // A line's matches take one position at least each.
     if (line_ && batch_.empty()) reserve_batch(static_cast<size_t>(line_length_));
@@ -265,38 +265,34 @@ Value topology::Match::whole() const {
 void topology::remove_all_match() {
     batch_.clear();
     batch_positions_.clear();
-    run_.positions.clear();
-    run_.values.clear();
+    run_.slots.clear();
+    run_.count = 0;
 }
 
 void topology::flush_run() const {
-    const size_t n = run_.values.size();
     if (batch_.empty()) {
-        batch_.reserve(n);
-        batch_positions_.reserve(n);
+        batch_.reserve(run_.count);
+        batch_positions_.reserve(run_.count);
     }
-    for (size_t i = 0; i < n; ++i) {
-        batch_.emplace_back(run_.props, static_cast<uint32_t>(batch_positions_.size()), 1u, std::move(run_.values[i]),
-                            Value());
-        batch_positions_.push_back(run_.positions[i]);
+    for (Pos p = run_.first; p <= run_.last; ++p) {
+        Value& v = run_.slots[static_cast<size_t>(p)];
+        if (v.is_undef()) continue;
+        batch_.emplace_back(run_.props, static_cast<uint32_t>(batch_positions_.size()), 1u, std::move(v), Value());
+        batch_positions_.push_back(p);
     }
-    run_.positions.clear();
-    run_.values.clear();
+    run_.count = 0;
 }
 
 bool topology::run_result(std::vector<Value>& out) {
-    if (run_.values.empty() || !batch_.empty()) return false;
+    if (run_.count == 0 || !batch_.empty()) return false;
     const std::vector<Value>& elems = *line_;
-    if (run_.values.size() == elems.size()) {
-        // Increasing positions, as many as the elements: every one of them.
-        out = std::move(run_.values);
-    } else {
-        out = elems;
-        for (size_t i = 0; i < run_.values.size(); ++i)
-            out[static_cast<size_t>(run_.positions[i])] = std::move(run_.values[i]);
-    }
-    run_.positions.clear();
-    run_.values.clear();
+    const bool every = run_.count == elems.size();
+    out = std::move(run_.slots);
+    run_.slots.clear();
+    run_.count = 0;
+    if (!every)
+        for (size_t i = 0; i < out.size(); ++i)
+            if (out[i].is_undef()) out[i] = elems[i];
     return true;
 }
 
@@ -497,24 +493,17 @@ Value topology::evaluate_rhs(const compiled_rule& rule) { return rule.rhs.call(*
 
 void topology::accept_match(const compiled_rule& rule, PathView path, bool pairs) { accept(rule, path, pairs); }
 
-void topology::accept_element(const compiled_rule& rule, Pos p) {
-    Value v = evaluate_rhs(rule);
-    if (!v.is_undef() && !v.is_collection()) [[likely]] {
-        if (run_.values.empty()) {
-            if (batch_.empty() && run_.values.capacity() == 0) {
-                run_.values.reserve(static_cast<size_t>(line_length_));
-                run_.positions.reserve(static_cast<size_t>(line_length_));
-            }
-            run_.props = rule.props;
-        } else if (run_.props.get() != rule.props.get() || run_.positions.back() >= p) [[unlikely]] {
-            flush_run();
-            run_.props = rule.props;
-        }
-        run_.positions.push_back(p);
-        run_.values.push_back(std::move(v));
+void topology::accept_element_else(const compiled_rule& rule, Pos p, Value v) {
+    if (v.is_undef() || v.is_collection()) {
+        add_match(rule.props, PathView(&p, 1), std::move(v));
         return;
     }
-    add_match(rule.props, PathView(&p, 1), std::move(v));
+    if (run_.count != 0) flush_run();
+    if (run_.slots.empty()) run_.slots.resize(static_cast<size_t>(line_length_));
+    run_.props = rule.props;
+    run_.first = run_.last = p;
+    run_.count = 1;
+    new (run_.slots.data() + p) Value(std::move(v));
 }
 
 int topology::apply_one_rule(bool keep_going, const compiled_rule& rule) {

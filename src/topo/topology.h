@@ -32,6 +32,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <optional>
 #include <span>
 #include <string>
@@ -228,6 +229,8 @@ public:
     }
     // The root's visit of a position known to be free.
     void line_visit(Pos p) { used_[static_cast<size_t>(p)] = Usage::PosVisited; }
+    // line_visit, then line_use.
+    void line_visit_and_use(Pos p) { used_[static_cast<size_t>(p)] = Usage::PosUsed_2; }
     // The first free position from `from` (itself a candidate, taken
     // modulo the number of positions) to the last, then from the first:
     // the scan of the lines' next_usable.
@@ -364,7 +367,18 @@ public:
     void accept_match(const compiled_rule& rule, PathView path, bool pairs);
     // accept_match for the match of the one position p of a line, whose
     // right-hand side keeps no join apart.
-    void accept_element(const compiled_rule& rule, Pos p);
+    [[gnu::always_inline]] void accept_element(const compiled_rule& rule, Pos p) {
+        Value v = rule.rhs.call(*this);
+        if (!v.is_undef() && !v.is_collection() && run_.count != 0 && run_.props.get() == rule.props.get() &&
+            run_.last < p) [[likely]] {
+            // The slot of a position not yet accepted holds nothing.
+            new (run_.slots.data() + p) Value(std::move(v));
+            run_.last = p;
+            ++run_.count;
+            return;
+        }
+        accept_element_else(rule, p, std::move(v));
+    }
     // Whether a match of the rule keeps a join of its right-hand side apart.
     bool rhs_pairs(const compiled_rule& rule) const { return line_ && rule.rhs.pairs(); }
     void find_all_matching(const Callback& k, const compiled_rule& rule);
@@ -392,7 +406,7 @@ public:
     // ---- the batch, for the kinds' results ----
 
     const std::vector<Match>& batch() const {
-        if (!run_.values.empty()) [[unlikely]]
+        if (run_.count != 0) [[unlikely]]
             flush_run();
         return batch_;
     }
@@ -442,14 +456,21 @@ private:
     // The latest matches accepted on a line, while they take one position
     // each, in increasing positions, for one rule's properties, and have
     // values that the line puts in their places as they are (defined, no
-    // collection): their positions and values alone, the matches
-    // themselves made only when anything else asks for the batch.
+    // collection): each value in the slot of its position, the matches
+    // themselves made only when anything else asks for the batch.  A slot
+    // outside the run holds the plain undefined value; slots is empty until
+    // the first such match.
     struct Run {
         Terme::RulePropertyP props;
-        std::vector<Pos> positions;
-        std::vector<Value> values;
+        std::vector<Value> slots;
+        Pos first = 0;
+        Pos last = -1;
+        size_t count = 0;
     };
     mutable Run run_;
+    // The rest of accept_element: a value that a line does not put in one
+    // place, a run to start, or one to end before a new one.
+    void accept_element_else(const compiled_rule& rule, Pos p, Value v);
     // The run appended to the batch as its matches, in their order.
     void flush_run() const;
     Path scratch_;
