@@ -221,6 +221,18 @@ bool abs_free(const CodeP& c) {
     return r;
 }
 
+CodeP chain_nested(const Code& c) {
+    const std::vector<CodeP>& xs = c.args;
+    if (c.op == CuplOp::ChainRight) {
+        CodeP acc = xs.back();
+        for (size_t i = xs.size() - 1; i-- > 0;) acc = cupl(CuplOp::Var, c.level, {xs[i], std::move(acc)}, c.slot);
+        return acc;
+    }
+    CodeP acc = xs.front();
+    for (size_t i = 1; i < xs.size(); ++i) acc = cupl(CuplOp::Var, c.level, {std::move(acc), xs[i]}, c.slot);
+    return acc;
+}
+
 CodeP make_app(CodeP head, const std::vector<CodeP>& args) {
     if (args.empty()) throw Global::Erreur(Global::internal_error("make_abs", "0 args"));
     for (const CodeP& a : args) head = capp(std::move(head), a);
@@ -228,6 +240,49 @@ CodeP make_app(CodeP head, const std::vector<CodeP>& args) {
 }
 
 // ----------------------------------------------------------- translation
+
+namespace {
+
+// x is an application of head's name to two arguments: a node of its run.
+bool run_node(const Terme::TermP& x, const Terme::TermP& head) {
+    return x->kind == Terme::TermKind::App && x->args.size() == 2 && x->a->kind == Terme::TermKind::Id &&
+           (x->a == head || x->a->name == head->name);
+}
+
+// A run of two-argument applications of the variable in slot s as one
+// chain node, each node of the run adding one operand instead of a node of
+// its own: on the right while the last operand continues the run, else on
+// the left while the first does, as the evaluator follows them.  The
+// operands are translated from the first to the last, the order in which
+// the nested translation meets them.  The optimiser's trace shows every
+// node, so it keeps the nested nodes.
+CodeP translate_chain(int level, const std::vector<std::string>& locals, const Terme::TermP& t, int s) {
+    if (Global::trace_opt || t->args.size() != 2) return nullptr;
+    const Terme::TermP& head = t->a;
+    std::vector<CodeP> xs;
+    if (run_node(t->args[1], head)) {
+        const Terme::Term* n = t.get();
+        for (;;) {
+            xs.push_back(translate(level, locals, n->args[0]));
+            const Terme::TermP& next = n->args[1];
+            if (!run_node(next, head)) {
+                xs.push_back(translate(level, locals, next));
+                break;
+            }
+            n = next.get();
+        }
+        return cupl(CuplOp::ChainRight, level, std::move(xs), s);
+    }
+    if (!run_node(t->args[0], head)) return nullptr;
+    std::vector<const Terme::Term*> spine{t.get()};
+    while (run_node(spine.back()->args[0], head)) spine.push_back(spine.back()->args[0].get());
+    xs.reserve(spine.size() + 1);
+    xs.push_back(translate(level, locals, spine.back()->args[0]));
+    for (size_t i = spine.size(); i-- > 0;) xs.push_back(translate(level, locals, spine[i]->args[1]));
+    return cupl(CuplOp::ChainLeft, level, std::move(xs), s);
+}
+
+}  // namespace
 
 CodeP translate(int level, const std::vector<std::string>& locals, const Terme::TermP& t) {
     using Terme::TermKind;
@@ -246,13 +301,15 @@ CodeP translate(int level, const std::vector<std::string>& locals, const Terme::
             const Terme::TermP& h = t->head();
             if (h->kind == TermKind::Id && !is_local(locals, h->name) && !Environnement::is_pur(h->name)) {
                 int s = Environnement::find_or_create_var(h->name);
-                if (Terme::run_operand(t) >= 0)
+                if (Terme::run_operand(t) >= 0) {
+                    if (CodeP chain = translate_chain(level, locals, t, s)) return chain;
                     return Runs::map_run<CodeP>(
                         t, [](const Terme::TermP& n) { return Terme::run_operand(n); }, [](const Terme::TermP&) {},
                         [&](const Terme::TermP& x) { return translate(level, locals, x); },
                         [&](const Terme::TermP&, std::span<CodeP> args) {
                             return cupl(CuplOp::Var, level, Runs::taken(args), s);
                         });
+                }
                 std::vector<CodeP> args;
                 args.reserve(t->args.size());
                 for (const auto& a : t->args) args.push_back(translate(level, locals, a));

@@ -20,7 +20,12 @@
 namespace Combinatorise {
 
 enum class CodeKind : uint8_t { I, K, B, C, S, S4, CApp, CAbs, Param, GlobalName, Const, Cupl };
-enum class CuplOp : uint8_t { IF, FBY, Var, Assign };
+// ChainRight and ChainLeft stand for a run of two-argument applications of
+// one variable, as a literal writes them, in one node: args x1 ... xn of
+// ChainRight are f(x1, f(x2, ... f(xn-1, xn))), args x0 ... xn of ChainLeft
+// f(... f(f(x0, x1), x2) ..., xn).  Every pass sees the same operands in the
+// same order as in the nested nodes, which chain_nested gives back.
+enum class CuplOp : uint8_t { IF, FBY, Var, Assign, ChainRight, ChainLeft };
 
 // The optimiser's two named combinators, which resolve to the builtin
 // values themselves rather than to whatever the names are bound to.
@@ -123,6 +128,9 @@ bool abs_free(const CodeP& c);
 // variable (Runs): the last, or else the first, when it is a Cupl Var node
 // of the same slot, level and number of arguments; -1 otherwise.
 int run_operand(const CodeP& c);
+
+// The nested Var nodes that a ChainRight or ChainLeft node stands for.
+CodeP chain_nested(const Code& c);
 
 // CApp(...CApp(head, a1)..., an); at least one argument.
 CodeP make_app(CodeP head, const std::vector<CodeP>& args);

@@ -1099,6 +1099,74 @@ bool build_chain1(const CodeP& c, Value& out) {
     return true;
 }
 
+// A chain node (Combinatorise::ChainRight, ChainLeft) computed as the
+// nested nodes it stands for are computed by eval_chain and build_chain1:
+// the same operands in the same order, the same polls and slot reads.  Any
+// other case, a trace included, computes the nested nodes themselves.
+Value gcode_chain(const CodeP& c) {
+    const bool right = c->op == CuplOp::ChainRight;
+    const int slot = c->slot;
+    const std::vector<CodeP>& xs = c->args;
+    const size_t n = xs.size();
+    const Chain* ch = Global::trace_opt || c->level > 1 ? nullptr : chain_in(slot);
+    if (!ch || !(right ? ch->fold != nullptr : ch->step != nullptr)) return gcode(Combinatorise::chain_nested(*c));
+    if (c->level == 0) {
+        if (right) {
+            Values vs;
+            vs.reserve(n);
+            for (size_t i = 0; i < n; ++i) {
+                vs.push_back(gcode(xs[i]));
+                if (i + 2 < n) guard();
+            }
+            Value content = read_slot(slot);
+            if (still_holds(content, *ch)) return ch->fold(vs);
+            Value acc = std::move(vs.back());
+            for (size_t i = n - 1; i-- > 0;) {
+                Value a[2] = {std::move(vs[i]), std::move(acc)};
+                acc = Kombinator::apply_content_owned(content, a, 2);
+            }
+            return acc;
+        }
+        Value acc = gcode(xs[0]);
+        for (size_t i = 1; i < n; ++i) {
+            guard();
+            Value x = gcode(xs[i]);
+            Value content = read_slot(slot);
+            if (still_holds(content, *ch)) {
+                ch->step(acc, x);
+            } else {
+                Value a[2] = {std::move(acc), std::move(x)};
+                acc = Kombinator::apply_content_owned(content, a, 2);
+            }
+        }
+        return acc;
+    }
+    const Chain chain = *ch;
+    Values us;
+    us.reserve(n);
+    if (right) {
+        for (size_t i = 0; i < n; ++i) {
+            if (i > 0 && i + 1 < n) guard();
+            us.push_back(gcode(xs[i]));
+        }
+    } else {
+        for (size_t i = n - 1; i-- > 1;) guard();
+        for (const CodeP& x : xs) us.push_back(gcode(x));
+    }
+    if (all_functions(us)) {
+        if (right) return Value::funct(new RightChain1(slot, chain, std::move(us)));
+        return Value::funct(new LeftChain1(slot, chain, std::move(us)));
+    }
+    if (right) {
+        Value acc = std::move(us.back());
+        for (size_t i = n - 1; i-- > 0;) acc = make_varapp(slot, 1, Values{std::move(us[i]), std::move(acc)});
+        return acc;
+    }
+    Value acc = std::move(us[0]);
+    for (size_t i = 1; i < n; ++i) acc = make_varapp(slot, 1, Values{std::move(acc), std::move(us[i])});
+    return acc;
+}
+
 // ----------------------------------------------------------- while loops
 
 // The condition of a loop when it is an order comparison of a global with
@@ -1243,6 +1311,8 @@ Value gcode_cupl(const CodeP& c) {
             }
             return make_varapp(c->slot, level, std::move(us));
         }
+        case CuplOp::ChainRight:
+        case CuplOp::ChainLeft: return gcode_chain(c);
         case CuplOp::Assign: {
             if (c->args.size() != 1) malformed(c);
             if (Global::trace_opt) trace_node("++ gcode: affectation detecte: ", c);

@@ -85,6 +85,33 @@ void prbcode(std::string& buf, const CodeP& c) {
                 buf += ')';
             }
             return;
+        case CuplOp::ChainRight:
+        case CuplOp::ChainLeft: {
+            // As the nested nodes print.
+            std::string head = Environnement::name_of_var(c->slot);
+            head += '<';
+            put_int(head, c->level);
+            head += ">@(";
+            const size_t n = args.size();
+            if (c->op == CuplOp::ChainRight) {
+                for (size_t i = 0; i + 1 < n; ++i) {
+                    buf += head;
+                    prbcode(buf, args[i]);
+                    buf += ", ";
+                }
+                prbcode(buf, args[n - 1]);
+                buf.append(n - 1, ')');
+                return;
+            }
+            for (size_t i = 1; i < n; ++i) buf += head;
+            prbcode(buf, args[0]);
+            for (size_t i = 1; i < n; ++i) {
+                buf += ", ";
+                prbcode(buf, args[i]);
+                buf += ')';
+            }
+            return;
+        }
         case CuplOp::Assign:
             if (args.size() != 1) break;
             buf += Environnement::name_of_var(c->slot);
