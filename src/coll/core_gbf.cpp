@@ -440,21 +440,26 @@ Value mul_position(int32_t n, const Position& a) {
     return keep_multiple(n, a);
 }
 
+namespace {
 // mul_slots of each then add_slots, in one pass: the products of the
 // torsion slots are normal, so their sum needs one subtraction.
-Value sum_of_multiples(int32_t m, const Position& a, int32_t k, const Position& b) {
+inline void multiples_slots(int32_t m, const Position& a, int32_t k, const Position& b, int32_t* out) {
     same_length(a.v, b.v);
     check_rank(*a.p, a.v.size());
     const size_t n = a.v.size(), nt = a.p->torsions.size();
     const int32_t *x = a.v.data(), *y = b.v.data(), *t = a.p->torsions.data();
-    auto* r = new Position(n, a.p);
-    int32_t* out = r->v.data();
     for (size_t i = 0; i < nt; ++i) {
         const int32_t u = x[i] == 0 ? 0 : reduced(int64_t(m) * x[i], t[i]);
         const int32_t w = y[i] == 0 ? 0 : reduced(int64_t(k) * y[i], t[i]);
         out[i] = u + w >= t[i] ? u + w - t[i] : u + w;
     }
     for (size_t i = nt; i < n; ++i) out[i] = w31(int64_t(w31(int64_t(m) * x[i])) + w31(int64_t(k) * y[i]));
+}
+}  // namespace
+
+Value sum_of_multiples(int32_t m, const Position& a, int32_t k, const Position& b) {
+    auto* r = new Position(a.v.size(), a.p);
+    multiples_slots(m, a, k, b, r->v.data());
     return Value::payload(Kind::Posgbf, r);
 }
 
@@ -538,6 +543,14 @@ const Value* get(const Field& g, const Position& pos) {
     if (point(pos.v)) return g.table.find_opt(pos.v);
     if (static_cast<int>(pos.v.size()) != pos.p->rank) broken("to_point: a vector of another rank");
     return g.table.find_vector_point(pos.v);
+}
+
+const Value* get_sum_of_multiples(const Field& g, int32_t m, const Position& a, int32_t k, const Position& b) {
+    if (g.p->uid != a.p->uid) return nullptr;
+    Vec v(a.v.size());
+    multiples_slots(m, a, k, b, v.data());
+    if (point(v)) return g.table.find_opt(v);
+    return g.table.find_vector_point(v);
 }
 
 void remove(Field& g, const Position& pos) {

@@ -506,6 +506,9 @@ void set(Field& g, const Position& pos, Value v);
 // The value at the key of pos, or null when the groups differ or the key
 // is unbound.
 const Value* get(const Field& g, const Position& pos);
+// get(g, pos) for pos = sum_of_multiples(m, a, k, b), a and b of one
+// group, without making the position.
+const Value* get_sum_of_multiples(const Field& g, int32_t m, const Position& a, int32_t k, const Position& b);
 // Removes (resp. tests) the binding of the vector of pos itself, without
 // turning a vector into its point; nothing (false) for another group.
 void remove(Field& g, const Position& pos);

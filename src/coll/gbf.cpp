@@ -413,6 +413,22 @@ bool sum_of_positions(int32_t m, const Value& p, int32_t k, const Value& q, Valu
     return true;
 }
 
+bool takes_at_positions(const Value& fn) {
+    namespace P = Dispatch::P;
+    return selects<&Dispatch::Adapt<take_gbf_posgbf, P::Gbf, P::Posgbf>::act>(fn, Dispatch_sig::Builtin::take, Kind::Gbf,
+                                                                                Kind::Posgbf);
+}
+
+// take(c, m p + k q) for a field c and positions of one group.
+bool take_at_sum(const Value& c, int32_t m, const Value& p, int32_t k, const Value& q, Value& out) {
+    if (c.kind() != Kind::Gbf || q.kind() != Kind::Posgbf) return false;
+    const Position &a = Core_gbf::position_of(p), &b = Core_gbf::position_of(q);
+    if (a.p->uid != b.p->uid) return false;
+    const Value* v = Core_gbf::get_sum_of_multiples(field(c.as_coll()), m, a, k, b);
+    out = v ? *v : no_value();
+    return true;
+}
+
 }  // namespace
 
 void init() {
@@ -442,7 +458,7 @@ void init() {
     VYR_REGISTER(size_gbf, P::Gbf);
 
     Dispatch::add_kind_cases(kind_cases);
-    Kombinator::sum_of_products = {&sums_positions, &sum_of_positions};
+    Kombinator::sum_of_products = {&sums_positions, &sum_of_positions, &takes_at_positions, &take_at_sum};
 }
 
 }  // namespace Gbf

@@ -414,8 +414,10 @@ struct VarApp1_2 final : Funct {
     // The slots u1 and u2 read when they are variable reads, read here when
     // x arrives as they would read them; -1 for other functions.
     int reads[2];
+    // When u2 is a sum of products of ints by positions.
+    Kombinator::AtSum at_sum;
     VarApp1_2(int s, Value a, Value b)
-        : slot(s), u1(std::move(a)), u2(std::move(b)), reads{slot_read_by(u1), slot_read_by(u2)} {}
+        : slot(s), u1(std::move(a)), u2(std::move(b)), reads{slot_read_by(u1), slot_read_by(u2)}, at_sum(u2) {}
     [[gnu::flatten]] Value call(const Value& x) override { return run(x, Kombinator::NothingToDrop{}); }
     Value call_owned(Value&& x) override {
         return run(x, [&] { drop(x); });
@@ -430,6 +432,10 @@ struct VarApp1_2 final : Funct {
                 if (reads[i] >= 0) return read_slot(reads[i]);
                 return g[i]->call(x);
             };
+            if (at_sum && at_sum.serves(content)) {
+                Value c = arg(0);
+                return at_sum.apply(content.as_funct(), c, x, done);
+            }
             return apply_read_content(content, 2, arg, done);
         }
         Value f = to_fn(content, "gcode:apply:7");

@@ -504,21 +504,35 @@ struct S4SumOfProducts final : Funct {
         out = n.other(xs);
         return true;
     }
-    Value call(const Value& x) override {
+    Product& left() const { return *static_cast<Product*>(g.as_funct()); }
+    Product& right() const { return *static_cast<Product*>(h.as_funct()); }
+    // The four operands read, each product made unless it waits for the
+    // other one.
+    struct Read {
+        Value l[2], r[2], xs[2];
+        bool ldone, rdone;
+        bool waiting() const { return !ldone && !rdone; }
+    };
+    void read(const Value& x, Read& o) const {
         guard_inlined();
-        Product& l = *static_cast<Product*>(g.as_funct());
-        Product& r = *static_cast<Product*>(h.as_funct());
-        Value lx[2], rx[2], xs[2];
-        const bool ldone = product(l, x, lx, xs[0]);
-        const bool rdone = product(r, x, rx, xs[1]);
-        if (!ldone && !rdone) {
+        o.ldone = product(left(), x, o.l, o.xs[0]);
+        o.rdone = product(right(), x, o.r, o.xs[1]);
+    }
+    Value finish(Read& o) const {
+        if (o.waiting()) {
             Value out;
-            if (sum_of_products.sum(lx[0].as_int(), lx[1], rx[0].as_int(), rx[1], out)) return out;
+            if (sum_of_products.sum(o.l[0].as_int(), o.l[1], o.r[0].as_int(), o.r[1], out)) return out;
         }
-        if (!ldone) xs[0] = l.other(lx);
-        if (!rdone) xs[1] = r.other(rx);
-        if (xs[0].is_int() && xs[1].is_int()) return Scalar::int_case<IntOp::Add>(op_ii, xs[0].as_int(), xs[1].as_int());
-        return f.as_funct()->call_full_owned(xs);
+        if (!o.ldone) o.xs[0] = left().other(o.l);
+        if (!o.rdone) o.xs[1] = right().other(o.r);
+        if (o.xs[0].is_int() && o.xs[1].is_int())
+            return Scalar::int_case<IntOp::Add>(op_ii, o.xs[0].as_int(), o.xs[1].as_int());
+        return f.as_funct()->call_full_owned(o.xs);
+    }
+    Value call(const Value& x) override {
+        Read o;
+        read(x, o);
+        return finish(o);
     }
     Value call_owned(Value&& x) override { return call(x); }
 };
@@ -878,6 +892,35 @@ Value permanent(Funct* f) {
 }  // namespace
 
 SumOfProducts sum_of_products;
+
+AtSum::AtSum(const Value& u) {
+    if (sum_of_products.at && u.is_funct() && typeid(*u.as_funct()) == typeid(S4SumOfProducts)) sum_ = u.as_funct();
+}
+
+bool AtSum::learn(const Value& fn) {
+    if (!fn.is_funct() || !sum_of_products.takes(fn)) return false;
+    taker_ = fn;
+    return true;
+}
+
+// fn c (m p + k q): the operands in the order the sum reads them, then
+// fn's answer from the kind's module, or the sum made and given to fn as
+// the application would.
+Value AtSum::run(Funct* sum, Funct* fn, const Value& c, const Value& x, void (*done)(void*), void* state) {
+    const auto& s = *static_cast<S4SumOfProducts*>(sum);
+    S4SumOfProducts::Read o;
+    s.read(x, o);
+    if (o.waiting()) {
+        Value out;
+        if (sum_of_products.at(c, o.l[0].as_int(), o.l[1], o.r[0].as_int(), o.r[1], out)) {
+            done(state);
+            return out;
+        }
+    }
+    Value a = s.finish(o);
+    done(state);
+    return fn->call_then_owned(c, std::move(a));
+}
 
 const Value& value(Comb c) { return values[static_cast<int>(c)]; }
 

@@ -270,11 +270,47 @@ bool built_by(Funct* f, Built& out);
 // `accepts` tells, once for a node, whether add and mul are the builtins
 // whose cases `sum` stands for; `sum` answers false, leaving out as it is,
 // for operands it does not serve.
+//
+// `takes` tells whether a function is a builtin that, given a collection of
+// that kind and such a sum, `at` answers for without making the sum (take
+// of a field at a position); `at` answers false, leaving out as it is, for
+// operands it does not serve, and must not fail where the sum succeeds.
 struct SumOfProducts {
     bool (*accepts)(const Value& add, const Value& mul) = nullptr;
     bool (*sum)(int32_t m, const Value& p, int32_t k, const Value& q, Value& out) = nullptr;
+    bool (*takes)(const Value& fn) = nullptr;
+    bool (*at)(const Value& c, int32_t m, const Value& p, int32_t k, const Value& q, Value& out) = nullptr;
 };
 extern SumOfProducts sum_of_products;
+
+// The application fn c (u x) of a function read from a variable, where u
+// is a node of such a sum: when fn is served, the answer comes from `at`
+// without the position.  Made once for an application's argument function
+// u; empty when u is no such node.
+class AtSum {
+public:
+    explicit AtSum(const Value& u);
+    explicit operator bool() const { return sum_ != nullptr; }
+    // Whether fn is served; the last function found served is kept (and
+    // held, so that no other function takes its address).
+    bool serves(const Value& fn) {
+        if (fn.is_funct() && taker_.is_funct() && fn.as_funct() == taker_.as_funct()) [[likely]]
+            return true;
+        return learn(fn);
+    }
+    // fn c (u x) for a served fn and c already computed; done() runs once
+    // the sum's operands are read, as apply_read_content runs it.
+    template <class Done>
+    Value apply(Funct* fn, const Value& c, const Value& x, Done& done) {
+        return run(sum_, fn, c, x, [](void* d) { (*static_cast<Done*>(d))(); }, &done);
+    }
+
+private:
+    bool learn(const Value& fn);
+    static Value run(Funct* sum, Funct* fn, const Value& c, const Value& x, void (*done)(void*), void* state);
+    Funct* sum_ = nullptr;
+    Value taker_;
+};
 
 // f x y for a function f whose partial result must itself be a function.
 inline Value call2(Funct* f, const Value& x, const Value& y) { return f->call_then(x, y); }
