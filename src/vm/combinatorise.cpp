@@ -260,26 +260,42 @@ CodeP translate_chain(int level, const std::vector<std::string>& locals, const T
     if (Global::trace_opt || t->args.size() != 2) return nullptr;
     const Terme::TermP& head = t->a;
     std::vector<CodeP> xs;
+    bool constants = true;
+    auto operand = [&](const Terme::TermP& x) {
+        if (x->kind == Terme::TermKind::Cte) return cst(x->value);
+        constants = false;
+        return translate(level, locals, x);
+    };
+    // A run of constants has no abstraction inside and is already as the
+    // optimiser leaves it: neither pass needs to visit its operands.
+    auto made = [&](CuplOp op) {
+        CodeP c = cupl(op, level, std::move(xs), s);
+        if (constants) {
+            c->abs_free_cache = 1;
+            c->optimal = true;
+        }
+        return c;
+    };
     if (run_node(t->args[1], head)) {
         const Terme::Term* n = t.get();
         for (;;) {
-            xs.push_back(translate(level, locals, n->args[0]));
+            xs.push_back(operand(n->args[0]));
             const Terme::TermP& next = n->args[1];
             if (!run_node(next, head)) {
-                xs.push_back(translate(level, locals, next));
+                xs.push_back(operand(next));
                 break;
             }
             n = next.get();
         }
-        return cupl(CuplOp::ChainRight, level, std::move(xs), s);
+        return made(CuplOp::ChainRight);
     }
     if (!run_node(t->args[0], head)) return nullptr;
     std::vector<const Terme::Term*> spine{t.get()};
     while (run_node(spine.back()->args[0], head)) spine.push_back(spine.back()->args[0].get());
     xs.reserve(spine.size() + 1);
-    xs.push_back(translate(level, locals, spine.back()->args[0]));
-    for (size_t i = spine.size(); i-- > 0;) xs.push_back(translate(level, locals, spine[i]->args[1]));
-    return cupl(CuplOp::ChainLeft, level, std::move(xs), s);
+    xs.push_back(operand(spine.back()->args[0]));
+    for (size_t i = spine.size(); i-- > 0;) xs.push_back(operand(spine[i]->args[1]));
+    return made(CuplOp::ChainLeft);
 }
 
 }  // namespace

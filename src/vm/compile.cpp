@@ -1109,6 +1109,13 @@ bool build_chain1(const CodeP& c, Value& out) {
 // nested nodes it stands for are computed by eval_chain and build_chain1:
 // the same operands in the same order, the same polls and slot reads.  Any
 // other case, a trace included, computes the nested nodes themselves.
+// An operand of a chain, a constant without the call.
+Value chain_operand(const CodeP& x) {
+    if (x->kind != CodeKind::Const) return gcode(x);
+    guard();
+    return x->value;
+}
+
 Value gcode_chain(const CodeP& c) {
     const bool right = c->op == CuplOp::ChainRight;
     const int slot = c->slot;
@@ -1121,7 +1128,7 @@ Value gcode_chain(const CodeP& c) {
             Values vs;
             vs.reserve(n);
             for (size_t i = 0; i < n; ++i) {
-                vs.push_back(gcode(xs[i]));
+                vs.push_back(chain_operand(xs[i]));
                 if (i + 2 < n) guard();
             }
             Value content = read_slot(slot);
@@ -1133,10 +1140,10 @@ Value gcode_chain(const CodeP& c) {
             }
             return acc;
         }
-        Value acc = gcode(xs[0]);
+        Value acc = chain_operand(xs[0]);
         for (size_t i = 1; i < n; ++i) {
             guard();
-            Value x = gcode(xs[i]);
+            Value x = chain_operand(xs[i]);
             Value content = read_slot(slot);
             if (still_holds(content, *ch)) {
                 ch->step(acc, x);
