@@ -461,10 +461,11 @@ public:
     // element it asks about: 0 when the test is false, 1 with the element
     // in e; -1 for every other case.
     [[gnu::always_inline]] int test_then(const AdjacentCall& t, Frame& f, const Value*& e) const {
-        const Value& mine = Environnement::var_env[static_cast<size_t>(slot_)];
-        const Value& theirs = Environnement::var_env[static_cast<size_t>(t.slot_)];
-        if (k_ != t.k_ || !mine.is_funct() || !theirs.is_funct() || mine.as_funct() != seen_.as_funct() ||
-            theirs.as_funct() != t.seen_.as_funct()) [[unlikely]]
+        // What from_line learnt of the functions met last holds while the
+        // variables still hold them (a variable never met holds no
+        // neighbourhood builtin, and the test below fails).
+        const Value* env = Environnement::var_env.data();
+        if (!env[slot_].identical(seen_) || !env[t.slot_].identical(t.seen_) || k_ != t.k_) [[unlikely]]
             return -1;
         const int32_t p = f.m.element_of(k_);
         if (p < 0) [[unlikely]]
@@ -640,6 +641,9 @@ public:
         // when the test holds, the then branch pushed and n ops skipped
         // (the else branch's code, which follows).
         AdjacentOr,
+        // The same conditional with a constant else branch *k: the then
+        // branch or the constant pushed.
+        AdjacentOrConst,
         Leaves,        // push the answer of the IntLeavesCall p
         Pop,           // drop the top
         Jump,          // skip n ops
@@ -653,6 +657,16 @@ public:
         Gt,
         Leq,
         Geq,
+        // The int on top and the constant int *k, the constant the left
+        // operand when n is 0, the right one when it is 1, computed in
+        // place; other kinds through the call of the FunctionCall<2> p.
+        AddK,
+        SubK,
+        MulK,
+        LtK,
+        GtK,
+        LeqK,
+        GeqK,
         Call1,  // the call of the FunctionCall<1> p on the top
         Call2,  // the call of the FunctionCall<2> p on the two on top
         CallN,  // the call of the FunctionCall<0> p on the n on top
@@ -662,6 +676,7 @@ public:
         Op op;
         int32_t n = 0;
         const void* p = nullptr;
+        const Value* k = nullptr;
     };
     using Program = std::vector<Instr>;
     static constexpr int kMaxDepth = 16;
@@ -678,8 +693,9 @@ public:
         // Threaded: each operation jumps to the next one's code; the program
         // ends with End.
         static constexpr const void* kCode[] = {
-            &&Const, &&Slot, &&Global, &&VarHead, &&VarCall2, &&Eval, &&Adjacent, &&AdjacentTest, &&AdjacentOr,
-            &&Leaves, &&Pop, &&Jump, &&JumpIfNot, &&Add, &&Sub, &&Mul, &&Lt, &&Gt, &&Leq, &&Geq, &&Call1, &&Call2,
+            &&Const, &&Slot,   &&Global, &&VarHead, &&VarCall2, &&Eval, &&Adjacent, &&AdjacentTest,
+            &&AdjacentOr, &&AdjacentOrConst, &&Leaves, &&Pop, &&Jump, &&JumpIfNot, &&Add, &&Sub, &&Mul,
+            &&Lt, &&Gt, &&Leq, &&Geq, &&AddK, &&SubK, &&MulK, &&LtK, &&GtK, &&LeqK, &&GeqK, &&Call1, &&Call2,
             &&CallN, &&End,
         };
         static_assert(std::size(kCode) == static_cast<size_t>(Op::End) + 1);
@@ -717,7 +733,7 @@ public:
             st.push_copy(*e);
             st.collapse(3);
         } else {
-            var_call(c, st);
+            st.replace(3, var_call(c, xs));
         }
         VYR_NEXT;
     }
@@ -756,11 +772,32 @@ public:
                     .test_then(static_cast<const AdjacentCall&>(c->then_branch()), f, e)) {
             case 0: VYR_NEXT;
             case 1: st.push_copy(*e); break;
-            default:
-                if (!adjacent_or(c, f, st)) VYR_NEXT;
+            default: {
+                Value then;
+                if (!adjacent_or(c, f, then)) VYR_NEXT;
+                st.push(std::move(then));
                 break;
+            }
         }
         pc += pc->n;
+        VYR_NEXT;
+    }
+    AdjacentOrConst: {
+        const auto* c = static_cast<const Conditional*>(pc->p);
+        const Value* e;
+        switch (static_cast<const AdjacentCall&>(c->condition())
+                    .test_then(static_cast<const AdjacentCall&>(c->then_branch()), f, e)) {
+            case 0: st.push_copy(*pc->k); break;
+            case 1: st.push_copy(*e); break;
+            default: {
+                Value then;
+                if (adjacent_or(c, f, then))
+                    st.push(std::move(then));
+                else
+                    st.push_copy(*pc->k);
+                break;
+            }
+        }
         VYR_NEXT;
     }
     Leaves: {
@@ -815,6 +852,40 @@ public:
     Geq:
         VYR_INTS(st.ints_to_bool(x >= y));
 #undef VYR_INTS
+#define VYR_INTK(compute)                                                    \
+    if (Value& t = st.top(); t.is_int()) {                                   \
+        const int64_t x = pc->n ? t.as_int() : pc->k->as_int();              \
+        const int64_t y = pc->n ? pc->k->as_int() : t.as_int();              \
+        compute;                                                             \
+    } else {                                                                 \
+        st.replace(1, call_k(pc, t));                                        \
+    }                                                                        \
+    VYR_NEXT
+    // Either order gives a sum or a product.
+#define VYR_INTK_EITHER(compute)                                             \
+    if (Value& t = st.top(); t.is_int()) {                                   \
+        const int64_t x = t.as_int(), y = pc->k->as_int();                   \
+        compute;                                                             \
+    } else {                                                                 \
+        st.replace(1, call_k(pc, t));                                        \
+    }                                                                        \
+    VYR_NEXT
+    AddK:
+        VYR_INTK_EITHER(st.int_to_int(Scalar::wrap31(x + y)));
+    SubK:
+        VYR_INTK(st.int_to_int(Scalar::wrap31(x - y)));
+    MulK:
+        VYR_INTK_EITHER(st.int_to_int(Scalar::wrap31(x * y)));
+    LtK:
+        VYR_INTK(st.int_to_bool(x < y));
+    GtK:
+        VYR_INTK(st.int_to_bool(x > y));
+    LeqK:
+        VYR_INTK(st.int_to_bool(x <= y));
+    GeqK:
+        VYR_INTK(st.int_to_bool(x >= y));
+#undef VYR_INTK
+#undef VYR_INTK_EITHER
     Call1:
         st.replace(1, call<1>(pc, st.at(1)));
         VYR_NEXT;
@@ -835,22 +906,28 @@ private:
     // Its values lie apart from it, so that the count stays in a register.
     class Stack {
     public:
-        explicit Stack(unsigned char* room) : v_(reinterpret_cast<Value*>(room)) {}
+        explicit Stack(unsigned char* room) : base_(reinterpret_cast<Value*>(room)), top_(base_) {}
         Stack(const Stack&) = delete;
         Stack& operator=(const Stack&) = delete;
         ~Stack() {
-            while (sp_ > 0) pop();
+            while (top_ != base_) pop();
         }
         // x made in its place.
-        [[gnu::always_inline]] void push(Value&& x) { new (v() + sp_++) Value(std::move(x)); }
-        [[gnu::always_inline]] void push_int(int32_t i) { new (v() + sp_++) Value(Value::of_int(i)); }
-        [[gnu::always_inline]] void push_bool(bool b) { new (v() + sp_++) Value(Value::of_bool(b)); }
+        [[gnu::always_inline]] void push(Value&& x) { new (top_++) Value(std::move(x)); }
+        [[gnu::always_inline]] void push_int(int32_t i) { new (top_++) Value(Value::of_int(i)); }
+        [[gnu::always_inline]] void push_bool(bool b) { new (top_++) Value(Value::of_bool(b)); }
+        // What the copy constructor does, written out where it is used for
+        // the kinds met most.
         [[gnu::always_inline]] void push_copy(const Value& x) {
-            if (scalar(x)) [[likely]]
-                std::memcpy(static_cast<void*>(v() + sp_), static_cast<const void*>(&x), sizeof(Value));
-            else
-                new (v() + sp_) Value(x);
-            ++sp_;
+            if (scalar(x)) [[likely]] {
+                std::memcpy(static_cast<void*>(top_), static_cast<const void*>(&x), sizeof(Value));
+            } else if (const RcObj* o = common_object(x)) {
+                std::memcpy(static_cast<void*>(top_), static_cast<const void*>(&x), sizeof(Value));
+                rc_inc(o);
+            } else {
+                new (top_) Value(x);
+            }
+            ++top_;
         }
         [[gnu::always_inline]] void push_int_case(const IntCase& c, int32_t x, int32_t y) {
             switch (c.op) {
@@ -865,54 +942,66 @@ private:
             }
             push(c.f(x, y));
         }
-        [[gnu::always_inline]] void pop() {
-            // What ~Value does, written out where it is used.
-            release(v()[--sp_]);
-        }
+        [[gnu::always_inline]] void pop() { release(*--top_); }
         // The top, an int or a bool, dropped.
-        void drop_scalar() { --sp_; }
-        const Value& top() { return v()[sp_ - 1]; }
+        void drop_scalar() { --top_; }
+        Value& top() { return top_[-1]; }
         // The n values on top, the deepest first.
-        Value* at(int n) { return v() + sp_ - n; }
-        // The n values on top replaced by r.
+        Value* at(int n) { return top_ - n; }
         // The top kept, the n values under it dropped (the upper first).
         [[gnu::always_inline]] void collapse(int n) {
-            for (int i = 2; i <= n + 1; ++i) release(v()[sp_ - i]);
-            std::memcpy(static_cast<void*>(v() + sp_ - 1 - n), static_cast<const void*>(v() + sp_ - 1), sizeof(Value));
-            sp_ -= n;
+            for (int i = 2; i <= n + 1; ++i) release(top_[-i]);
+            std::memcpy(static_cast<void*>(top_ - 1 - n), static_cast<const void*>(top_ - 1), sizeof(Value));
+            top_ -= n;
         }
+        // The n values on top replaced by r.
         [[gnu::always_inline]] void replace(int n, Value&& r) {
             while (n-- > 0) pop();
             push(std::move(r));
         }
         // The two ints on top replaced by i, or by b.
         void ints_to_int(int32_t i) {
-            sp_ -= 2;
+            top_ -= 2;
             push_int(i);
         }
         void ints_to_bool(bool b) {
-            sp_ -= 2;
+            top_ -= 2;
             push_bool(b);
         }
+        // The int on top replaced by i, or by b.
+        void int_to_int(int32_t i) { new (top_ - 1) Value(Value::of_int(i)); }
+        void int_to_bool(bool b) { new (top_ - 1) Value(Value::of_bool(b)); }
         Value result() {
-            --sp_;
-            return std::move(v()[0]);
+            --top_;
+            return std::move(*base_);
         }
 
     private:
         // An int or a bool owns nothing: its bits are the value.
         [[gnu::always_inline]] static bool scalar(const Value& x) { return x.is_int() || x.is_bool(); }
+        // What ~Value does, written out where it is used.
         [[gnu::always_inline]] static void release(Value& x) {
-            if (!scalar(x)) x.~Value();
+            if (scalar(x)) [[likely]]
+                return;
+            if (const RcObj* o = common_object(x))
+                rc_dec(o);
+            else
+                x.~Value();
         }
-        Value* v() { return v_; }
-        Value* const v_;
-        int sp_ = 0;
+        // The object of a function, a sequence or an array; null for other
+        // kinds.
+        [[gnu::always_inline]] static const RcObj* common_object(const Value& x) {
+            if (x.is_funct()) return x.as_funct();
+            if (x.is(Kind::Seq) || x.is(Kind::Array)) return x.as_coll();
+            return nullptr;
+        }
+        Value* const base_;
+        Value* top_;
     };
 
     // The AdjacentOr of c where its quick answer does not serve: whether
-    // the test held, the then branch pushed.
-    [[gnu::noinline]] static bool adjacent_or(const Conditional* c, Frame& f, Stack& st) {
+    // the test held, the then branch's value in then.
+    [[gnu::noinline]] static bool adjacent_or(const Conditional* c, Frame& f, Value& then_value) {
         const auto& test = static_cast<const AdjacentCall&>(c->condition());
         const auto& then = static_cast<const AdjacentCall&>(c->then_branch());
         bool holds;
@@ -924,16 +1013,24 @@ private:
         }
         if (!holds) return false;
         switch (then.from_line(f, holds, x)) {
-            case 1: st.push_bool(holds); break;
-            case 2: st.push_copy(*x); break;
-            default: st.push(then.beyond_line(f)); break;
+            case 1: then_value = Value::of_bool(holds); break;
+            case 2: then_value = *x; break;
+            default: then_value = then.beyond_line(f); break;
         }
         return true;
     }
-    // VarCall2 of c where the element is not taken at once.
-    [[gnu::noinline]] static void var_call(const VariableCall<2>* c, Stack& st) {
-        Value* xs = st.at(3);
-        st.replace(3, c->apply_computed(xs[0].as_funct(), xs + 1));
+    // VarCall2 of c where the element is not taken at once: xs the content
+    // and the two arguments.
+    [[gnu::noinline]] static Value var_call(const VariableCall<2>* c, Value* xs) {
+        return c->apply_computed(xs[0].as_funct(), xs + 1);
+    }
+    // The call of the FunctionCall<2> of pc on the constant of pc and the
+    // value on top, in their order.
+    [[gnu::noinline]] static Value call_k(const Instr* pc, Value& top) {
+        Value xs[2];
+        xs[pc->n ? 1 : 0] = *pc->k;
+        xs[pc->n ? 0 : 1] = std::move(top);
+        return call<2>(pc, xs);
     }
 
     // The call of the FunctionCall<N> of pc on xs.
@@ -981,16 +1078,24 @@ public:
             return true;
         }
         if (auto* x = dynamic_cast<const IntLeavesCall*>(&n)) {
+            if (Instr k; with_constant(x->general(), k)) return call_k(x->general(), k);
             ++compound_;
             return push({Op::Leaves, 0, x});
         }
         if (auto* x = dynamic_cast<const FunctionCall<1>*>(&n)) return call(x->args(), {Op::Call1, 1, x});
-        if (auto* x = dynamic_cast<const FunctionCall<2>*>(&n)) return call(x->args(), {op_of(x->int_case()), 2, x});
+        if (auto* x = dynamic_cast<const FunctionCall<2>*>(&n)) {
+            if (Instr k; with_constant(*x, k)) return call_k(*x, k);
+            return call(x->args(), {op_of(x->int_case()), 2, x});
+        }
         if (auto* x = dynamic_cast<const FunctionCall<0>*>(&n))
             return call(x->args(), {Op::CallN, static_cast<int32_t>(x->args().size()), x});
         if (auto* x = dynamic_cast<const Conditional*>(&n)) {
             if (dynamic_cast<const AdjacentCall*>(&x->condition()) &&
                 dynamic_cast<const AdjacentCall*>(&x->then_branch())) {
+                if (auto* k = dynamic_cast<const Constant*>(&x->else_branch())) {
+                    compound_ += 2;
+                    return push({Op::AdjacentOrConst, 0, x, &k->value()});
+                }
                 // Room for the then branch's value, which the else branch
                 // needs as well.
                 if (!fits(1)) return false;
@@ -1048,6 +1153,40 @@ private:
         return Op::Call2;
     }
 
+    // The operation of c on an int constant and another operand, in k, when
+    // c is an arithmetic or a comparison with one such constant: the
+    // constant is pushed by no operation of its own.
+    static bool with_constant(const FunctionCall<2>& c, Instr& k) {
+        const Op op = op_of(c.int_case());
+        if (op == Op::Call2) return false;
+        for (int32_t side = 0; side < 2; ++side) {
+            auto* x = dynamic_cast<const Constant*>(c.args()[static_cast<size_t>(side)].get());
+            if (x && x->value().is_int()) {
+                k = {with_k(op), side == 0 ? 0 : 1, &c, &x->value()};
+                return true;
+            }
+        }
+        return false;
+    }
+    static Op with_k(Op op) {
+        switch (op) {
+            case Op::Add: return Op::AddK;
+            case Op::Sub: return Op::SubK;
+            case Op::Mul: return Op::MulK;
+            case Op::Lt: return Op::LtK;
+            case Op::Gt: return Op::GtK;
+            case Op::Leq: return Op::LeqK;
+            default: return Op::GeqK;
+        }
+    }
+    // c as its other operand's code and the operation k.
+    bool call_k(const FunctionCall<2>& c, const Instr& k) {
+        if (!emit(*c.args()[k.n == 0 ? 1 : 0])) return false;
+        code_.push_back(k);
+        ++compound_;
+        return true;
+    }
+
     bool call(const Nodes& args, Instr i) {
         for (const NodeP& a : args)
             if (!emit(*a)) return false;
@@ -1081,14 +1220,22 @@ private:
                 case Op::VarHead:
                 case Op::Eval:
                 case Op::Adjacent:
-                case Op::Leaves: ++sp; break;
+                case Op::Leaves:
+                case Op::AdjacentOrConst: ++sp; break;
                 case Op::Pop:
                 case Op::JumpIfNot: --sp; break;
                 case Op::AdjacentTest:
                 case Op::AdjacentOr: break;
                 case Op::VarCall2: sp -= 2; break;
                 case Op::Jump: --sp; break;  // the branch taken pushed one, the other will
-                case Op::Call1: break;
+                case Op::Call1:
+                case Op::AddK:
+                case Op::SubK:
+                case Op::MulK:
+                case Op::LtK:
+                case Op::GtK:
+                case Op::LeqK:
+                case Op::GeqK: break;
                 case Op::CallN: sp -= i.n - 1; break;
                 default: --sp; break;
             }
