@@ -9,7 +9,7 @@
 namespace Scalar {
 
 // What each gives.
-enum class IntOp : uint8_t { Other, Add, Sub, Mul, Lt, Gt, Leq, Geq };
+enum class IntOp : uint8_t { Other, Add, Sub, Mul, Lt, Gt, Leq, Geq, Div, Mod };
 IntOp int_op(IntBinary f);
 
 // f(a, b) for the case f, of kind K = int_op(f).
@@ -22,6 +22,11 @@ template <IntOp K>
     else if constexpr (K == IntOp::Gt) return Value::of_bool(a > b);
     else if constexpr (K == IntOp::Leq) return Value::of_bool(a <= b);
     else if constexpr (K == IntOp::Geq) return Value::of_bool(a >= b);
+    // Both truncate toward zero; a divisor of zero is f's to answer (its
+    // error, or the undefined remainder).  Ints hold 31 bits, so neither
+    // overflows 32: the quotient of the least int by -1 wraps as f's does.
+    else if constexpr (K == IntOp::Div) return b == 0 ? f(a, b) : Value::of_int(wrap31(a / b));
+    else if constexpr (K == IntOp::Mod) return b == 0 ? f(a, b) : Value::of_int(a % b);
     else return f(a, b);
 }
 
@@ -41,6 +46,8 @@ struct IntCase {
             case IntOp::Gt: return int_case<IntOp::Gt>(f, a, b);
             case IntOp::Leq: return int_case<IntOp::Leq>(f, a, b);
             case IntOp::Geq: return int_case<IntOp::Geq>(f, a, b);
+            case IntOp::Div: return int_case<IntOp::Div>(f, a, b);
+            case IntOp::Mod: return int_case<IntOp::Mod>(f, a, b);
             case IntOp::Other: break;
         }
         return f(a, b);

@@ -337,6 +337,8 @@ IntOp int_op(IntBinary f) {
     if (f == &gt_int_int) return IntOp::Gt;
     if (f == &leq_int_int) return IntOp::Leq;
     if (f == &geq_int_int) return IntOp::Geq;
+    if (f == &div_int_int) return IntOp::Div;
+    if (f == &modulo_int_int) return IntOp::Mod;
     return IntOp::Other;
 }
 

@@ -416,6 +416,7 @@ struct VarApp1_2 final : Funct {
     int reads[2];
     // When u2 is a sum of products of ints by positions.
     Kombinator::AtSum at_sum;
+    Direct_code::PairSeen pair;
     VarApp1_2(int s, Value a, Value b)
         : slot(s), u1(std::move(a)), u2(std::move(b)), reads{slot_read_by(u1), slot_read_by(u2)}, at_sum(u2) {}
     [[gnu::flatten]] Value call(const Value& x) override { return run(x, Kombinator::NothingToDrop{}); }
@@ -425,20 +426,22 @@ struct VarApp1_2 final : Funct {
     template <class Done>
     Value run(const Value& x, Done&& done) {
         guard();
-        Value content = read_slot(slot);
         if (u1.is_funct() && u2.is_funct()) {
             Funct* g[2] = {u1.as_funct(), u2.as_funct()};
             auto arg = [&](size_t i) {
                 if (reads[i] >= 0) return read_slot(reads[i]);
                 return g[i]->call(x);
             };
-            if (at_sum && at_sum.serves(content)) {
-                Value c = arg(0);
-                return at_sum.apply(content.as_funct(), c, x, done);
+            if (at_sum) {
+                Value content = read_slot(slot);
+                if (at_sum.serves(content)) {
+                    Value c = arg(0);
+                    return at_sum.apply(content.as_funct(), c, x, done);
+                }
             }
-            return apply_read_content(content, 2, arg, done);
+            return Direct_code::call_two(pair, slot, arg, done);
         }
-        Value f = to_fn(content, "gcode:apply:7");
+        Value f = to_fn(read_slot(slot), "gcode:apply:7");
         Value g1 = to_fn(u1, "gcode:apply:8");
         Value g2 = to_fn(u2, "gcode:apply:9");
         Funct* g[2] = {g1.as_funct(), g2.as_funct()};
@@ -846,6 +849,7 @@ struct SlotSumAssign1 final : Funct {
     int slot;
     Value f, op, h;
     Scalar::IntCase op_ii;
+    Direct_code::PairKept pair;
     SlotSumAssign1(int s, Value g, Value o, Value e)
         : slot(s), f(std::move(g)), op(std::move(o)), h(std::move(e)), op_ii(op.as_funct()->on_two_ints()) {}
     [[gnu::flatten]] Value call(const Value& x) override {
@@ -868,7 +872,7 @@ struct SlotSumAssign1 final : Funct {
     }
     [[gnu::noinline]] Value mixed(int32_t a, Value&& hx) {
         Value xs[2] = {Value::of_int(a), std::move(hx)};
-        Value r = op.as_funct()->call_full_owned(xs);
+        Value r = pair.owned(op.as_funct(), xs);
         write_slot(slot, r);
         return r;
     }

@@ -32,45 +32,20 @@ inline Value run_part(const Direct& d, const ArgsAt& a) {
     return run_direct(d, a);
 }
 
-// The two arguments, given up, to fn, which they are known to suit when it
-// answers two values of their kinds by a case (Funct::on_pair): that case,
-// kept for the next calls.
-[[gnu::noinline]] Value pair_learnt(const Direct& d, Funct* fn, Value* xs) {
+}  // namespace
+
+[[gnu::noinline]] Value pair_learnt(PairSeen& seen, Funct* fn, Value* xs) {
     const PairCase c = fn->on_pair(xs[0].kind(), xs[1].kind());
     if (!c) return fn->call_then_owned(xs[0], std::move(xs[1]));
-    d.pair = Direct::PairSeen{Rc<Funct>(fn), xs[0].kind(), xs[1].kind(), c};
+    seen = PairSeen{Rc<Funct>(fn), xs[0].kind(), xs[1].kind(), c};
     return c(xs);
 }
 
-// A Call of two arguments, as Kombinator::apply_read_content does it.
-template <class Arg, class Done>
-[[gnu::always_inline]] inline Value call_two(const Direct& d, Arg&& arg, Done&& done) {
-    Value content = read_slot(d.slot);
-    if (content.is_funct() && content.as_funct() == d.pair.fn.get()) [[likely]] {
-        // The arguments may call this node again, which may learn other kinds.
-        const ::Kind k0 = d.pair.k0, k1 = d.pair.k1;
-        const PairCase run = d.pair.run;
-        Value xs[2] = {arg(0), arg(1)};
-        done();
-        if (xs[0].kind() == k0 && xs[1].kind() == k1) [[likely]]
-            return run(xs);
-        return pair_learnt(d, content.as_funct(), xs);
-    }
-    Value f = Kombinator::to_fn(content, "gcode:apply:7");
-    Funct* fn = f.as_funct();
-    Value a1 = arg(0);
-    if (fn->inert_on(a1)) {
-        Value xs[2] = {std::move(a1), arg(1)};
-        done();
-        return pair_learnt(d, fn, xs);
-    }
-    Value r = Kombinator::to_fn(fn->call_owned(std::move(a1)), "gcode:apply:10");
-    Value a2 = arg(1);
-    done();
-    return r.as_funct()->call_owned(std::move(a2));
+[[gnu::noinline]] void PairKept::learn(Funct* f, const Value* xs) {
+    known = true;
+    k0 = xs[0].kind(), k1 = xs[1].kind();
+    run = f->on_pair(k0, k1);
 }
-
-}  // namespace
 
 Value run_direct(const Direct& d, const ArgsAt& a) {
     switch (d.kind) {
@@ -86,7 +61,7 @@ Value run_direct(const Direct& d, const ArgsAt& a) {
         case Direct::Kind::Call: {
             guard();
             auto arg = [&](size_t i) { return run_part(d.parts[i], a); };
-            if (d.parts.size() == 2) return call_two(d, arg, Kombinator::NothingToDrop{});
+            if (d.parts.size() == 2) return call_two(d.pair, d.slot, arg, Kombinator::NothingToDrop{});
             Value content = read_slot(d.slot);
             return apply_read_content(content, d.parts.size(), arg);
         }
@@ -127,9 +102,9 @@ Value run_direct_owned(const Direct& d, const ArgsAt& a, Value* own) {
                         if (j >= a.h) return std::move(own[j - a.h]);
                         return Value(a[j]);
                     };
-                    return call_two(d, take, done);
+                    return call_two(d.pair, d.slot, take, done);
                 }
-                return call_two(d, [&](size_t i) { return run_part(d.parts[i], a); }, done);
+                return call_two(d.pair, d.slot, [&](size_t i) { return run_part(d.parts[i], a); }, done);
             }
             auto arg = [&](size_t i) { return run_part(d.parts[i], a); };
             Value content = read_slot(d.slot);

@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/environnement.h"
 #include "core/valeur.h"
+#include "vm/kombinator.h"
 
 namespace Direct_code {
 
@@ -17,6 +19,82 @@ struct ArgsAt {
     const Value* given;
     const Value& operator[](int j) const { return j < h ? held[j] : given[j - h]; }
 };
+
+// A call site of two arguments of a variable: the builtin last found in
+// the slot, the kinds of the two arguments it was last given and what its
+// case does with them, so that the same builtin given the same kinds runs
+// that case.
+struct PairSeen {
+    Rc<Funct> fn;
+    ::Kind k0 = ::Kind::Undef, k1 = ::Kind::Undef;
+    PairCase run;
+};
+
+// The two arguments, given up, to fn, which they are known to suit when it
+// answers two values of their kinds by a case (Funct::on_pair): that case,
+// kept in seen for the next calls.
+Value pair_learnt(PairSeen& seen, Funct* fn, Value* xs);
+
+// The case a builtin of two arguments that a fused node holds took for the
+// kinds of the operands it was last given (none when it answers them
+// otherwise), so that the same kinds run it without selecting again.  The
+// kinds of two ints never come here: the nodes compute them themselves.
+struct PairKept {
+    bool known = false;
+    ::Kind k0 = ::Kind::Undef, k1 = ::Kind::Undef;
+    PairCase run;
+    [[gnu::always_inline]] bool holds(const Value* xs) const {
+        return known && xs[0].kind() == k0 && xs[1].kind() == k1;
+    }
+    // f->call_full_owned(xs).
+    [[gnu::always_inline]] Value owned(Funct* f, Value* xs) {
+        if (!holds(xs)) [[unlikely]]
+            learn(f, xs);
+        if (run) return run(xs);
+        return f->call_full_owned(xs);
+    }
+    // f->call_full(xs).
+    [[gnu::always_inline]] Value shared(Funct* f, const Value* xs) {
+        if (!holds(xs)) [[unlikely]]
+            learn(f, xs);
+        if (!run) return f->call_full(xs);
+        const Value* args[2] = {&xs[0], &xs[1]};
+        return run.act(args, nullptr);
+    }
+    void learn(Funct* f, const Value* xs);
+};
+
+// (content of slot) arg(0) arg(1), as Kombinator::apply_read_content does
+// it: the slot read first, then the arguments from first to last, done()
+// once the last is computed.
+template <class Arg, class Done>
+[[gnu::always_inline]] inline Value call_two(PairSeen& seen, int slot, Arg&& arg, Done&& done) {
+    const Value& at = Environnement::var_env[static_cast<size_t>(slot)];
+    if (at.is_funct() && at.as_funct() == seen.fn.get()) [[likely]] {
+        // Held: the arguments may assign the slot, or call this site again,
+        // which may learn other kinds.
+        Rc<Funct> fn = seen.fn;
+        const ::Kind k0 = seen.k0, k1 = seen.k1;
+        const PairCase run = seen.run;
+        Value xs[2] = {arg(0), arg(1)};
+        done();
+        if (xs[0].kind() == k0 && xs[1].kind() == k1) [[likely]]
+            return run(xs);
+        return pair_learnt(seen, fn.get(), xs);
+    }
+    Value f = Kombinator::to_fn(at, "gcode:apply:7");
+    Funct* fn = f.as_funct();
+    Value a1 = arg(0);
+    if (fn->inert_on(a1)) {
+        Value xs[2] = {std::move(a1), arg(1)};
+        done();
+        return pair_learnt(seen, fn, xs);
+    }
+    Value r = Kombinator::to_fn(fn->call_owned(std::move(a1)), "gcode:apply:10");
+    Value a2 = arg(1);
+    done();
+    return r.as_funct()->call_owned(std::move(a2));
+}
 
 // What a function taking its L arguments at once computes from them, read
 // once from how its value was built, as a tree run over the arguments where
@@ -35,14 +113,7 @@ struct Direct {
     Funct* f = nullptr;
     const Value* held = nullptr;
     std::vector<Direct> parts;  // Call: the argument functions; If: condition, then, else
-    // A Call of two arguments: the builtin last found in the slot, the kinds
-    // of the two arguments it was last given and what its case does with
-    // them, so that the same builtin given the same kinds runs that case.
-    struct PairSeen {
-        Rc<Funct> fn;
-        ::Kind k0 = ::Kind::Undef, k1 = ::Kind::Undef;
-        PairCase run;
-    };
+    // A Call of two arguments: see PairSeen.
     mutable PairSeen pair;
 };
 

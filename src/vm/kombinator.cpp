@@ -5,6 +5,7 @@
 #include "core/dispatch_sig.h"
 #include "core/printer.h"
 #include "core/int_case.h"
+#include "vm/direct_code.h"
 
 namespace Kombinator {
 
@@ -12,6 +13,7 @@ namespace {
 
 Value values[kCombCount];
 
+using Direct_code::PairKept;
 using Scalar::IntCase;
 using Scalar::IntOp;
 
@@ -27,6 +29,8 @@ Value make_by_op(IntBinary op, A&&... a) {
         case IntOp::Gt: return Value::funct(new N<IntOp::Gt>(std::forward<A>(a)..., op));
         case IntOp::Leq: return Value::funct(new N<IntOp::Leq>(std::forward<A>(a)..., op));
         case IntOp::Geq: return Value::funct(new N<IntOp::Geq>(std::forward<A>(a)..., op));
+        case IntOp::Div: return Value::funct(new N<IntOp::Div>(std::forward<A>(a)..., op));
+        case IntOp::Mod: return Value::funct(new N<IntOp::Mod>(std::forward<A>(a)..., op));
         case IntOp::Other: break;
     }
     return Value::funct(new N<IntOp::Other>(std::forward<A>(a)..., op));
@@ -39,7 +43,8 @@ bool made_by_op(const Funct* f) {
     const std::type_info& t = typeid(*f);
     return typeid(N<IntOp::Add>) == t || typeid(N<IntOp::Sub>) == t || typeid(N<IntOp::Mul>) == t ||
            typeid(N<IntOp::Lt>) == t || typeid(N<IntOp::Gt>) == t || typeid(N<IntOp::Leq>) == t ||
-           typeid(N<IntOp::Geq>) == t || typeid(N<IntOp::Other>) == t;
+           typeid(N<IntOp::Geq>) == t || typeid(N<IntOp::Div>) == t || typeid(N<IntOp::Mod>) == t ||
+           typeid(N<IntOp::Other>) == t;
 }
 
 // Partial applications that only check their new argument are inert on any
@@ -220,12 +225,13 @@ struct C2 final : Funct {
 struct C2IntBase : Funct {
     Value f, a;
     IntBinary op_ii;
+    PairKept pair;
     C2IntBase(Value g, Value b, IntBinary op) : f(std::move(g)), a(std::move(b)), op_ii(op) {}
     // Any x but an int: the builtin itself.
     [[gnu::noinline]] Value other(const Value& x) {
         guard_inlined();
         Value args[2] = {x, a};
-        return f.as_funct()->call_full(args);
+        return pair.shared(f.as_funct(), args);
     }
 };
 
@@ -243,13 +249,18 @@ struct C2Int final : C2IntBase {
 struct CBInt final : Funct {
     Value f, g, a;
     IntCase op_ii;
+    PairKept pair;
     CBInt(Value o, Value h, Value b, IntBinary op) : f(std::move(o)), g(std::move(h)), a(std::move(b)), op_ii(op) {}
     Value call(const Value& x) override {
         guard_inlined();
         Value gx = g.as_funct()->call(x);
-        if (gx.is_int()) return op_ii(gx.as_int(), a.as_int());
+        if (gx.is_int()) [[likely]]
+            return op_ii(gx.as_int(), a.as_int());
+        return other(std::move(gx));
+    }
+    [[gnu::noinline]] Value other(Value&& gx) {
         Value args[2] = {std::move(gx), a};
-        return f.as_funct()->call_full_owned(args);
+        return pair.owned(f.as_funct(), args);
     }
 };
 
@@ -260,12 +271,13 @@ struct CSlotIntBase : Funct {
     Value f, g, a;
     int slot;
     IntBinary op_ii;
+    PairKept pair;
     CSlotIntBase(Value o, Value h, Value b, int s, IntBinary op)
         : f(std::move(o)), g(std::move(h)), a(std::move(b)), slot(s), op_ii(op) {}
     [[gnu::noinline]] Value other(const Value& x) {
         guard_inlined();
         Value args[2] = {g.as_funct()->call(x), a};
-        return f.as_funct()->call_full_owned(args);
+        return pair.owned(f.as_funct(), args);
     }
 };
 
@@ -433,6 +445,7 @@ struct S4IntBase : Funct {
     // The slots g and h read when they are variable reads, read here when
     // x arrives as they would read them; -1 for other functions.
     int g_slot, h_slot;
+    PairKept pair;
     S4IntBase(Value a, Value b, Value c, IntBinary op)
         : f(std::move(a)), g(std::move(b)), h(std::move(c)), op_ii(op), g_slot(slot_read_by(g)), h_slot(slot_read_by(h)) {}
     [[gnu::always_inline]] static Value operand(int slot, const Value& u, const Value& x) {
@@ -440,7 +453,7 @@ struct S4IntBase : Funct {
         return u.as_funct()->call(x);
     }
     // g x and h x are this call's alone: op may take them over.
-    [[gnu::noinline]] Value other(Value* xs) { return f.as_funct()->call_full_owned(xs); }
+    [[gnu::noinline]] Value other(Value* xs) { return pair.owned(f.as_funct(), xs); }
 };
 
 template <IntOp K>
@@ -486,53 +499,56 @@ using Product = S4IntBase;
 struct S4SumOfProducts final : Funct {
     Value f, g, h;
     IntBinary op_ii;
+    PairKept pair;
     S4SumOfProducts(Value a, Value b, Value c, IntBinary op)
         : f(std::move(a)), g(std::move(b)), h(std::move(c)), op_ii(op) {}
-    // The product of node n at x into out, or false with its int and the
-    // other operand left in xs.
-    static bool product(Product& n, const Value& x, Value* xs, Value& out) {
-        guard_inlined();
-        xs[0] = Product::operand(n.g_slot, n.g, x);
-        xs[1] = Product::operand(n.h_slot, n.h, x);
-        if (xs[0].is_int()) [[likely]] {
-            if (xs[1].is_int()) {
-                out = Scalar::int_case<IntOp::Mul>(n.op_ii, xs[0].as_int(), xs[1].as_int());
-                return true;
-            }
-            if (xs[1].kind() == Kind::Posgbf) return false;
-        }
-        out = n.other(xs);
-        return true;
+    // Whether the product of operands xs waits for the other one.
+    [[gnu::always_inline]] static bool waits(const Value* xs) {
+        return xs[0].is_int() && xs[1].kind() == Kind::Posgbf;
+    }
+    // The product of operands xs that does not wait.
+    static Value product(Product& n, Value* xs) {
+        if (xs[0].is_int() && xs[1].is_int())
+            return Scalar::int_case<IntOp::Mul>(n.op_ii, xs[0].as_int(), xs[1].as_int());
+        return n.other(xs);
     }
     Product& left() const { return *static_cast<Product*>(g.as_funct()); }
     Product& right() const { return *static_cast<Product*>(h.as_funct()); }
-    // The four operands read, each product made unless it waits for the
-    // other one.
-    struct Read {
-        Value l[2], r[2], xs[2];
-        bool ldone, rdone;
-        bool waiting() const { return !ldone && !rdone; }
-    };
-    void read(const Value& x, Read& o) const {
+    // The sum at x; when both products wait, what first(lx, rx, out) finds
+    // (true, with out) is answered instead, before the sum is tried.
+    template <class First>
+    [[gnu::always_inline]] Value sum_at(const Value& x, First&& first) {
         guard_inlined();
-        o.ldone = product(left(), x, o.l, o.xs[0]);
-        o.rdone = product(right(), x, o.r, o.xs[1]);
-    }
-    Value finish(Read& o) const {
-        if (o.waiting()) {
-            Value out;
-            if (sum_of_products.sum(o.l[0].as_int(), o.l[1], o.r[0].as_int(), o.r[1], out)) return out;
+        Product& l = left();
+        Product& r = right();
+        Value lx[2] = {Product::operand(l.g_slot, l.g, x), Product::operand(l.h_slot, l.h, x)};
+        if (waits(lx)) [[likely]] {
+            Value rx[2] = {Product::operand(r.g_slot, r.g, x), Product::operand(r.h_slot, r.h, x)};
+            if (waits(rx)) [[likely]] {
+                Value out;
+                if (first(lx, rx, out)) return out;
+                if (sum_of_products.sum(lx[0].as_int(), lx[1], rx[0].as_int(), rx[1], out)) return out;
+            }
+            return rest(r, lx, rx, true);
         }
-        if (!o.ldone) o.xs[0] = left().other(o.l);
-        if (!o.rdone) o.xs[1] = right().other(o.r);
-        if (o.xs[0].is_int() && o.xs[1].is_int())
-            return Scalar::int_case<IntOp::Add>(op_ii, o.xs[0].as_int(), o.xs[1].as_int());
-        return f.as_funct()->call_full_owned(o.xs);
+        Value made = product(l, lx);
+        Value rx[2] = {Product::operand(r.g_slot, r.g, x), Product::operand(r.h_slot, r.h, x)};
+        return rest(r, &made, rx, false);
     }
-    Value call(const Value& x) override {
-        Read o;
-        read(x, o);
-        return finish(o);
+    [[gnu::flatten]] Value call(const Value& x) override {
+        return sum_at(x, [](const Value*, const Value*, Value&) { return false; });
+    }
+    // From the right product on, the left one made (in ls) or waiting (its
+    // operands in ls).
+    [[gnu::noinline]] Value rest(Product& r, Value* ls, Value* rx, bool left_waits) {
+        Value xs[2];
+        if (!left_waits) xs[0] = std::move(ls[0]);
+        const bool right_waits = waits(rx);
+        if (!right_waits) xs[1] = product(r, rx);
+        if (left_waits) xs[0] = left().other(ls);
+        if (right_waits) xs[1] = r.other(rx);
+        if (xs[0].is_int() && xs[1].is_int()) return Scalar::int_case<IntOp::Add>(op_ii, xs[0].as_int(), xs[1].as_int());
+        return pair.owned(f.as_funct(), xs);
     }
     Value call_owned(Value&& x) override { return call(x); }
 };
@@ -907,18 +923,12 @@ bool AtSum::learn(const Value& fn) {
 // fn's answer from the kind's module, or the sum made and given to fn as
 // the application would.
 Value AtSum::run(Funct* sum, Funct* fn, const Value& c, const Value& x, void (*done)(void*), void* state) {
-    const auto& s = *static_cast<S4SumOfProducts*>(sum);
-    S4SumOfProducts::Read o;
-    s.read(x, o);
-    if (o.waiting()) {
-        Value out;
-        if (sum_of_products.at(c, o.l[0].as_int(), o.l[1], o.r[0].as_int(), o.r[1], out)) {
-            done(state);
-            return out;
-        }
-    }
-    Value a = s.finish(o);
+    bool found = false;
+    Value a = static_cast<S4SumOfProducts*>(sum)->sum_at(x, [&](const Value* l, const Value* r, Value& out) {
+        return found = sum_of_products.at(c, l[0].as_int(), l[1], r[0].as_int(), r[1], out);
+    });
     done(state);
+    if (found) return a;
     return fn->call_then_owned(c, std::move(a));
 }
 

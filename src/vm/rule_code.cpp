@@ -938,6 +938,8 @@ private:
                 case IntOp::Gt: return push_bool(x > y);
                 case IntOp::Leq: return push_bool(x <= y);
                 case IntOp::Geq: return push_bool(x >= y);
+                case IntOp::Div:
+                case IntOp::Mod:
                 case IntOp::Other: break;
             }
             push(c.f(x, y));
@@ -1148,6 +1150,8 @@ private:
             case IntOp::Gt: return Op::Gt;
             case IntOp::Leq: return Op::Leq;
             case IntOp::Geq: return Op::Geq;
+            case IntOp::Div:
+            case IntOp::Mod:
             case IntOp::Other: break;
         }
         return Op::Call2;
