@@ -46,8 +46,9 @@ struct IntCase {
             case IntOp::Gt: return int_case<IntOp::Gt>(f, a, b);
             case IntOp::Leq: return int_case<IntOp::Leq>(f, a, b);
             case IntOp::Geq: return int_case<IntOp::Geq>(f, a, b);
-            case IntOp::Div: return int_case<IntOp::Div>(f, a, b);
-            case IntOp::Mod: return int_case<IntOp::Mod>(f, a, b);
+            // Called: the nodes that choose at run time stay small.
+            case IntOp::Div:
+            case IntOp::Mod:
             case IntOp::Other: break;
         }
         return f(a, b);

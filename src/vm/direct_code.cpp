@@ -34,10 +34,11 @@ inline Value run_part(const Direct& d, const ArgsAt& a) {
 
 }  // namespace
 
-[[gnu::noinline]] Value pair_learnt(PairSeen& seen, Funct* fn, Value* xs) {
-    const PairCase c = fn->on_pair(xs[0].kind(), xs[1].kind());
-    if (!c) return fn->call_then_owned(xs[0], std::move(xs[1]));
-    seen = PairSeen{Rc<Funct>(fn), xs[0].kind(), xs[1].kind(), c};
+[[gnu::noinline]] Value pair_learnt(PairSeen& seen, Funct* fn, Value& x, Value& y) {
+    const PairCase c = fn->on_pair(x.kind(), y.kind());
+    seen = PairSeen{Rc<Funct>(fn), x.kind(), y.kind(), c};
+    if (!c) return fn->call_then_owned(x, std::move(y));
+    Value xs[2] = {std::move(x), std::move(y)};
     return c(xs);
 }
 

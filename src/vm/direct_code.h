@@ -20,10 +20,11 @@ struct ArgsAt {
     const Value& operator[](int j) const { return j < h ? held[j] : given[j - h]; }
 };
 
-// A call site of two arguments of a variable: the builtin last found in
-// the slot, the kinds of the two arguments it was last given and what its
-// case does with them, so that the same builtin given the same kinds runs
-// that case.
+// A call site of two arguments of a variable: the function last found in
+// the slot, the kinds of the two arguments it was last given and what the
+// case they select does with them (nothing when it has none for them: it
+// is then called as it is), so that the same builtin given the same kinds
+// runs that case.
 struct PairSeen {
     Rc<Funct> fn;
     ::Kind k0 = ::Kind::Undef, k1 = ::Kind::Undef;
@@ -33,7 +34,7 @@ struct PairSeen {
 // The two arguments, given up, to fn, which they are known to suit when it
 // answers two values of their kinds by a case (Funct::on_pair): that case,
 // kept in seen for the next calls.
-Value pair_learnt(PairSeen& seen, Funct* fn, Value* xs);
+Value pair_learnt(PairSeen& seen, Funct* fn, Value& x, Value& y);
 
 // The case a builtin of two arguments that a fused node holds took for the
 // kinds of the operands it was last given (none when it answers them
@@ -70,7 +71,7 @@ struct PairKept {
 template <class Arg, class Done>
 [[gnu::always_inline]] inline Value call_two(PairSeen& seen, int slot, Arg&& arg, Done&& done) {
     const Value& at = Environnement::var_env[static_cast<size_t>(slot)];
-    if (at.is_funct() && at.as_funct() == seen.fn.get()) [[likely]] {
+    if (at.is_funct() && at.as_funct() == seen.fn.get() && seen.run) [[likely]] {
         // Held: the arguments may assign the slot, or call this site again,
         // which may learn other kinds.
         Rc<Funct> fn = seen.fn;
@@ -80,15 +81,17 @@ template <class Arg, class Done>
         done();
         if (xs[0].kind() == k0 && xs[1].kind() == k1) [[likely]]
             return run(xs);
-        return pair_learnt(seen, fn.get(), xs);
+        return pair_learnt(seen, fn.get(), xs[0], xs[1]);
     }
     Value f = Kombinator::to_fn(at, "gcode:apply:7");
     Funct* fn = f.as_funct();
     Value a1 = arg(0);
     if (fn->inert_on(a1)) {
-        Value xs[2] = {std::move(a1), arg(1)};
+        Value a2 = arg(1);
         done();
-        return pair_learnt(seen, fn, xs);
+        if (fn != seen.fn.get() || a1.kind() != seen.k0 || a2.kind() != seen.k1) [[unlikely]]
+            return pair_learnt(seen, fn, a1, a2);
+        return fn->call_then_owned(a1, std::move(a2));  // no case for them
     }
     Value r = Kombinator::to_fn(fn->call_owned(std::move(a1)), "gcode:apply:10");
     Value a2 = arg(1);

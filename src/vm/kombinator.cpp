@@ -246,21 +246,26 @@ struct C2Int final : C2IntBase {
 };
 
 // C (B op g) n: (g x) op n, g x first.
-struct CBInt final : Funct {
+struct CBIntBase : Funct {
     Value f, g, a;
-    IntCase op_ii;
+    IntBinary op_ii;
     PairKept pair;
-    CBInt(Value o, Value h, Value b, IntBinary op) : f(std::move(o)), g(std::move(h)), a(std::move(b)), op_ii(op) {}
+    CBIntBase(Value o, Value h, Value b, IntBinary op) : f(std::move(o)), g(std::move(h)), a(std::move(b)), op_ii(op) {}
+    [[gnu::noinline]] Value other(Value&& gx) {
+        Value args[2] = {std::move(gx), a};
+        return pair.owned(f.as_funct(), args);
+    }
+};
+
+template <IntOp K>
+struct CBInt final : CBIntBase {
+    using CBIntBase::CBIntBase;
     Value call(const Value& x) override {
         guard_inlined();
         Value gx = g.as_funct()->call(x);
         if (gx.is_int()) [[likely]]
-            return op_ii(gx.as_int(), a.as_int());
+            return Scalar::int_case<K>(op_ii, gx.as_int(), a.as_int());
         return other(std::move(gx));
-    }
-    [[gnu::noinline]] Value other(Value&& gx) {
-        Value args[2] = {std::move(gx), a};
-        return pair.owned(f.as_funct(), args);
     }
 };
 
@@ -317,7 +322,7 @@ Value make_c2(const Value& f, const Value& a) {
                 Funct* g = b->g.as_funct();
                 if (typeid(*g) == typeid(SlotRead) && static_cast<SlotRead*>(g)->remaining == 1)
                     return make_by_op<CSlotInt>(op, b->f, b->g, a, static_cast<SlotRead*>(g)->slot);
-                return Value::funct(new CBInt(b->f, b->g, a, op));
+                return make_by_op<CBInt>(op, b->f, b->g, a);
             }
         }
     }
@@ -459,7 +464,7 @@ struct S4IntBase : Funct {
 template <IntOp K>
 struct S4Int final : S4IntBase {
     using S4IntBase::S4IntBase;
-    Value call(const Value& x) override {
+    [[gnu::flatten]] Value call(const Value& x) override {
         guard_inlined();
         Value xs[2] = {g.as_funct()->call(x), h.as_funct()->call(x)};
         if (xs[0].is_int() && xs[1].is_int()) [[likely]]
@@ -885,8 +890,8 @@ bool c_of_b(Funct* f, Value& op, Value& g, Value& a) {
         op = n->f, g = n->g, a = n->a;
         return true;
     }
-    if (typeid(*f) == typeid(CBInt)) {
-        auto* n = static_cast<CBInt*>(f);
+    if (made_by_op<CBInt>(f)) {
+        auto* n = static_cast<CBIntBase*>(f);
         op = n->f, g = n->g, a = n->a;
         return true;
     }
