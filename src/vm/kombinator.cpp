@@ -260,7 +260,7 @@ struct CBIntBase : Funct {
 template <IntOp K>
 struct CBInt final : CBIntBase {
     using CBIntBase::CBIntBase;
-    Value call(const Value& x) override {
+    [[gnu::flatten]] Value call(const Value& x) override {
         guard_inlined();
         Value gx = g.as_funct()->call(x);
         if (gx.is_int()) [[likely]]
@@ -927,7 +927,8 @@ bool AtSum::learn(const Value& fn) {
 // fn c (m p + k q): the operands in the order the sum reads them, then
 // fn's answer from the kind's module, or the sum made and given to fn as
 // the application would.
-Value AtSum::run(Funct* sum, Funct* fn, const Value& c, const Value& x, void (*done)(void*), void* state) {
+[[gnu::flatten]] Value AtSum::run(Funct* sum, Funct* fn, const Value& c, const Value& x, void (*done)(void*),
+                                   void* state) {
     bool found = false;
     Value a = static_cast<S4SumOfProducts*>(sum)->sum_at(x, [&](const Value* l, const Value* r, Value& out) {
         return found = sum_of_products.at(c, l[0].as_int(), l[1], r[0].as_int(), r[1], out);
