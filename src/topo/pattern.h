@@ -340,6 +340,7 @@ public:
 private:
     // filtre on a line, the matching trace off.
     bool take(topology& t, Path& path) const;
+    bool apply_on_elements(topology& t, bool keep_going, const Topology::compiled_rule& rule, int& count) const;
     // Step i's variables bound to q, then its guards, until one fails.
     bool bind_step(topology& t, size_t i, Pos q) const;
     MatcherP chain_;

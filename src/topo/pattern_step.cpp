@@ -331,32 +331,37 @@ bool run_pattern::filtre(topology& t, Path& path) const {
     return take(t, path);
 }
 
+// apply_on_line for a take of one element, its match accepted without a
+// path; a function of its own, so that the loop of the longer runs keeps
+// its registers.
+bool run_pattern::apply_on_elements(topology& t, bool keep_going, const Topology::compiled_rule& rule,
+                                    int& count) const {
+    const Plain step = plain_.front();
+    while (!Global::trace_opt && Global::match_random < 2) {
+        Pos p;
+        if (!t.line_next_free(t.cpos(), p)) return true;
+        t.goto_(p);
+        Global::poll_interrupt();
+        t.line_visit_and_use(p);
+        if (step.slot >= 0) t.set_elt(step.slot, p);
+        if (step.guard && !step.guard->holds(t)) {
+            t.line_unuse(p);
+            continue;
+        }
+        ++count;
+        t.accept_element(rule, p);
+        if (!keep_going) return true;
+    }
+    return false;
+}
+
 // The loop of apply_one_rule with the lines' next_usable, visit and this
 // filtre written in, while neither the trace nor a random start (which the
 // lines' next_usable draws) can change what they do.
 bool run_pattern::apply_on_line(topology& t, bool keep_going, const Topology::compiled_rule& rule, int& count) const {
     Path& path = t.scratch_path();
     const bool pairs = t.rhs_pairs(rule);
-    if (steps_.size() == 1 && !plain_.empty() && !pairs) {
-        // take of one element, its match accepted without a path.
-        const Plain step = plain_.front();
-        while (!Global::trace_opt && Global::match_random < 2) {
-            Pos p;
-            if (!t.line_next_free(t.cpos(), p)) return true;
-            t.goto_(p);
-            Global::poll_interrupt();
-            t.line_visit_and_use(p);
-            if (step.slot >= 0) t.set_elt(step.slot, p);
-            if (step.guard && !step.guard->holds(t)) {
-                t.line_unuse(p);
-                continue;
-            }
-            ++count;
-            t.accept_element(rule, p);
-            if (!keep_going) return true;
-        }
-        return false;
-    }
+    if (steps_.size() == 1 && !plain_.empty() && !pairs) return apply_on_elements(t, keep_going, rule, count);
     while (!Global::trace_opt && Global::match_random < 2) {
         Pos p;
         if (!t.line_next_free(t.cpos(), p)) return true;
