@@ -16,6 +16,7 @@ Contents* empty_contents = nullptr;
 // not take away.
 struct Rule {
     T insert(const N& single, const T& other) { return addn_b(single.k, single.p, other); }
+    void insert_here(const N& single, T& slot) { addn_here(single.k, single.p, slot, false); }
     std::optional<int32_t> combine(const N& root, const N* other) { return plus(root.p, other ? other->p : 0); }
     std::optional<int32_t> inter(const N& a, const N& b) { return a.p < b.p ? a.p : b.p; }
     std::optional<int32_t> diff(const N& a, const N& b) {
@@ -104,6 +105,11 @@ T multn_b(int32_t k, const T& t) {
 T union_b(const T& a, const T& b) {
     Rule rule;
     return Tree::union_(a, b, rule);
+}
+
+void union_here(const T& a, T& slot) {
+    Rule rule;
+    Tree::union_here(a, slot, rule);
 }
 
 T inter_b(const T& a, const T& b) {

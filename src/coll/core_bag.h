@@ -74,6 +74,10 @@ T remove_all_b(const Value& x, const T& t);
 // Every multiplicity times k >= 1, same shape.
 T multn_b(int32_t k, const T& t);
 T union_b(const T& a, const T& b);
+// slot = union_b(a, slot) for a slot that is its holder's alone, its nodes
+// counted once changed in place (Vtree's union_here).  An error leaves slot
+// holding some other bag.
+void union_here(const T& a, T& slot);
 T inter_b(const T& a, const T& b);
 T diff_b(const T& a, const T& b);
 // The multiplicities first (p - q), then the values; a proper prefix is

@@ -211,6 +211,15 @@ struct Tree {
     //                  likewise; a key absent from the second is kept.
     template <class Rule>
     static T union_(const T& s1, const T& s2, Rule& rule);
+    // slot = union_(s1, slot) for a slot whose tree is its holder's alone:
+    // the nodes of slot's tree that union_ would rebuild, where they are
+    // counted once, are rebuilt in place, the others as union_ builds them.
+    // The rule also gives insert_here(const N& single, T& slot), insert's
+    // tree put in slot by add_here.  The comparisons and the rule's calls
+    // are union_'s, in its order; when one throws, slot holds a tree that
+    // is no longer the one it held.
+    template <class Rule>
+    static void union_here(const T& s1, T& slot, Rule& rule);
     template <class Rule>
     static T inter(const T& s1, const T& s2, Rule& rule);
     template <class Rule>

@@ -297,6 +297,42 @@ auto Tree<Tag>::union_(const T& s1, const T& s2, Rule& rule) -> T {
     return p ? join(l, s2->k, *p, r) : merge(l, r);
 }
 
+// union_here: union_'s second case (s2 the taller tree) over s2's own root,
+// its subtrees given to the recursion in their slots, then join's rounds of
+// bal in place.  The first case, and a shared node, take union_ itself.
+template <class Tag>
+template <class Rule>
+void Tree<Tag>::union_here(const T& s1, T& slot, Rule& rule) {
+    if (!s1) return;
+    if (!slot) {
+        slot = s1;
+        return;
+    }
+    if (s1->h >= slot->h || !alone(slot)) {
+        slot = union_(s1, slot, rule);
+        return;
+    }
+    if (s1->h == 1) {
+        rule.insert_here(*s1, slot);
+        return;
+    }
+    N& n = const_cast<N&>(*slot);
+    Split sp = split(n.k, s1);
+    union_here(sp.below, n.l, rule);
+    union_here(sp.above, n.r, rule);
+    std::optional<P> p = rule.combine(n, sp.found);
+    if (!p) {
+        slot = merge(n.l, n.r);
+        return;
+    }
+    n.p = *p;
+    bal_here(slot);
+    for (int rounds = 0; !balanced(*slot); ++rounds) {
+        if (rounds > 4 * (slot->h + 4)) invalid(Tag::join_failure);
+        bal_here(slot);
+    }
+}
+
 // inter(s1, s2): s1's root splits s2; s1's keys are the ones kept.
 template <class Tag>
 template <class Rule>

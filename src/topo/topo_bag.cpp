@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "coll/bag.h"
+#include "coll/value_order.h"
 #include "core/dispatch_sig.h"
 #include "core/global.h"
 #include "core/global_aux.h"
@@ -20,6 +21,16 @@ namespace {
 const Core_bag::T& tree_of(const Value& bag) { return Core_bag::of(bag.as_coll()); }
 
 std::vector<Value> occurrences(const Value& bag) { return Core_bag::elements_b(tree_of(bag)); }
+
+// equal_vyr_value, with the ints, strings and symbols of one kind (the
+// species of most reactions) compared here as the value order compares
+// them, without the dispatch.
+bool same_value(const Value& a, const Value& b) {
+    const Kind k = a.kind();
+    if (k == b.kind() && (k == Kind::Int || k == Kind::Symbol || k == Kind::String))
+        return Value_order::compare(a, b) == 0;
+    return Dispatch_sig::equal_vyr_value(a, b);
+}
 
 }  // namespace
 
@@ -55,11 +66,11 @@ std::optional<Topology::topology::Found> topo_bag::get_NposS_from_pos(Pos p, int
 
 // ---- optimized_topo_bag ----
 
-optimized_topo_bag::optimized_topo_bag(const Value& bag)
-    : multiset_topology(bag, static_cast<size_t>(Core_bag::set_cardinal_b(tree_of(bag))),
-                        Global::crandom(Core_bag::set_cardinal_b(tree_of(bag)))),
-      tree_(tree_of(bag)) {
-    used_counts_.reserve(static_cast<size_t>(Core_bag::set_cardinal_b(tree_)));
+optimized_topo_bag::optimized_topo_bag(const Value& bag) : optimized_topo_bag(bag, Core_bag::set_cardinal_b(tree_of(bag))) {}
+
+optimized_topo_bag::optimized_topo_bag(const Value& bag, int n)
+    : multiset_topology(bag, static_cast<size_t>(n), Global::crandom(n)), tree_(tree_of(bag)) {
+    used_counts_.reserve(static_cast<size_t>(n));
     Core_bag::iter_occurences_b(
         [&](const Value& v, int32_t m) {
             copy_counts k;
@@ -177,16 +188,17 @@ Value optimized_topo_bag::build_result() {
     Core_bag::T r;
     for (const copy_counts& k : used_counts_) {
         int32_t left = k.free_count + k.visited_count;
-        if (left != 0 && !k.value.is_undef()) r = Core_bag::addn_b(k.value, left, r);
+        if (left != 0 && !k.value.is_undef()) Core_bag::addn_here(k.value, left, r, true);
     }
-    return Bag::make(Core_bag::union_b(acc, r), t);
+    Core_bag::union_here(acc, r);
+    return Bag::make(r, t);
 }
 
 std::optional<Pos> optimized_topo_bag::find(const Value& v) {
     int n = size();
     for (int i = 0; i < n; ++i) {
         Pos k = static_cast<Pos>((static_cast<int64_t>(cpos()) + i) % n);
-        if (usable(k) && Dispatch_sig::equal_vyr_value(c(k).value, v)) return k;
+        if (usable(k) && same_value(c(k).value, v)) return k;
     }
     return std::nullopt;
 }
@@ -196,7 +208,7 @@ std::optional<Topology::topology::Found> optimized_topo_bag::findN(int count, co
     for (int i = 0; i < n; ++i) {
         Pos k = static_cast<Pos>((static_cast<int64_t>(cpos()) + i) % n);
         const copy_counts& x = c(k);
-        if (x.free_count + x.visited_count >= count && Dispatch_sig::equal_vyr_value(x.value, v))
+        if (x.free_count + x.visited_count >= count && same_value(x.value, v))
             return Found{std::vector<Pos>(static_cast<size_t>(count), k), k};
     }
     return std::nullopt;
@@ -204,7 +216,7 @@ std::optional<Topology::topology::Found> optimized_topo_bag::findN(int count, co
 
 std::optional<Topology::topology::Found> optimized_topo_bag::get_NposS_from_pos(Pos p, int count, const Value& v) {
     const copy_counts& x = c(p);
-    if (!Dispatch_sig::equal_vyr_value(x.value, v) || x.free_count + x.visited_count < count) return std::nullopt;
+    if (!same_value(x.value, v) || x.free_count + x.visited_count < count) return std::nullopt;
     return Found{std::vector<Pos>(static_cast<size_t>(count), p), p};
 }
 

@@ -37,7 +37,7 @@ struct BagKind {
     using C = Core_bag::T;
     static constexpr Kind kind = Kind::Bag;
     static C empty() { return C(); }
-    static C add(const Value& v, C b) { return v.is_undef() ? b : Core_bag::add_b(v, b); }
+    static C add(const Value& v, C b) { return v.is_undef() ? b : Core_bag::add_b(v, std::move(b)); }
     static C union_(const C& a, const C& b) { return Core_bag::union_b(a, b); }
     // "bag awaited, received : " and the value for a value of another kind.
     static C from_coll(const Value& v);
@@ -118,6 +118,8 @@ public:
     void affiche_used();
 
 private:
+    // n: the number of distinct values of the bag.
+    optimized_topo_bag(const Value& bag, int n);
     copy_counts& c(Pos p) { return used_counts_[static_cast<size_t>(p)]; }
     const copy_counts& c(Pos p) const { return used_counts_[static_cast<size_t>(p)]; }
     void track(Pos p) { usable_.set(p, c(p).visited_count != 0 || c(p).free_count != 0); }

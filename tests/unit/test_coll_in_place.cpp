@@ -350,4 +350,60 @@ TEST_F(InPlaceTest, FilterAndPartitionBuildTheTreesOfTheInsertionsByCopy) {
     }
 }
 
+// A union into a bag its holder gives up builds union_b's tree, shape,
+// heights and the key kept included, whatever the two bags' shapes (built
+// by insertions, reshaped by removals and unions, one much smaller than the
+// other or taller), and the nodes it shares with kept versions, or with
+// the other bag, stay as they were.  A multiplicity overflow half-way
+// raises union_b's error.
+TEST_F(InPlaceTest, BagUnionInPlaceBuildsTheTreeOfTheUnionByCopy) {
+    using T = Core_bag::T;
+    std::mt19937 rng(21);
+    auto some_bag = [&](int n, int range) {
+        T t;
+        for (int k = 0; k < n; ++k) t = Core_bag::addn_b(I(static_cast<int>(rng() % range)), 1 + rng() % 3, t);
+        if (rng() % 3 == 0)
+            for (int k = 0; k < n / 3; ++k) t = Core_bag::remove_all_b(I(static_cast<int>(rng() % range)), t);
+        // Unions join at their root only: nodes below out of tolerance.
+        if (n > 4 && rng() % 3 == 0) {
+            T part;
+            int lo = static_cast<int>(rng() % range);
+            for (int k = 0; k < n; ++k) part = Core_bag::addn_b(I(lo + static_cast<int>(rng() % 8)), 1, part);
+            t = Core_bag::union_b(t, part);
+        }
+        return t;
+    };
+    for (int round = 0; round < 3000; ++round) {
+        int range = 4 + static_cast<int>(rng() % 300);
+        T here = some_bag(static_cast<int>(rng() % 60), range);
+        T other = rng() % 4 == 0 ? some_bag(static_cast<int>(rng() % 60), range)
+                                 : some_bag(static_cast<int>(rng() % 5), range);
+        // Parts of here that something else holds, and an other bag made of
+        // a part of here.
+        std::vector<std::pair<T, std::string>> kept;
+        for (int k = static_cast<int>(rng() % 3); k > 0; --k)
+            if (T n = some_node(here, rng)) kept.emplace_back(n, written<Vtree::BagTag>(n));
+        if (rng() % 8 == 0) other = some_node(here, rng);
+        std::string other_text = written<Vtree::BagTag>(other);
+        T want = Core_bag::union_b(other, here);
+        // The tree given up: a copy that nothing else holds, or here itself,
+        // whose kept parts are held twice.
+        T given;
+        if (rng() % 2) given = Core_bag::Tree::map_payload(here, [](const Core_bag::N& n) { return n.p; });
+        else given = std::move(here);
+        Core_bag::union_here(other, given);
+        ASSERT_EQ(Core_bag::Tree::structural_compare(given, want), 0)
+            << "round " << round << "\nin place: " << written<Vtree::BagTag>(given)
+            << "\nby copy:  " << written<Vtree::BagTag>(want);
+        EXPECT_EQ(written<Vtree::BagTag>(other), other_text);
+        for (const auto& [t, text] : kept) ASSERT_EQ(written<Vtree::BagTag>(t), text) << "round " << round;
+    }
+    T full = Core_bag::addn_b(I(3), static_cast<int32_t>(Core_bag::kMaxCount), Core_bag::addn_b(I(1), 1, Core_bag::singleton_b(I(2))));
+    T more = Core_bag::addn_b(I(0), 1, Core_bag::addn_b(I(3), 1, Core_bag::singleton_b(I(4))));
+    EXPECT_THROW(Core_bag::union_b(more, full), Global::Erreur);
+    T slot = Core_bag::Tree::map_payload(full, [](const Core_bag::N& n) { return n.p; });
+    EXPECT_EQ(Coll_tree_test::error_of([&] { Core_bag::union_here(more, slot); }),
+              Coll_tree_test::error_of([&] { Core_bag::union_b(more, full); }));
+}
+
 }  // namespace
