@@ -75,6 +75,11 @@ double weight(const Terme::RuleProperty& props, const Value& collection) {
 // C(n, i) (n - i) is a multiple of i + 1.
 bool binomial_64(uint64_t n, uint64_t k, uint64_t& out) {
     if (k > n - k) k = n - k;
+    // One copy taken, the commonest reaction: n ways, without a division.
+    if (k <= 1) {
+        out = k == 0 ? 1 : n;
+        return true;
+    }
     unsigned __int128 r = 1;
     for (uint64_t i = 0; i < k; ++i) {
         r = r * (n - i) / (i + 1);

@@ -32,6 +32,41 @@ bool same_value(const Value& a, const Value& b) {
     return Dispatch_sig::equal_vyr_value(a, b);
 }
 
+// The copies left are put in value by value in ascending order: each goes
+// to the right of all the others, so the tree's shape depends on their
+// number alone.  That shape is the tree of the ints 0 to n - 1 inserted so,
+// made once per number up to kShapes.
+constexpr size_t kShapes = 64;
+
+const Core_bag::T& ascending_shape(size_t n) {
+    static auto* shapes = new std::vector<Core_bag::T>(kShapes + 1);
+    Core_bag::T& s = (*shapes)[n];
+    if (!s)
+        for (size_t i = 0; i < n; ++i) s = Core_bag::addn_b(Value::of_int(static_cast<int64_t>(i)), 1, s);
+    return s;
+}
+
+// The tree of shape s whose node i holds keys[i] counts[i] times.
+Core_bag::T over_shape(const Core_bag::T& s, const Value* const* keys, const int32_t* counts) {
+    if (!s) return {};
+    Core_bag::T l = over_shape(s->l, keys, counts);
+    Core_bag::T r = over_shape(s->r, keys, counts);
+    auto i = static_cast<size_t>(s->k.as_int());
+    return Core_bag::Tree::node(l, *keys[i], counts[i], r, s->h);
+}
+
+// The scalar kinds, whose value order is total and transitive.
+bool scalar_key(const Value& v) {
+    switch (v.kind()) {
+        case Kind::Int:
+        case Kind::Bool:
+        case Kind::Float:
+        case Kind::String:
+        case Kind::Symbol: return true;
+        default: return false;
+    }
+}
+
 }  // namespace
 
 BagKind::C BagKind::from_coll(const Value& v) {
@@ -68,8 +103,10 @@ std::optional<Topology::topology::Found> topo_bag::get_NposS_from_pos(Pos p, int
 
 optimized_topo_bag::optimized_topo_bag(const Value& bag) : optimized_topo_bag(bag, Core_bag::set_cardinal_b(tree_of(bag))) {}
 
+// The root's byte of state per position stays empty: every state operation
+// of this topology reads and writes the counts.
 optimized_topo_bag::optimized_topo_bag(const Value& bag, int n)
-    : multiset_topology(bag, static_cast<size_t>(n), Global::crandom(n)), tree_(tree_of(bag)) {
+    : multiset_topology(bag, 0, Global::crandom(n)), tree_(tree_of(bag)) {
     used_counts_.reserve(static_cast<size_t>(n));
     Core_bag::iter_occurences_b(
         [&](const Value& v, int32_t m) {
@@ -186,9 +223,29 @@ Value optimized_topo_bag::build_result() {
     Core_bag::T acc;
     for (const Match& m : batch()) acc = Topo_ac::ajoute_tous<BagKind>(std::move(acc), t, *m.props, m.value);
     Core_bag::T r;
+    // Scalar values strictly ascending go where insertion would put them;
+    // any other run of values is inserted.
+    const Value* keys[kShapes];
+    int32_t counts[kShapes];
+    size_t n = 0;
+    bool ascending = true;
     for (const copy_counts& k : used_counts_) {
         int32_t left = k.free_count + k.visited_count;
-        if (left != 0 && !k.value.is_undef()) Core_bag::addn_here(k.value, left, r, true);
+        if (left == 0 || k.value.is_undef()) continue;
+        if (n == kShapes || !scalar_key(k.value) || (n > 0 && Value_order::compare(*keys[n - 1], k.value) >= 0)) {
+            ascending = false;
+            break;
+        }
+        keys[n] = &k.value;
+        counts[n++] = left;
+    }
+    if (ascending) {
+        r = over_shape(ascending_shape(n), keys, counts);
+    } else {
+        for (const copy_counts& k : used_counts_) {
+            int32_t left = k.free_count + k.visited_count;
+            if (left != 0 && !k.value.is_undef()) Core_bag::addn_here(k.value, left, r, true);
+        }
     }
     Core_bag::union_here(acc, r);
     return Bag::make(r, t);
