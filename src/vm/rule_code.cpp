@@ -730,8 +730,7 @@ public:
         Value* xs = st.at(3);
         const auto* c = static_cast<const VariableCall<2>*>(pc->p);
         if (const Value* e = c->element_taken(xs[0].as_funct(), xs + 1)) [[likely]] {
-            st.push_copy(*e);
-            st.collapse(3);
+            st.element_over(*e);
         } else {
             st.replace(3, var_call(c, xs));
         }
@@ -950,11 +949,17 @@ private:
         Value& top() { return top_[-1]; }
         // The n values on top, the deepest first.
         Value* at(int n) { return top_ - n; }
-        // The top kept, the n values under it dropped (the upper first).
-        [[gnu::always_inline]] void collapse(int n) {
-            for (int i = 2; i <= n + 1; ++i) release(top_[-i]);
-            std::memcpy(static_cast<void*>(top_ - 1 - n), static_cast<const void*>(top_ - 1), sizeof(Value));
-            top_ -= n;
+        // A function, a sequence or an array, and an int on top replaced by
+        // e, an element of the sequence or the array (copied before the
+        // collection is dropped).
+        [[gnu::always_inline]] void element_over(const Value& e) {
+            Value* const under = top_ - 3;
+            const RcObj* fn = under[0].as_funct();
+            const RcObj* coll = under[1].as_coll();
+            top_ = under;
+            push_copy(e);
+            rc_dec(coll);
+            rc_dec(fn);
         }
         // The n values on top replaced by r.
         [[gnu::always_inline]] void replace(int n, Value&& r) {
