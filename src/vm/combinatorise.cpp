@@ -222,7 +222,12 @@ bool abs_free(const CodeP& c) {
 }
 
 CodeP chain_nested(const Code& c) {
-    const std::vector<CodeP>& xs = c.args;
+    std::vector<CodeP> held;
+    if (c.constants) {
+        held = c.args;
+        for (const Value& v : c.constants->elems) held.push_back(cst(v));
+    }
+    const std::vector<CodeP>& xs = c.constants ? held : c.args;
     if (c.op == CuplOp::ChainRight) {
         CodeP acc = xs.back();
         for (size_t i = xs.size() - 1; i-- > 0;) acc = cupl(CuplOp::Var, c.level, {xs[i], std::move(acc)}, c.slot);
@@ -259,43 +264,56 @@ bool run_node(const Terme::TermP& x, const Terme::TermP& head) {
 CodeP translate_chain(int level, const std::vector<std::string>& locals, const Terme::TermP& t, int s) {
     if (Global::trace_opt || t->args.size() != 2) return nullptr;
     const Terme::TermP& head = t->a;
-    std::vector<CodeP> xs;
-    bool constants = true;
-    auto operand = [&](const Terme::TermP& x) {
-        if (x->kind == Terme::TermKind::Cte) return cst(x->value);
-        constants = false;
-        return translate(level, locals, x);
-    };
-    // A run of constants has no abstraction inside and is already as the
-    // optimiser leaves it: neither pass needs to visit its operands.
-    auto made = [&](CuplOp op) {
-        CodeP c = cupl(op, level, std::move(xs), s);
-        if (constants) {
-            c->abs_free_cache = 1;
-            c->optimal = true;
-        }
-        return c;
-    };
+    CuplOp op;
+    std::vector<const Terme::TermP*> operands;
     if (run_node(t->args[1], head)) {
+        op = CuplOp::ChainRight;
         const Terme::Term* n = t.get();
         for (;;) {
-            xs.push_back(operand(n->args[0]));
+            operands.push_back(&n->args[0]);
             const Terme::TermP& next = n->args[1];
             if (!run_node(next, head)) {
-                xs.push_back(operand(next));
+                operands.push_back(&next);
                 break;
             }
             n = next.get();
         }
-        return made(CuplOp::ChainRight);
+    } else if (run_node(t->args[0], head)) {
+        op = CuplOp::ChainLeft;
+        std::vector<const Terme::Term*> spine{t.get()};
+        while (run_node(spine.back()->args[0], head)) spine.push_back(spine.back()->args[0].get());
+        operands.reserve(spine.size() + 1);
+        operands.push_back(&spine.back()->args[0]);
+        for (size_t i = spine.size(); i-- > 0;) operands.push_back(&spine[i]->args[1]);
+    } else {
+        return nullptr;
     }
-    if (!run_node(t->args[0], head)) return nullptr;
-    std::vector<const Terme::Term*> spine{t.get()};
-    while (run_node(spine.back()->args[0], head)) spine.push_back(spine.back()->args[0].get());
-    xs.reserve(spine.size() + 1);
-    xs.push_back(operand(spine.back()->args[0]));
-    for (size_t i = spine.size(); i-- > 0;) xs.push_back(operand(spine[i]->args[1]));
-    return made(CuplOp::ChainLeft);
+    // At level 0 the constants that end the run are kept as values; every
+    // other operand is translated, in order.
+    size_t k = operands.size();
+    if (level == 0)
+        while (k > 0 && (*operands[k - 1])->kind == Terme::TermKind::Cte) --k;
+    std::vector<CodeP> xs;
+    xs.reserve(k);
+    for (size_t i = 0; i < k; ++i) {
+        const Terme::TermP& x = *operands[i];
+        xs.push_back(x->kind == Terme::TermKind::Cte ? cst(x->value) : translate(level, locals, x));
+    }
+    CodeP c = cupl(op, level, std::move(xs), s);
+    if (k < operands.size()) {
+        Rc<ValueArray> vs(new ValueArray);
+        vs->elems.reserve(operands.size() - k);
+        for (size_t i = k; i < operands.size(); ++i) vs->elems.push_back((*operands[i])->value);
+        c->constants = std::move(vs);
+    }
+    // A run of constants has no abstraction inside and is already as the
+    // optimiser leaves it: neither pass needs to visit its operands.
+    if (std::all_of(operands.begin(), operands.end(),
+                    [](const Terme::TermP* x) { return (*x)->kind == Terme::TermKind::Cte; })) {
+        c->abs_free_cache = 1;
+        c->optimal = true;
+    }
+    return c;
 }
 
 }  // namespace
@@ -409,7 +427,9 @@ CodeP propage(const CodeP& c) {
                 same = same && args.back() == x;
             }
             if (same) return c;
-            return cupl(c->op, c->level, std::move(args), c->slot);
+            CodeP r = cupl(c->op, c->level, std::move(args), c->slot);
+            r->constants = c->constants;
+            return r;
         }
         default: return c;
     }

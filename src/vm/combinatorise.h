@@ -44,6 +44,9 @@ struct Code final : RcObj {
     Value value;               // Const
     CodeP f, a;                // CApp: function, argument; CAbs: body in f
     std::vector<CodeP> args;   // Cupl
+    // A ChainRight or ChainLeft of level 0 holds the values of the
+    // constants that end its operands here, in order, after those in args.
+    Rc<ValueArray> constants;
 
     // Caches of properties that depend only on the (immutable) node.
     mutable int8_t simple_cache = -1;

@@ -1109,10 +1109,6 @@ bool build_chain1(const CodeP& c, Value& out) {
     return true;
 }
 
-// A chain node (Combinatorise::ChainRight, ChainLeft) computed as the
-// nested nodes it stands for are computed by eval_chain and build_chain1:
-// the same operands in the same order, the same polls and slot reads.  Any
-// other case, a trace included, computes the nested nodes themselves.
 // An operand of a chain, a constant without the call.
 Value chain_operand(const CodeP& x) {
     if (x->kind != CodeKind::Const) return gcode(x);
@@ -1120,19 +1116,30 @@ Value chain_operand(const CodeP& x) {
     return x->value;
 }
 
+// A chain node (Combinatorise::ChainRight, ChainLeft) computed as the
+// nested nodes it stands for are computed by eval_chain and build_chain1:
+// the same operands in the same order, the same polls and slot reads.  Any
+// other case, a trace included, computes the nested nodes themselves.
 Value gcode_chain(const CodeP& c) {
     const bool right = c->op == CuplOp::ChainRight;
     const int slot = c->slot;
     const std::vector<CodeP>& xs = c->args;
-    const size_t n = xs.size();
+    const Values* ks = c->constants ? &c->constants->elems : nullptr;
+    const size_t n = xs.size() + (ks ? ks->size() : 0);
     const Chain* ch = Global::trace_opt || c->level > 1 ? nullptr : chain_in(slot);
     if (!ch || !(right ? ch->fold != nullptr : ch->step != nullptr)) return gcode(Combinatorise::chain_nested(*c));
+    // Operand i, a constant held by the node polling as its own node would.
+    auto operand = [&](size_t i) -> Value {
+        if (i < xs.size()) return chain_operand(xs[i]);
+        guard();
+        return (*ks)[i - xs.size()];
+    };
     if (c->level == 0) {
         if (right) {
             Values vs;
             vs.reserve(n);
             for (size_t i = 0; i < n; ++i) {
-                vs.push_back(chain_operand(xs[i]));
+                vs.push_back(operand(i));
                 if (i + 2 < n) guard();
             }
             Value content = read_slot(slot);
@@ -1144,10 +1151,10 @@ Value gcode_chain(const CodeP& c) {
             }
             return acc;
         }
-        Value acc = chain_operand(xs[0]);
+        Value acc = operand(0);
         for (size_t i = 1; i < n; ++i) {
             guard();
-            Value x = chain_operand(xs[i]);
+            Value x = operand(i);
             Value content = read_slot(slot);
             if (still_holds(content, *ch)) {
                 ch->step(acc, x);

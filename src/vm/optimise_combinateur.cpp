@@ -104,7 +104,9 @@ CodeP opt1(const CodeP& c, bool& changed) {
             if (args.back() != a) changed = true;
         }
         if (!changed) return c;
-        return C::cupl(c->op, c->level, std::move(args), c->slot);
+        CodeP r = C::cupl(c->op, c->level, std::move(args), c->slot);
+        r->constants = c->constants;
+        return r;
     }
     if (!is(c, CodeKind::CApp)) return c;  // 14.
 

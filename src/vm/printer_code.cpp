@@ -92,22 +92,27 @@ void prbcode(std::string& buf, const CodeP& c) {
             head += '<';
             put_int(head, c->level);
             head += ">@(";
-            const size_t n = args.size();
+            const ValueArray* k = c->constants.get();
+            const size_t n = args.size() + (k ? k->elems.size() : 0);
+            auto operand = [&](size_t i) {
+                if (i < args.size()) prbcode(buf, args[i]);
+                else Dispatch_sig::uprbval(buf, k->elems[i - args.size()]);
+            };
             if (c->op == CuplOp::ChainRight) {
                 for (size_t i = 0; i + 1 < n; ++i) {
                     buf += head;
-                    prbcode(buf, args[i]);
+                    operand(i);
                     buf += ", ";
                 }
-                prbcode(buf, args[n - 1]);
+                operand(n - 1);
                 buf.append(n - 1, ')');
                 return;
             }
             for (size_t i = 1; i < n; ++i) buf += head;
-            prbcode(buf, args[0]);
+            operand(0);
             for (size_t i = 1; i < n; ++i) {
                 buf += ", ";
-                prbcode(buf, args[i]);
+                operand(i);
                 buf += ')';
             }
             return;
