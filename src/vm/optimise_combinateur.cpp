@@ -39,6 +39,25 @@ bool is_tup_in_list(int level, const std::vector<CodeP>& args) {
     return false;
 }
 
+// The statements of nested sequences of one level, in order, however deep
+// the nest: what flatify gives at its fixed point, in one pass.
+std::vector<CodeP> flatify_all(int level, const std::vector<CodeP>& args) {
+    std::vector<CodeP> out;
+    // The operand lists still open, each with the index of its next operand.
+    std::vector<std::pair<const std::vector<CodeP>*, size_t>> open{{&args, 0}};
+    while (!open.empty()) {
+        auto& [list, i] = open.back();
+        if (i == list->size()) {
+            open.pop_back();
+            continue;
+        }
+        const CodeP& a = (*list)[i++];
+        if (is_fby_of_level(a, level)) open.emplace_back(&a->args, 0);
+        else out.push_back(a);
+    }
+    return out;
+}
+
 std::vector<CodeP> flatify(int level, const std::vector<CodeP>& args) {
     std::vector<CodeP> out;
     for (const CodeP& a : args) {
@@ -92,8 +111,11 @@ CodeP opt1(const CodeP& c, bool& changed) {
     if (is(c, CodeKind::Cupl)) {
         // 1. a sequence that holds a sequence of its own level is merged
         if (c->op == CuplOp::FBY && is_tup_in_list(c->level, c->args)) {
-            trace("--- opt9:  flatify fby\n");
             changed = true;
+            // Merged a level at a time, a nest of n sequences would be
+            // copied n times; the trace has a line for each level.
+            if (!Global::trace_opt) return C::cupl(CuplOp::FBY, c->level, flatify_all(c->level, c->args), c->slot);
+            trace("--- opt9:  flatify fby\n");
             return C::cupl(CuplOp::FBY, c->level, flatify(c->level, c->args), c->slot);
         }
         // 2.

@@ -22,6 +22,8 @@ CodeP opt1(const CodeP& c, bool& changed);
 
 bool is_tup_in_list(int level, const std::vector<CodeP>& args);
 std::vector<CodeP> flatify(int level, const std::vector<CodeP>& args);
+// flatify to its fixed point.
+std::vector<CodeP> flatify_all(int level, const std::vector<CodeP>& args);
 
 void init();
 
