@@ -915,14 +915,16 @@ std::vector<Chain>& chains() {
     return *c;
 }
 
-// The chain of the function that slot holds now, if one is registered.
-const Chain* chain_in(int slot) {
-    const Value& content = Environnement::get_varidx(slot);
-    if (!content.is_funct()) return nullptr;
+// The chain of the function value f, if one is registered.
+const Chain* chain_of(const Value& f) {
+    if (!f.is_funct()) return nullptr;
     for (const Chain& ch : chains())
-        if (ch.f.as_funct() == content.as_funct()) return &ch;
+        if (ch.f.as_funct() == f.as_funct()) return &ch;
     return nullptr;
 }
+
+// The chain of the function that slot holds now.
+const Chain* chain_in(int slot) { return chain_of(Environnement::get_varidx(slot)); }
 
 // A level-0 application of slot's content to two arguments.
 bool chain_node(const CodeP& c, int slot) {
@@ -1440,6 +1442,16 @@ Chain& chain_named(const std::string& name) {
 }
 
 }  // namespace
+
+RightFold right_fold_of(const Value& f) {
+    const Chain* ch = chain_of(f);
+    return ch ? ch->fold : nullptr;
+}
+
+LeftStep left_step_of(const Value& f) {
+    const Chain* ch = chain_of(f);
+    return ch ? ch->step : nullptr;
+}
 
 void fold_right_chains(const std::string& name, RightFold fold) {
     Chain& c = chain_named(name);

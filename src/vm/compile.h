@@ -43,6 +43,10 @@ using LeftStep = void (*)(Value& acc, const Value& x);
 // fold and a step, and registering one again replaces it.
 void fold_right_chains(const std::string& name, RightFold fold);
 void fold_left_chains(const std::string& name, LeftStep step);
+// The fold and the step registered for the function value f; null when it
+// has none.
+RightFold right_fold_of(const Value& f);
+LeftStep left_step_of(const Value& f);
 
 void init();
 

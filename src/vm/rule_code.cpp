@@ -19,6 +19,7 @@
 #include "core/scalar.h"
 #include "vm/compile.h"
 #include "vm/kombinator.h"
+#include "vm/runs.h"
 
 namespace Rule_code {
 
@@ -142,6 +143,27 @@ private:
     NodeP a_, b_;
 };
 
+// s1; s2; ...; sn, the sequences nested from the right taken as one: each
+// statement but the last after a guard, as the nested Sequence nodes
+// compute them.  A sequence of thousands of statements is a node of its own
+// rather than as deep a tree, whose flat programs would each copy the
+// programs inside.
+class Statements final : public Node {
+public:
+    explicit Statements(Nodes statements) : statements_(std::move(statements)) {}
+    Value eval(Frame& f) const override {
+        const size_t last = statements_.size() - 1;
+        for (size_t i = 0; i < last; ++i) {
+            guard();
+            value_of(*statements_[i], f);
+        }
+        return value_of(*statements_[last], f);
+    }
+
+private:
+    Nodes statements_;
+};
+
 // x := e, for the global x.
 class Assignment final : public Node {
 public:
@@ -217,6 +239,22 @@ inline Value apply_values(Funct* f, Value* xs, size_t n, const IntCase& int_int)
     return f->apply_n(xs, static_cast<int>(n));
 }
 
+// take(c, i) where the builtin's cases for a sequence or an array and an
+// index within it (counted from the end when negative, for a sequence)
+// give the element; null otherwise.
+const Value* indexed_element(const Value& c, const Value& i) {
+    if (i.is_int()) {
+        const bool seq = c.is(Kind::Seq);
+        if (seq || c.is(Kind::Array)) {
+            const std::vector<Value>& e = static_cast<const ValueArray&>(*c.as_coll()->contents).elems;
+            const int64_t n = static_cast<int64_t>(e.size());
+            const int64_t k = i.as_int() < 0 && seq ? n + i.as_int() : i.as_int();
+            if (k >= 0 && k < n) return &e[static_cast<size_t>(k)];
+        }
+    }
+    return nullptr;
+}
+
 // The content of a global variable applied to the arguments: read first,
 // then applied as the combinator code applies it.  Whether the content
 // takes its arguments at once is learnt for the last function met (a
@@ -260,18 +298,7 @@ private:
         if (const Value* e = element_at(c, i)) return *e;
         return take->call_then(c, i);
     }
-    static const Value* element_at(const Value& c, const Value& i) {
-        if (i.is_int()) {
-            const bool seq = c.is(Kind::Seq);
-            if (seq || c.is(Kind::Array)) {
-                const std::vector<Value>& e = static_cast<const ValueArray&>(*c.as_coll()->contents).elems;
-                const int64_t n = static_cast<int64_t>(e.size());
-                const int64_t k = i.as_int() < 0 && seq ? n + i.as_int() : i.as_int();
-                if (k >= 0 && k < n) return &e[static_cast<size_t>(k)];
-            }
-        }
-        return nullptr;
-    }
+    static const Value* element_at(const Value& c, const Value& i) { return indexed_element(c, i); }
 
 public:
     // For a flat program that reads the content itself, then computes the
@@ -343,6 +370,181 @@ private:
     mutable IntCase int_int_;
     mutable bool take_ = false;  // the function met last is take
     mutable bool join_ = false;  // or join
+};
+
+// A run of applications of a global variable's content to two arguments,
+// f(x1, f(x2, ... f(xm, y))) from the right or f(... f(f(y, x1), x2) ...,
+// xm) from the left, evaluated in a loop as the nested VariableCall<2>
+// nodes evaluate it: at each node, from the outermost in, the variable is
+// read and, as the content asks, the operands computed and the content
+// applied before or after the inner nodes; the operands come in the order
+// of the nested evaluation.  A run whose every node meets the function of a
+// registered chain (Compile::fold_right_chains) given its two arguments at
+// once is folded in one pass, as the combinator code folds it; a left
+// run's nodes take the registered step, in place.
+class VariableRun final : public Node {
+public:
+    // operands: x1, ..., xm, y for a run from the right; y, x1, ..., xm
+    // for one from the left (innermost first).
+    VariableRun(int slot, bool right, Nodes operands)
+        : slot_(slot), right_(right), operands_(std::move(operands)) {
+        const size_t m = operands_.size() - 1;
+        // The innermost node's operands.
+        const Node& a = right_ ? *operands_[m - 1] : *operands_[0];
+        const Node& b = right_ ? *operands_[m] : *operands_[1];
+        inner_deep_ = a.leaf() == Leaf::None || b.leaf() == Leaf::None;
+    }
+    Value eval(Frame& f) const override { return right_ ? from_right(f) : from_left(f); }
+
+private:
+    // How a node applies the content it read (VariableCall<2>::eval).
+    enum class How : uint8_t { Take, AtOnce, Given, Curried };
+    struct Step {
+        How how;
+        Value fn;  // the content; for Curried, the content applied to the first operand
+        Value x;   // the first operand, from the right
+        IntCase int_int;
+        bool stepped = false;  // from the left, at once: the registered step
+    };
+
+    Value from_right(Frame& f) const {
+        const size_t m = operands_.size() - 1;
+        std::vector<Step> steps;
+        steps.reserve(m);
+        // Whether every node meets the one function of a fold.
+        bool folds = true;
+        const Funct* first = nullptr;
+        for (size_t i = 0; i < m; ++i) {
+            if (i + 1 < m || inner_deep_) guard();
+            Value content = Environnement::var_env[static_cast<size_t>(slot_)];
+            if (known(content, f) && (take_ || at_once_)) {
+                if (i == 0) first = content.as_funct();
+                folds = folds && !take_ && fold_ && !int_int_.f && content.as_funct() == first;
+                Value x = value_of(*operands_[i], f);
+                steps.push_back({take_ ? How::Take : How::AtOnce, std::move(content), std::move(x), int_int_});
+                continue;
+            }
+            folds = false;
+            Value g = Kombinator::to_fn(content, "gcode:apply:7");
+            Value x = value_of(*operands_[i], f);
+            if (g.as_funct()->inert_on(x)) {
+                steps.push_back({How::Given, std::move(g), std::move(x), {}});
+            } else {
+                Value r = Kombinator::to_fn(g.as_funct()->call_owned(std::move(x)), "gcode:apply:10");
+                steps.push_back({How::Curried, std::move(r), Value(), {}});
+            }
+        }
+        Value acc = value_of(*operands_[m], f);
+        if (folds) {
+            std::vector<Value> xs;
+            xs.reserve(m + 1);
+            for (Step& s : steps) xs.push_back(std::move(s.x));
+            xs.push_back(std::move(acc));
+            return fold_(xs);
+        }
+        for (size_t i = m; i-- > 0;) {
+            Step& s = steps[i];
+            Funct* fn = s.fn.as_funct();
+            switch (s.how) {
+                case How::Take:
+                    if (const Value* e = element_at(s.x, acc)) acc = Value(*e);
+                    else acc = fn->call_then(s.x, acc);
+                    break;
+                case How::AtOnce:
+                    if (s.int_int.f && s.x.is_int() && acc.is_int()) acc = s.int_int(s.x.as_int(), acc.as_int());
+                    else acc = fn->call_then(s.x, acc);
+                    break;
+                case How::Given: acc = fn->call_then_owned(s.x, std::move(acc)); break;
+                case How::Curried: acc = fn->call_owned(std::move(acc)); break;
+            }
+            steps.pop_back();
+        }
+        return acc;
+    }
+
+    Value from_left(Frame& f) const {
+        const size_t m = operands_.size() - 1;
+        std::vector<Step> steps;
+        steps.reserve(m);
+        // The nodes from the outermost in, each reading the variable before
+        // its first operand, the inner node, is computed.
+        for (size_t i = 0; i < m; ++i) {
+            if (i + 1 < m || inner_deep_) guard();
+            Value content = Environnement::var_env[static_cast<size_t>(slot_)];
+            if (known(content, f) && (take_ || at_once_)) {
+                const How how = take_ ? How::Take : How::AtOnce;
+                steps.push_back({how, std::move(content), Value(), int_int_, !take_ && step_ != nullptr});
+                continue;
+            }
+            steps.push_back({How::Given, Kombinator::to_fn(content, "gcode:apply:7"), Value(), {}});
+        }
+        Value acc = value_of(*operands_[0], f);
+        for (size_t j = 1; j <= m; ++j) {
+            Step& s = steps[m - j];
+            Funct* fn = s.fn.as_funct();
+            const Node& x = *operands_[j];
+            switch (s.how) {
+                case How::Take: {
+                    Value i = value_of(x, f);
+                    if (const Value* e = element_at(acc, i)) acc = Value(*e);
+                    else acc = fn->call_then(acc, i);
+                    break;
+                }
+                case How::AtOnce: {
+                    Value y = value_of(x, f);
+                    if (s.int_int.f && acc.is_int() && y.is_int()) {
+                        acc = s.int_int(acc.as_int(), y.as_int());
+                    } else if (s.stepped) {
+                        Compile::left_step_of(s.fn)(acc, y);
+                    } else {
+                        acc = fn->call_then(acc, y);
+                    }
+                    break;
+                }
+                default:
+                    if (fn->inert_on(acc)) {
+                        Value y = value_of(x, f);
+                        acc = fn->call_then_owned(acc, std::move(y));
+                    } else {
+                        Value r = Kombinator::to_fn(fn->call_owned(std::move(acc)), "gcode:apply:10");
+                        Value y = value_of(x, f);
+                        acc = r.as_funct()->call_owned(std::move(y));
+                    }
+            }
+            steps.pop_back();
+        }
+        return acc;
+    }
+
+    // As VariableCall<2>::known, learning besides the fold and the step of
+    // the function.
+    bool known(const Value& content, Frame& f) const {
+        if (!content.is_funct()) [[unlikely]]
+            return false;
+        if (!seen_.is_funct() || seen_.as_funct() != content.as_funct()) [[unlikely]] {
+            Funct* fn = content.as_funct();
+            seen_ = content;
+            at_once_ = fn->inert_prefix(1);
+            int_int_ = IntCase(fn->on_two_ints());
+            take_ = at_once_ && f.m.indexes(content);
+            fold_ = at_once_ ? Compile::right_fold_of(content) : nullptr;
+            step_ = at_once_ ? Compile::left_step_of(content) : nullptr;
+        }
+        return true;
+    }
+
+    static const Value* element_at(const Value& c, const Value& i) { return indexed_element(c, i); }
+
+    int slot_;
+    bool right_;
+    Nodes operands_;
+    bool inner_deep_;  // the innermost node computes more than leaves
+    mutable Value seen_;
+    mutable bool at_once_ = false;
+    mutable IntCase int_int_;
+    mutable bool take_ = false;
+    mutable Compile::RightFold fold_ = nullptr;
+    mutable Compile::LeftStep step_ = nullptr;
 };
 
 // A function known when the code was built, whose applications to all but
@@ -1379,6 +1581,22 @@ struct Shape {
     bool simple = true;
     uint64_t reads = 0;
     std::vector<Shape> parts;
+
+    Shape() = default;
+    Shape(Shape&&) = default;
+    Shape& operator=(Shape&&) = default;
+    // The shape of a run is as deep as the run is long: it is taken apart
+    // in a loop.
+    ~Shape() {
+        if (parts.empty()) return;
+        std::vector<Shape> pending = std::move(parts);
+        while (!pending.empty()) {
+            Shape last = std::move(pending.back());
+            pending.pop_back();
+            for (Shape& p : last.parts) pending.push_back(std::move(p));
+            last.parts.clear();
+        }
+    }
 };
 
 constexpr uint64_t kAccessor = 1;  // the accessor's abstraction
@@ -1388,8 +1606,48 @@ uint64_t below(size_t d) { return d >= 64 ? ~uint64_t{0} : (uint64_t{1} << d) - 
 
 uint64_t depth_bit(size_t d) { return d < 64 ? uint64_t{1} << d : 0; }
 
+Shape analyse(const TermP& t, std::vector<std::string>& scope);
+
+// The shape of an application of a global variable's run (Terme::run_operand),
+// its nodes walked in a loop.
+Shape analyse_run(const TermP& t, std::vector<std::string>& scope) {
+    return Runs::map_run<Shape>(
+        t, [](const TermP& n) { return Terme::run_operand(n); }, [](const TermP&) {},
+        [&](const TermP& x) { return analyse(x, scope); },
+        [&](const TermP& n, std::span<Shape> args) {
+            Shape s;
+            s.parts.reserve(args.size() + 1);
+            s.parts.push_back(analyse(n->head(), scope));
+            for (Shape& a : args) s.parts.push_back(std::move(a));
+            for (const Shape& p : s.parts) {
+                s.simple = s.simple && p.simple;
+                s.reads |= p.reads;
+            }
+            return s;
+        });
+}
+
+// The shape of a nest of sequences, its statements walked in a loop.
+Shape analyse_sequence(const TermP& t, std::vector<std::string>& scope) {
+    std::vector<const Terme::Term*> nest{t.get()};  // outermost first
+    while (nest.back()->second()->kind == TermKind::Fby) nest.push_back(nest.back()->second().get());
+    Shape acc = analyse(nest.back()->second(), scope);
+    for (size_t i = nest.size(); i-- > 0;) {
+        Shape s;
+        s.simple = false;
+        s.parts.reserve(2);
+        s.parts.push_back(analyse(nest[i]->first(), scope));
+        s.parts.push_back(std::move(acc));
+        s.reads = s.parts[0].reads | s.parts[1].reads;
+        acc = std::move(s);
+    }
+    return acc;
+}
+
 Shape analyse(const TermP& t, std::vector<std::string>& scope) {
     Global::check_stack();
+    if (Terme::run_operand(t) >= 0) return analyse_run(t, scope);
+    if (t->kind == TermKind::Fby && t->second()->kind == TermKind::Fby) return analyse_sequence(t, scope);
     Shape s;
     auto part = [&](const TermP& x) {
         s.parts.push_back(analyse(x, scope));
@@ -1469,8 +1727,7 @@ private:
             case TermKind::Cond:
                 return std::make_unique<Conditional>(term(t->cond(), s.parts[0]), term(t->then_branch(), s.parts[1]),
                                                      term(t->else_branch(), s.parts[2]));
-            case TermKind::Fby:
-                return std::make_unique<Sequence>(term(t->first(), s.parts[0]), term(t->second(), s.parts[1]));
+            case TermKind::Fby: return sequence(t, s);
             case TermKind::Update:
                 if (t->name == env_ || let_of(t->name)) throw Refused{};
                 return std::make_unique<Assignment>(Environnement::find_or_create_user_var(t->name),
@@ -1510,6 +1767,7 @@ private:
             if (!hs.simple) {
                 int slot = Environnement::find_or_create_var(name);
                 if (!lets_.empty() && name == kDelay) return let_read(t);
+                if (NodeP r = run(t, s, slot)) return r;
                 Nodes xs = all(t, s);
                 if (int32_t k; adjacent_form(xs, k)) return std::make_unique<AdjacentCall>(slot, k, std::move(xs));
                 if (NodeP n = neighbourhood(t, s, slot, xs)) return n;
@@ -1570,6 +1828,59 @@ private:
         if (call.leaf() != Node::Leaf::None || !ck || *ck != 0 || !pk || *pk >= 0 || *pk == INT32_MIN) return nullptr;
         int producer = Environnement::find_or_create_var(last->head()->name);
         return std::make_unique<NeighbourCall>(slot, producer, -*pk, std::move(args));
+    }
+
+    // The application t of the global at slot to two arguments as a
+    // VariableRun, when it starts a run of at least kMinRun nodes; null
+    // otherwise.  The operands are compiled in the order the nested
+    // applications compile them.
+    NodeP run(const TermP& t, const Shape& s, int slot) {
+        static constexpr size_t kMinRun = 4;
+        const int k = Terme::run_operand(t);
+        if (t->args.size() != 2 || k < 0) return nullptr;
+        const std::string& name = t->head()->name;
+        auto continues = [&](const TermP& x) {
+            return x->kind == TermKind::App && x->args.size() == 2 && x->head()->kind == TermKind::Id &&
+                   x->head()->name == name;
+        };
+        std::vector<std::pair<const Terme::Term*, const Shape*>> spine{{t.get(), &s}};  // outermost first
+        while (continues(spine.back().first->args[static_cast<size_t>(k)]))
+            spine.emplace_back(spine.back().first->args[static_cast<size_t>(k)].get(),
+                               &spine.back().second->parts[static_cast<size_t>(k) + 1]);
+        if (spine.size() < kMinRun) return nullptr;
+        Nodes operands;
+        operands.reserve(spine.size() + 1);
+        if (k == 1) {
+            for (const auto& [n, ns] : spine) operands.push_back(term(n->args[0], ns->parts[1]));
+            operands.push_back(term(spine.back().first->args[1], spine.back().second->parts[2]));
+        } else {
+            operands.push_back(term(spine.back().first->args[0], spine.back().second->parts[1]));
+            for (size_t i = spine.size(); i-- > 0;)
+                operands.push_back(term(spine[i].first->args[1], spine[i].second->parts[2]));
+        }
+        return std::make_unique<VariableRun>(slot, k == 1, std::move(operands));
+    }
+
+    // The sequence t: a Sequence, or the Statements of a nest of at least
+    // kMinStatements, compiled in the order of the nested sequences.
+    NodeP sequence(const TermP& t, const Shape& s) {
+        static constexpr size_t kMinStatements = 16;
+        const Terme::Term* n = t.get();
+        const Shape* ns = &s;
+        size_t count = 2;
+        for (const Terme::Term* x = n; x->second()->kind == TermKind::Fby; x = x->second().get()) ++count;
+        if (count < kMinStatements)
+            return std::make_unique<Sequence>(term(t->first(), s.parts[0]), term(t->second(), s.parts[1]));
+        Nodes statements;
+        statements.reserve(count);
+        for (;;) {
+            statements.push_back(term(n->first(), ns->parts[0]));
+            if (n->second()->kind != TermKind::Fby) break;
+            n = n->second().get();
+            ns = &ns->parts[1];
+        }
+        statements.push_back(term(n->second(), ns->parts[1]));
+        return std::make_unique<Statements>(std::move(statements));
     }
 
     // The arguments of the application t.
@@ -1663,8 +1974,31 @@ private:
     // three terms of a conditional, which runs its terms when it has all
     // its arguments.  A let in the body is looked into the same way, its
     // own body against its own environment when it is compiled.
-    static bool values_first(const TermP& t, const Shape& s, size_t d) {
+    static bool values_first(const TermP& t0, const Shape& s0, size_t d) {
         Global::check_stack();
+        const TermP* tp = &t0;
+        const Shape* sp = &s0;
+        // Down a run of a global variable's applications and a nest of
+        // sequences in a loop, the run operand and the second statement
+        // last: the answer is the same in any order.
+        while (!early_or_closed(*sp, d)) {
+            const TermP& t = *tp;
+            if (t->kind == TermKind::Fby) {
+                if (!values_first(t->first(), sp->parts[0], d)) return false;
+                tp = &t->second();
+                sp = &sp->parts[1];
+                continue;
+            }
+            if (Terme::run_operand(t) < 0) break;
+            const size_t k = static_cast<size_t>(Terme::run_operand(t));
+            if (!values_first(t->head(), sp->parts[0], d)) return false;
+            for (size_t i = 0; i < t->args.size(); ++i)
+                if (i != k && !values_first(t->args[i], sp->parts[i + 1], d)) return false;
+            tp = &t->args[k];
+            sp = &sp->parts[k + 1];
+        }
+        const TermP& t = *tp;
+        const Shape& s = *sp;
         if (early_or_closed(s, d)) return !(s.reads & below(d)) || reads_a_let(t, s);
         switch (t->kind) {
             case TermKind::Id: return true;
