@@ -92,7 +92,14 @@ CodeP cupl(CuplOp op, int level, std::vector<CodeP> args, int slot) {
 }
 
 int run_operand(const CodeP& c) {
-    if (c->kind != CodeKind::Cupl || c->op != CuplOp::Var || c->args.size() < 2) return -1;
+    if (c->kind != CodeKind::Cupl || c->args.size() < 2) return -1;
+    if (c->op == CuplOp::FBY) {
+        const CodeP& b = c->args.back();
+        const bool nested = b->kind == CodeKind::Cupl && b->op == CuplOp::FBY && b->level == c->level &&
+                            b->args.size() == c->args.size();
+        return nested ? static_cast<int>(c->args.size()) - 1 : -1;
+    }
+    if (c->op != CuplOp::Var) return -1;
     auto same = [&](const CodeP& x) {
         return x->kind == CodeKind::Cupl && x->op == CuplOp::Var && x->slot == c->slot && x->level == c->level &&
                x->args.size() == c->args.size();
@@ -369,9 +376,18 @@ CodeP translate(int level, const std::vector<std::string>& locals, const Terme::
             return cupl(CuplOp::IF, level, {std::move(c), std::move(th), std::move(e)});
         }
         case TermKind::Fby: {
-            CodeP a = translate(level, locals, t->first());
-            CodeP b = translate(level, locals, t->second());
-            return cupl(CuplOp::FBY, level, {std::move(a), std::move(b)});
+            // A nest of sequences, as deep as it has statements: its
+            // statements translated in order, in a loop, then nested as
+            // the sequences are.
+            std::vector<CodeP> firsts;
+            const Terme::Term* n = t.get();
+            for (;; n = n->second().get()) {
+                firsts.push_back(translate(level, locals, n->first()));
+                if (n->second()->kind != TermKind::Fby) break;
+            }
+            CodeP b = translate(level, locals, n->second());
+            for (size_t i = firsts.size(); i-- > 0;) b = cupl(CuplOp::FBY, level, {std::move(firsts[i]), std::move(b)});
+            return b;
         }
         case TermKind::Update: {
             const std::string& x = t->name;

@@ -129,7 +129,9 @@ bool abs_free(const CodeP& c);
 
 // The operand of c that continues a run of applications of c's own
 // variable (Runs): the last, or else the first, when it is a Cupl Var node
-// of the same slot, level and number of arguments; -1 otherwise.
+// of the same slot, level and number of arguments; for a sequence, the
+// last when it is a sequence of the same level and number of operands (a
+// nest of statements, as deep as it is long); -1 otherwise.
 int run_operand(const CodeP& c);
 
 // The nested Var nodes that a ChainRight or ChainLeft node stands for.

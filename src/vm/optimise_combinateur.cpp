@@ -91,7 +91,8 @@ CodeP optimise_run(const CodeP& c) {
 CodeP optimise(const CodeP& c) {
     if (c->optimal) return c;
     Global::check_stack();
-    if (C::run_operand(c) >= 0) return optimise_run(c);
+    // A nest of sequences is merged by opt1 instead.
+    if (C::run_operand(c) >= 0 && c->op == CuplOp::Var) return optimise_run(c);
     CodeP cur = c;
     for (;;) {
         bool changed = false;

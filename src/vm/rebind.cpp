@@ -95,7 +95,20 @@ TermP Rewriter::walk(const Index& index, const TermP& t, size_t applied) const {
         case TermKind::Cond:
             return Terme::cond(walk(index, t->cond(), 0), walk(index, t->then_branch(), 0),
                                walk(index, t->else_branch(), 0), annotation(*t));
-        case TermKind::Fby: return Terme::fby(walk(index, t->first(), 0), walk(index, t->second(), 0), annotation(*t));
+        case TermKind::Fby: {
+            // A nest of sequences is as deep as it has statements: they are
+            // rewritten in order in a loop, then nested again.
+            std::vector<const Term*> nest{t.get()};
+            std::vector<TermP> firsts;
+            for (;;) {
+                firsts.push_back(walk(index, nest.back()->first(), 0));
+                if (nest.back()->second()->kind != TermKind::Fby) break;
+                nest.push_back(nest.back()->second().get());
+            }
+            TermP b = walk(index, nest.back()->second(), 0);
+            for (size_t i = nest.size(); i-- > 0;) b = Terme::fby(std::move(firsts[i]), std::move(b), annotation(*nest[i]));
+            return b;
+        }
     }
     return t;
 }
