@@ -407,7 +407,9 @@ int slot_read_by(const Value& u) {
     return r->remaining == 1 ? r->slot : -1;
 }
 
-// Level 1, two arguments: (content (u1 x)) (u2 x).
+// Level 1, two arguments: (content (u1 x)) (u2 x); Sum when u2 is a sum
+// that at_sum may serve.
+template <bool Sum>
 struct VarApp1_2 final : Funct {
     int slot;
     Value u1, u2;
@@ -432,7 +434,7 @@ struct VarApp1_2 final : Funct {
                 if (reads[i] >= 0) return read_slot(reads[i]);
                 return g[i]->call(x);
             };
-            if (at_sum) {
+            if constexpr (Sum) {
                 Value content = read_slot(slot);
                 if (at_sum.serves(content)) {
                     Value c = arg(0);
@@ -753,7 +755,10 @@ constexpr int kDirectDepth = 24;
 Value make_varapp(int slot, int level, Values us) {
     if (level == 1) {
         if (us.size() == 1) return Value::funct(new VarApp1_1(slot, std::move(us[0])));
-        if (us.size() == 2) return Value::funct(new VarApp1_2(slot, std::move(us[0]), std::move(us[1])));
+        if (us.size() == 2) {
+            if (Kombinator::AtSum(us[1])) return Value::funct(new VarApp1_2<true>(slot, std::move(us[0]), std::move(us[1])));
+            return Value::funct(new VarApp1_2<false>(slot, std::move(us[0]), std::move(us[1])));
+        }
         return Value::funct(new VarApp1(slot, std::move(us)));
     }
     return Value::funct(new VarAppN(slot, level, std::move(us)));
