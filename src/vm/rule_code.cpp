@@ -334,6 +334,21 @@ private:
     bool pairs() const override { return N == 2 && join_slot_; }
     bool eval_pair(Frame& f, Value& a, Value& b, Value& whole) const override {
         if constexpr (N == 2) {
+            // Two leaves read where they are, while the variable holds the
+            // join met last: no code runs between the reads, so the content
+            // needs no holding.
+            if (!deep_ && join_) {
+                const Value& content = Environnement::var_env[static_cast<size_t>(slot_)];
+                if (content.identical(seen_)) {
+                    const Value* x = held(*args_[0], f);
+                    const Value* y = x ? held(*args_[1], f) : nullptr;
+                    if (y && joins_plainly(*x) && joins_plainly(*y)) {
+                        a = *x;
+                        b = *y;
+                        return true;
+                    }
+                }
+            }
             if (deep_) guard();
             Value content = Environnement::var_env[static_cast<size_t>(slot_)];
             if (Funct* fn = known(content, f)) [[likely]] {
