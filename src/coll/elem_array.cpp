@@ -100,9 +100,10 @@ void iteri(Funct* f, const Vec& a) {
 
 Value fold(Funct* f, const Value& z, const Vec& a) {
     Value acc = z;
+    Valeur::PairSteps step(f);
     for (size_t i = a.size(); i-- > 0;) {
         Value e = a[i];
-        acc = Valeur::app_2_owned(f, e, std::move(acc));
+        acc = step(e, std::move(acc));
     }
     return acc;
 }

@@ -289,6 +289,17 @@ Value app_2_owned(Funct* h, const Value& a, Value&& b) {
     return r.as_funct()->call_owned(std::move(b));
 }
 
+Value PairSteps::learn(const Value& a, Value&& b) {
+    Value r = app_2_owned(h_, a, std::move(b));
+    // A function that has no entry after a few applications will not learn one.
+    constexpr int kAsks = 8;
+    if (asked_ < kAsks) {
+        ++asked_;
+        entry_ = h_->pair_entry();
+    }
+    return r;
+}
+
 Value app_3_owned(Funct* h, const Value& a, const Value& b, Value&& c) {
     if (h->arity() == 3) {
         Value args[3] = {a, b, std::move(c)};

@@ -157,6 +157,16 @@ struct PairCase {
     Value operator()(Value* args) const;
 };
 
+// How a function of two arguments is applied to x and then y, y given up:
+// one host function over a context the function keeps, which gives what
+// Valeur::app_2_owned gives and raises what it raises (see
+// Funct::pair_entry).
+struct PairEntry {
+    Value (*run)(const void* ctx, const Value& x, Value&& y) = nullptr;
+    const void* ctx = nullptr;
+    explicit operator bool() const { return run != nullptr; }
+};
+
 // A function from one value to one value; functions of several arguments
 // are curried (the call protocol is at the top of this file).  arity() is
 // how many arguments the function still takes before its host code runs,
@@ -204,6 +214,13 @@ struct Funct : RcObj {
         (void)b;
         return {};
     }
+    // For a function that takes two arguments at once whatever the first
+    // (inert_on of every x): an entry that applies it to both as
+    // call_then_owned does, without the entries in between, valid while the
+    // function lives.  Empty where there is none, or none yet (a function
+    // may learn its code from its first applications): a caller applying it
+    // again and again (a fold) asks after the first ones.
+    virtual PairEntry pair_entry() const { return {}; }
     // Whether applying this function to x alone is unobservable: nothing is
     // written, printed or read from the environment, no error can follow,
     // and the result is a function.  A caller that has x may then compute
@@ -448,6 +465,24 @@ Value app_2(Funct* h, const Value& a, const Value& b);
 Value app_3(Funct* h, const Value& a, const Value& b, const Value& c);
 // The same applications giving up the last argument (a fold's accumulator).
 Value app_2_owned(Funct* h, const Value& a, Value&& b);
+// app_2_owned(h, a, b) for the steps of one traversal, h the same at every
+// step: once h has a pair entry (after a few steps at most), the steps take
+// it.
+class PairSteps {
+public:
+    explicit PairSteps(Funct* h) : h_(h) {}
+    Value operator()(const Value& a, Value&& b) {
+        if (entry_) [[likely]]
+            return entry_.run(entry_.ctx, a, std::move(b));
+        return learn(a, std::move(b));
+    }
+
+private:
+    Value learn(const Value& a, Value&& b);
+    Funct* h_;
+    PairEntry entry_;
+    int asked_ = 0;
+};
 Value app_3_owned(Funct* h, const Value& a, const Value& b, Value&& c);
 
 // The error path: reports msg and raises Global::Erreur, or hands it to

@@ -129,6 +129,13 @@ using Direct_code::Direct;
 using Direct_code::run_direct;
 using Direct_code::run_direct_owned;
 
+// The pair entry of a node whose direct code takes its two arguments with
+// none held.
+Value run_direct_pair(const void* d, const Value& x, Value&& y) {
+    Value given[2] = {x, std::move(y)};
+    return run_direct_owned(*static_cast<const Direct*>(d), ArgsAt{nullptr, 0, given}, given);
+}
+
 // The direct code of a conditional of level L >= 2 whose three functions
 // take their arguments at once; null otherwise.
 struct IfNode;
@@ -236,6 +243,10 @@ struct IfNode final : Funct {
     }
     bool inert_on(const Value&) const override { return level >= 2; }
     bool inert_prefix(int k) const override { return k < level; }
+    PairEntry pair_entry() const override {
+        if (level != 2 || !direct) return {};
+        return {&run_direct_pair, direct.get()};
+    }
     Value apply_n(const Value* xs, int n) override;
 };
 
@@ -322,6 +333,16 @@ struct IfPartial final : Funct {
         return node->run_owned(all.data());
     }
     Value call_full_owned(Value* xs) override { return apply_n_owned(xs, arity()); }
+    PairEntry pair_entry() const override {
+        if (arity() != 2 || !node->direct) return {};
+        return {&run_pair, this};
+    }
+    static Value run_pair(const void* self, const Value& x, Value&& y) {
+        const auto* p = static_cast<const IfPartial*>(self);
+        Value given[2] = {x, std::move(y)};
+        return run_direct_owned(*p->node->direct, ArgsAt{p->have.data(), static_cast<int>(p->have.size()), given},
+                                given);
+    }
 };
 
 Value IfNode::call(const Value& x) {
@@ -578,6 +599,10 @@ struct VarAppN final : Funct {
         Value xs[2] = {x, std::move(y)};
         return apply_n_owned(xs, 2);
     }
+    PairEntry pair_entry() const override {
+        if (arity() != 2 || !direct) return {};
+        return {&run_direct_pair, direct.get()};
+    }
 };
 
 // A variable application of level L taking its arguments at once that has
@@ -669,6 +694,11 @@ struct VarAppHeld final : Funct {
         f.copy(&a, 1);
         f.take(&b, 1);
         return node->apply_n_owned(f.data(), node->level);
+    }
+
+    PairEntry pair_entry() const override {
+        if (remaining() != 2 || !made_direct_) return {};
+        return {&run_direct_pair, made_direct_};
     }
 
 private:

@@ -387,6 +387,11 @@ struct DirectPartial final : Funct {
     }
     Value apply_n(const Value* xs, int n) override;
     Value apply_n_owned(Value* xs, int n) override;
+    PairEntry pair_entry() const override {
+        if (remaining() != 2) return {};
+        return {&run_pair, this};
+    }
+    static Value run_pair(const void* self, const Value& x, Value&& y);
 };
 
 struct DirectFunct final : Funct {
@@ -443,11 +448,24 @@ struct DirectFunct final : Funct {
     }
     Value apply_n(const Value* xs, int k) override { return take(nullptr, const_cast<Value*>(xs), k, false); }
     Value apply_n_owned(Value* xs, int k) override { return take(nullptr, xs, k, true); }
+    PairEntry pair_entry() const override {
+        if (n() != 2) return {};
+        return {&run_pair, this};
+    }
+    static Value run_pair(const void* self, const Value& x, Value&& y) {
+        Value xs[2] = {x, std::move(y)};
+        return static_cast<const DirectFunct*>(self)->run(nullptr, xs, true);
+    }
 };
 
 int DirectPartial::remaining() const { return fn->n() - static_cast<int>(have.size()); }
 Value DirectPartial::apply_n(const Value* xs, int n) { return fn->take(&have, const_cast<Value*>(xs), n, false); }
 Value DirectPartial::apply_n_owned(Value* xs, int n) { return fn->take(&have, xs, n, true); }
+Value DirectPartial::run_pair(const void* self, const Value& x, Value&& y) {
+    const auto* p = static_cast<const DirectPartial*>(self);
+    Value xs[2] = {x, std::move(y)};
+    return p->fn->run(&p->have, xs, true);
+}
 
 }  // namespace
 
