@@ -102,8 +102,8 @@ Value fold(Funct* f, const Value& z, const Vec& a) {
     Value acc = z;
     Valeur::PairSteps step(f);
     for (size_t i = a.size(); i-- > 0;) {
-        Value e = a[i];
-        acc = step(e, std::move(acc));
+        Value xs[2] = {a[i], std::move(acc)};
+        acc = step(xs);
     }
     return acc;
 }

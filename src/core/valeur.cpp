@@ -289,8 +289,8 @@ Value app_2_owned(Funct* h, const Value& a, Value&& b) {
     return r.as_funct()->call_owned(std::move(b));
 }
 
-Value PairSteps::learn(const Value& a, Value&& b) {
-    Value r = app_2_owned(h_, a, std::move(b));
+Value PairSteps::learn(Value* xs) {
+    Value r = app_2_owned(h_, xs[0], std::move(xs[1]));
     // A function that has no entry after a few applications will not learn one.
     constexpr int kAsks = 8;
     if (asked_ < kAsks) {

@@ -157,12 +157,12 @@ struct PairCase {
     Value operator()(Value* args) const;
 };
 
-// How a function of two arguments is applied to x and then y, y given up:
-// one host function over a context the function keeps, which gives what
-// Valeur::app_2_owned gives and raises what it raises (see
-// Funct::pair_entry).
+// How a function of two arguments is applied to xs[0] and then xs[1],
+// both given up: one host function over a context the function keeps,
+// which gives what Valeur::app_2_owned gives and raises what it raises
+// (see Funct::pair_entry).
 struct PairEntry {
-    Value (*run)(const void* ctx, const Value& x, Value&& y) = nullptr;
+    Value (*run)(const void* ctx, Value* xs) = nullptr;
     const void* ctx = nullptr;
     explicit operator bool() const { return run != nullptr; }
 };
@@ -465,20 +465,20 @@ Value app_2(Funct* h, const Value& a, const Value& b);
 Value app_3(Funct* h, const Value& a, const Value& b, const Value& c);
 // The same applications giving up the last argument (a fold's accumulator).
 Value app_2_owned(Funct* h, const Value& a, Value&& b);
-// app_2_owned(h, a, b) for the steps of one traversal, h the same at every
-// step: once h has a pair entry (after a few steps at most), the steps take
-// it.
+// app_2_owned(h, xs[0], xs[1]) for the steps of one traversal, h the same
+// at every step, both arguments given up: once h has a pair entry (after a
+// few steps at most), the steps take it.
 class PairSteps {
 public:
     explicit PairSteps(Funct* h) : h_(h) {}
-    Value operator()(const Value& a, Value&& b) {
+    Value operator()(Value* xs) {
         if (entry_) [[likely]]
-            return entry_.run(entry_.ctx, a, std::move(b));
-        return learn(a, std::move(b));
+            return entry_.run(entry_.ctx, xs);
+        return learn(xs);
     }
 
 private:
-    Value learn(const Value& a, Value&& b);
+    Value learn(Value* xs);
     Funct* h_;
     PairEntry entry_;
     int asked_ = 0;

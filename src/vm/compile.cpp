@@ -131,9 +131,8 @@ using Direct_code::run_direct_owned;
 
 // The pair entry of a node whose direct code takes its two arguments with
 // none held.
-Value run_direct_pair(const void* d, const Value& x, Value&& y) {
-    Value given[2] = {x, std::move(y)};
-    return run_direct_owned(*static_cast<const Direct*>(d), ArgsAt{nullptr, 0, given}, given);
+Value run_direct_pair(const void* d, Value* xs) {
+    return run_direct_owned(*static_cast<const Direct*>(d), ArgsAt{nullptr, 0, xs}, xs);
 }
 
 // The direct code of a conditional of level L >= 2 whose three functions
@@ -337,11 +336,9 @@ struct IfPartial final : Funct {
         if (arity() != 2 || !node->direct) return {};
         return {&run_pair, this};
     }
-    static Value run_pair(const void* self, const Value& x, Value&& y) {
+    static Value run_pair(const void* self, Value* xs) {
         const auto* p = static_cast<const IfPartial*>(self);
-        Value given[2] = {x, std::move(y)};
-        return run_direct_owned(*p->node->direct, ArgsAt{p->have.data(), static_cast<int>(p->have.size()), given},
-                                given);
+        return run_direct_owned(*p->node->direct, ArgsAt{p->have.data(), static_cast<int>(p->have.size()), xs}, xs);
     }
 };
 

@@ -32,6 +32,25 @@ inline Value run_part(const Direct& d, const ArgsAt& a) {
     return run_direct(d, a);
 }
 
+// call_two of two arguments read where they are, when the builtin and
+// kinds are the ones last seen and its case only reads its arguments: the
+// case reads them in place, without the copies.  False, r untouched, for
+// anything else.
+[[gnu::always_inline]] inline bool borrowed_two(const Direct& d, const ArgsAt& a, Value& r) {
+    const Direct& p0 = d.parts[0];
+    const Direct& p1 = d.parts[1];
+    if (p0.kind != Direct::Kind::Arg || p1.kind != Direct::Kind::Arg || d.pair.run.owned || !d.pair.run.act)
+        return false;
+    const Value& content = Environnement::var_env[static_cast<size_t>(d.slot)];
+    if (!content.is_funct() || content.as_funct() != d.pair.fn.get()) return false;
+    const Value& x0 = a[p0.index];
+    const Value& x1 = a[p1.index];
+    if (x0.kind() != d.pair.k0 || x1.kind() != d.pair.k1) return false;
+    const Value* ptrs[2] = {&x0, &x1};
+    r = d.pair.run.act(ptrs, nullptr);
+    return true;
+}
+
 }  // namespace
 
 [[gnu::noinline]] Value pair_learnt(PairSeen& seen, Funct* fn, Value& x, Value& y) {
@@ -62,7 +81,11 @@ Value run_direct(const Direct& d, const ArgsAt& a) {
         case Direct::Kind::Call: {
             guard();
             auto arg = [&](size_t i) { return run_part(d.parts[i], a); };
-            if (d.parts.size() == 2) return call_two(d.pair, d.slot, arg, Kombinator::NothingToDrop{});
+            if (d.parts.size() == 2) {
+                if (Value r; borrowed_two(d, a, r)) [[likely]]
+                    return r;
+                return call_two(d.pair, d.slot, arg, Kombinator::NothingToDrop{});
+            }
             Value content = read_slot(d.slot);
             return apply_read_content(content, d.parts.size(), arg);
         }
@@ -98,6 +121,15 @@ Value run_direct_owned(const Direct& d, const ArgsAt& a, Value* own) {
                 const Direct& p1 = d.parts[1];
                 // Two arguments given up, each read once: taken, not copied.
                 if (p0.kind == Direct::Kind::Arg && p1.kind == Direct::Kind::Arg && p0.index != p1.index) {
+                    // Exactly the arguments given, in order: the case takes them where they are.
+                    if (p0.index == a.h && p1.index == a.h + 1 && d.level == a.h + 2) {
+                        const Value& content = Environnement::var_env[static_cast<size_t>(d.slot)];
+                        if (content.is_funct() && content.as_funct() == d.pair.fn.get() && d.pair.run &&
+                            own[0].kind() == d.pair.k0 && own[1].kind() == d.pair.k1) [[likely]] {
+                            const PairCase run = d.pair.run;
+                            return run(own);
+                        }
+                    }
                     auto take = [&](size_t i) {
                         const int j = d.parts[i].index;
                         if (j >= a.h) return std::move(own[j - a.h]);

@@ -391,7 +391,7 @@ struct DirectPartial final : Funct {
         if (remaining() != 2) return {};
         return {&run_pair, this};
     }
-    static Value run_pair(const void* self, const Value& x, Value&& y);
+    static Value run_pair(const void* self, Value* xs);
 };
 
 struct DirectFunct final : Funct {
@@ -452,8 +452,7 @@ struct DirectFunct final : Funct {
         if (n() != 2) return {};
         return {&run_pair, this};
     }
-    static Value run_pair(const void* self, const Value& x, Value&& y) {
-        Value xs[2] = {x, std::move(y)};
+    static Value run_pair(const void* self, Value* xs) {
         return static_cast<const DirectFunct*>(self)->run(nullptr, xs, true);
     }
 };
@@ -461,9 +460,8 @@ struct DirectFunct final : Funct {
 int DirectPartial::remaining() const { return fn->n() - static_cast<int>(have.size()); }
 Value DirectPartial::apply_n(const Value* xs, int n) { return fn->take(&have, const_cast<Value*>(xs), n, false); }
 Value DirectPartial::apply_n_owned(Value* xs, int n) { return fn->take(&have, xs, n, true); }
-Value DirectPartial::run_pair(const void* self, const Value& x, Value&& y) {
+Value DirectPartial::run_pair(const void* self, Value* xs) {
     const auto* p = static_cast<const DirectPartial*>(self);
-    Value xs[2] = {x, std::move(y)};
     return p->fn->run(&p->have, xs, true);
 }
 
