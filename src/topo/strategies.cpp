@@ -89,29 +89,73 @@ bool binomial_64(uint64_t n, uint64_t k, uint64_t& out) {
     return true;
 }
 
+// The scalar kinds, whose value order is total and transitive.
+bool scalar_key(const Value& v) {
+    switch (v.kind()) {
+        case Kind::Int:
+        case Kind::Bool:
+        case Kind::Float:
+        case Kind::String:
+        case Kind::Symbol: return true;
+        default: return false;
+    }
+}
+
+// The multiplicity of n.value in available, num_b's answer.  A bag passes
+// its keys on from event to event, so the key met at the last event is
+// looked for first, among the nodes of a small tree: when every key there
+// is a scalar, the keys are distinct and in their order, and the one node
+// holding that key, equal to n.value, is the node num_b would find.
+int32_t have_of(GillespieCache::Need& n, const Species& available) {
+    constexpr int kWalk = 8;
+    if (!n.seen.is_undef() && available) {
+        const Core_bag::N* stack[kWalk];
+        const Core_bag::N* hit = nullptr;
+        int depth = 0, visited = 0;
+        bool plain = true;
+        stack[depth++] = available.get();
+        while (depth > 0 && plain) {
+            const Core_bag::N* x = stack[--depth];
+            if (++visited > kWalk || !scalar_key(x->k)) {
+                plain = false;
+                break;
+            }
+            if (x->k.identical(n.seen)) hit = x;
+            if (x->l) stack[depth++] = x->l.get();
+            if (x->r) stack[depth++] = x->r.get();
+        }
+        if (plain && hit) return hit->p;
+    }
+    const Core_bag::N* f = Core_bag::Tree::find(n.value, available);
+    if (f && scalar_key(n.value) && scalar_key(f->k)) n.seen = f->k;
+    return f ? f->p : 0;
+}
+
 // The factor below in machine integers while the product stays below 2^53,
 // where a double holds it exactly (what the exact product's conversion
 // gives); false when it does not.
-bool small_factor(const Species& required, const Species& available, double& out) {
+bool small_factor(std::vector<GillespieCache::Need>& needs, const Species& available, double& out) {
     constexpr unsigned __int128 kExact = static_cast<unsigned __int128>(1) << 53;
     unsigned __int128 h = 1;
     bool fits = true, zero = false;
-    Core_bag::Tree::iter(required, [&](const Core_bag::N& n) {
-        if (zero || !fits) return;
-        int32_t have = Core_bag::num_b(n.k, available);
-        int32_t need = n.p;
+    for (GillespieCache::Need& n : needs) {
+        int32_t have = have_of(n, available);
+        int32_t need = n.count;
         if (have < need) {
             zero = true;
-            return;
+            break;
         }
         uint64_t c;
         if (need < 0 || !binomial_64(static_cast<uint64_t>(have), static_cast<uint64_t>(need), c)) {
             fits = false;
-            return;
+            break;
         }
         h *= c;
-        if (h >= kExact) fits = false;
-    });
+        if (h >= kExact) {
+            fits = false;
+            break;
+        }
+    }
     if (zero) {
         out = 0.0;
         return true;
@@ -123,9 +167,10 @@ bool small_factor(const Species& required, const Species& available, double& out
 
 // h(available): the product over the required values of the binomial
 // coefficients C(available, required), on exact integers.
-double combinatorial_factor(const Species& required, const Species& available) {
+double combinatorial_factor(GillespieCache& cache, const Species& available) {
+    const Species& required = cache.required;
     double small;
-    if (small_factor(required, available, small)) return small;
+    if (small_factor(cache.needs, available, small)) return small;
     mpz_class h = 1;
     bool zero = false;
     Core_bag::Tree::iter(required, [&](const Core_bag::N& n) {
@@ -242,6 +287,10 @@ Value topology::apply_gillespie(const RuleList& rules) {
                     c.factor_fails = true;
                 } else {
                     c.required = r.pattern->required_species();
+                    c.needs.clear();
+                    Core_bag::Tree::iter(c.required, [&](const Core_bag::N& n) {
+                        c.needs.push_back({n.k, n.p, Value()});
+                    });
                 }
                 c.has_factor = true;
             }
@@ -253,12 +302,12 @@ Value topology::apply_gillespie(const RuleList& rules) {
     const compiled_rule* chosen = nullptr;
     for (const compiled_rule& r : rules) {
         const Terme::RuleProperty& p = *r.props;
-        const GillespieCache& c = *r.gillespie;
+        GillespieCache& c = *r.gillespie;
         double a = 0;
         auto factor = [&]() {
             if (c.factor_fails)
                 throw Global::Erreur("Topology: gillespie: trying a_gillespie_H application for a GAiExp rule type");
-            return combinatorial_factor(c.required, available);
+            return combinatorial_factor(c, available);
         };
         if (p.rate_kind == 1) {
             Value f = p.rate_function(Value());

@@ -23,12 +23,14 @@ const Core_bag::T& tree_of(const Value& bag) { return Core_bag::of(bag.as_coll()
 std::vector<Value> occurrences(const Value& bag) { return Core_bag::elements_b(tree_of(bag)); }
 
 // equal_vyr_value, with the ints, strings and symbols of one kind (the
-// species of most reactions) compared here as the value order compares
-// them, without the dispatch.
+// species of most reactions) decided here as the value order decides them
+// (two texts are equal when their bytes are), without the dispatch.
 bool same_value(const Value& a, const Value& b) {
     const Kind k = a.kind();
-    if (k == b.kind() && (k == Kind::Int || k == Kind::Symbol || k == Kind::String))
-        return Value_order::compare(a, b) == 0;
+    if (k == b.kind()) {
+        if (k == Kind::Int) return a.as_int() == b.as_int();
+        if (k == Kind::Symbol || k == Kind::String) return a.identical(b) || a.as_bytes() == b.as_bytes();
+    }
     return Dispatch_sig::equal_vyr_value(a, b);
 }
 

@@ -142,6 +142,14 @@ struct GillespieCache {
     bool has_factor = false;  // the combinatorial factor is set
     bool factor_fails = false;  // a propensity rule: the factor must not be called
     Species required;
+    // required value by value, in ascending order, with the key of the bag
+    // that held the value at the last event (undefined until one did).
+    struct Need {
+        Value value;
+        int32_t count = 0;
+        Value seen;
+    };
+    std::vector<Need> needs;
 };
 
 struct compiled_rule {
