@@ -261,6 +261,20 @@ bool run_node(const Terme::TermP& x, const Terme::TermP& head) {
            (x->a == head || x->a->name == head->name);
 }
 
+// x is a Run of head's name: the constants that end a run of it.
+bool run_tail(const Terme::TermP& x, const Terme::TermP& head) {
+    return x->kind == Terme::TermKind::Run && (x->a == head || x->a->name == head->name);
+}
+
+// t with a Run that could continue its run in place of its first or last
+// operand replaced by the applications it stands for.
+Terme::TermP runs_expanded(const Terme::TermP& t) {
+    std::vector<Terme::TermP> args = t->args;
+    for (Terme::TermP& x : args)
+        if (run_tail(x, t->a)) x = Terme::expand_run(*x);
+    return Terme::app(t->a, std::move(args), t->annot);
+}
+
 // A run of two-argument applications of the variable in slot s as one
 // chain node, each node of the run adding one operand instead of a node of
 // its own: on the right while the last operand continues the run, else on
@@ -269,16 +283,29 @@ bool run_node(const Terme::TermP& x, const Terme::TermP& head) {
 // the nested translation meets them.  The optimiser's trace shows every
 // node, so it keeps the nested nodes.
 CodeP translate_chain(int level, const std::vector<std::string>& locals, const Terme::TermP& t, int s) {
-    if (Global::trace_opt || t->args.size() != 2) return nullptr;
+    if (Global::trace_opt) return nullptr;
     const Terme::TermP& head = t->a;
     CuplOp op;
     std::vector<const Terme::TermP*> operands;
-    if (run_node(t->args[1], head)) {
+    // The constants of a Run that ends the run, after the operands.
+    const std::vector<Value>* tail = nullptr;
+    // Runs met on the left, expanded, kept while their operands are read.
+    std::vector<Terme::TermP> expanded;
+    if (t->kind == Terme::TermKind::Run) {
+        op = CuplOp::ChainRight;
+        tail = &t->values->elems;
+    } else if (t->args.size() != 2) {
+        return nullptr;
+    } else if (run_node(t->args[1], head) || run_tail(t->args[1], head)) {
         op = CuplOp::ChainRight;
         const Terme::Term* n = t.get();
         for (;;) {
             operands.push_back(&n->args[0]);
             const Terme::TermP& next = n->args[1];
+            if (run_tail(next, head)) {
+                tail = &next->values->elems;
+                break;
+            }
             if (!run_node(next, head)) {
                 operands.push_back(&next);
                 break;
@@ -288,7 +315,15 @@ CodeP translate_chain(int level, const std::vector<std::string>& locals, const T
     } else if (run_node(t->args[0], head)) {
         op = CuplOp::ChainLeft;
         std::vector<const Terme::Term*> spine{t.get()};
-        while (run_node(spine.back()->args[0], head)) spine.push_back(spine.back()->args[0].get());
+        for (;;) {
+            const Terme::TermP* x = &spine.back()->args[0];
+            if (run_tail(*x, head)) {
+                expanded.push_back(Terme::expand_run(**x));
+                x = &expanded.back();
+            }
+            if (!run_node(*x, head)) break;
+            spine.push_back(x->get());
+        }
         operands.reserve(spine.size() + 1);
         operands.push_back(&spine.back()->args[0]);
         for (size_t i = spine.size(); i-- > 0;) operands.push_back(&spine[i]->args[1]);
@@ -301,16 +336,21 @@ CodeP translate_chain(int level, const std::vector<std::string>& locals, const T
     if (level == 0)
         while (k > 0 && (*operands[k - 1])->kind == Terme::TermKind::Cte) --k;
     std::vector<CodeP> xs;
-    xs.reserve(k);
+    xs.reserve(k + (level == 0 || !tail ? 0 : tail->size()));
     for (size_t i = 0; i < k; ++i) {
         const Terme::TermP& x = *operands[i];
         xs.push_back(x->kind == Terme::TermKind::Cte ? cst(x->value) : translate(level, locals, x));
     }
+    if (tail && level > 0)
+        for (const Value& v : *tail) xs.push_back(cst(v));
     CodeP c = cupl(op, level, std::move(xs), s);
-    if (k < operands.size()) {
+    if (level == 0 && operands.empty()) {
+        c->constants = t->values;
+    } else if (k < operands.size() || (level == 0 && tail)) {
         Rc<ValueArray> vs(new ValueArray);
-        vs->elems.reserve(operands.size() - k);
+        vs->elems.reserve(operands.size() - k + (tail ? tail->size() : 0));
         for (size_t i = k; i < operands.size(); ++i) vs->elems.push_back((*operands[i])->value);
+        if (tail) vs->elems.insert(vs->elems.end(), tail->begin(), tail->end());
         c->constants = std::move(vs);
     }
     // A run of constants has no abstraction inside and is already as the
@@ -332,6 +372,15 @@ CodeP translate(int level, const std::vector<std::string>& locals, const Terme::
         case TermKind::Nyi: sorry("Sorry: translate: term not yet implemented");
         case TermKind::CNil: sorry("Sorry: translate: Cnil term encountered");
         case TermKind::Cte: return cst(t->value);
+        case TermKind::Run: {
+            // Two constants are one application, and no chain.
+            const Terme::TermP& h = t->a;
+            if (t->values->elems.size() > 2 && !is_local(locals, h->name) && !Environnement::is_pur(h->name)) {
+                int s = Environnement::find_or_create_var(h->name);
+                if (CodeP chain = translate_chain(level, locals, t, s)) return chain;
+            }
+            return translate(level, locals, Terme::expand_run(*t));
+        }
         case TermKind::Id: {
             const std::string& x = t->name;
             if (is_local(locals, x)) return param(x);
@@ -340,10 +389,19 @@ CodeP translate(int level, const std::vector<std::string>& locals, const Terme::
         }
         case TermKind::App: {
             const Terme::TermP& h = t->head();
+            if (h->kind == TermKind::Id && t->args.size() == 2 &&
+                (run_tail(t->args[0], h) || run_tail(t->args[1], h))) {
+                // Only a Run that ends a chain is read as it is.
+                if (Global::trace_opt || !run_tail(t->args[1], h) || is_local(locals, h->name) ||
+                    Environnement::is_pur(h->name))
+                    return translate(level, locals, runs_expanded(t));
+            }
             if (h->kind == TermKind::Id && !is_local(locals, h->name) && !Environnement::is_pur(h->name)) {
                 int s = Environnement::find_or_create_var(h->name);
-                if (Terme::run_operand(t) >= 0) {
+                if (Terme::run_operand(t) >= 0 || (t->args.size() == 2 && run_tail(t->args[1], h))) {
                     if (CodeP chain = translate_chain(level, locals, t, s)) return chain;
+                }
+                if (Terme::run_operand(t) >= 0) {
                     return Runs::map_run<CodeP>(
                         t, [](const Terme::TermP& n) { return Terme::run_operand(n); }, [](const Terme::TermP&) {},
                         [&](const Terme::TermP& x) { return translate(level, locals, x); },

@@ -71,6 +71,7 @@ void prbterm(std::string& buf, const TermP& t) {
             buf += " := ";
             prbterm(buf, t->expr());
             return;
+        case TermKind::Run: prbterm(buf, Terme::expand_run(*t)); return;
     }
 }
 

@@ -53,6 +53,7 @@ TermP Rewriter::walk(const Index& index, const TermP& t, size_t applied) const {
         case TermKind::Nyi:
         case TermKind::CNil:
         case TermKind::Cte: return t;
+        case TermKind::Run: return walk(index, Terme::expand_run(*t), applied);
         case TermKind::Id: {
             std::optional<int> n = lookup(index, t->name);
             return n ? read(*t, *n) : t;

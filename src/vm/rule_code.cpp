@@ -1661,6 +1661,8 @@ Shape analyse_sequence(const TermP& t, std::vector<std::string>& scope) {
 
 Shape analyse(const TermP& t, std::vector<std::string>& scope) {
     Global::check_stack();
+    // Right-hand sides reach here rebound, their runs of constants expanded.
+    if (t->kind == TermKind::Run) return analyse(Terme::expand_run(*t), scope);
     if (Terme::run_operand(t) >= 0) return analyse_run(t, scope);
     if (t->kind == TermKind::Fby && t->second()->kind == TermKind::Fby) return analyse_sequence(t, scope);
     Shape s;
@@ -1713,7 +1715,8 @@ Shape analyse(const TermP& t, std::vector<std::string>& scope) {
             s.simple = false;
             break;
         case TermKind::Nyi:
-        case TermKind::CNil: s.simple = false; break;
+        case TermKind::CNil:
+        case TermKind::Run: s.simple = false; break;
     }
     return s;
 }
@@ -1730,6 +1733,7 @@ public:
 private:
     NodeP node(const TermP& t, const Shape& s) {
         Global::check_stack();
+        if (t->kind == TermKind::Run) return node(Terme::expand_run(*t), s);
         if (t->kind == TermKind::Cte) return std::make_unique<Constant>(t->value);
         // What the combinator code computes when it is built.
         if (closed(s) && s.simple) return std::make_unique<Constant>(Compile::eval(t));

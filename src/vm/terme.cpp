@@ -103,6 +103,20 @@ TermP fct_apply3(Annot an, TermP f, TermP a, TermP b, TermP c) {
     return app(std::move(f), {std::move(a), std::move(b), std::move(c)}, std::move(an));
 }
 
+TermP run(TermP head, Rc<ValueArray> values) {
+    TermP t = make(TermKind::Run, {});
+    t->a = std::move(head);
+    t->values = std::move(values);
+    return t;
+}
+
+TermP expand_run(const Term& t) {
+    const std::vector<Value>& vs = t.values->elems;
+    TermP acc = cte(vs.back());
+    for (size_t i = vs.size() - 1; i-- > 0;) acc = app(t.a, {cte(vs[i]), std::move(acc)});
+    return acc;
+}
+
 int run_operand(const TermP& t) {
     if (t->kind != TermKind::App || t->args.size() < 2 || t->a->kind != TermKind::Id) return -1;
     auto same = [&](const TermP& x) {
@@ -186,6 +200,7 @@ TermP subst_term(const std::string& x, const TermP& e, const TermP& t) {
             return fby(std::move(a), std::move(b), t->annot);
         }
         case TermKind::Update: return update(t->name, subst_term(x, e, t->expr()), t->annot);
+        case TermKind::Run: return subst_term(x, e, expand_run(*t));
     }
     return t;
 }

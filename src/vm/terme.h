@@ -28,7 +28,12 @@ using Annot = Rc<RcObj>;
 
 // ---------------------------------------------------------------- terms
 
-enum class TermKind : uint8_t { Nyi, CNil, Cte, Id, App, Abs, Cond, Fby, Update };
+// Run stands for a run of constants as a literal writes them,
+// head(k1, head(k2, ... head(kn-1, kn))) with n >= 2, held as the values
+// k1 ... kn under the one head: a long literal costs a value per element,
+// not two terms.  It means exactly its nested applications, which
+// expand_run builds; a pass that has no use for the run walks those.
+enum class TermKind : uint8_t { Nyi, CNil, Cte, Id, App, Abs, Cond, Fby, Update, Run };
 
 struct Term;
 using TermP = Rc<Term>;
@@ -40,6 +45,7 @@ struct Term final : RcObj {
     std::string name;         // Id, Abs (parameter), Update (assigned name)
     TermP a, b, c;            // App: a head; Abs: a body; Cond: a b c; Fby: a b; Update: a
     std::vector<TermP> args;  // App
+    Rc<ValueArray> values;    // Run: a head (an Id of two arguments), its constants in order
 
     explicit Term(TermKind k) : kind(k) {}
 
@@ -63,6 +69,11 @@ TermP abs(std::string param, TermP body, Annot an = {});
 TermP cond(TermP c, TermP t, TermP e, Annot an = {});
 TermP fby(TermP a, TermP b, Annot an = {});
 TermP update(std::string name, TermP e, Annot an = {});
+// A Run of head over values (at least two); the array is never changed.
+TermP run(TermP head, Rc<ValueArray> values);
+// The nested applications a Run stands for, their head shared as the
+// parser shares it.
+TermP expand_run(const Term& t);
 
 // Application of a named builtin or operator: the annotation goes on both nodes.
 TermP op_apply1(Annot an, const std::string& name, TermP a);
@@ -122,6 +133,7 @@ R foldterm(const TermFold<R>& f, const TermP& t) {
             return f.fby(std::move(a), std::move(b));
         }
         case TermKind::Update: return f.update(foldterm(f, t->expr()));
+        case TermKind::Run: return foldterm(f, expand_run(*t));
     }
     return f.nyi();
 }
