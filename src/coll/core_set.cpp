@@ -1,9 +1,12 @@
 #include "coll/core_set.h"
 
+#include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstddef>
 #include <string>
 
+#include "coll/core_set_index.h"
 #include "core/global.h"
 
 namespace Core_set {
@@ -72,54 +75,115 @@ Contents checked(Contents c, const char* where) {
 
 }  // namespace
 
-// Open addressing over a power-of-two table; the empty slot holds a value
-// no int of the language takes (ints are 31-bit).
-class IntIndex {
-public:
-    explicit IntIndex(size_t n) {
-        size_t cap = 16;
-        int bits = 4;
-        while (cap < 2 * n) cap *= 2, ++bits;
-        slots_.assign(cap, kEmpty);
-        mask_ = cap - 1;
-        shift_ = 64 - bits;
-    }
-    // x, not already there.
-    void add(int32_t x) {
-        if (2 * (size_ + 1) > slots_.size()) grow();
-        place(x);
-        ++size_;
-    }
-    bool contains(int32_t x) const {
-        for (size_t i = slot(x);; i = (i + 1) & mask_) {
-            if (slots_[i] == x) return true;
-            if (slots_[i] == kEmpty) return false;
-        }
-    }
+namespace {
 
-private:
-    static constexpr int32_t kEmpty = INT32_MIN;
-    void place(int32_t x) {
-        size_t i = slot(x);
-        while (slots_[i] != kEmpty) i = (i + 1) & mask_;
-        slots_[i] = x;
+// The bitmap form takes a set of ints whose range needs at most this many
+// bits per int (a hash table takes 64 to 128 per int); small ranges take
+// it whatever their ints.
+constexpr uint64_t kDenseBits = 64;
+constexpr uint64_t kSmallInts = 512;
+
+uint64_t allowance(size_t n) { return kDenseBits * std::max<uint64_t>(n, kSmallInts); }
+int64_t floor64(int64_t v) { return v & ~int64_t{63}; }
+int64_t ceil64(int64_t v) { return (v + 63) & ~int64_t{63}; }
+
+}  // namespace
+
+IntIndex::IntIndex(size_t n, int32_t lo, int32_t hi) {
+    int64_t base = floor64(std::min(lo, hi)), top = ceil64(int64_t{std::max(lo, hi)} + 1);
+    if (static_cast<uint64_t>(top - base) <= allowance(n)) to_bitmap(base, static_cast<uint64_t>(top - base));
+    else to_table(n);
+}
+
+void IntIndex::add(int32_t x) {
+    if (!bitmap_ && 2 * (size_ + 1) > slots_.size()) {
+        // The table is full: it doubles, or gives way to a bitmap when the
+        // ints have become dense.
+        int64_t base = floor64(size_ ? std::min(lo_, x) : x);
+        int64_t top = ceil64(int64_t{size_ ? std::max(hi_, x) : x} + 1);
+        if (static_cast<uint64_t>(top - base) <= allowance(size_ + 1))
+            to_bitmap(base, static_cast<uint64_t>(top - base));
+        else to_table(slots_.size());
     }
-    void grow() {
-        std::vector<int32_t> old(slots_.size() * 2, kEmpty);
-        old.swap(slots_);
-        mask_ = slots_.size() - 1;
-        --shift_;
-        for (int32_t x : old)
+    if (bitmap_ && static_cast<uint64_t>(int64_t{x} - base_) >= nbits_) grow_bitmap(x);
+    if (bitmap_) {
+        uint64_t d = static_cast<uint64_t>(int64_t{x} - base_);
+        words_[d >> 6] |= uint64_t{1} << (d & 63);
+    } else {
+        place(x);
+    }
+    if (!size_ || x < lo_) lo_ = x;
+    if (!size_ || x > hi_) hi_ = x;
+    ++size_;
+}
+
+template <class F>
+void IntIndex::each(F&& f) const {
+    if (bitmap_) {
+        for (size_t w = 0; w < words_.size(); ++w)
+            for (uint64_t bits = words_[w]; bits; bits &= bits - 1)
+                f(static_cast<int32_t>(base_ + static_cast<int64_t>(64 * w) + std::countr_zero(bits)));
+    } else {
+        for (int32_t x : slots_)
+            if (x != kEmpty) f(x);
+    }
+}
+
+void IntIndex::to_bitmap(int64_t base, uint64_t nbits) {
+    std::vector<uint64_t> words(nbits / 64, 0);
+    each([&](int32_t x) {
+        uint64_t d = static_cast<uint64_t>(int64_t{x} - base);
+        words[d >> 6] |= uint64_t{1} << (d & 63);
+    });
+    words_.swap(words);
+    base_ = base;
+    nbits_ = nbits;
+    bitmap_ = true;
+    std::vector<int32_t>().swap(slots_);
+}
+
+void IntIndex::to_table(size_t n) {
+    size_t cap = 16;
+    int bits = 4;
+    while (cap < 2 * n) cap *= 2, ++bits;
+    std::vector<int32_t> slots(cap, kEmpty);
+    slots.swap(slots_);
+    mask_ = cap - 1;
+    shift_ = 64 - bits;
+    if (bitmap_) {
+        each([&](int32_t x) { place(x); });
+        bitmap_ = false;
+        std::vector<uint64_t>().swap(words_);
+        nbits_ = 0;
+    } else {
+        for (int32_t x : slots)
             if (x != kEmpty) place(x);
     }
-    size_t slot(int32_t x) const {
-        return static_cast<size_t>((static_cast<uint64_t>(static_cast<uint32_t>(x)) * 0x9E3779B97F4A7C15ull) >> shift_);
+}
+
+void IntIndex::grow_bitmap(int32_t x) {
+    // Twice the range of the ints held, half of the spare bits on either
+    // side: the range grows by half before the next rebuild.  A range too
+    // sparse for the bitmap goes to a table, with room for as many ints
+    // again before the table grows (and may turn back into a bitmap).
+    int64_t lo = size_ ? std::min(lo_, x) : x, hi = size_ ? std::max(hi_, x) : x;
+    int64_t base = floor64(lo), top = ceil64(hi + 1);
+    uint64_t needed = static_cast<uint64_t>(top - base);
+    if (needed > allowance(size_ + 1)) {
+        to_table(2 * (size_ + 1));
+        return;
     }
-    std::vector<int32_t> slots_;
-    size_t mask_;
-    int shift_;
-    size_t size_ = 0;
-};
+    int64_t spare = static_cast<int64_t>(needed / 2);
+    base = floor64(base - spare);
+    top = ceil64(top + spare);
+    to_bitmap(base, static_cast<uint64_t>(top - base));
+}
+
+void IntIndex::place(int32_t x) {
+    size_t i = slot(x);
+    while (slots_[i] != kEmpty) i = (i + 1) & mask_;
+    slots_[i] = x;
+}
 
 SetContents::SetContents(int32_t c, T t) : cardinal(c), tree_(std::move(t)) {}
 SetContents::~SetContents() = default;
@@ -142,7 +206,10 @@ constexpr int32_t kIndexMinCardinal = 256;
 // The index of s, or null when an element is not an int or the elements
 // are not in strictly increasing order.
 std::unique_ptr<IntIndex> build_index(const SetContents& s) {
-    auto index = std::make_unique<IntIndex>(static_cast<size_t>(s.cardinal));
+    const Value& lo = set_min_elt(s.tree());
+    const Value& hi = set_max_elt(s.tree());
+    if (!lo.is_int() || !hi.is_int()) return nullptr;
+    auto index = std::make_unique<IntIndex>(static_cast<size_t>(s.cardinal), lo.as_int(), hi.as_int());
     bool ok = true, first = true;
     int32_t last = 0;
     Tree::Cursor c(s.tree());

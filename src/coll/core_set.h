@@ -32,7 +32,8 @@ using Tree = Vtree::SetTree;
 using T = Tree::T;
 using N = Tree::N;
 
-// A hash index of a set of ints, for the membership of ints (mem below).
+// An index of a set of ints, for the membership of ints (mem below;
+// coll/core_set_index.h).
 class IntIndex;
 
 struct SetContents final : Payload {
@@ -148,7 +149,7 @@ std::pair<T, T> set_partition(F&& p, const T& t, int32_t* count_in = nullptr, in
 // Whether x is an element of s: set_mem of its tree.  A large set of ints
 // asked about ints often enough (a number of times that is a share of its
 // cardinal, so that building it costs no more than the lookups it serves)
-// gets a hash index of its elements that answers in place of the tree.
+// gets an index of its elements that answers in place of the tree.
 // Only a tree whose elements are all ints, in strictly increasing order,
 // gets one: there a search of an int finds exactly the keys equal to it.
 // Insertions in place count towards it too, and once it is there the ints

@@ -1,0 +1,133 @@
+// The membership index of sets of ints against a plain ordered set, over
+// streams of ints that keep it a bitmap, keep it a table, or move it from
+// one form to the other and back.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "coll/core_set_index.h"
+#include "core/scalar.h"
+
+namespace {
+
+using Core_set::IntIndex;
+
+constexpr int32_t kLo = Scalar::kMinInt;
+constexpr int32_t kHi = Scalar::kMaxInt;
+
+std::vector<int32_t> run(int32_t from, int32_t to) {
+    std::vector<int32_t> v;
+    for (int64_t x = from; x <= to; ++x) v.push_back(static_cast<int32_t>(x));
+    return v;
+}
+std::vector<int32_t> shuffled(std::vector<int32_t> v, unsigned seed) {
+    std::mt19937 g(seed);
+    std::shuffle(v.begin(), v.end(), g);
+    return v;
+}
+std::vector<int32_t> uniform(size_t n, int32_t lo, int32_t hi, unsigned seed) {
+    std::mt19937 g(seed);
+    std::uniform_int_distribution<int32_t> d(lo, hi);
+    std::vector<int32_t> v;
+    for (size_t i = 0; i < n; ++i) v.push_back(d(g));
+    return v;
+}
+std::vector<int32_t> operator+(std::vector<int32_t> a, const std::vector<int32_t>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// The ints an index may be asked about after x went in: x's neighbours and
+// the neighbours of the ends of the bitmap's words, of the ints held and of
+// the range of ints.
+std::vector<int32_t> probes_near(int32_t x) {
+    std::vector<int32_t> p;
+    for (int64_t d : {-65, -64, -63, -1, 0, 1, 63, 64, 65, 4096}) {
+        int64_t y = int64_t{x} + d;
+        if (y >= kLo && y <= kHi) p.push_back(static_cast<int32_t>(y));
+    }
+    return p;
+}
+
+struct Stream {
+    const char* name;
+    // The index's hint, as build_index gives it.
+    size_t n;
+    int32_t lo, hi;
+    std::vector<int32_t> keys;
+    // The form expected at the end, and whether the stream passes through
+    // the other one on the way.
+    bool ends_bitmap;
+    bool passes_other;
+};
+
+TEST(IntIndexTest, AnswersAsAnOrderedSetInBothFormsAndAcrossThem) {
+    auto dense = shuffled(run(0, 99999), 1);
+    auto scrambled = [] {
+        std::vector<int32_t> v;
+        for (int64_t x = 0; x < 100000; ++x) v.push_back(static_cast<int32_t>(x * 997 % 100003));
+        return v;
+    }();
+    auto descending = run(-30000, 30000);
+    std::reverse(descending.begin(), descending.end());
+    Stream streams[] = {
+        {"dense, scrambled", 271, 0, 99700, scrambled, true, true},
+        {"dense, shuffled, hint of the whole range", 100000, 0, 99999, dense, true, false},
+        {"dense, descending through zero", 256, 29744, 30000, descending, true, false},
+        {"negative", 256, -200000, -199744, shuffled(run(-200000, -170001), 2), true, false},
+        {"sparse", 256, 0, 0, uniform(60000, kLo, kHi, 3), false, true},
+        {"the ends of the range", 256, kHi - 300, kHi,
+         shuffled(run(kHi - 20000, kHi), 4) + shuffled(run(kLo, kLo + 20000), 5), false, true},
+        {"the low end, dense", 256, kLo, kLo + 255, shuffled(run(kLo, kLo + 30000), 6), true, false},
+        {"a far int, then dense again", 256, 0, 1000,
+         shuffled(run(0, 999), 7) + std::vector<int32_t>{5000000} + shuffled(run(1000, 199999), 8),
+         true, true},
+        {"a far int below", 300, 5000, 5299,
+         shuffled(run(5000, 5299), 10) + std::vector<int32_t>{kLo} + uniform(3000, 0, 20000, 11), false, true},
+        {"clusters, mixed", 256, 0, 0,
+         shuffled(run(0, 5000) + run(1 << 20, (1 << 20) + 5000) + uniform(2000, kLo, kHi, 12) + run(-9000, -1), 13),
+         false, true},
+        {"repeats", 256, 10, 20, uniform(50000, -3000, 3000, 14), true, false},
+    };
+    for (const Stream& s : streams) {
+        SCOPED_TRACE(s.name);
+        IntIndex index(s.n, s.lo, s.hi);
+        bool start = index.is_bitmap(), passed = false;
+        std::set<int32_t> ref;
+        std::mt19937 g(99);
+        std::uniform_int_distribution<int32_t> any(kLo, kHi);
+        size_t step = 0;
+        for (int32_t x : s.keys) {
+            // As the set does: asked first, added when absent.
+            ASSERT_EQ(index.contains(x), ref.count(x) != 0) << x;
+            if (!ref.count(x)) {
+                index.add(x);
+                ref.insert(x);
+            }
+            passed |= index.is_bitmap() != start;
+            ASSERT_EQ(index.size(), ref.size());
+            if (++step % 97 == 0) {
+                std::vector<int32_t> probes = probes_near(x) + probes_near(*ref.begin()) +
+                                              probes_near(*ref.rbegin()) +
+                                              std::vector<int32_t>{kLo, kHi, 0, any(g), any(g)};
+                for (int32_t y : probes) ASSERT_EQ(index.contains(y), ref.count(y) != 0) << y << " after " << x;
+            }
+        }
+        for (int32_t x : ref) ASSERT_TRUE(index.contains(x)) << x;
+        size_t k = 0;
+        for (int32_t x : ref)
+            if (k++ % 5 == 0) {
+                for (int32_t y : probes_near(x)) ASSERT_EQ(index.contains(y), ref.count(y) != 0) << y;
+            }
+        EXPECT_EQ(index.is_bitmap(), s.ends_bitmap);
+        EXPECT_EQ(passed, s.passes_other);
+    }
+}
+
+}  // namespace
