@@ -41,7 +41,9 @@ CASES = [
     ("", "n := size(iota(max_int, set:()));;", None, 30),
     ("", "n := size(iota(max_int, bag:()));;", None, 30),
     ("", "n := size(iota(max_int, gab:()));;", None, 30),
-    ("s := iota(10000000, seq:()) ; 0;;", "n := size(setify(s));;", b"(`after, 10000000)", 30),
+    # Ints spread wide: a set of ints packed close is built faster than
+    # the half second before Ctrl-C.
+    ("s := map((\\x. x * 101), iota(10000000, seq:())) ; 0;;", "n := size(setify(s));;", b"(`after, 10000000)", 30),
     ("s := iota(10000000, seq:()) ; 0;;", "n := size(bagify(s));;", b"(`after, 10000000)", 30),
     ("s := iota(10000000, seq:()) ; 0;;", "n := size(sort(sub, s));;", b"(`after, 10000000)", 30),
     # A bag of one value and half a billion occurrences takes no memory;
