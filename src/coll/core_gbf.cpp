@@ -547,10 +547,15 @@ const Value* get(const Field& g, const Position& pos) {
 
 const Value* get_sum_of_multiples(const Field& g, int32_t m, const Position& a, int32_t k, const Position& b) {
     if (g.p->uid != a.p->uid) return nullptr;
-    Vec v(a.v.size());
+    const size_t n = a.v.size();
+    if (n <= Vec::kInline) [[likely]] {
+        int32_t s[Vec::kInline];
+        multiples_slots(m, a, k, b, s);
+        return g.table.find_slots(s, n);
+    }
+    Vec v(n);
     multiples_slots(m, a, k, b, v.data());
-    if (point(v)) return g.table.find_opt(v);
-    return g.table.find_vector_point(v);
+    return g.table.find_slots(v.data(), n);
 }
 
 void remove(Field& g, const Position& pos) {

@@ -350,6 +350,24 @@ public:
     // find_opt of the point the vector v (weight 0) reaches from the
     // origin, without building it.
     const Value* find_vector_point(const Vec& v) const;
+    // find_opt of the point s[0..n) (n > 0), or find_vector_point of the
+    // vector when its weight slot s[n-1] is 0: for a caller that has the
+    // slots but no Vec.  The hash is the key's, walked as VecTraits does.
+    const Value* find_slots(const int32_t* s, size_t n) const {
+        if (dense_) [[unlikely]]
+            return find_dense_slots(s, n);
+        const int32_t w = s[n - 1] != 0 ? s[n - 1] : 1;
+        const size_t stop = n > VecTraits::kHashedSlots ? n - VecTraits::kHashedSlots : 0;
+        uint32_t h = static_cast<uint32_t>(w);
+        for (size_t i = n - 1; i-- > stop;) h = h * 65599u + static_cast<uint32_t>(s[i]);
+        return table_.find_opt_hashed(h & 0x3FFFFFFFu, [&](const Vec& k) {
+            if (k.size() != n || k.back() != w) return false;
+            const int32_t* a = k.data();
+            for (size_t i = 0; i + 1 < n; ++i)
+                if (a[i] != s[i]) return false;
+            return true;
+        });
+    }
     bool mem(const Vec& k) const { return find_opt(k) != nullptr; }
     Cells copy() const;
 
@@ -429,6 +447,7 @@ private:
             }
         return false;
     }
+    const Value* find_dense_slots(const int32_t* s, size_t n) const;
     DenseCells& own();
     bool to_dense() const;
     void to_hash() const;

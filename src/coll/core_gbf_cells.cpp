@@ -243,6 +243,19 @@ const Value* Cells::find_vector_point(const Vec& v) const {
     return &dense_->values[static_cast<size_t>(number)];
 }
 
+const Value* Cells::find_dense_slots(const int32_t* s, size_t n) const {
+    // Only points of weight 1 have a number; a vector stands for its point.
+    if (static_cast<int>(n) != p_->rank || (s[n - 1] != 0 && s[n - 1] != 1)) return nullptr;
+    int64_t number = 0;
+    for (size_t i = p_->torsions.size(); i-- > 0;) {
+        const int32_t t = p_->torsions[i], x = s[i];
+        if (x < 0 || x >= t) return nullptr;
+        number = number * t + x;
+    }
+    if (!dense_->bound(static_cast<int>(number))) return nullptr;
+    return &dense_->values[static_cast<size_t>(number)];
+}
+
 Cells Cells::copy() const {
     Cells c(p_);
     c.dense_retry_ = dense_retry_;
