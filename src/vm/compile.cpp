@@ -453,10 +453,10 @@ struct VarApp1_2 final : Funct {
                 return g[i]->call(x);
             };
             if constexpr (Sum) {
-                Value content = read_slot(slot);
-                if (at_sum.serves(content)) {
+                // Not held: the function served is, and stays so.
+                if (at_sum.serves(Environnement::var_env[static_cast<size_t>(slot)])) {
                     Value c = arg(0);
-                    return at_sum.apply(content.as_funct(), c, x, done);
+                    return at_sum.apply(c, x, done);
                 }
             }
             return Direct_code::call_two(pair, slot, arg, done);

@@ -919,7 +919,7 @@ AtSum::AtSum(const Value& u) {
 }
 
 bool AtSum::learn(const Value& fn) {
-    if (!fn.is_funct() || !sum_of_products.takes(fn)) return false;
+    if (taker_.is_funct() || !fn.is_funct() || !sum_of_products.takes(fn)) return false;
     taker_ = fn;
     return true;
 }

@@ -291,18 +291,21 @@ class AtSum {
 public:
     explicit AtSum(const Value& u);
     explicit operator bool() const { return sum_ != nullptr; }
-    // Whether fn is served; the last function found served is kept (and
-    // held, so that no other function takes its address).
+    // Whether fn is the function served.  The first function found served
+    // is the one, and is held for as long as this is: the application
+    // compares what its variable holds to it without holding that, and
+    // applies this one, which the variable may no longer hold, when the
+    // sum's operands have been read.
     bool serves(const Value& fn) {
-        if (fn.is_funct() && taker_.is_funct() && fn.as_funct() == taker_.as_funct()) [[likely]]
+        if (fn.is_funct() && fn.as_funct() == taker_.as_funct()) [[likely]]
             return true;
         return learn(fn);
     }
-    // fn c (u x) for a served fn and c already computed; done() runs once
-    // the sum's operands are read, as apply_read_content runs it.
+    // fn c (u x) for the served fn and c already computed; done() runs
+    // once the sum's operands are read, as apply_read_content runs it.
     template <class Done>
-    Value apply(Funct* fn, const Value& c, const Value& x, Done& done) {
-        return run(sum_, fn, c, x, [](void* d) { (*static_cast<Done*>(d))(); }, &done);
+    Value apply(const Value& c, const Value& x, Done& done) {
+        return run(sum_, taker_.as_funct(), c, x, [](void* d) { (*static_cast<Done*>(d))(); }, &done);
     }
 
 private:
