@@ -7,6 +7,7 @@
 #include "core/global.h"
 #include "core/global_aux.h"
 #include "core/printer.h"
+#include "vm/combinatorise.h"
 #include "vm/compile.h"
 #include "vm/rule_code.h"
 
@@ -488,15 +489,18 @@ private:
         auto arg = [&](size_t k) { return rewrite(index, a[k]); };
         auto S = []() { return R(0); };
         auto N = [&](int k) {
+            reads_opt_ = true;
             if (opt) return op("'ccells", {S(), R(-k), Terme::cte(Value::of_int(opt->second))});
             return op("'neighbors", {S(), R(-k)});
         };
         auto NP = [&](int k) {
+            reads_opt_ = true;
             if (opt) return op("'ccells", {R(-k), Terme::cte(Value::of_int(opt->second))});
             return op("'neighborspos", {S(), R(-k)});
         };
         if (is({"neighbors"}, 1) && (i = var(0))) return N(*i);
         if (is({"neighborspos"}, 1) && (i = var(0))) return NP(*i);
+        if (is({"neighbor"}, 2) && var(1)) reads_opt_ = true;
         if (!opt && is({"neighbor"}, 2) && (i = var(1))) return op("'neighbor", {S(), R(-*i), arg(0)});
         if (is({"neighbors_exists", "neighborsexists"}, 2) && (i = var(1))) return op("'exists", {arg(0), N(*i)});
         if (is({"neighbors_forall", "neighborsforall"}, 2) && (i = var(1))) return op("'forall", {arg(0), N(*i)});
@@ -530,25 +534,81 @@ private:
     }
 
     const Notation& n_;
+
+public:
+    // Set once a form whose rewriting depends on the neighbourhood is met.
+    mutable bool reads_opt_ = false;
 };
 
 }  // namespace
 
 TermP bind_pvar(const Notation& n, const VarIndex& index, const TermP& t) { return RhsRewriter(n).rewrite(index, t); }
 
-TermP prepare_rhs(const Notation& n, const VarIndex& index, const TermP& t) {
+namespace {
+
+// prepare_rhs, and whether the term made depends on n.opt.
+TermP prepare(const Notation& n, const VarIndex& index, const TermP& t, bool& reads_opt) {
+    RhsRewriter r(n);
     // The outer abstraction is the compiled function itself, applied to the
     // accessor at once: it is no closure of the right-hand side.
-    return Terme::abs(kRuleEnv, bind_pvar(n, index, t));
+    TermP prepared = Terme::abs(kRuleEnv, r.rewrite(index, t));
+    reads_opt = r.reads_opt_;
+    return prepared;
+}
+
+thread_local SharedCompilations* shared_now = nullptr;
+
+// The same slots under the same names, but for the names the pattern was
+// given where it had none ("$patvar_N", fresh at each naming, never read by
+// a term the user wrote).
+bool same_index(const VarIndex& a, const VarIndex& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i].second != b[i].second) return false;
+        if (a[i].first != b[i].first && !(a[i].first.starts_with('$') && b[i].first.starts_with('$'))) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+SharedCompilations::SharedCompilations() : outer_(shared_now) { shared_now = this; }
+SharedCompilations::~SharedCompilations() { shared_now = outer_; }
+
+const Topology::CompiledTerm* SharedCompilations::find(const Notation& n, const VarIndex& index,
+                                                       const Terme::Term* t) const {
+    auto it = done_.find(t);
+    if (it == done_.end()) return nullptr;
+    for (const Compiled& c : it->second)
+        if (c.hiding == n.hiding && c.neighbourhood_forms == n.neighbourhood_forms &&
+            c.snapshot_closures == n.snapshot_closures && (!c.reads_opt || c.opt == n.opt) && same_index(c.index, index))
+            return &c.compiled;
+    return nullptr;
+}
+
+void SharedCompilations::add(const Notation& n, bool reads_opt, const VarIndex& index, const Terme::Term* t,
+                             const Topology::CompiledTerm& c) {
+    done_[t].push_back({n.hiding, n.neighbourhood_forms, n.snapshot_closures, reads_opt, n.opt, index, c});
+}
+
+TermP prepare_rhs(const Notation& n, const VarIndex& index, const TermP& t) {
+    bool reads_opt;
+    return prepare(n, index, t, reads_opt);
 }
 
 Value compile_rhs_rule(const TermP& t) { return Global::trace_input ? Compile::traduit_evalue(t) : Compile::eval(t); }
 
 Topology::CompiledTerm compile_term(const Notation& n, const VarIndex& index, const TermP& t) {
-    TermP prepared = prepare_rhs(n, index, t);
+    SharedCompilations* shared = Global::trace_opt || Global::trace_input ? nullptr : shared_now;
+    if (shared)
+        if (const Topology::CompiledTerm* c = shared->find(n, index, t.get())) return *c;
+    const long warned = Combinatorise::warnings_printed();
+    bool reads_opt;
+    TermP prepared = prepare(n, index, t, reads_opt);
     Topology::CompiledTerm c;
     c.f = compile_rhs_rule(prepared);
     c.code = Rule_code::compile(prepared, c.f);
+    if (shared && Combinatorise::warnings_printed() == warned) shared->add(n, reads_opt, index, t.get(), c);
     return c;
 }
 

@@ -124,6 +124,39 @@ Value compile_rhs_rule(const Terme::TermP& t);
 // (src/vm/rule_code.h).
 Topology::CompiledTerm compile_term(const Notation& n, const VarIndex& index, const Terme::TermP& t);
 
+// While one lives (the innermost, on its thread), compile_term answers a
+// term it compiled before under the same notation and index with that
+// compilation, where compiling again would make the same functions and
+// print nothing: the families of kinds that a transformation's rules are
+// compiled for share their right-hand sides, guards and local definitions.
+// A term rewritten alike under every neighbourhood is shared across
+// neighbourhoods.  Under a trace every compilation is made, as each prints
+// its lines.  The terms must outlive it.
+class SharedCompilations {
+public:
+    SharedCompilations();
+    ~SharedCompilations();
+    SharedCompilations(const SharedCompilations&) = delete;
+    SharedCompilations& operator=(const SharedCompilations&) = delete;
+
+    const Topology::CompiledTerm* find(const Notation& n, const VarIndex& index, const Terme::Term* t) const;
+    void add(const Notation& n, bool reads_opt, const VarIndex& index, const Terme::Term* t,
+             const Topology::CompiledTerm& c);
+
+private:
+    struct Compiled {
+        Rebind::Hiding hiding;
+        bool neighbourhood_forms;
+        bool snapshot_closures;
+        bool reads_opt;
+        Neighbourhood opt;
+        VarIndex index;
+        Topology::CompiledTerm compiled;
+    };
+    std::unordered_map<const Terme::Term*, std::vector<Compiled>> done_;
+    SharedCompilations* outer_;
+};
+
 void init();
 
 }  // namespace Instancie_pat

@@ -146,6 +146,7 @@ Value apply_lists(const FamilyLists& lists, const Value& c) {
 
 Terme::HostFn transform(const Rules& rules) {
     auto lists = std::make_shared<FamilyLists>();
+    Instancie_pat::SharedCompilations shared;
     for (const FamilyRow& f : kFamilies)
         lists->push_back(instancie_rules(f.cellular ? Neighbourhood(std::pair{0, 1}) : std::nullopt, rules, f.mode));
     return [lists](const Value& c) { return apply_lists(*lists, c); };
@@ -153,6 +154,7 @@ Terme::HostFn transform(const Rules& rules) {
 
 Terme::HostFn transform2(int a, int b, const Rules& rules) {
     auto lists = std::make_shared<FamilyLists>(std::size(kFamilies));
+    Instancie_pat::SharedCompilations shared;
     for (size_t f = 0; f < std::size(kFamilies); ++f)
         if (kFamilies[f].cellular) (*lists)[f] = instancie_rules(std::pair{a, b}, rules, kFamilies[f].mode);
     return [lists, a, b](const Value& c) -> Value {

@@ -7,7 +7,9 @@
 // and wraps the answer as a constant function value.  Everything that can
 // be compiled is compiled then: every rule's pattern becomes chains of
 // matchers and its right-hand side, guards, local definitions and delay
-// become function values, once per family of kinds (nine lists), so that an
+// become function values, for each family of kinds (nine lists; the
+// families share the compilations of a term they would compile alike,
+// Instancie_pat::SharedCompilations), so that an
 // error in a rule (a pattern form nothing compiles, a rate that is not a
 // function, an unbound name in a right-hand side) is reported when the
 // transformation is defined.  Each application of the answered function to

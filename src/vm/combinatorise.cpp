@@ -36,7 +36,11 @@ bool is_local(const std::vector<std::string>& locals, const std::string& x) {
     return std::find(locals.begin(), locals.end(), x) != locals.end();
 }
 
+long warnings = 0;
+
 }  // namespace
+
+long warnings_printed() { return warnings; }
 
 const CodeP& comb(CodeKind k) {
     static const CodeP all[6] = {immortal(CodeKind::I), immortal(CodeKind::K), immortal(CodeKind::B),
@@ -453,6 +457,7 @@ CodeP translate(int level, const std::vector<std::string>& locals, const Terme::
                 std::string w = "Warning: local variable " + x +
                                 " cannot be set. This affectation refers to the global variable.\n";
                 std::fputs(w.c_str(), stdout);
+                ++warnings;
             }
             int s = Environnement::find_or_create_user_var(x);
             CodeP e = translate(level, locals, t->expr());

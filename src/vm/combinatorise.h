@@ -144,6 +144,10 @@ CodeP translate(int level, const std::vector<std::string>& locals, const Terme::
 CodeP propage(const CodeP& c);
 CodeP fonctorise(const std::string& x, const CodeP& c);
 CodeP term2bytecode(const Terme::TermP& t);
+// How many warnings translations have printed so far (an assignment to a
+// local name assigns the global of that name): a caller that would reuse a
+// translation's result must know whether translating again would print.
+long warnings_printed();
 
 void init();
 
