@@ -1,6 +1,7 @@
 #include "vm/combinatorise.h"
 
 #include <algorithm>
+#include <deque>
 #include <cstdio>
 
 #include "core/environnement.h"
@@ -265,17 +266,21 @@ bool run_node(const Terme::TermP& x, const Terme::TermP& head) {
            (x->a == head || x->a->name == head->name);
 }
 
-// x is a Run of head's name: the constants that end a run of it.
-bool run_tail(const Terme::TermP& x, const Terme::TermP& head) {
+// x is a Run of head's name, from either side.
+bool any_run(const Terme::TermP& x, const Terme::TermP& head) {
     return x->kind == Terme::TermKind::Run && (x->a == head || x->a->name == head->name);
 }
+
+// x is a Run of head's name from the right: the constants that end a run
+// of it.
+bool run_tail(const Terme::TermP& x, const Terme::TermP& head) { return any_run(x, head) && !x->b; }
 
 // t with a Run that could continue its run in place of its first or last
 // operand replaced by the applications it stands for.
 Terme::TermP runs_expanded(const Terme::TermP& t) {
     std::vector<Terme::TermP> args = t->args;
     for (Terme::TermP& x : args)
-        if (run_tail(x, t->a)) x = Terme::expand_run(*x);
+        if (any_run(x, t->a)) x = Terme::expand_run(*x);
     return Terme::app(t->a, std::move(args), t->annot);
 }
 
@@ -293,9 +298,28 @@ CodeP translate_chain(int level, const std::vector<std::string>& locals, const T
     std::vector<const Terme::TermP*> operands;
     // The constants of a Run that ends the run, after the operands.
     const std::vector<Value>* tail = nullptr;
-    // Runs met on the left, expanded, kept while their operands are read.
-    std::vector<Terme::TermP> expanded;
-    if (t->kind == Terme::TermKind::Run) {
+    // Runs met inside the run, expanded, kept while their operands are read.
+    std::deque<Terme::TermP> expanded;
+    // The operands of a left run below *x, and its spine.
+    auto left_spine = [&](const Terme::TermP* x) {
+        std::vector<const Terme::Term*> spine;
+        for (;;) {
+            if (any_run(*x, head)) {
+                expanded.push_back(Terme::expand_run(**x));
+                x = &expanded.back();
+            }
+            if (!run_node(*x, head)) break;
+            spine.push_back(x->get());
+            x = &spine.back()->args[0];
+        }
+        operands.push_back(x);
+        for (size_t i = spine.size(); i-- > 0;) operands.push_back(&spine[i]->args[1]);
+    };
+    if (t->kind == Terme::TermKind::Run && t->b) {
+        op = CuplOp::ChainLeft;
+        tail = &t->values->elems;
+        left_spine(&t->b);
+    } else if (t->kind == Terme::TermKind::Run) {
         op = CuplOp::ChainRight;
         tail = &t->values->elems;
     } else if (t->args.size() != 2) {
@@ -305,32 +329,25 @@ CodeP translate_chain(int level, const std::vector<std::string>& locals, const T
         const Terme::Term* n = t.get();
         for (;;) {
             operands.push_back(&n->args[0]);
-            const Terme::TermP& next = n->args[1];
-            if (run_tail(next, head)) {
-                tail = &next->values->elems;
+            const Terme::TermP* next = &n->args[1];
+            if (run_tail(*next, head)) {
+                tail = &(*next)->values->elems;
                 break;
             }
-            if (!run_node(next, head)) {
-                operands.push_back(&next);
+            if (any_run(*next, head)) {
+                expanded.push_back(Terme::expand_run(**next));
+                next = &expanded.back();
+            }
+            if (!run_node(*next, head)) {
+                operands.push_back(next);
                 break;
             }
-            n = next.get();
+            n = next->get();
         }
     } else if (run_node(t->args[0], head)) {
         op = CuplOp::ChainLeft;
-        std::vector<const Terme::Term*> spine{t.get()};
-        for (;;) {
-            const Terme::TermP* x = &spine.back()->args[0];
-            if (run_tail(*x, head)) {
-                expanded.push_back(Terme::expand_run(**x));
-                x = &expanded.back();
-            }
-            if (!run_node(*x, head)) break;
-            spine.push_back(x->get());
-        }
-        operands.reserve(spine.size() + 1);
-        operands.push_back(&spine.back()->args[0]);
-        for (size_t i = spine.size(); i-- > 0;) operands.push_back(&spine[i]->args[1]);
+        left_spine(&t->args[0]);
+        operands.push_back(&t->args[1]);
     } else {
         return nullptr;
     }
@@ -377,9 +394,10 @@ CodeP translate(int level, const std::vector<std::string>& locals, const Terme::
         case TermKind::CNil: sorry("Sorry: translate: Cnil term encountered");
         case TermKind::Cte: return cst(t->value);
         case TermKind::Run: {
-            // Two constants are one application, and no chain.
+            // Two constants on the right are one application, and no
+            // chain; on the left, two are two applications.
             const Terme::TermP& h = t->a;
-            if (t->values->elems.size() > 2 && !is_local(locals, h->name) && !Environnement::is_pur(h->name)) {
+            if ((t->b || t->values->elems.size() > 2) && !is_local(locals, h->name) && !Environnement::is_pur(h->name)) {
                 int s = Environnement::find_or_create_var(h->name);
                 if (CodeP chain = translate_chain(level, locals, t, s)) return chain;
             }
@@ -394,7 +412,7 @@ CodeP translate(int level, const std::vector<std::string>& locals, const Terme::
         case TermKind::App: {
             const Terme::TermP& h = t->head();
             if (h->kind == TermKind::Id && t->args.size() == 2 &&
-                (run_tail(t->args[0], h) || run_tail(t->args[1], h))) {
+                (any_run(t->args[0], h) || any_run(t->args[1], h))) {
                 // Only a Run that ends a chain is read as it is.
                 if (Global::trace_opt || !run_tail(t->args[1], h) || is_local(locals, h->name) ||
                     Environnement::is_pur(h->name))

@@ -103,15 +103,21 @@ TermP fct_apply3(Annot an, TermP f, TermP a, TermP b, TermP c) {
     return app(std::move(f), {std::move(a), std::move(b), std::move(c)}, std::move(an));
 }
 
-TermP run(TermP head, Rc<ValueArray> values) {
+TermP run(TermP head, Rc<ValueArray> values, TermP base) {
     TermP t = make(TermKind::Run, {});
     t->a = std::move(head);
+    t->b = std::move(base);
     t->values = std::move(values);
     return t;
 }
 
 TermP expand_run(const Term& t) {
     const std::vector<Value>& vs = t.values->elems;
+    if (t.b) {
+        TermP acc = t.b;
+        for (const Value& v : vs) acc = app(t.a, {std::move(acc), cte(v)});
+        return acc;
+    }
     TermP acc = cte(vs.back());
     for (size_t i = vs.size() - 1; i-- > 0;) acc = app(t.a, {cte(vs[i]), std::move(acc)});
     return acc;

@@ -29,10 +29,12 @@ using Annot = Rc<RcObj>;
 // ---------------------------------------------------------------- terms
 
 // Run stands for a run of constants as a literal writes them,
-// head(k1, head(k2, ... head(kn-1, kn))) with n >= 2, held as the values
-// k1 ... kn under the one head: a long literal costs a value per element,
-// not two terms.  It means exactly its nested applications, which
-// expand_run builds; a pass that has no use for the run walks those.
+// head(k1, head(k2, ... head(kn-1, kn))) with n >= 2, or, from the left
+// over a base term b, head(... head(head(b, k1), k2) ..., kn) with n >= 2,
+// held as the values k1 ... kn under the one head: a long literal costs a
+// value per element, not two terms.  It means exactly its nested
+// applications, which expand_run builds; a pass that has no use for the
+// run walks those.
 enum class TermKind : uint8_t { Nyi, CNil, Cte, Id, App, Abs, Cond, Fby, Update, Run };
 
 struct Term;
@@ -45,7 +47,7 @@ struct Term final : RcObj {
     std::string name;         // Id, Abs (parameter), Update (assigned name)
     TermP a, b, c;            // App: a head; Abs: a body; Cond: a b c; Fby: a b; Update: a
     std::vector<TermP> args;  // App
-    Rc<ValueArray> values;    // Run: a head (an Id of two arguments), its constants in order
+    Rc<ValueArray> values;    // Run: a head (an Id of two arguments) in a, its constants in order, b the base of a run from the left
 
     explicit Term(TermKind k) : kind(k) {}
 
@@ -69,8 +71,9 @@ TermP abs(std::string param, TermP body, Annot an = {});
 TermP cond(TermP c, TermP t, TermP e, Annot an = {});
 TermP fby(TermP a, TermP b, Annot an = {});
 TermP update(std::string name, TermP e, Annot an = {});
-// A Run of head over values (at least two); the array is never changed.
-TermP run(TermP head, Rc<ValueArray> values);
+// A Run of head over values (at least two), from the left over base when
+// there is one; the array is never changed.
+TermP run(TermP head, Rc<ValueArray> values, TermP base = {});
 // The nested applications a Run stands for, their head shared as the
 // parser shares it.
 TermP expand_run(const Term& t);
