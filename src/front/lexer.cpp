@@ -85,8 +85,8 @@ bool Buffer::fill(size_t need) {
     return true;
 }
 
-int Buffer::peek(size_t i) {
-    if (cur_ + i < buf_.size() || fill(i)) return static_cast<unsigned char>(buf_[cur_ + i]);
+int Buffer::peek_more(size_t i) {
+    if (fill(i)) return static_cast<unsigned char>(buf_[cur_ + i]);
     return -1;
 }
 
@@ -862,6 +862,14 @@ Token token(Buffer& b) {
         if (winner->act == Act::Tok) {
             b.advance(best);
             return done(winner->tok);
+        }
+        if (winner->act == Act::Dec && best <= 9) {
+            // Nine digits are always in range, and need no text.
+            int32_t v = 0;
+            for (size_t i = 0; i < best; ++i) v = v * 10 + (b.peek(i) - '0');
+            b.advance(best);
+            t.ival = v;
+            return done(Tok::INT);
         }
         std::string lexeme = b.text(best);
         b.advance(best);

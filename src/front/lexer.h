@@ -91,7 +91,10 @@ public:
 
     const std::string& name() const { return name_; }
     // The character i places ahead of the current one, or -1 at the end.
-    int peek(size_t i = 0);
+    int peek(size_t i = 0) {
+        if (cur_ + i < buf_.size()) return static_cast<unsigned char>(buf_[cur_ + i]);
+        return peek_more(i);
+    }
     void advance(size_t n = 1);
     void newline() {
         pos_.line += 1;
@@ -111,6 +114,8 @@ public:
 
 private:
     bool fill(size_t need);
+    // peek past the input read so far.
+    int peek_more(size_t i);
 
     std::string name_;
     std::function<bool(std::string&)> refill_;
