@@ -109,6 +109,10 @@ optimized_topo_bag::optimized_topo_bag(const Value& bag) : optimized_topo_bag(ba
 // of this topology reads and writes the counts.
 optimized_topo_bag::optimized_topo_bag(const Value& bag, int n)
     : multiset_topology(bag, 0, Global::crandom(n)), tree_(tree_of(bag)) {
+    fill(n);
+}
+
+void optimized_topo_bag::fill(int n) {
     used_counts_.reserve(static_cast<size_t>(n));
     Core_bag::iter_occurences_b(
         [&](const Value& v, int32_t m) {
@@ -119,6 +123,54 @@ optimized_topo_bag::optimized_topo_bag(const Value& bag, int n)
         },
         tree_);
     usable_.reset(used_counts_.size(), true);
+}
+
+namespace {
+
+// The object kept for the thread's next bag; null while one is in use.
+struct Spare {
+    optimized_topo_bag* t = nullptr;
+    bool gone = false;  // the thread is ending: nothing is kept any more
+    ~Spare() {
+        gone = true;
+        delete t;
+        t = nullptr;
+    }
+};
+thread_local Spare spare;
+
+}  // namespace
+
+// The last holder let go: the values go now, as the destructor would
+// drop them, and the storage stays for the next bag of the thread.
+struct optimized_topo_bag::Recycle {
+    void operator()(optimized_topo_bag* t) const {
+        if (spare.gone || spare.t) {
+            delete t;
+            return;
+        }
+        t->used_counts_.clear();
+        t->tree_ = Core_bag::T();
+        t->let_go();
+        spare.t = t;
+    }
+};
+
+std::shared_ptr<Topology::topology> optimized_topo_bag::make(const Value& bag) {
+    optimized_topo_bag* t = spare.t;
+    if (!t) return std::shared_ptr<Topology::topology>(new optimized_topo_bag(bag), Recycle());
+    spare.t = nullptr;
+    try {
+        // The draw of the constructor, after the same count.
+        int n = Core_bag::set_cardinal_b(tree_of(bag));
+        t->renew(bag, 0, Global::crandom(n));
+        t->tree_ = tree_of(bag);
+        t->fill(n);
+    } catch (...) {
+        delete t;
+        throw;
+    }
+    return std::shared_ptr<Topology::topology>(t, Recycle());
 }
 
 Usage optimized_topo_bag::state(Pos) {
@@ -301,7 +353,7 @@ Transformation::RuleFamily rule_family(const Value&) {
 void init() {
     Transformation::register_topology(
         Kind::Bag, {rule_family, [](const Value& c, int, int) -> std::shared_ptr<Topology::topology> {
-                        if (Global::opt_bag_matching) return std::make_shared<optimized_topo_bag>(c);
+                        if (Global::opt_bag_matching) return optimized_topo_bag::make(c);
                         return std::make_shared<topo_bag>(c);
                     }});
     Instancie_pat::register_down_topology(

@@ -73,6 +73,10 @@ public:
     };
 
     explicit optimized_topo_bag(const Value& bag);
+    // The topology of a bag in the transformation front.  A Gillespie run
+    // makes one per event: the object of the last one that no one holds
+    // any more is made anew rather than freed and allocated again.
+    static std::shared_ptr<Topology::topology> make(const Value& bag);
 
     // ---- the copies ----
 
@@ -120,6 +124,8 @@ public:
 private:
     // n: the number of distinct values of the bag.
     optimized_topo_bag(const Value& bag, int n);
+    struct Recycle;
+    void fill(int n);
     copy_counts& c(Pos p) { return used_counts_[static_cast<size_t>(p)]; }
     const copy_counts& c(Pos p) const { return used_counts_[static_cast<size_t>(p)]; }
     void track(Pos p) { usable_.set(p, c(p).visited_count != 0 || c(p).free_count != 0); }

@@ -1,5 +1,7 @@
 #include "topo/topology.h"
 
+#include <stdio_ext.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -28,6 +30,12 @@ Bytes* uninitialized_pattern_variable() {
 }
 
 std::string shown(const Value& v) { return Printer::prsvalue2(v); }
+
+// What is written so far goes out before the search starts; a flush of an
+// empty buffer writes nothing, and is skipped.
+void flush_written() {
+    if (__fpending(stdout) != 0) std::fflush(stdout);
+}
 
 const char* rule_name(const compiled_rule& r) { return r.name ? r.name->c_str() : "(anonymous)"; }
 
@@ -214,6 +222,35 @@ topology::~topology() {
     if (accessor_.is_funct()) static_cast<Accessor*>(accessor_.as_funct())->t_ = nullptr;
 }
 
+// An accessor that no one else holds stays, bound to this object.
+void topology::let_go() {
+    if (accessor_.is_funct() && accessor_.object()->rc != 1) {
+        static_cast<Accessor*>(accessor_.as_funct())->t_ = nullptr;
+        accessor_ = Value();
+    }
+    scratch_.clear();
+    run_.props = Terme::RulePropertyP();
+    run_.slots.clear();
+    run_.first = 0;
+    run_.last = -1;
+    run_.count = 0;
+    batch_positions_.clear();
+    batch_.clear();
+    env_.clear();
+    collection_ = Value();
+    used_.clear();
+    line_ = nullptr;
+    line_length_ = 0;
+    element_of_slot_.clear();
+}
+
+void topology::renew(Value collection, size_t npositions, Pos init_pos) {
+    used_.assign(npositions, Usage::PosFree);
+    collection_ = std::move(collection);
+    cpos_ = init_pos;
+    init_pos_ = init_pos;
+}
+
 void topology::update_state(Usage (*f)(Usage), Pos p) {
     Usage& s = used_[static_cast<size_t>(p)];
     s = f(s);
@@ -335,9 +372,9 @@ bool topology::move_next_usable() {
 
 void topology::resize_env(int n) {
     if (static_cast<int>(env_.size()) >= n + 1) return;
-    std::vector<EnvEntry> fresh(static_cast<size_t>(n + 1));
-    for (EnvEntry& e : fresh) e.v = Value::undef(uninitialized_pattern_variable());
-    env_ = std::move(fresh);
+    env_.clear();
+    env_.resize(static_cast<size_t>(n + 1));
+    for (EnvEntry& e : env_) e.v = Value::undef(uninitialized_pattern_variable());
     element_of_slot_.assign(env_.size(), -1);
 }
 
@@ -508,7 +545,7 @@ void topology::accept_element_else(const compiled_rule& rule, Pos p, Value v) {
 
 int topology::apply_one_rule(bool keep_going, const compiled_rule& rule) {
     TOPO_TRACE_NOFLUSH("-- topo: apply_one_rule: %s motif: %s\n", rule_name(rule), rule.pattern->to_full_string().c_str());
-    std::fflush(stdout);
+    flush_written();
     resize_env(rule.nvars);
     int count = 0;
     try {
@@ -545,7 +582,7 @@ int topology::apply_one_rule(bool keep_going, const compiled_rule& rule) {
 void topology::find_all_matching(const Callback& k, const compiled_rule& rule) {
     TOPO_TRACE_NOFLUSH("-- topo: find_all_matching: %s motif: %s\n", rule_name(rule),
                        rule.pattern->to_full_string().c_str());
-    std::fflush(stdout);
+    flush_written();
     resize_env(rule.nvars);
     try {
         while (move_next_usable()) {
@@ -563,7 +600,7 @@ void topology::find_all_matching(const Callback& k, const compiled_rule& rule) {
 
 std::optional<Path> topology::apply_one_matching(const pattern_root& head, int nvars) {
     TOPO_TRACE_NOFLUSH("-- topo: apply_one_matching motif: %s\n", head.to_full_string().c_str());
-    std::fflush(stdout);
+    flush_written();
     resize_env(nvars);
     std::optional<Path> found;
     try {

@@ -439,6 +439,12 @@ protected:
     bool run_result(std::vector<Value>& out);
 
     std::vector<Usage> used_;
+    // A kind that keeps an object for its next application, once no one
+    // holds it, empties it with let_go (every value it held dropped, as the
+    // destructor drops them, the storage kept) and makes it anew with renew
+    // (what the constructor makes of the same arguments).
+    void let_go();
+    void renew(Value collection, size_t npositions, Pos init_pos);
     // line_ (of the bindings): the elements of a sequence or an array,
     // whose positions are their indices and which the neighbourhood
     // builtins of the kind read as the kind's own cases do; null for every
