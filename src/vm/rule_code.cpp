@@ -887,6 +887,24 @@ public:
         Call1,  // the call of the FunctionCall<1> p on the top
         Call2,  // the call of the FunctionCall<2> p on the two on top
         CallN,  // the call of the FunctionCall<0> p on the n on top
+        // Slot or AdjacentOrConst followed by the operation with a constant
+        // that takes its value: when the value is an int, the operation's
+        // answer pushed and the operation skipped; otherwise the value
+        // pushed, for the operation to take.
+        SlotAddK,
+        SlotSubK,
+        SlotMulK,
+        SlotLtK,
+        SlotGtK,
+        SlotLeqK,
+        SlotGeqK,
+        AdjacentAddK,
+        AdjacentSubK,
+        AdjacentMulK,
+        AdjacentLtK,
+        AdjacentGtK,
+        AdjacentLeqK,
+        AdjacentGeqK,
         End,
     };
     struct Instr {
@@ -904,7 +922,7 @@ public:
     const Program& code() const { return code_; }
 
     Value eval(Frame& f) const override {
-        guard();
+        Kombinator::guard_inlined();
         alignas(Value) unsigned char room[kMaxDepth * sizeof(Value)];
         Stack st(room);
         // Threaded: each operation jumps to the next one's code; the program
@@ -913,7 +931,9 @@ public:
             &&Const, &&Slot,   &&Global, &&VarHead, &&VarCall2, &&Eval, &&Adjacent, &&AdjacentTest,
             &&AdjacentOr, &&AdjacentOrConst, &&Leaves, &&Pop, &&Jump, &&JumpIfNot, &&Add, &&Sub, &&Mul,
             &&Lt, &&Gt, &&Leq, &&Geq, &&AddK, &&SubK, &&MulK, &&LtK, &&GtK, &&LeqK, &&GeqK, &&Call1, &&Call2,
-            &&CallN, &&End,
+            &&CallN, &&SlotAddK, &&SlotSubK, &&SlotMulK, &&SlotLtK, &&SlotGtK, &&SlotLeqK, &&SlotGeqK,
+            &&AdjacentAddK, &&AdjacentSubK, &&AdjacentMulK, &&AdjacentLtK, &&AdjacentGtK, &&AdjacentLeqK,
+            &&AdjacentGeqK, &&End,
         };
         static_assert(std::size(kCode) == static_cast<size_t>(Op::End) + 1);
         const Instr* pc = run_.data();
@@ -998,24 +1018,12 @@ public:
         pc += pc->n;
         VYR_NEXT;
     }
-    AdjacentOrConst: {
-        const auto* c = static_cast<const Conditional*>(pc->p);
-        const Value* e;
-        switch (static_cast<const AdjacentCall&>(c->condition())
-                    .test_then(static_cast<const AdjacentCall&>(c->then_branch()), f, e)) {
-            case 0: st.push_copy(*pc->k); break;
-            case 1: st.push_copy(*e); break;
-            default: {
-                Value then;
-                if (adjacent_or(c, f, then))
-                    st.push(std::move(then));
-                else
-                    st.push_copy(*pc->k);
-                break;
-            }
-        }
+    AdjacentOrConst:
+        if (const Value* v = adjacent_or_const(pc, f)) [[likely]]
+            st.push_copy(*v);
+        else
+            st.push(adjacent_or_const_else(pc, f));
         VYR_NEXT;
-    }
     Leaves: {
         const auto* c = static_cast<const IntLeavesCall*>(pc->p);
         const Value* x = held(*c->general().args()[0], f);
@@ -1102,6 +1110,72 @@ public:
         VYR_INTK(st.int_to_bool(x >= y));
 #undef VYR_INTK
 #undef VYR_INTK_EITHER
+    // The value v of a leaf, then the operation at pc + 1 with its constant.
+#define VYR_LEAFK(compute)                                                   \
+    if (v->is_int()) [[likely]] {                                            \
+        const Instr* op = pc + 1;                                            \
+        const int64_t x = op->n ? v->as_int() : op->k->as_int();             \
+        const int64_t y = op->n ? op->k->as_int() : v->as_int();             \
+        compute;                                                             \
+        ++pc;                                                                \
+    } else {                                                                 \
+        st.push_copy(*v);                                                    \
+    }                                                                        \
+    VYR_NEXT
+    // Either order gives a sum or a product.
+#define VYR_LEAFK_EITHER(compute)                                            \
+    if (v->is_int()) [[likely]] {                                            \
+        const int64_t x = v->as_int(), y = pc[1].k->as_int();                \
+        compute;                                                             \
+        ++pc;                                                                \
+    } else {                                                                 \
+        st.push_copy(*v);                                                    \
+    }                                                                        \
+    VYR_NEXT
+#define VYR_SLOTK(leafk, compute)                                            \
+    if (const Value* v = f.m.element_ref(pc->n)) [[likely]] {                \
+        leafk(compute);                                                      \
+    }                                                                        \
+    st.push(f.m.read_value(pc->n));                                          \
+    VYR_NEXT
+#define VYR_ADJACENTK(leafk, compute)                                        \
+    if (const Value* v = adjacent_or_const(pc, f)) [[likely]] {              \
+        leafk(compute);                                                      \
+    }                                                                        \
+    st.push(adjacent_or_const_else(pc, f));                                  \
+    VYR_NEXT
+    SlotAddK:
+        VYR_SLOTK(VYR_LEAFK_EITHER, st.push_int(Scalar::wrap31(x + y)));
+    SlotSubK:
+        VYR_SLOTK(VYR_LEAFK, st.push_int(Scalar::wrap31(x - y)));
+    SlotMulK:
+        VYR_SLOTK(VYR_LEAFK_EITHER, st.push_int(Scalar::wrap31(x * y)));
+    SlotLtK:
+        VYR_SLOTK(VYR_LEAFK, st.push_bool(x < y));
+    SlotGtK:
+        VYR_SLOTK(VYR_LEAFK, st.push_bool(x > y));
+    SlotLeqK:
+        VYR_SLOTK(VYR_LEAFK, st.push_bool(x <= y));
+    SlotGeqK:
+        VYR_SLOTK(VYR_LEAFK, st.push_bool(x >= y));
+    AdjacentAddK:
+        VYR_ADJACENTK(VYR_LEAFK_EITHER, st.push_int(Scalar::wrap31(x + y)));
+    AdjacentSubK:
+        VYR_ADJACENTK(VYR_LEAFK, st.push_int(Scalar::wrap31(x - y)));
+    AdjacentMulK:
+        VYR_ADJACENTK(VYR_LEAFK_EITHER, st.push_int(Scalar::wrap31(x * y)));
+    AdjacentLtK:
+        VYR_ADJACENTK(VYR_LEAFK, st.push_bool(x < y));
+    AdjacentGtK:
+        VYR_ADJACENTK(VYR_LEAFK, st.push_bool(x > y));
+    AdjacentLeqK:
+        VYR_ADJACENTK(VYR_LEAFK, st.push_bool(x <= y));
+    AdjacentGeqK:
+        VYR_ADJACENTK(VYR_LEAFK, st.push_bool(x >= y));
+#undef VYR_ADJACENTK
+#undef VYR_SLOTK
+#undef VYR_LEAFK
+#undef VYR_LEAFK_EITHER
     Call1:
         st.replace(1, call<1>(pc, st.at(1)));
         VYR_NEXT;
@@ -1242,6 +1316,25 @@ private:
             default: then_value = then.beyond_line(f); break;
         }
         return true;
+    }
+    // The value AdjacentOrConst at pc pushes where the test and the then
+    // branch answer from the line or the constant is taken; null otherwise.
+    [[gnu::always_inline]] static const Value* adjacent_or_const(const Instr* pc, Frame& f) {
+        const auto* c = static_cast<const Conditional*>(pc->p);
+        const Value* e;
+        switch (static_cast<const AdjacentCall&>(c->condition())
+                    .test_then(static_cast<const AdjacentCall&>(c->then_branch()), f, e)) {
+            case 0: return pc->k;
+            case 1: return e;
+            default: return nullptr;
+        }
+    }
+    // The value AdjacentOrConst at pc pushes, where adjacent_or_const gave
+    // none.
+    [[gnu::noinline]] static Value adjacent_or_const_else(const Instr* pc, Frame& f) {
+        Value then;
+        if (adjacent_or(static_cast<const Conditional*>(pc->p), f, then)) return then;
+        return *pc->k;
     }
     // VarCall2 of c where the element is not taken at once: xs the content
     // and the two arguments.
@@ -1407,7 +1500,16 @@ private:
     }
     // c as its other operand's code and the operation k.
     bool call_k(const FunctionCall<2>& c, const Instr& k) {
+        const size_t start = code_.size();
         if (!emit(*c.args()[k.n == 0 ? 1 : 0])) return false;
+        // A leaf of one operation, which no jump enters past: fused with k.
+        if (code_.size() == start + 1) {
+            Instr& leaf = code_.back();
+            const int at = static_cast<int>(k.op) - static_cast<int>(Op::AddK);
+            if (leaf.op == Op::Slot) leaf.op = static_cast<Op>(static_cast<int>(Op::SlotAddK) + at);
+            else if (leaf.op == Op::AdjacentOrConst)
+                leaf.op = static_cast<Op>(static_cast<int>(Op::AdjacentAddK) + at);
+        }
         code_.push_back(k);
         ++compound_;
         return true;
@@ -1447,7 +1549,21 @@ private:
                 case Op::Eval:
                 case Op::Adjacent:
                 case Op::Leaves:
-                case Op::AdjacentOrConst: ++sp; break;
+                case Op::AdjacentOrConst:
+                case Op::SlotAddK:
+                case Op::SlotSubK:
+                case Op::SlotMulK:
+                case Op::SlotLtK:
+                case Op::SlotGtK:
+                case Op::SlotLeqK:
+                case Op::SlotGeqK:
+                case Op::AdjacentAddK:
+                case Op::AdjacentSubK:
+                case Op::AdjacentMulK:
+                case Op::AdjacentLtK:
+                case Op::AdjacentGtK:
+                case Op::AdjacentLeqK:
+                case Op::AdjacentGeqK: ++sp; break;
                 case Op::Pop:
                 case Op::JumpIfNot: --sp; break;
                 case Op::AdjacentTest:
@@ -1509,6 +1625,7 @@ public:
         : root_(std::move(root)), nlocals_(nlocals), delay_(std::move(delay)), f_(std::move(f)),
           pairs_(nlocals_ == 0 && root_->pairs()) {}
     bool pairs() const { return pairs_; }
+
 
     Value run(Bindings& m) const {
         if (nlocals_ == 0) [[likely]] {
