@@ -501,12 +501,87 @@ using Product = S4IntBase;
 // value that sum_of_products may serve waits for the other one, so that
 // the sum of two of them is made at once.  Those products cannot fail and
 // have no effect, so computing one later changes nothing.
+// The int that a product's first operand gives when it is (v op n) or
+// (v op n) op' n' for a variable v that holds an int and constants n, n'
+// (the nodes CSlotInt and CBInt over it), computed in place: those nodes
+// read the variable and nothing else, so the value is the one they would
+// give.  Any other operand, or a variable that holds no int, is called.
+struct IntOperand {
+    int slot = -1;
+    IntOp ops[2] = {IntOp::Other, IntOp::Other};
+    int32_t ns[2] = {0, 0};
+
+    static bool computed(IntBinary f, const Value& n, IntOp& op, int32_t& k) {
+        if (!f || !n.is_int()) return false;
+        op = Scalar::int_op(f);
+        k = n.as_int();
+        switch (op) {
+            case IntOp::Add:
+            case IntOp::Sub:
+            case IntOp::Mul: return true;
+            // A divisor of zero is the builtin's to answer.
+            case IntOp::Div:
+            case IntOp::Mod: return k != 0;
+            default: return false;
+        }
+    }
+    static bool slot_op(Funct* u, IntOperand& o, int i) {
+        const auto* c = dynamic_cast<const CSlotIntBase*>(u);
+        if (!c || !computed(c->op_ii, c->a, o.ops[i], o.ns[i])) return false;
+        o.slot = c->slot;
+        return true;
+    }
+    explicit IntOperand(const Value& u) {
+        if (!u.is_funct()) return;
+        IntOperand o(nullptr);
+        if (slot_op(u.as_funct(), o, 0)) {
+            *this = o;
+            return;
+        }
+        const auto* b = dynamic_cast<const CBIntBase*>(u.as_funct());
+        if (b && b->g.is_funct() && slot_op(b->g.as_funct(), o, 0) && computed(b->op_ii, b->a, o.ops[1], o.ns[1]))
+            *this = o;
+    }
+    explicit IntOperand(std::nullptr_t) {}
+    [[gnu::always_inline]] static int32_t apply(IntOp op, int32_t a, int32_t b) {
+        switch (op) {
+            case IntOp::Add: return Scalar::wrap31(int64_t{a} + b);
+            case IntOp::Sub: return Scalar::wrap31(int64_t{a} - b);
+            case IntOp::Mul: return Scalar::wrap31(int64_t{a} * b);
+            case IntOp::Div: return Scalar::wrap31(a / b);
+            default: return a % b;
+        }
+    }
+    [[gnu::always_inline]] Value operator()(const Value& u, const Value& x) const {
+        if (slot >= 0) {
+            const Value& v = Environnement::var_env[static_cast<size_t>(slot)];
+            if (v.is_int()) [[likely]] {
+                int32_t r = apply(ops[0], v.as_int(), ns[0]);
+                if (ops[1] != IntOp::Other) r = apply(ops[1], r, ns[1]);
+                return Value::of_int(r);
+            }
+        }
+        return u.as_funct()->call(x);
+    }
+};
+
 struct S4SumOfProducts final : Funct {
     Value f, g, h;
     IntBinary op_ii;
     PairKept pair;
+    // The first operands of the two products, when they are such ints.
+    IntOperand ints[2];
     S4SumOfProducts(Value a, Value b, Value c, IntBinary op)
-        : f(std::move(a)), g(std::move(b)), h(std::move(c)), op_ii(op) {}
+        : f(std::move(a)),
+          g(std::move(b)),
+          h(std::move(c)),
+          op_ii(op),
+          ints{IntOperand(left().g_slot < 0 ? left().g : Value()), IntOperand(right().g_slot < 0 ? right().g : Value())} {}
+    // The first operand of product i at x, read as it reads it.
+    [[gnu::always_inline]] Value first_operand(int i, const Product& p, const Value& x) const {
+        if (ints[i].slot >= 0) return ints[i](p.g, x);
+        return Product::operand(p.g_slot, p.g, x);
+    }
     // Whether the product of operands xs waits for the other one.
     [[gnu::always_inline]] static bool waits(const Value* xs) {
         return xs[0].is_int() && xs[1].kind() == Kind::Posgbf;
@@ -526,9 +601,9 @@ struct S4SumOfProducts final : Funct {
         guard_inlined();
         Product& l = left();
         Product& r = right();
-        Value lx[2] = {Product::operand(l.g_slot, l.g, x), Product::operand(l.h_slot, l.h, x)};
+        Value lx[2] = {first_operand(0, l, x), Product::operand(l.h_slot, l.h, x)};
         if (waits(lx)) [[likely]] {
-            Value rx[2] = {Product::operand(r.g_slot, r.g, x), Product::operand(r.h_slot, r.h, x)};
+            Value rx[2] = {first_operand(1, r, x), Product::operand(r.h_slot, r.h, x)};
             if (waits(rx)) [[likely]] {
                 Value out;
                 if (first(lx, rx, out)) return out;
@@ -537,7 +612,7 @@ struct S4SumOfProducts final : Funct {
             return rest(r, lx, rx, true);
         }
         Value made = product(l, lx);
-        Value rx[2] = {Product::operand(r.g_slot, r.g, x), Product::operand(r.h_slot, r.h, x)};
+        Value rx[2] = {first_operand(1, r, x), Product::operand(r.h_slot, r.h, x)};
         return rest(r, &made, rx, false);
     }
     [[gnu::flatten]] Value call(const Value& x) override {
