@@ -3,6 +3,7 @@
 // quasi-manifold.
 #include <algorithm>
 #include <array>
+#include <cstddef>
 
 #include "cells/core_qmf.h"
 #include "core/global.h"
@@ -317,9 +318,71 @@ Cells incident_held(const Qmf& q, const Ncell& c, Reach r) {
     return all;
 }
 
+// The fast paths of the queries of held cells, on the normal forms (see
+// reads_normal_forms): a cell met is looked up in q by the normal form that
+// the walk has read already, as it is met, and the bindings are gathered
+// in one list; the answers are those of gather over the full walks'
+// answers.  A held cell is a live cell of q's map of dimension 0 to 3.
+
+// Appends the binding of the d-cell whose normal form is k, when q holds it.
+void add_held(const Qmf& q, GMap3d::CDart* k, int d, Held& r) {
+    if (d > q.dim) return;
+    Ncell n{q.g, Ml::dart_of(k), d};
+    if (const Value* v = table(q, d).find_opt(n)) r.emplace_back(n, *v);
+}
+
+// The held d-cells (d 0 to 3) through the darts of c, appended in the order
+// the walk meets them.
+void held_met(const Qmf& q, const Ncell& c, int d, Held& r) {
+    Seen seen;
+    Ml::ml_walk_live(c.g, c.dart.p, c.dim, [&](GMap3d::CDart* x) {
+        GMap3d::CDart* k = cell_key(c, x, d);
+        if (seen.insert(k)) add_held(q, k, d, r);
+        return false;
+    });
+}
+
+// gather(q, incident_held(q, c, r), reverse): each dimension's cells come in
+// the reverse of the order met.
+Held held_incident(const Qmf& q, const Ncell& c, Reach r, bool reverse) {
+    Dims dims = reached(r, c.dim);
+    Held h;
+    h.reserve(8);
+    for (size_t i = 0; i < dims.n; ++i)
+        if (holds_some(q, dims.d[i])) {
+            const auto from = static_cast<std::ptrdiff_t>(h.size());
+            held_met(q, c, dims.d[i], h);
+            std::reverse(h.begin() + from, h.end());
+        }
+    if (reverse) std::reverse(h.begin(), h.end());
+    return h;
+}
+
 Held one(const char* op, const Qmf& q, const Ncell& c, Reach r, bool reverse) {
     require_held(op, q, c);
+    if (reads_normal_forms(c)) return held_incident(q, c, r, reverse);
     return gather(q, incident_held(q, c, r), reverse);
+}
+
+// gather(q, ccells(c, d), true), the walk of ccells on the normal forms.
+Held held_ccells(const Qmf& q, const Ncell& c, int d) {
+    Seen reported;
+    Seen through;
+    bool component_walked = false;
+    reported.insert(cell_key(c, c.dart.p, c.dim));
+    Held h;
+    h.reserve(16);
+    Ml::ml_walk_live(c.g, c.dart.p, c.dim, [&](GMap3d::CDart* x) {
+        if (d == 4 ? component_walked : !through.insert(cell_key(c, x, d))) return false;
+        component_walked = true;
+        Ml::ml_walk_live(c.g, x, d, [&](GMap3d::CDart* y) {
+            GMap3d::CDart* k = cell_key(c, y, c.dim);
+            if (reported.insert(k)) add_held(q, k, c.dim, h);
+            return false;
+        });
+        return false;
+    });
+    return h;
 }
 
 Held two(const char* op, const Qmf& q, const Ncell& c1, const Ncell& c2, Reach r, bool reverse) {
@@ -350,10 +413,20 @@ Held transitive_cofaces_qmf(const Qmf& q, const Ncell& c) {
 Held icells_qmf(const Qmf& q, const Ncell& c, int d) {
     require_held("icells_qmf", q, c);
     check_incidence("icells_qmf", d);
-    return holds_some(q, d) ? gather(q, icells(c, d), true) : Held{};
+    if (!holds_some(q, d)) return {};
+    if (reads_normal_forms(c)) {
+        Held h;
+        held_met(q, c, d, h);
+        return h;
+    }
+    return gather(q, icells(c, d), true);
 }
 Held ccells_qmf(const Qmf& q, const Ncell& c, int d) {
     require_held("ccells_qmf", q, c);
+    if (reads_normal_forms(c)) {
+        check_incidence("ccells", d);
+        return held_ccells(q, c, d);
+    }
     return gather(q, ccells(c, d), true);
 }
 Held common_cofaces_qmf(const Qmf& q, const Ncell& c1, const Ncell& c2) {

@@ -229,24 +229,28 @@ bool walk_unmarked(GMap3d::CDart* start, F& f) {
     std::array<GMap3d::CDart*, 16> few{};  // the waiting darts, oldest first
     std::vector<GMap3d::CDart*> more;
     std::size_t head = 0, tail = 0;
+    // The dart the walk is on was reached before it moved there: a free
+    // involution (a fixed point) leads nowhere new, without a scan.
+    GMap3d::CDart* c = start;
+    auto fresh = [&](GMap3d::CDart* d) { return d != c && reached.insert(d); };
     auto enqueue = [&](GMap3d::CDart* d) {
-        if (!reached.insert(d)) return;
+        if (!fresh(d)) return;
         if (tail < few.size()) few[tail] = d;
         else more.push_back(d);
         ++tail;
     };
     reached.insert(start);
-    for (GMap3d::CDart* c = start; c != nullptr;) {
+    while (c != nullptr) {
         if (f(c)) return true;
         GMap3d::CDart* n;
-        if (reached.insert(n = c->getAlpha(Ai))) {
+        if (fresh(n = c->getAlpha(Ai))) {
             enqueue(c->getAlpha(Aj));
             enqueue(c->getAlpha(Ak));
             c = n;
-        } else if (reached.insert(n = c->getAlpha(Aj))) {
+        } else if (fresh(n = c->getAlpha(Aj))) {
             enqueue(c->getAlpha(Ak));
             c = n;
-        } else if (reached.insert(n = c->getAlpha(Ak))) {
+        } else if (fresh(n = c->getAlpha(Ak))) {
             c = n;
         } else if (head < tail) {
             c = head < few.size() ? few[head] : more[head - few.size()];
@@ -260,14 +264,15 @@ bool walk_unmarked(GMap3d::CDart* start, F& f) {
 
 }  // namespace detail
 
+// ml_walk from a dart that a walk of g has just given (so live) and a
+// dimension of 0 to 4, without the checks.
 template <class F>
-bool ml_walk(const Ncell& c, F&& f) {
-    GMap3d::CDart* p = ml_walk_start(c);
-    const int orbit = Stub_gmap::cell_orbit(c.dim);
+bool ml_walk_live(SGMapVertex* g, GMap3d::CDart* p, int dim, F&& f) {
+    const int orbit = Stub_gmap::cell_orbit(dim);
     if (orbit == GMap3d::ORBIT_123) return detail::walk_unmarked<1, 2, 3>(p, f);
     if (orbit == GMap3d::ORBIT_012) return detail::walk_unmarked<0, 1, 2>(p, f);
     bool stopped = false;
-    GMap3d::withDynamicCoverage(&c.g->map(), p, orbit, [&](auto& cov) {
+    GMap3d::withDynamicCoverage(&g->map(), p, orbit, [&](auto& cov) {
         for (; cov.cont(); ++cov)
             if (f(*cov)) {
                 stopped = true;
@@ -275,6 +280,12 @@ bool ml_walk(const Ncell& c, F&& f) {
             }
     });
     return stopped;
+}
+
+template <class F>
+bool ml_walk(const Ncell& c, F&& f) {
+    GMap3d::CDart* p = ml_walk_start(c);
+    return ml_walk_live(c.g, p, c.dim, f);
 }
 void ml_reinit_coverage(Coverage& cov);
 Dart ml_get_current_dart(Coverage& cov);
