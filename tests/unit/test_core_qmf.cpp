@@ -217,6 +217,18 @@ TEST_F(CoreQmf, KeysAreNormalForms) {
     EXPECT_EQ(find(q, not_normal).as_int(), 2);
 }
 
+// The tables hash a key without building its value: to the generic hash
+// of the ncell value, which orders their buckets, for every dimension.
+TEST_F(CoreQmf, KeyHashIsTheValuesHash) {
+    std::vector<Ncell> cells = {new_vertex(g), new_edge(g), new_face(g), new_volume(g), Stub_gmap_ml::null_cell(g)};
+    for (int k = 0; k < 40; ++k) cells.push_back(new_edge(g));
+    for (const Ncell& c : cells) {
+        Hash::StructuralHasher h;
+        Stub_gmap_ml::build_ncell(c).as_payload()->structural_hash(h);
+        EXPECT_EQ(NcellKey::hash(c), h.result()) << c.dim;
+    }
+}
+
 TEST_F(CoreQmf, AddNcellOfATriangleBindsItsFacesOnce) {
     Ncell tri = new_face(g);
     Qmf q = new_qmf(g);

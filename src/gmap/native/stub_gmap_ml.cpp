@@ -121,10 +121,13 @@ void hash_fields(const Ncell& c, Hash::StructuralHasher& h) {
 }
 }  // namespace
 
+// hash_fields on a fresh hasher, whose budget four nodes never exhaust: a
+// block of tag 0, then three leaves.
 uint32_t hash_ncell(const Ncell& c) {
-    Hash::StructuralHasher h;
-    hash_fields(c, h);
-    return h.result();
+    uint32_t h = static_cast<uint32_t>(c.dim);
+    h = h * 65599u + static_cast<uint32_t>(c.dart.serial);
+    h = h * 65599u + static_cast<uint32_t>(c.g->serial);
+    return h & 0x3FFFFFFFu;
 }
 
 int NcellHandle::structural_compare(const Payload& other) const {
