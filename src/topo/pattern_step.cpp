@@ -349,7 +349,7 @@ bool run_pattern::apply_on_elements(topology& t, bool keep_going, const Topology
             continue;
         }
         ++count;
-        t.accept_element(rule, p);
+        t.accept_element(rule, p, !step.guard);
         if (!keep_going) return true;
     }
     return false;

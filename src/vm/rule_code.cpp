@@ -242,7 +242,7 @@ inline Value apply_values(Funct* f, Value* xs, size_t n, const IntCase& int_int)
 // take(c, i) where the builtin's cases for a sequence or an array and an
 // index within it (counted from the end when negative, for a sequence)
 // give the element; null otherwise.
-const Value* indexed_element(const Value& c, const Value& i) {
+[[gnu::always_inline]] inline const Value* indexed_element_inlined(const Value& c, const Value& i) {
     if (i.is_int()) {
         const bool seq = c.is(Kind::Seq);
         if (seq || c.is(Kind::Array)) {
@@ -254,6 +254,8 @@ const Value* indexed_element(const Value& c, const Value& i) {
     }
     return nullptr;
 }
+
+[[gnu::noinline]] const Value* indexed_element(const Value& c, const Value& i) { return indexed_element_inlined(c, i); }
 
 // The content of a global variable applied to the arguments: read first,
 // then applied as the combinator code applies it.  Whether the content
@@ -326,6 +328,10 @@ public:
     [[gnu::always_inline]] const Value* element_taken(const Funct* fn, const Value* xs) const {
         if (seen_.as_funct() != fn || !take_) return nullptr;
         return element_at(xs[0], xs[1]);
+    }
+    [[gnu::always_inline]] const Value* element_taken_inlined(const Funct* fn, const Value* xs) const {
+        if (seen_.as_funct() != fn || !take_) return nullptr;
+        return indexed_element_inlined(xs[0], xs[1]);
     }
     int slot() const { return slot_; }
     const Nodes& args() const { return args_; }
@@ -924,270 +930,19 @@ public:
     Value eval(Frame& f) const override {
         Kombinator::guard_inlined();
         alignas(Value) unsigned char room[kMaxDepth * sizeof(Value)];
-        Stack st(room);
-        // Threaded: each operation jumps to the next one's code; the program
-        // ends with End.
-        static constexpr const void* kCode[] = {
-            &&Const, &&Slot,   &&Global, &&VarHead, &&VarCall2, &&Eval, &&Adjacent, &&AdjacentTest,
-            &&AdjacentOr, &&AdjacentOrConst, &&Leaves, &&Pop, &&Jump, &&JumpIfNot, &&Add, &&Sub, &&Mul,
-            &&Lt, &&Gt, &&Leq, &&Geq, &&AddK, &&SubK, &&MulK, &&LtK, &&GtK, &&LeqK, &&GeqK, &&Call1, &&Call2,
-            &&CallN, &&SlotAddK, &&SlotSubK, &&SlotMulK, &&SlotLtK, &&SlotGtK, &&SlotLeqK, &&SlotGeqK,
-            &&AdjacentAddK, &&AdjacentSubK, &&AdjacentMulK, &&AdjacentLtK, &&AdjacentGtK, &&AdjacentLeqK,
-            &&AdjacentGeqK, &&End,
-        };
-        static_assert(std::size(kCode) == static_cast<size_t>(Op::End) + 1);
-        const Instr* pc = run_.data();
-#define VYR_NEXT goto* kCode[static_cast<size_t>((++pc)->op)]
-        goto* kCode[static_cast<size_t>(pc->op)];
-    Const:
-        st.push_copy(*static_cast<const Value*>(pc->p));
-        VYR_NEXT;
-    Slot:
-        if (const Value* v = f.m.element_ref(pc->n)) [[likely]]
-            st.push_copy(*v);
-        else
-            st.push(f.m.read_value(pc->n));
-        VYR_NEXT;
-    Global:
-        st.push_copy(Environnement::var_env[static_cast<size_t>(pc->n)]);
-        VYR_NEXT;
-    VarHead: {
-        const auto* c = static_cast<const VariableCall<2>*>(pc->p);
-        const Value& content = Environnement::var_env[static_cast<size_t>(c->slot())];
-        if (c->at_once_on(content, f)) [[likely]] {
-            // Held on the stack: the arguments may assign the variable.
-            st.push_copy(content);
-        } else {
-            st.push(c->eval(f));
-            pc += pc->n;
-        }
-        VYR_NEXT;
+#define VYR_FLAT_TAKEN(c, xs) c->element_taken(xs[0].as_funct(), xs + 1)
+#include "vm/flat_program.inc"
+#undef VYR_FLAT_TAKEN
     }
-    VarCall2: {
-        Value* xs = st.at(3);
-        const auto* c = static_cast<const VariableCall<2>*>(pc->p);
-        if (const Value* e = c->element_taken(xs[0].as_funct(), xs + 1)) [[likely]] {
-            st.element_over(*e);
-        } else {
-            st.replace(3, var_call(c, xs));
-        }
-        VYR_NEXT;
-    }
-    Eval:
-        st.push(static_cast<const Node*>(pc->p)->eval(f));
-        VYR_NEXT;
-    Adjacent: {
-        const auto* a = static_cast<const AdjacentCall*>(pc->p);
-        bool b;
-        const Value* e;
-        const int r = a->from_line(f, b, e);
-        if (r == 1)
-            st.push_bool(b);
-        else if (r == 2)
-            st.push_copy(*e);
-        else
-            st.push(a->beyond_line(f));
-        VYR_NEXT;
-    }
-    AdjacentTest: {
-        const auto* a = static_cast<const AdjacentCall*>(pc->p);
-        bool b;
-        const Value* e;
-        const int r = a->from_line(f, b, e);
-        if (r == 2)
-            b = Kombinator::truth(*e);
-        else if (r == 0)
-            b = Kombinator::truth(a->beyond_line(f));
-        if (!b) pc += pc->n;
-        VYR_NEXT;
-    }
-    AdjacentOr: {
-        const auto* c = static_cast<const Conditional*>(pc->p);
-        const Value* e;
-        switch (static_cast<const AdjacentCall&>(c->condition())
-                    .test_then(static_cast<const AdjacentCall&>(c->then_branch()), f, e)) {
-            case 0: VYR_NEXT;
-            case 1: st.push_copy(*e); break;
-            default: {
-                Value then;
-                if (!adjacent_or(c, f, then)) VYR_NEXT;
-                st.push(std::move(then));
-                break;
-            }
-        }
-        pc += pc->n;
-        VYR_NEXT;
-    }
-    AdjacentOrConst:
-        if (const Value* v = adjacent_or_const(pc, f)) [[likely]]
-            st.push_copy(*v);
-        else
-            st.push(adjacent_or_const_else(pc, f));
-        VYR_NEXT;
-    Leaves: {
-        const auto* c = static_cast<const IntLeavesCall*>(pc->p);
-        const Value* x = held(*c->general().args()[0], f);
-        const Value* y = x ? held(*c->general().args()[1], f) : nullptr;
-        if (y && x->is_int() && y->is_int()) [[likely]]
-            st.push_int_case(c->general().int_case(), x->as_int(), y->as_int());
-        else
-            st.push(c->general().FunctionCall<2>::eval(f));
-        VYR_NEXT;
-    }
-    Pop:
-        st.pop();
-        VYR_NEXT;
-    Jump:
-        pc += pc->n;
-        VYR_NEXT;
-    JumpIfNot: {
-        const Value& c = st.top();
-        bool b;
-        if (c.is_bool()) [[likely]] {
-            b = c.as_bool();
-            st.drop_scalar();
-        } else {
-            b = Kombinator::truth_slow(c);
-            st.pop();
-        }
-        if (!b) pc += pc->n;
-        VYR_NEXT;
-    }
-#define VYR_INTS(compute)                                        \
-    if (Value* xs = st.at(2); xs[0].is_int() && xs[1].is_int()) { \
-        const int64_t x = xs[0].as_int(), y = xs[1].as_int();    \
-        compute;                                                 \
-    } else {                                                     \
-        st.replace(2, call<2>(pc, xs));                          \
-    }                                                            \
-    VYR_NEXT
-    Add:
-        VYR_INTS(st.ints_to_int(Scalar::wrap31(x + y)));
-    Sub:
-        VYR_INTS(st.ints_to_int(Scalar::wrap31(x - y)));
-    Mul:
-        VYR_INTS(st.ints_to_int(Scalar::wrap31(x * y)));
-    Lt:
-        VYR_INTS(st.ints_to_bool(x < y));
-    Gt:
-        VYR_INTS(st.ints_to_bool(x > y));
-    Leq:
-        VYR_INTS(st.ints_to_bool(x <= y));
-    Geq:
-        VYR_INTS(st.ints_to_bool(x >= y));
-#undef VYR_INTS
-#define VYR_INTK(compute)                                                    \
-    if (Value& t = st.top(); t.is_int()) {                                   \
-        const int64_t x = pc->n ? t.as_int() : pc->k->as_int();              \
-        const int64_t y = pc->n ? pc->k->as_int() : t.as_int();              \
-        compute;                                                             \
-    } else {                                                                 \
-        st.replace(1, call_k(pc, t));                                        \
-    }                                                                        \
-    VYR_NEXT
-    // Either order gives a sum or a product.
-#define VYR_INTK_EITHER(compute)                                             \
-    if (Value& t = st.top(); t.is_int()) {                                   \
-        const int64_t x = t.as_int(), y = pc->k->as_int();                   \
-        compute;                                                             \
-    } else {                                                                 \
-        st.replace(1, call_k(pc, t));                                        \
-    }                                                                        \
-    VYR_NEXT
-    AddK:
-        VYR_INTK_EITHER(st.int_to_int(Scalar::wrap31(x + y)));
-    SubK:
-        VYR_INTK(st.int_to_int(Scalar::wrap31(x - y)));
-    MulK:
-        VYR_INTK_EITHER(st.int_to_int(Scalar::wrap31(x * y)));
-    LtK:
-        VYR_INTK(st.int_to_bool(x < y));
-    GtK:
-        VYR_INTK(st.int_to_bool(x > y));
-    LeqK:
-        VYR_INTK(st.int_to_bool(x <= y));
-    GeqK:
-        VYR_INTK(st.int_to_bool(x >= y));
-#undef VYR_INTK
-#undef VYR_INTK_EITHER
-    // The value v of a leaf, then the operation at pc + 1 with its constant.
-#define VYR_LEAFK(compute)                                                   \
-    if (v->is_int()) [[likely]] {                                            \
-        const Instr* op = pc + 1;                                            \
-        const int64_t x = op->n ? v->as_int() : op->k->as_int();             \
-        const int64_t y = op->n ? op->k->as_int() : v->as_int();             \
-        compute;                                                             \
-        ++pc;                                                                \
-    } else {                                                                 \
-        st.push_copy(*v);                                                    \
-    }                                                                        \
-    VYR_NEXT
-    // Either order gives a sum or a product.
-#define VYR_LEAFK_EITHER(compute)                                            \
-    if (v->is_int()) [[likely]] {                                            \
-        const int64_t x = v->as_int(), y = pc[1].k->as_int();                \
-        compute;                                                             \
-        ++pc;                                                                \
-    } else {                                                                 \
-        st.push_copy(*v);                                                    \
-    }                                                                        \
-    VYR_NEXT
-#define VYR_SLOTK(leafk, compute)                                            \
-    if (const Value* v = f.m.element_ref(pc->n)) [[likely]] {                \
-        leafk(compute);                                                      \
-    }                                                                        \
-    st.push(f.m.read_value(pc->n));                                          \
-    VYR_NEXT
-#define VYR_ADJACENTK(leafk, compute)                                        \
-    if (const Value* v = adjacent_or_const(pc, f)) [[likely]] {              \
-        leafk(compute);                                                      \
-    }                                                                        \
-    st.push(adjacent_or_const_else(pc, f));                                  \
-    VYR_NEXT
-    SlotAddK:
-        VYR_SLOTK(VYR_LEAFK_EITHER, st.push_int(Scalar::wrap31(x + y)));
-    SlotSubK:
-        VYR_SLOTK(VYR_LEAFK, st.push_int(Scalar::wrap31(x - y)));
-    SlotMulK:
-        VYR_SLOTK(VYR_LEAFK_EITHER, st.push_int(Scalar::wrap31(x * y)));
-    SlotLtK:
-        VYR_SLOTK(VYR_LEAFK, st.push_bool(x < y));
-    SlotGtK:
-        VYR_SLOTK(VYR_LEAFK, st.push_bool(x > y));
-    SlotLeqK:
-        VYR_SLOTK(VYR_LEAFK, st.push_bool(x <= y));
-    SlotGeqK:
-        VYR_SLOTK(VYR_LEAFK, st.push_bool(x >= y));
-    AdjacentAddK:
-        VYR_ADJACENTK(VYR_LEAFK_EITHER, st.push_int(Scalar::wrap31(x + y)));
-    AdjacentSubK:
-        VYR_ADJACENTK(VYR_LEAFK, st.push_int(Scalar::wrap31(x - y)));
-    AdjacentMulK:
-        VYR_ADJACENTK(VYR_LEAFK_EITHER, st.push_int(Scalar::wrap31(x * y)));
-    AdjacentLtK:
-        VYR_ADJACENTK(VYR_LEAFK, st.push_bool(x < y));
-    AdjacentGtK:
-        VYR_ADJACENTK(VYR_LEAFK, st.push_bool(x > y));
-    AdjacentLeqK:
-        VYR_ADJACENTK(VYR_LEAFK, st.push_bool(x <= y));
-    AdjacentGeqK:
-        VYR_ADJACENTK(VYR_LEAFK, st.push_bool(x >= y));
-#undef VYR_ADJACENTK
-#undef VYR_SLOTK
-#undef VYR_LEAFK
-#undef VYR_LEAFK_EITHER
-    Call1:
-        st.replace(1, call<1>(pc, st.at(1)));
-        VYR_NEXT;
-    Call2:
-        st.replace(2, call<2>(pc, st.at(2)));
-        VYR_NEXT;
-    CallN:
-        st.replace(pc->n, call<0>(pc, st.at(pc->n)));
-        VYR_NEXT;
-#undef VYR_NEXT
-    End:
-        return st.result();
+    // eval, for a caller that has just polled for interrupts and given the
+    // other threads their turn, with nothing run since: only the stack is
+    // guarded, and an element taken is found without a call.
+    Value eval_polled(Frame& f) const {
+        Global::check_stack();
+        alignas(Value) unsigned char room[kMaxDepth * sizeof(Value)];
+#define VYR_FLAT_TAKEN(c, xs) c->element_taken_inlined(xs[0].as_funct(), xs + 1)
+#include "vm/flat_program.inc"
+#undef VYR_FLAT_TAKEN
     }
 
 private:
@@ -1623,10 +1378,17 @@ class Code {
 public:
     Code(NodeP root, int nlocals, DelaySlot delay, Value f)
         : root_(std::move(root)), nlocals_(nlocals), delay_(std::move(delay)), f_(std::move(f)),
-          pairs_(nlocals_ == 0 && root_->pairs()) {}
+          pairs_(nlocals_ == 0 && root_->pairs()),
+          flat_(nlocals_ == 0 ? dynamic_cast<const Flat*>(root_.get()) : nullptr) {}
     bool pairs() const { return pairs_; }
 
-
+    Value run_polled(Bindings& m) const {
+        if (flat_) [[likely]] {
+            Frame f{m, nullptr};
+            return flat_->eval_polled(f);
+        }
+        return run(m);
+    }
     Value run(Bindings& m) const {
         if (nlocals_ == 0) [[likely]] {
             Frame f{m, nullptr};
@@ -1670,9 +1432,11 @@ private:
     DelaySlot delay_;  // when there are lets
     Value f_;          // the compiled function
     bool pairs_;       // a join at the root, which run_pair may leave apart
+    const Flat* flat_;  // the root, when it is a flat program and there are no lets
 };
 
 Value run(const Code& code, Bindings& m) { return code.run(m); }
+Value run_polled(const Code& code, Bindings& m) { return code.run_polled(m); }
 
 bool Compiled::pairs() const { return code && code->pairs(); }
 
