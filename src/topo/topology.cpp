@@ -222,9 +222,10 @@ topology::~topology() {
     if (accessor_.is_funct()) static_cast<Accessor*>(accessor_.as_funct())->t_ = nullptr;
 }
 
-// An accessor that no one else holds stays, bound to this object.
+// The object keeps no value at all: it may be freed where no value may
+// be touched (a thread's exit).
 void topology::let_go() {
-    if (accessor_.is_funct() && accessor_.object()->rc != 1) {
+    if (accessor_.is_funct()) {
         static_cast<Accessor*>(accessor_.as_funct())->t_ = nullptr;
         accessor_ = Value();
     }
