@@ -1143,11 +1143,172 @@ bool build_chain1(const CodeP& c, Value& out) {
     return true;
 }
 
+// Chains of level L >= 2 whose operands each take their first L - 1
+// arguments unobservably, as the nested nodes then all do: applied to
+// their L arguments, the nested nodes read the slot and compute the
+// operands from the outermost node in, each node as apply_read_content
+// does (the slot's function applied at once to an operand it is inert
+// on, else applied to it first), and apply from the innermost out.  Here
+// the same steps in the same order, in two loops.
+struct ChainN final : Funct {
+    int slot, level;
+    bool right;
+    Values us;  // the operands' functions, in order
+    ChainN(int s, int l, bool r, Values v) : slot(s), level(l), right(r), us(std::move(v)) {}
+    static bool fits(const Values& us, int l) {
+        if (!all_functions(us)) return false;
+        for (const Value& u : us)
+            if (!u.as_funct()->inert_prefix(l - 1)) return false;
+        return true;
+    }
+    Value call(const Value& x) override { return hold(&x, 1); }
+    int arity() const override { return level; }
+    Value call_full(const Value* xs) override { return apply_n(xs, level); }
+    Value call_full_owned(Value* xs) override { return apply_n_owned(xs, level); }
+    bool inert_on(const Value&) const override { return true; }
+    bool inert_prefix(int k) const override { return k < level; }
+    Value apply_n(const Value* xs, int n) override {
+        if (n < level) return hold(xs, n);
+        return run(xs, n, nullptr);
+    }
+    Value apply_n_owned(Value* xs, int n) override {
+        if (n < level) return hold(xs, n);
+        return run(xs, n, xs);
+    }
+    Value call_then_owned(const Value& x, Value&& y) override {
+        if (level != 2) return call_then(x, y);
+        Value xs[2] = {x, std::move(y)};
+        return apply_n_owned(xs, 2);
+    }
+    Value hold(const Value* xs, int n);
+    Value arg(size_t i, const Value* xs, int n) const { return us[i].as_funct()->apply_n(xs, n); }
+    // given: the arguments to drop once the last operand is computed, or null.
+    Value run(const Value* xs, int n, Value* given) {
+        const size_t m = us.size();
+        auto done = [&] {
+            if (given) drop(given, n);
+        };
+        if (right) {
+            // Node i applies f_i to operand i and to node i + 1's value.
+            struct Step {
+                Value f;  // the slot's function, or its result on a
+                Value a;
+                bool both;  // f takes a and the inner value at once
+            };
+            std::vector<Step> steps;
+            steps.reserve(m - 1);
+            for (size_t i = 0; i + 1 < m; ++i) {
+                guard();
+                Value f = to_fn(read_slot(slot), "gcode:apply:7");
+                Value a = arg(i, xs, n);
+                if (f.as_funct()->inert_on(a)) {
+                    steps.push_back({std::move(f), std::move(a), true});
+                } else {
+                    Value r = to_fn(f.as_funct()->call_owned(std::move(a)), "gcode:apply:10");
+                    steps.push_back({std::move(r), Value(), false});
+                }
+            }
+            Value acc = arg(m - 1, xs, n);
+            for (size_t i = m - 1; i-- > 0;) {
+                if (i == 0) done();
+                Step& s = steps[i];
+                acc = s.both ? s.f.as_funct()->call_then_owned(s.a, std::move(acc))
+                             : s.f.as_funct()->call_owned(std::move(acc));
+            }
+            return acc;
+        }
+        // Node j (0 the innermost) applies f_j to node j - 1's value (operand
+        // 0 for the innermost) and to operand j + 1.
+        Values fs(m - 1);
+        for (size_t j = m - 1; j-- > 0;) {
+            guard();
+            fs[j] = to_fn(read_slot(slot), "gcode:apply:7");
+        }
+        Value acc = arg(0, xs, n);
+        for (size_t j = 0; j + 1 < m; ++j) {
+            Funct* fn = fs[j].as_funct();
+            if (fn->inert_on(acc)) {
+                Value b = arg(j + 1, xs, n);
+                if (j + 2 == m) done();
+                acc = fn->call_then_owned(acc, std::move(b));
+            } else {
+                Value r = to_fn(fn->call_owned(std::move(acc)), "gcode:apply:10");
+                Value b = arg(j + 1, xs, n);
+                if (j + 2 == m) done();
+                acc = r.as_funct()->call_owned(std::move(b));
+            }
+        }
+        return acc;
+    }
+};
+
+// A chain of level L that has received some of its arguments, held until
+// the last arrives (applying the operands to them is unobservable).
+struct ChainHeld final : Funct {
+    Rc<ChainN> node;
+    Values held;
+    ChainHeld(Rc<ChainN> c, Values h) : node(std::move(c)), held(std::move(h)) {}
+    int remaining() const { return node->level - static_cast<int>(held.size()); }
+    Value call(const Value& y) override { return apply_n(&y, 1); }
+    Value call_owned(Value&& y) override { return apply_n_owned(&y, 1); }
+    int arity() const override { return remaining(); }
+    Value call_full(const Value* xs) override { return apply_n(xs, remaining()); }
+    Value call_full_owned(Value* xs) override { return apply_n_owned(xs, remaining()); }
+    bool inert_on(const Value&) const override { return remaining() >= 2; }
+    bool inert_prefix(int k) const override { return k < remaining(); }
+    Value apply_n(const Value* xs, int n) override {
+        Values all = held;
+        all.insert(all.end(), xs, xs + n);
+        if (n < remaining()) return Value::funct(new ChainHeld(node, std::move(all)));
+        return node->apply_n(all.data(), node->level);
+    }
+    Value apply_n_owned(Value* xs, int n) override {
+        Values all = held;
+        for (int i = 0; i < n; ++i) all.push_back(std::move(xs[i]));
+        if (n < remaining()) return Value::funct(new ChainHeld(node, std::move(all)));
+        return node->apply_n_owned(all.data(), node->level);
+    }
+};
+
+Value ChainN::hold(const Value* xs, int n) {
+    return Value::funct(new ChainHeld(Rc<ChainN>(this), Values(xs, xs + n)));
+}
+
 // An operand of a chain, a constant without the call.
 Value chain_operand(const CodeP& x) {
     if (x->kind != CodeKind::Const) return gcode(x);
     guard();
     return x->value;
+}
+
+// A chain node of level L >= 2: its operands built in the order, and with
+// the polls, of the nested nodes, then one ChainN, or else the nested
+// nodes' functions, from the innermost out.
+Value chain_n(const CodeP& c) {
+    const bool right = c->op == CuplOp::ChainRight;
+    const std::vector<CodeP>& xs = c->args;  // constants are held at level 0 only
+    const size_t n = xs.size();
+    Values us;
+    us.reserve(n);
+    if (right) {
+        for (size_t i = 0; i < n; ++i) {
+            if (i + 1 < n) guard();
+            us.push_back(gcode(xs[i]));
+        }
+    } else {
+        for (size_t i = n - 1; i-- > 0;) guard();
+        for (const CodeP& x : xs) us.push_back(gcode(x));
+    }
+    const int level = c->level;
+    if (ChainN::fits(us, level)) return Value::funct(new ChainN(c->slot, level, right, std::move(us)));
+    if (right) {
+        Value acc = std::move(us.back());
+        for (size_t i = n - 1; i-- > 0;) acc = make_varapp(c->slot, level, Values{std::move(us[i]), std::move(acc)});
+        return acc;
+    }
+    Value acc = std::move(us[0]);
+    for (size_t i = 1; i < n; ++i) acc = make_varapp(c->slot, level, Values{std::move(acc), std::move(us[i])});
+    return acc;
 }
 
 // A chain node (Combinatorise::ChainRight, ChainLeft) computed as the
@@ -1160,6 +1321,7 @@ Value gcode_chain(const CodeP& c) {
     const std::vector<CodeP>& xs = c->args;
     const Values* ks = c->constants ? &c->constants->elems : nullptr;
     const size_t n = xs.size() + (ks ? ks->size() : 0);
+    if (c->level > 1 && !Global::trace_opt) return chain_n(c);
     const Chain* ch = Global::trace_opt || c->level > 1 ? nullptr : chain_in(slot);
     if (!ch || !(right ? ch->fold != nullptr : ch->step != nullptr)) return gcode(Combinatorise::chain_nested(*c));
     // Operand i, a constant held by the node polling as its own node would.
