@@ -28,6 +28,7 @@ EXPECTED = {
     "seq_sort": "true",
     "set_member": "100000",
     "bag_draws": "true",
+    "coll_fold": "667340",
     "gbf_news": "253384800",
     "achain_path": "1999999",
     "achain_boundary": "501000",

@@ -258,7 +258,8 @@ Value mapindexed_funct_bag(Funct* f, CollRecord* b) {
     T t = tree(b);
     T acc;
     int32_t i = 0;
-    C::iter_b([&](const Value& e) { acc = C::add_b(Valeur::app_2(f, Value::of_int(i++), e), std::move(acc)); }, t);
+    Valeur::PairSteps step(f);
+    C::iter_b([&](const Value& e) { acc = C::add_b(step(Value::of_int(i++), e), std::move(acc)); }, t);
     return typed_as(b, acc);
 }
 
@@ -271,13 +272,15 @@ Value iter_funct_bag(Funct* f, CollRecord* b) {
 Value iterindexed_funct_bag(Funct* f, CollRecord* b) {
     T t = tree(b);
     int32_t i = 0;
-    C::iter_b([&](const Value& e) { Valeur::app_2(f, Value::of_int(i++), e); }, t);
+    Valeur::PairSteps step(f);
+    C::iter_b([&](const Value& e) { step(Value::of_int(i++), e); }, t);
     return Value::undef("iterindexed bag");
 }
 
 Value fold_funct_any_bag(Funct* f, const Value& z, CollRecord* b) {
     T t = tree(b);
-    return C::fold_b([&](const Value& e, Value acc) { return Valeur::app_2_owned(f, e, std::move(acc)); }, t, z);
+    Valeur::PairSteps step(f);
+    return C::fold_b([&](const Value& e, Value acc) { return step(e, std::move(acc)); }, t, z);
 }
 
 Value foldindexed_funct_any_bag(Funct* f, const Value& z, CollRecord* b) {
@@ -297,13 +300,15 @@ Value bfold_funct_any_bag(Funct* f, const Value& z, CollRecord* b) {
 
 Value biter_funct_bag(Funct* f, CollRecord* b) {
     T t = tree(b);
-    C::iter_occurences_b([&](const Value& v, int32_t m) { Valeur::app_2(f, Value::of_int(m), v); }, t);
+    Valeur::PairSteps step(f);
+    C::iter_occurences_b([&](const Value& v, int32_t m) { step(Value::of_int(m), v); }, t);
     return Value::undef("biter bag");
 }
 
 Value bmap_funct_bag(Funct* f, CollRecord* b) {
     T t = tree(b);
-    return typed_as(b, C::map_occurences_b([&](const Value& v, int32_t m) { return Valeur::app_2(f, Value::of_int(m), v); }, t));
+    Valeur::PairSteps step(f);
+    return typed_as(b, C::map_occurences_b([&](const Value& v, int32_t m) { return step(Value::of_int(m), v); }, t));
 }
 
 Value forall_funct_bag(Funct* f, CollRecord* b) {

@@ -77,9 +77,10 @@ Vec map(Funct* f, const Vec& a) {
 Vec mapi(Funct* f, const Vec& a) {
     Vec r;
     r.reserve(a.size());
+    Valeur::PairSteps step(f);
     for (size_t i = 0; i < a.size(); ++i) {
-        Value e = a[i];
-        r.push_back(Valeur::app_2(f, Value::of_int(static_cast<int32_t>(i)), e));
+        Value xs[2] = {Value::of_int(static_cast<int32_t>(i)), a[i]};
+        r.push_back(step(xs));
     }
     return r;
 }
@@ -92,9 +93,10 @@ void iter(Funct* f, const Vec& a) {
 }
 
 void iteri(Funct* f, const Vec& a) {
+    Valeur::PairSteps step(f);
     for (size_t i = 0; i < a.size(); ++i) {
-        Value e = a[i];
-        Valeur::app_2(f, Value::of_int(static_cast<int32_t>(i)), e);
+        Value xs[2] = {Value::of_int(static_cast<int32_t>(i)), a[i]};
+        step(xs);
     }
 }
 

@@ -227,8 +227,9 @@ Value map_funct_gab(Funct* f, CollRecord* g) {
 
 Value mapindexed_funct_gab(Funct* f, CollRecord* g) {
     T t = tree(g);
-    T acc = C::fold_occurences_g(
-        [&](int32_t n, const Value& v, T a) { return C::add_g(Valeur::app_2(f, v, Value::of_int(n)), a); }, t, T());
+    Valeur::PairSteps step(f);
+    T acc = C::fold_occurences_g([&](int32_t n, const Value& v, T a) { return C::add_g(step(v, Value::of_int(n)), a); },
+                                 t, T());
     return typed_as(g, acc);
 }
 
@@ -240,13 +241,15 @@ Value iter_funct_gab(Funct* f, CollRecord* g) {
 
 Value iterindexed_funct_gab(Funct* f, CollRecord* g) {
     T t = tree(g);
-    C::iter_occurences_g([&](int32_t n, const Value& v) { Valeur::app_2(f, v, Value::of_int(n)); }, t);
+    Valeur::PairSteps step(f);
+    C::iter_occurences_g([&](int32_t n, const Value& v) { step(v, Value::of_int(n)); }, t);
     return Value::undef("iter gab");
 }
 
 Value fold_funct_any_gab(Funct* f, const Value& z, CollRecord* g) {
     T t = tree(g);
-    return C::fold_g([&](const Value& v, Value acc) { return Valeur::app_2_owned(f, v, std::move(acc)); }, t, z);
+    Valeur::PairSteps step(f);
+    return C::fold_g([&](const Value& v, Value acc) { return step(v, std::move(acc)); }, t, z);
 }
 
 Value foldindexed_funct_any_gab(Funct* f, const Value& z, CollRecord* g) {

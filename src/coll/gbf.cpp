@@ -251,7 +251,8 @@ Value exists_funct_gbf(Funct* f, CollRecord* g) {
 Value fold_funct_any_gbf(Funct* f, const Value& z, CollRecord* g) {
     Rc<Funct> keep(f);
     Value acc = z;
-    each_binding(g, [&](const Vec&, const Value& v) { acc = Valeur::app_2_owned(f, v, std::move(acc)); });
+    Valeur::PairSteps step(f);
+    each_binding(g, [&](const Vec&, const Value& v) { acc = step(v, std::move(acc)); });
     return acc;
 }
 
@@ -275,7 +276,8 @@ Value iterindexed_funct_gbf(Funct* f, CollRecord* g) {
     static const Value done = shared_undef("iter_indexed: gbf");
     Rc<Funct> keep(f);
     const Presentation* p = field(g).p;
-    each_binding(g, [&](const Vec& k, const Value& v) { Valeur::app_2(f, position(k, p), v); });
+    Valeur::PairSteps step(f);
+    each_binding(g, [&](const Vec& k, const Value& v) { step(position(k, p), v); });
     return done;
 }
 
@@ -286,9 +288,8 @@ Value map_funct_gbf(Funct* f, CollRecord* g) {
 
 Value mapindexed_funct_gbf(Funct* f, CollRecord* g) {
     Rc<Funct> keep(f);
-    return mapped(g, [f](const Vec& k, const Value& v, const Presentation* p) {
-        return Valeur::app_2(f, position(k, p), v);
-    });
+    Valeur::PairSteps step(f);
+    return mapped(g, [&step](const Vec& k, const Value& v, const Presentation* p) { return step(position(k, p), v); });
 }
 
 Value neighbor_gbf_posgbf_posgbf(CollRecord* g, Payload* p, Payload* d) {

@@ -262,7 +262,8 @@ Value mapindexed_funct_set(Funct* f, CollRecord* s) {
     Contents c = contents(s);
     Contents acc = C::empty();
     int32_t i = 0;
-    Tree::iter(c->tree(), [&](const N& e) { acc = C::add(Valeur::app_2(f, Value::of_int(i++), e.k), std::move(acc)); });
+    Valeur::PairSteps step(f);
+    Tree::iter(c->tree(), [&](const N& e) { acc = C::add(step(Value::of_int(i++), e.k), std::move(acc)); });
     return typed_as(s, acc);
 }
 
@@ -275,13 +276,15 @@ Value iter_funct_set(Funct* f, CollRecord* s) {
 Value iterindexed_funct_set(Funct* f, CollRecord* s) {
     Contents c = contents(s);
     int32_t i = 0;
-    Tree::iter(c->tree(), [&](const N& e) { Valeur::app_2(f, Value::of_int(i++), e.k); });
+    Valeur::PairSteps step(f);
+    Tree::iter(c->tree(), [&](const N& e) { step(Value::of_int(i++), e.k); });
     return Value::undef("iterindexed set");
 }
 
 Value fold_funct_any_set(Funct* f, const Value& z, CollRecord* s) {
     Contents c = contents(s);
-    return Tree::fold(c->tree(), z, [&](const N& e, Value acc) { return Valeur::app_2_owned(f, e.k, std::move(acc)); });
+    Valeur::PairSteps step(f);
+    return Tree::fold(c->tree(), z, [&](const N& e, Value acc) { return step(e.k, std::move(acc)); });
 }
 
 Value foldindexed_funct_any_set(Funct* f, const Value& z, CollRecord* s) {

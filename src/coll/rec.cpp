@@ -223,7 +223,8 @@ Value map_funct_rec(Funct* f, CollRecord* r) {
 
 Value mapindexed_funct_rec(Funct* f, CollRecord* r) {
     Rc<Funct> keep(f);
-    auto g = [&](const N& n) { return Valeur::app_2(f, n.k, n.p); };
+    Valeur::PairSteps step(f);
+    auto g = [&](const N& n) { return step(n.k, n.p); };
     return typed_as(r, map_descending(tree(r), g));
 }
 
@@ -239,14 +240,16 @@ Value iterindexed_funct_rec(Funct* f, CollRecord* r) {
     static const Value done = shared_undef("iterindexed rc");
     Rc<Funct> keep(f);
     T t = tree(r);
-    Tree::iter(t, [&](const N& n) { Valeur::app_2(f, n.k, n.p); });
+    Valeur::PairSteps step(f);
+    Tree::iter(t, [&](const N& n) { step(n.k, n.p); });
     return done;
 }
 
 Value fold_funct_any_rec(Funct* f, const Value& z, CollRecord* r) {
     Rc<Funct> keep(f);
     T t = tree(r);
-    return Tree::fold(t, z, [&](const N& n, Value acc) { return Valeur::app_2_owned(f, n.p, std::move(acc)); });
+    Valeur::PairSteps step(f);
+    return Tree::fold(t, z, [&](const N& n, Value acc) { return step(n.p, std::move(acc)); });
 }
 
 Value foldindexed_funct_any_rec(Funct* f, const Value& z, CollRecord* r) {

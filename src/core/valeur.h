@@ -476,6 +476,16 @@ public:
             return entry_.run(entry_.ctx, xs);
         return learn(xs);
     }
+    // The step on x, held elsewhere, and y (the accumulator) given up.
+    Value operator()(const Value& x, Value&& y) {
+        Value xs[2] = {x, std::move(y)};
+        return (*this)(xs);
+    }
+    // app_2(h, x, y), for traversals that keep no accumulator.
+    Value operator()(const Value& x, const Value& y) {
+        Value xs[2] = {x, y};
+        return (*this)(xs);
+    }
 
 private:
     Value learn(Value* xs);
