@@ -151,6 +151,14 @@ struct BuiltinFunct final : Funct {
     PairCase on_pair(Kind k0, Kind k1) const override {
         if (have != 0 || b.arity != 2 || b.host[0] != HostWord::None || b.host[1] != HostWord::None) return {};
         const Kind kinds[2] = {k0, k1};
+        return case_for(kinds);
+    }
+    PairCase on_one(Kind k) const override {
+        if (have != 0 || b.arity != 1 || b.host[0] != HostWord::None) return {};
+        return case_for(&k);
+    }
+    // The case the kinds select, as the calls of all the arguments run it.
+    PairCase case_for(const Kind* kinds) const {
         const int i = select_case(b, kinds);
         if (i < 0) return {};
         const Case& c = b.cases[static_cast<size_t>(i)];

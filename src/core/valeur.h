@@ -214,6 +214,12 @@ struct Funct : RcObj {
         (void)b;
         return {};
     }
+    // For a function of one argument that has received none: what
+    // call_owned(x) does with an x of kind a, as on_pair tells it for two.
+    virtual PairCase on_one(Kind a) const {
+        (void)a;
+        return {};
+    }
     // For a function that takes two arguments at once whatever the first
     // (inert_on of every x): an entry that applies it to both as
     // call_then_owned does, without the entries in between, valid while the

@@ -51,6 +51,39 @@ inline Value run_part(const Direct& d, const ArgsAt& a) {
     return true;
 }
 
+[[gnu::noinline]] Value one_learnt(PairSeen& seen, Funct* fn, Value& x) {
+    const PairCase c = fn->on_one(x.kind());
+    seen = PairSeen{Rc<Funct>(fn), x.kind(), ::Kind::Undef, c};
+    if (!c) return fn->call_owned(std::move(x));
+    return c(&x);
+}
+
+// (content of slot) arg(0), as apply_read_content does it, through the
+// case last seen (PairSeen, k0 its kind) when the slot still holds that
+// builtin and the argument is of that kind.
+template <class Arg, class Done>
+[[gnu::always_inline]] inline Value call_one(PairSeen& seen, int slot, Arg&& arg, Done&& done) {
+    const Value& at = Environnement::var_env[static_cast<size_t>(slot)];
+    if (at.is_funct() && at.as_funct() == seen.fn.get() && seen.run) [[likely]] {
+        // Held: the argument may assign the slot, or call this site again,
+        // which may learn another kind.
+        Rc<Funct> fn = seen.fn;
+        const ::Kind k = seen.k0;
+        const PairCase run = seen.run;
+        Value x = arg(0);
+        done();
+        if (x.kind() == k) [[likely]]
+            return run(&x);
+        return one_learnt(seen, fn.get(), x);
+    }
+    Value f = Kombinator::to_fn(at, "gcode:apply:5");
+    Value x = arg(0);
+    done();
+    if (f.as_funct() != seen.fn.get() || x.kind() != seen.k0) [[unlikely]]
+        return one_learnt(seen, f.as_funct(), x);
+    return f.as_funct()->call_owned(std::move(x));
+}
+
 }  // namespace
 
 [[gnu::noinline]] Value pair_learnt(PairSeen& seen, Funct* fn, Value& x, Value& y) {
@@ -74,7 +107,7 @@ Value run_direct(const Direct& d, const ArgsAt& a) {
         case Direct::Kind::One: return d.f->call(a[d.index]);
         case Direct::Kind::Apply: {
             const int n = d.level - d.index;
-            if (a.h == 0) return d.f->apply_n(a.given + d.index, n);
+            if (d.index >= a.h) return d.f->apply_n(a.given + (d.index - a.h), n);
             Gathered g(a, d.index, d.level);
             return d.f->apply_n(g.buffer.data(), n);
         }
@@ -86,6 +119,7 @@ Value run_direct(const Direct& d, const ArgsAt& a) {
                     return r;
                 return call_two(d.pair, d.slot, arg, Kombinator::NothingToDrop{});
             }
+            if (d.parts.size() == 1) return call_one(d.pair, d.slot, arg, Kombinator::NothingToDrop{});
             Value content = read_slot(d.slot);
             return apply_read_content(content, d.parts.size(), arg);
         }
@@ -140,6 +174,7 @@ Value run_direct_owned(const Direct& d, const ArgsAt& a, Value* own) {
                 return call_two(d.pair, d.slot, [&](size_t i) { return run_part(d.parts[i], a); }, done);
             }
             auto arg = [&](size_t i) { return run_part(d.parts[i], a); };
+            if (d.parts.size() == 1) return call_one(d.pair, d.slot, arg, done);
             Value content = read_slot(d.slot);
             return apply_read_content(content, d.parts.size(), arg, done);
         }

@@ -116,7 +116,7 @@ struct Direct {
     Funct* f = nullptr;
     const Value* held = nullptr;
     std::vector<Direct> parts;  // Call: the argument functions; If: condition, then, else
-    // A Call of two arguments: see PairSeen.
+    // A Call of one or two arguments: see PairSeen.
     mutable PairSeen pair;
 };
 
