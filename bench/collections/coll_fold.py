@@ -1,6 +1,10 @@
 # A set of 10^5 distinct integers and a bag of 10^5 integers among 1000
-# values (a dictionary of counts), each folded over ten times by a step that
-# counts the multiples of three, as coll_fold.vyr does.
+# values (a dictionary of counts, each value visited as many times as it is
+# held), each folded over ten times with a lambda that counts the multiples
+# of three, as coll_fold.vyr does; only the total count is printed.
+import functools
+import itertools
+
 s = set(map(lambda x: x * 7919 % 100003, range(100000)))
 b = {}
 for x in range(100000):
@@ -8,22 +12,13 @@ for x in range(100000):
     b[v] = b.get(v, 0) + 1
 
 
-def thirds_set(c):
-    acc = 0
-    for x in c:
-        acc = acc + 1 if x % 3 == 0 else acc
-    return acc
+def elements(bag):
+    return itertools.chain.from_iterable(itertools.repeat(x, m) for x, m in bag.items())
 
 
-def thirds_bag(c):
-    acc = 0
-    for x, m in c.items():
-        for _ in range(m):
-            acc = acc + 1 if x % 3 == 0 else acc
-    return acc
+def thirds(c):
+    return functools.reduce(lambda acc, x: acc + 1 if x % 3 == 0 else acc, c, 0)
 
 
-n = 0
-for i in range(10):
-    n = n + thirds_set(s) + thirds_bag(b)
+n = functools.reduce(lambda acc, i: acc + thirds(s) + thirds(elements(b)), range(10), 0)
 print(n)
