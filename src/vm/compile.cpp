@@ -455,6 +455,13 @@ struct VarApp1_2 final : Funct {
             if constexpr (Sum) {
                 // Not held: the function served is, and stays so.
                 if (at_sum.serves(Environnement::var_env[static_cast<size_t>(slot)])) {
+                    if (reads[0] >= 0) {
+                        Value out;
+                        if (at_sum.in_place(Environnement::var_env[static_cast<size_t>(reads[0])], out)) {
+                            done();
+                            return out;
+                        }
+                    }
                     Value c = arg(0);
                     return at_sum.apply(c, x, done);
                 }

@@ -552,14 +552,17 @@ struct IntOperand {
             default: return a % b;
         }
     }
+    // The int computed from v, the int the variable holds.
+    [[gnu::always_inline]] int32_t of(int32_t v) const {
+        int32_t r = apply(ops[0], v, ns[0]);
+        if (ops[1] != IntOp::Other) r = apply(ops[1], r, ns[1]);
+        return r;
+    }
     [[gnu::always_inline]] Value operator()(const Value& u, const Value& x) const {
         if (slot >= 0) {
             const Value& v = Environnement::var_env[static_cast<size_t>(slot)];
-            if (v.is_int()) [[likely]] {
-                int32_t r = apply(ops[0], v.as_int(), ns[0]);
-                if (ops[1] != IntOp::Other) r = apply(ops[1], r, ns[1]);
-                return Value::of_int(r);
-            }
+            if (v.is_int()) [[likely]]
+                return Value::of_int(of(v.as_int()));
         }
         return u.as_funct()->call(x);
     }
@@ -631,6 +634,33 @@ struct S4SumOfProducts final : Funct {
         return pair.owned(f.as_funct(), xs);
     }
     Value call_owned(Value&& x) override { return call(x); }
+
+    // Whether every operand is a variable, or an int computed from one: no
+    // operand calls anything, so they may be read in place, at any moment
+    // before the sum's own reads, and read again when they serve nothing.
+    bool reads_in_place() const {
+        return (ints[0].slot >= 0 || left().g_slot >= 0) && left().h_slot >= 0 &&
+               (ints[1].slot >= 0 || right().g_slot >= 0) && right().h_slot >= 0;
+    }
+    [[gnu::always_inline]] bool int_in_place(int i, const Product& p, int32_t& r) const {
+        const IntOperand& o = ints[i];
+        const Value& v = Environnement::var_env[static_cast<size_t>(o.slot >= 0 ? o.slot : p.g_slot)];
+        if (!v.is_int()) [[unlikely]]
+            return false;
+        r = v.as_int();
+        if (o.slot >= 0) r = o.of(r);
+        return true;
+    }
+    // at(c, m p + k q) with the operands read in place (reads_in_place).
+    [[gnu::always_inline]] bool at_in_place(const Value& c, Value& out) const {
+        const Product& l = left();
+        const Product& r = right();
+        int32_t m, k;
+        if (!int_in_place(0, l, m)) return false;
+        const Value& p = Environnement::var_env[static_cast<size_t>(l.h_slot)];
+        if (p.kind() != Kind::Posgbf || !int_in_place(1, r, k)) return false;
+        return sum_of_products.at(c, m, p, k, Environnement::var_env[static_cast<size_t>(r.h_slot)], out);
+    }
 };
 
 bool sum_of_products_node(const Value& f, IntBinary op, const Value& g, const Value& h) {
@@ -990,7 +1020,14 @@ Value permanent(Funct* f) {
 SumOfProducts sum_of_products;
 
 AtSum::AtSum(const Value& u) {
-    if (sum_of_products.at && u.is_funct() && typeid(*u.as_funct()) == typeid(S4SumOfProducts)) sum_ = u.as_funct();
+    if (sum_of_products.at && u.is_funct() && typeid(*u.as_funct()) == typeid(S4SumOfProducts)) {
+        sum_ = u.as_funct();
+        in_place_ = static_cast<S4SumOfProducts*>(sum_)->reads_in_place();
+    }
+}
+
+bool AtSum::at_in_place(const Funct* sum, const Value& c, Value& out) {
+    return static_cast<const S4SumOfProducts*>(sum)->at_in_place(c, out);
 }
 
 bool AtSum::learn(const Value& fn) {

@@ -308,10 +308,18 @@ public:
         return run(sum_, taker_.as_funct(), c, x, [](void* d) { (*static_cast<Done*>(d))(); }, &done);
     }
 
+    // fn c (u x) for the served fn when the sum's operands are variables
+    // (or ints computed from one) read where they are, c among them: out,
+    // and true, when `at` answers; false, with nothing read that the
+    // application's own path would not read again, otherwise.
+    bool in_place(const Value& c, Value& out) const { return in_place_ && at_in_place(sum_, c, out); }
+
 private:
     bool learn(const Value& fn);
+    static bool at_in_place(const Funct* sum, const Value& c, Value& out);
     static Value run(Funct* sum, Funct* fn, const Value& c, const Value& x, void (*done)(void*), void* state);
     Funct* sum_ = nullptr;
+    bool in_place_ = false;
     Value taker_;
 };
 
