@@ -188,8 +188,10 @@ Value apply_grf(const RuleList& rules, const Value& v) {
 }  // namespace
 
 Terme::HostFn patch(const PatchRules& rules) {
-    // One independent compilation per kind, in this order: each kind's
-    // applications share its list.
+    // One list per kind, made in this order: each kind's applications share
+    // its list.  The kinds compile a rule's terms alike, so the lists share
+    // those compilations wherever nothing would print twice.
+    Instancie_pat::SharedCompilations shared;
     auto achain = std::make_shared<const RuleList>(instancie_rules(rules));
     auto dchain = std::make_shared<const RuleList>(instancie_rules(rules));
     auto qmf = std::make_shared<const RuleList>(instancie_rules(rules));
@@ -207,6 +209,7 @@ Terme::HostFn patch(const PatchRules& rules) {
 }
 
 Terme::HostFn patch2(const PatchRules& rules) {
+    Instancie_pat::SharedCompilations shared;
     auto achain = std::make_shared<const RuleList>(instancie_rules2(rules));
     auto qmf = std::make_shared<const RuleList>(instancie_rules2(rules));
     print_heads(*achain);

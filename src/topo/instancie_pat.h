@@ -128,7 +128,8 @@ Topology::CompiledTerm compile_term(const Notation& n, const VarIndex& index, co
 // term it compiled before under the same notation and index with that
 // compilation, where compiling again would make the same functions and
 // print nothing: the families of kinds that a transformation's rules are
-// compiled for share their right-hand sides, guards and local definitions.
+// compiled for, and the kinds a patch's rules are compiled for, share their
+// right-hand sides, guards and local definitions.
 // A term rewritten alike under every neighbourhood is shared across
 // neighbourhoods.  Under a trace every compilation is made, as each prints
 // its lines.  The terms must outlive it.
