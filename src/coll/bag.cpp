@@ -280,7 +280,12 @@ Value iterindexed_funct_bag(Funct* f, CollRecord* b) {
 Value fold_funct_any_bag(Funct* f, const Value& z, CollRecord* b) {
     T t = tree(b);
     Valeur::PairSteps step(f);
-    return C::fold_b([&](const Value& e, Value acc) { return step(e, std::move(acc)); }, t, z);
+    Value xs[2] = {Value(), z};
+    C::iter_down_b([&](const Value& e) {
+        xs[0] = e;
+        xs[1] = step(xs);
+    }, t);
+    return std::move(xs[1]);
 }
 
 Value foldindexed_funct_any_bag(Funct* f, const Value& z, CollRecord* b) {

@@ -125,6 +125,16 @@ A fold_b(F&& f, const T& t, A acc) {
         return a;
     });
 }
+// f(v) on every occurrence from the greatest value down, fold_b's order.
+template <class F>
+void iter_down_b(F&& f, const T& t) {
+    Tree::iter_down(t, [&](const N& n) {
+        for (int32_t i = 0; i < n.p; ++i) {
+            Global::poll_interrupt_sometimes();
+            f(n.k);
+        }
+    });
+}
 template <class A, class F>
 A fold_occurences_b(F&& f, const T& t, A acc) {
     return Tree::fold(t, std::move(acc), [&](const N& n, A a) { return f(n.k, n.p, std::move(a)); });

@@ -284,7 +284,13 @@ Value iterindexed_funct_set(Funct* f, CollRecord* s) {
 Value fold_funct_any_set(Funct* f, const Value& z, CollRecord* s) {
     Contents c = contents(s);
     Valeur::PairSteps step(f);
-    return Tree::fold(c->tree(), z, [&](const N& e, Value acc) { return step(e.k, std::move(acc)); });
+    // The element and the accumulator stay side by side, as the step takes them.
+    Value xs[2] = {Value(), z};
+    Tree::iter_down(c->tree(), [&](const N& e) {
+        xs[0] = e.k;
+        xs[1] = step(xs);
+    });
+    return std::move(xs[1]);
 }
 
 Value foldindexed_funct_any_set(Funct* f, const Value& z, CollRecord* s) {

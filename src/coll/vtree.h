@@ -241,6 +241,10 @@ struct Tree {
     // acc = f(node, acc) from the greatest key down to the smallest.
     template <class A, class F>
     static A fold(const T& t, A acc, F&& f);
+    // f(node) in descending key order, fold's order, for a caller that
+    // keeps its accumulator where the steps read it.
+    template <class F>
+    static void iter_down(const T& t, F&& f);
     // f(node) in pre-order (node, left subtree, right subtree) until it
     // answers true; whether it did.
     template <class F>

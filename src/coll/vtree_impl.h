@@ -410,6 +410,15 @@ A Tree<Tag>::fold(const T& t, A acc, F&& f) {
     return acc;
 }
 
+template <class Tag>
+template <class F>
+void Tree<Tag>::iter_down(const T& t, F&& f) {
+    for (const N* n = t.get(); n; n = n->l.get()) {
+        iter_down(n->r, f);
+        f(*n);
+    }
+}
+
 // Node, left subtree, right subtree.
 template <class Tag>
 template <class F>
