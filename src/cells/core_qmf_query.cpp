@@ -62,7 +62,11 @@ void walk(const Ncell& c, F&& f) {
 bool reads_normal_forms(const Ncell& c) { return c.g->qmfied && c.g->norms_valid; }
 
 // The d-cell of the dart x, as a key of the sets below: its normal form.
-GMap3d::CDart* cell_key(const Ncell& c, GMap3d::CDart* x, int d) { return Stub_gmap::normalForm(*c.g, x, d); }
+GMap3d::CDart* cell_key(const Ncell& c, GMap3d::CDart* x, int d) {
+    if (c.g->norms_valid)
+        if (auto* n = static_cast<GMap3d::CDart*>(x->getDirectInfo(c.g->DI_Norm[d]))) return n;
+    return Stub_gmap::normalForm(*c.g, x, d);
+}
 
 // The cells met so far by one walk, by key: open addressing over slots on
 // the stack, which the walks of most cells fill to a quarter at most (the

@@ -202,6 +202,51 @@ TEST_F(GmapNative, UnmarkedWalksFollowTheCoveragesOnLargeOrbits) {
     EXPECT_EQ(g->map().getNbUsedMarks(), 0);
 }
 
+// A vertex of a surface is walked as its chain of 1- and 2-links: open
+// chains (the border of a grid, a lone face) and closed ones keep the
+// coverage's order from every start, and so does a vertex one of whose
+// darts, at the start or deep in the chain, is 3-linked, or a pole too
+// large for the chain's records, which take the general walk.
+TEST_F(GmapNative, SurfaceVertexWalksFollowTheCoverages) {
+    SGMapVertex* g = ml_create_gmap();
+    ml_new_square(g, 4, 3, 2);
+    ml_new_sphere(g, 20, 3);
+    ml_new_ncell(g, 2);
+    ml_new_ncell(g, 1);
+    auto darts = [&] {
+        std::vector<CDart*> all;
+        for (CDart* d = g->map().getFirstDart(); d != nullptr; d = d->getNext()) all.push_back(d);
+        return all;
+    };
+    auto walks_agree = [&](const char* stage) {
+        for (CDart* d : darts()) {
+            const Ncell c = cell(g, d, 0);
+            std::vector<CDart*> by_object, on_stack;
+            std::unique_ptr<Coverage> cov = ml_ncell_coverage(c);
+            for (; ml_cont_coverage(*cov); ml_next_dart(*cov)) by_object.push_back(ml_get_current_dart(*cov).p);
+            ml_delete_coverage(cov);
+            ml_walk(c, [&](CDart* x) {
+                on_stack.push_back(x);
+                return false;
+            });
+            ASSERT_EQ(on_stack, by_object) << stage;
+            size_t seen = 0;
+            CDart* stop = by_object.back();
+            EXPECT_TRUE(ml_walk(c, [&](CDart* x) {
+                ++seen;
+                return x == stop;
+            }));
+            EXPECT_EQ(seen, by_object.size()) << stage;
+        }
+    };
+    walks_agree("surfaces");
+    const std::vector<CDart*> all = darts();
+    for (size_t k = 0; k + 1 < all.size(); k += 11)
+        if (all[k]->isFree3() && all[k + 1]->isFree3()) ml_sew(g, dart_of(all[k]), dart_of(all[k + 1]), 3);
+    walks_agree("some darts 3-linked");
+    EXPECT_EQ(g->map().getNbUsedMarks(), 0);
+}
+
 TEST_F(GmapNative, StackWalksFollowTheCoverages) {
     SGMapVertex* g = ml_create_gmap();
     ml_new_square(g, 3, 2, 2);

@@ -262,6 +262,44 @@ bool walk_unmarked(GMap3d::CDart* start, F& f) {
     return false;
 }
 
+// The darts of a vertex none of whose darts is 3-linked (a vertex of a
+// surface), in walk_unmarked<1, 2, 3>'s order: with alpha3 fixing every
+// dart, the orbit is a cycle or a path of alternating 1- and 2-links, which
+// that walk follows from the start, 1-link first, and, on a path, from the
+// start's 2-neighbour on, the waiting dart it then takes.  Answers how many
+// darts it wrote, 0 when a dart is 3-linked or the orbit does not fit.
+template <std::size_t N>
+std::size_t surface_vertex(GMap3d::CDart* start, std::array<GMap3d::CDart*, N>& out) {
+    if (!start->isFree3()) return 0;
+    std::size_t n = 0;
+    out[n++] = start;
+    // From c, the links 1 and 2 taken in turn, `link` first; false when a
+    // dart is 3-linked or does not fit, *closed when the cycle came back.
+    auto follow = [&](GMap3d::CDart* c, int link, bool* closed) {
+        for (;;) {
+            GMap3d::CDart* d = c->getAlpha(link);
+            if (d == c) return true;
+            if (d == start) {
+                *closed = true;
+                return true;
+            }
+            if (!d->isFree3() || n == N) return false;
+            out[n++] = d;
+            c = d;
+            link = 3 - link;
+        }
+    };
+    bool closed = false;
+    if (!follow(start, 1, &closed)) return 0;
+    if (closed) return n;
+    GMap3d::CDart* other = start->getAlpha2();
+    if (other == start) return n;
+    if (!other->isFree3() || n == N) return 0;
+    out[n++] = other;
+    if (!follow(other, 1, &closed) || closed) return 0;
+    return n;
+}
+
 }  // namespace detail
 
 // ml_walk from a dart that a walk of g has just given (so live) and a
@@ -269,7 +307,15 @@ bool walk_unmarked(GMap3d::CDart* start, F& f) {
 template <class F>
 bool ml_walk_live(SGMapVertex* g, GMap3d::CDart* p, int dim, F&& f) {
     const int orbit = Stub_gmap::cell_orbit(dim);
-    if (orbit == GMap3d::ORBIT_123) return detail::walk_unmarked<1, 2, 3>(p, f);
+    if (orbit == GMap3d::ORBIT_123) {
+        std::array<GMap3d::CDart*, 32> darts;
+        if (const std::size_t n = detail::surface_vertex(p, darts)) {
+            for (std::size_t i = 0; i < n; ++i)
+                if (f(darts[i])) return true;
+            return false;
+        }
+        return detail::walk_unmarked<1, 2, 3>(p, f);
+    }
     if (orbit == GMap3d::ORBIT_012) return detail::walk_unmarked<0, 1, 2>(p, f);
     bool stopped = false;
     GMap3d::withDynamicCoverage(&g->map(), p, orbit, [&](auto& cov) {
