@@ -429,6 +429,12 @@ public:
     const Presentation* presentation() const { return p_; }
     // Binds the point of number n, absent so far.
     void add_number(int n, Value v);
+    // The slot of the point of number n, absent so far, for a value that
+    // link_number binds later: until then no lookup, iteration or change of
+    // form sees it, and a change of form drops it.
+    Value& unbound_slot(int n) { return own().values[static_cast<size_t>(n)]; }
+    // add_number of the value the slot of n holds already.
+    void link_number(int n);
     // Makes the form fit the fill: a dense table that holds few points goes
     // to the hash form, a full enough hash table to the dense form.
     void settle();

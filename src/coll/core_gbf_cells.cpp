@@ -142,11 +142,15 @@ DenseCells& Cells::own() {
 // Hash::Table::add on numbers: the binding goes in front of its bucket,
 // and the buckets are redistributed once there are more than two a bucket.
 void Cells::add_number(int n, Value v) {
+    own().values[static_cast<size_t>(n)] = std::move(v);
+    link_number(n);
+}
+
+void Cells::link_number(int n) {
     DenseCells& d = own();
     const size_t b = bucket_of(n, d.heads.size());
     d.next[static_cast<size_t>(n)] = d.heads[b];
     d.heads[b] = n;
-    d.values[static_cast<size_t>(n)] = std::move(v);
     ++d.size;
     if (d.size > 2 * static_cast<long>(d.heads.size())) grow_dense(d);
 }

@@ -124,7 +124,8 @@ topo_gbf::topo_gbf(const Value& field)
         goto_(at_rank(cpos()));
     }
     // Most rules over a field match most of its points.
-    reserve_batch(static_cast<size_t>(nvalues_));
+    if (dense_) pending_.reserve(static_cast<size_t>(nvalues_));
+    else reserve_batch(static_cast<size_t>(nvalues_));
 }
 
 Core_gbf::Vec topo_gbf::key(Pos p) const {
@@ -364,12 +365,60 @@ void topo_gbf::add_all(Core_gbf::Cells& t, const Match& m, bool fresh) const {
     write(t, path[0], v, fresh);
 }
 
+void topo_gbf::add_match(const Terme::RulePropertyP& props, Topology::PathView path, Value v) {
+    if (pending_open_ && path.size() == 1 && path[0] < base_ && !v.is_undef() && !v.is_collection() &&
+        (pending_.empty() || pending_props_.get() == props.get())) {
+        if (!out_) {
+            out_.emplace(Core_gbf::Cells::expecting(pres_, nvalues_));
+            pending_props_ = props;
+        }
+        Value* slot = out_->dense() ? &out_->unbound_slot(path[0]) : nullptr;
+        // Two matches on one point: the batch sorts them out.
+        if (slot && slot->is_undef()) {
+            *slot = std::move(v);
+            pending_.push_back(path[0]);
+            return;
+        }
+    }
+    flush_pending();
+    topology::add_match(props, path, std::move(v));
+}
+
+void topo_gbf::flush_pending() {
+    if (!pending_open_) return;
+    pending_open_ = false;
+    for (Pos q : pending_) topology::add_match(pending_props_, Topology::PathView(&q, 1), std::move(out_->unbound_slot(q)));
+    pending_.clear();
+    out_.reset();
+}
+
+void topo_gbf::remove_all_match() {
+    pending_.clear();
+    out_.reset();
+    pending_open_ = true;
+    topology::remove_all_match();
+}
+
 // The unconsumed values first, in the field's order, then the matches from
 // the newest to the oldest, each freed once written.  The paths of the
 // matches are disjoint and hold no unconsumed value, so until a merged
 // field is met every point is written once (fresh); a merged field may land
 // on any point, and the older matches then meet its values.
 Value topo_gbf::build_result() {
+    if (out_) {
+        // Every match is pending: the points of the dense form that nothing
+        // wrote yet, bound in the order the batch would bind them.
+        Core_gbf::Cells t = std::move(*out_);
+        out_.reset();
+        for (int k = 0; k < nvalues_; ++k) {
+            Pos q = at_rank(k);
+            if (Topology::pos_usable(used_[static_cast<size_t>(q)])) t.add_number(q, value(q));
+        }
+        for (size_t i = pending_.size(); i-- > 0;) t.link_number(pending_[i]);
+        pending_.clear();
+        t.settle();
+        return Type_gbf::field_value(std::move(t), pres_, collection().as_coll()->coll_type);
+    }
     Core_gbf::Cells t = Core_gbf::Cells::expecting(pres_, nvalues_);
     for (int k = 0; k < nvalues_; ++k) {
         Pos q = at_rank(k);

@@ -34,6 +34,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -69,6 +70,10 @@ public:
     Value direction_from_to(Pos, Pos) override { return Value(); }
     Value get_value_from_pos(Pos p) override { return value(p); }
     Value vyr_value_from_pos(Pos p) override;
+    // A one-point match of a value that is no collection goes straight into
+    // the result's dense form while every match before it did.
+    void add_match(const Terme::RulePropertyP& props, Topology::PathView path, Value v) override;
+    void remove_all_match() override;
     Value build_result() override;
     std::string prpos(Pos p) override { return string_of_cayley_cell(key(p)); }
     // A point of the dense form, over the field as the application began.
@@ -101,6 +106,8 @@ private:
     void add_all(Core_gbf::Cells& t, const Match& m, bool fresh) const;
     void write(Core_gbf::Cells& t, Pos q, const Value& w, bool fresh) const;
     void keep(Core_gbf::Cells& t, Pos q, const Value& w) const;
+    // The pending matches handed to the batch, in their order.
+    void flush_pending();
 
     const Core_gbf::Presentation* pres_;
     int nvalues_;   // the points holding a value
@@ -127,6 +134,16 @@ private:
     std::vector<Pos> cayley_;        // the neighbours, degree entries a point of keys_, valid when cayley_done_
     std::vector<uint8_t> cayley_done_;
     std::unordered_map<Core_gbf::Vec, Pos, VecHash> ids_;
+    // The matches accepted so far, while they are one point each of the
+    // dense form with a value that is no collection, for one rule's
+    // properties: their points oldest first, and the result's cells with
+    // each value in the unbound slot of its point.  The batch holds nothing
+    // while there are any; once a match of another shape comes, they join
+    // the batch and the rest of the application goes there too.
+    std::optional<Core_gbf::Cells> out_;
+    std::vector<Pos> pending_;
+    Terme::RulePropertyP pending_props_;
+    bool pending_open_ = true;
 };
 
 // Start-up: the topology of fields in the transformation front (rule list
