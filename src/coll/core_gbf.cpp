@@ -310,12 +310,12 @@ Vec& to_point(const Presentation& p, Vec& v) {
     return v;
 }
 
+namespace detail {
+void broken(const char* what) { Core_gbf::broken(what); }
+}  // namespace detail
+
 namespace {
-// x modulo the torsion t (t > 0), in [0, t).
-inline int32_t reduced(int64_t x, int32_t t) {
-    const int64_t r = x % t;
-    return static_cast<int32_t>(r < 0 ? r + t : r);
-}
+using detail::reduced;
 
 inline bool normal_slot(int32_t x, int32_t t) { return static_cast<uint32_t>(x) < static_cast<uint32_t>(t); }
 
@@ -440,26 +440,9 @@ Value mul_position(int32_t n, const Position& a) {
     return keep_multiple(n, a);
 }
 
-namespace {
-// mul_slots of each then add_slots, in one pass: the products of the
-// torsion slots are normal, so their sum needs one subtraction.
-inline void multiples_slots(int32_t m, const Position& a, int32_t k, const Position& b, int32_t* out) {
-    same_length(a.v, b.v);
-    check_rank(*a.p, a.v.size());
-    const size_t n = a.v.size(), nt = a.p->torsions.size();
-    const int32_t *x = a.v.data(), *y = b.v.data(), *t = a.p->torsions.data();
-    for (size_t i = 0; i < nt; ++i) {
-        const int32_t u = x[i] == 0 ? 0 : reduced(int64_t(m) * x[i], t[i]);
-        const int32_t w = y[i] == 0 ? 0 : reduced(int64_t(k) * y[i], t[i]);
-        out[i] = u + w >= t[i] ? u + w - t[i] : u + w;
-    }
-    for (size_t i = nt; i < n; ++i) out[i] = w31(int64_t(w31(int64_t(m) * x[i])) + w31(int64_t(k) * y[i]));
-}
-}  // namespace
-
 Value sum_of_multiples(int32_t m, const Position& a, int32_t k, const Position& b) {
     auto* r = new Position(a.v.size(), a.p);
-    multiples_slots(m, a, k, b, r->v.data());
+    detail::multiples_slots(m, a, k, b, r->v.data());
     return Value::payload(Kind::Posgbf, r);
 }
 
@@ -543,19 +526,6 @@ const Value* get(const Field& g, const Position& pos) {
     if (point(pos.v)) return g.table.find_opt(pos.v);
     if (static_cast<int>(pos.v.size()) != pos.p->rank) broken("to_point: a vector of another rank");
     return g.table.find_vector_point(pos.v);
-}
-
-const Value* get_sum_of_multiples(const Field& g, int32_t m, const Position& a, int32_t k, const Position& b) {
-    if (g.p->uid != a.p->uid) return nullptr;
-    const size_t n = a.v.size();
-    if (n <= Vec::kInline) [[likely]] {
-        int32_t s[Vec::kInline];
-        multiples_slots(m, a, k, b, s);
-        return g.table.find_slots(s, n);
-    }
-    Vec v(n);
-    multiples_slots(m, a, k, b, v.data());
-    return g.table.find_slots(v.data(), n);
 }
 
 void remove(Field& g, const Position& pos) {

@@ -46,6 +46,7 @@
 #include "core/hash.h"
 #include "core/linear.h"
 #include "core/node_pool.h"
+#include "core/scalar.h"
 #include "core/valeur.h"
 
 namespace Core_gbf {
@@ -531,9 +532,48 @@ void set(Field& g, const Position& pos, Value v);
 // The value at the key of pos, or null when the groups differ or the key
 // is unbound.
 const Value* get(const Field& g, const Position& pos);
+
+namespace detail {
+[[noreturn]] void broken(const char* what);
+// x modulo the torsion t (t > 0), in [0, t).
+inline int32_t reduced(int64_t x, int32_t t) {
+    const int64_t r = x % t;
+    return static_cast<int32_t>(r < 0 ? r + t : r);
+}
+// mul_slots of each then add_slots, in one pass: the products of the
+// torsion slots are normal, so their sum needs one subtraction.
+[[gnu::always_inline]] inline void multiples_slots(int32_t m, const Position& a, int32_t k, const Position& b,
+                                                   int32_t* out) {
+    if (a.v.size() != b.v.size()) broken("vectors of different lengths");
+    if (static_cast<int>(a.v.size()) != a.p->rank) broken("a vector of another rank");
+    const size_t n = a.v.size(), nt = a.p->torsions.size();
+    const int32_t *x = a.v.data(), *y = b.v.data(), *t = a.p->torsions.data();
+    for (size_t i = 0; i < nt; ++i) {
+        const int32_t u = x[i] == 0 ? 0 : reduced(int64_t(m) * x[i], t[i]);
+        const int32_t w = y[i] == 0 ? 0 : reduced(int64_t(k) * y[i], t[i]);
+        out[i] = u + w >= t[i] ? u + w - t[i] : u + w;
+    }
+    for (size_t i = nt; i < n; ++i)
+        out[i] = Scalar::wrap31(int64_t(Scalar::wrap31(int64_t(m) * x[i])) + Scalar::wrap31(int64_t(k) * y[i]));
+}
+}  // namespace detail
+
 // get(g, pos) for pos = sum_of_multiples(m, a, k, b), a and b of one
 // group, without making the position.
-const Value* get_sum_of_multiples(const Field& g, int32_t m, const Position& a, int32_t k, const Position& b);
+[[gnu::always_inline]] inline const Value* get_sum_of_multiples(const Field& g, int32_t m, const Position& a, int32_t k,
+                                                                const Position& b) {
+    if (g.p->uid != a.p->uid) return nullptr;
+    const size_t n = a.v.size();
+    if (n <= Vec::kInline) [[likely]] {
+        int32_t s[Vec::kInline];
+        detail::multiples_slots(m, a, k, b, s);
+        return g.table.find_slots(s, n);
+    }
+    Vec v(n);
+    detail::multiples_slots(m, a, k, b, v.data());
+    return g.table.find_slots(v.data(), n);
+}
+
 // Removes (resp. tests) the binding of the vector of pos itself, without
 // turning a vector into its point; nothing (false) for another group.
 void remove(Field& g, const Position& pos);

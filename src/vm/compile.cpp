@@ -889,15 +889,20 @@ struct SlotSumAssign1 final : Funct {
     Value f, op, h;
     Scalar::IntCase op_ii;
     Direct_code::PairKept pair;
+    // h when it is a read of a field at a sum of positions, called here
+    // without the virtual call.
+    VarApp1_2<true>* take = nullptr;
     SlotSumAssign1(int s, Value g, Value o, Value e)
-        : slot(s), f(std::move(g)), op(std::move(o)), h(std::move(e)), op_ii(op.as_funct()->on_two_ints()) {}
+        : slot(s), f(std::move(g)), op(std::move(o)), h(std::move(e)), op_ii(op.as_funct()->on_two_ints()) {
+        if (typeid(*h.as_funct()) == typeid(VarApp1_2<true>)) take = static_cast<VarApp1_2<true>*>(h.as_funct());
+    }
     [[gnu::flatten]] Value call(const Value& x) override {
         guard();
         const Value& cur = Environnement::var_env[static_cast<size_t>(slot)];
         if (!cur.is_int()) [[unlikely]]
             return whole(x);
         const int32_t a = cur.as_int();
-        Value hx = h.as_funct()->call(x);
+        Value hx = take ? take->call(x) : h.as_funct()->call(x);
         if (hx.is_int()) [[likely]] {
             // Read again: e may have grown the slots, or assigned this one.
             Value& dst = Environnement::var_env[static_cast<size_t>(slot)];

@@ -506,11 +506,7 @@ using Product = S4IntBase;
 // (the nodes CSlotInt and CBInt over it), computed in place: those nodes
 // read the variable and nothing else, so the value is the one they would
 // give.  Any other operand, or a variable that holds no int, is called.
-struct IntOperand {
-    int slot = -1;
-    IntOp ops[2] = {IntOp::Other, IntOp::Other};
-    int32_t ns[2] = {0, 0};
-
+struct IntOperand : SlotInt {
     static bool computed(IntBinary f, const Value& n, IntOp& op, int32_t& k) {
         if (!f || !n.is_int()) return false;
         op = Scalar::int_op(f);
@@ -543,21 +539,6 @@ struct IntOperand {
             *this = o;
     }
     explicit IntOperand(std::nullptr_t) {}
-    [[gnu::always_inline]] static int32_t apply(IntOp op, int32_t a, int32_t b) {
-        switch (op) {
-            case IntOp::Add: return Scalar::wrap31(int64_t{a} + b);
-            case IntOp::Sub: return Scalar::wrap31(int64_t{a} - b);
-            case IntOp::Mul: return Scalar::wrap31(int64_t{a} * b);
-            case IntOp::Div: return Scalar::wrap31(a / b);
-            default: return a % b;
-        }
-    }
-    // The int computed from v, the int the variable holds.
-    [[gnu::always_inline]] int32_t of(int32_t v) const {
-        int32_t r = apply(ops[0], v, ns[0]);
-        if (ops[1] != IntOp::Other) r = apply(ops[1], r, ns[1]);
-        return r;
-    }
     [[gnu::always_inline]] Value operator()(const Value& u, const Value& x) const {
         if (slot >= 0) {
             const Value& v = Environnement::var_env[static_cast<size_t>(slot)];
@@ -641,25 +622,6 @@ struct S4SumOfProducts final : Funct {
     bool reads_in_place() const {
         return (ints[0].slot >= 0 || left().g_slot >= 0) && left().h_slot >= 0 &&
                (ints[1].slot >= 0 || right().g_slot >= 0) && right().h_slot >= 0;
-    }
-    [[gnu::always_inline]] bool int_in_place(int i, const Product& p, int32_t& r) const {
-        const IntOperand& o = ints[i];
-        const Value& v = Environnement::var_env[static_cast<size_t>(o.slot >= 0 ? o.slot : p.g_slot)];
-        if (!v.is_int()) [[unlikely]]
-            return false;
-        r = v.as_int();
-        if (o.slot >= 0) r = o.of(r);
-        return true;
-    }
-    // at(c, m p + k q) with the operands read in place (reads_in_place).
-    [[gnu::always_inline]] bool at_in_place(const Value& c, Value& out) const {
-        const Product& l = left();
-        const Product& r = right();
-        int32_t m, k;
-        if (!int_in_place(0, l, m)) return false;
-        const Value& p = Environnement::var_env[static_cast<size_t>(l.h_slot)];
-        if (p.kind() != Kind::Posgbf || !int_in_place(1, r, k)) return false;
-        return sum_of_products.at(c, m, p, k, Environnement::var_env[static_cast<size_t>(r.h_slot)], out);
     }
 };
 
@@ -1022,12 +984,16 @@ SumOfProducts sum_of_products;
 AtSum::AtSum(const Value& u) {
     if (sum_of_products.at && u.is_funct() && typeid(*u.as_funct()) == typeid(S4SumOfProducts)) {
         sum_ = u.as_funct();
-        in_place_ = static_cast<S4SumOfProducts*>(sum_)->reads_in_place();
+        const auto* s = static_cast<const S4SumOfProducts*>(sum_);
+        if (!s->reads_in_place()) return;
+        in_place_ = true;
+        const Product* ps[2] = {&s->left(), &s->right()};
+        for (int i = 0; i < 2; ++i) {
+            if (s->ints[i].slot >= 0) ints_[i] = s->ints[i];
+            else ints_[i].slot = ps[i]->g_slot;
+            positions_[i] = ps[i]->h_slot;
+        }
     }
-}
-
-bool AtSum::at_in_place(const Funct* sum, const Value& c, Value& out) {
-    return static_cast<const S4SumOfProducts*>(sum)->at_in_place(c, out);
 }
 
 bool AtSum::learn(const Value& fn) {

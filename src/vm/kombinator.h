@@ -283,6 +283,39 @@ struct SumOfProducts {
 };
 extern SumOfProducts sum_of_products;
 
+// An int read from a variable without calling anything: what the
+// variable holds, or (v op n) or (v op n) op' n' of it for int constants n
+// and n' (a divisor never 0).
+struct SlotInt {
+    int slot = -1;
+    Scalar::IntOp ops[2] = {Scalar::IntOp::Other, Scalar::IntOp::Other};
+    int32_t ns[2] = {0, 0};
+    [[gnu::always_inline]] static int32_t apply(Scalar::IntOp op, int32_t a, int32_t b) {
+        switch (op) {
+            case Scalar::IntOp::Add: return Scalar::wrap31(int64_t{a} + b);
+            case Scalar::IntOp::Sub: return Scalar::wrap31(int64_t{a} - b);
+            case Scalar::IntOp::Mul: return Scalar::wrap31(int64_t{a} * b);
+            case Scalar::IntOp::Div: return Scalar::wrap31(a / b);
+            default: return a % b;
+        }
+    }
+    // The int computed from v, the int the variable holds.
+    [[gnu::always_inline]] int32_t of(int32_t v) const {
+        if (ops[0] == Scalar::IntOp::Other) return v;
+        int32_t r = apply(ops[0], v, ns[0]);
+        if (ops[1] != Scalar::IntOp::Other) r = apply(ops[1], r, ns[1]);
+        return r;
+    }
+    // The int from the slots env; false when the variable holds no int.
+    [[gnu::always_inline]] bool read(const Value* env, int32_t& r) const {
+        const Value& v = env[slot];
+        if (!v.is_int()) [[unlikely]]
+            return false;
+        r = of(v.as_int());
+        return true;
+    }
+};
+
 // The application fn c (u x) of a function read from a variable, where u
 // is a node of such a sum: when fn is served, the answer comes from `at`
 // without the position.  Made once for an application's argument function
@@ -312,14 +345,25 @@ public:
     // (or ints computed from one) read where they are, c among them: out,
     // and true, when `at` answers; false, with nothing read that the
     // application's own path would not read again, otherwise.
-    bool in_place(const Value& c, Value& out) const { return in_place_ && at_in_place(sum_, c, out); }
+    [[gnu::always_inline]] bool in_place(const Value& c, Value& out) const {
+        if (!in_place_) return false;
+        const Value* env = Environnement::var_env.data();
+        int32_t m, k;
+        if (!ints_[0].read(env, m)) return false;
+        const Value& p = env[positions_[0]];
+        if (p.kind() != Kind::Posgbf || !ints_[1].read(env, k)) return false;
+        return sum_of_products.at(c, m, p, k, env[positions_[1]], out);
+    }
 
 private:
     bool learn(const Value& fn);
-    static bool at_in_place(const Funct* sum, const Value& c, Value& out);
     static Value run(Funct* sum, Funct* fn, const Value& c, const Value& x, void (*done)(void*), void* state);
     Funct* sum_ = nullptr;
+    // When the sum's operands are read in place: the products' ints and
+    // the slots of their positions.
     bool in_place_ = false;
+    SlotInt ints_[2];
+    int positions_[2] = {-1, -1};
     Value taker_;
 };
 
