@@ -937,8 +937,9 @@ public:
     // eval, for a caller that has just polled for interrupts and given the
     // other threads their turn, with nothing run since: only the stack is
     // guarded, and an element taken is found without a call.
-    Value eval_polled(Frame& f) const {
+    Value eval_polled(Bindings& m) const {
         Global::check_stack();
+        Frame f{m, nullptr};
         alignas(Value) unsigned char room[kMaxDepth * sizeof(Value)];
 #define VYR_FLAT_TAKEN(c, xs) c->element_taken_inlined(xs[0].as_funct(), xs + 1)
 #include "vm/flat_program.inc"
@@ -954,8 +955,11 @@ private:
         explicit Stack(unsigned char* room) : base_(reinterpret_cast<Value*>(room)), top_(base_) {}
         Stack(const Stack&) = delete;
         Stack& operator=(const Stack&) = delete;
+        // A program that ends has consumed its stack: the values are
+        // left only by an error.
         ~Stack() {
-            while (top_ != base_) pop();
+            if (top_ != base_) [[unlikely]]
+                unwind();
         }
         // x made in its place.
         [[gnu::always_inline]] void push(Value&& x) { new (top_++) Value(std::move(x)); }
@@ -990,6 +994,9 @@ private:
             push(c.f(x, y));
         }
         [[gnu::always_inline]] void pop() { release(*--top_); }
+        [[gnu::noinline]] void unwind() {
+            while (top_ != base_) pop();
+        }
         // The top, an int or a bool, dropped.
         void drop_scalar() { --top_; }
         Value& top() { return top_[-1]; }
@@ -1004,8 +1011,8 @@ private:
             const RcObj* coll = under[1].as_coll();
             top_ = under;
             push_copy(e);
-            rc_dec(coll);
-            rc_dec(fn);
+            drop(coll);
+            drop(fn);
         }
         // The n values on top replaced by r.
         [[gnu::always_inline]] void replace(int n, Value&& r) {
@@ -1037,9 +1044,14 @@ private:
             if (scalar(x)) [[likely]]
                 return;
             if (const RcObj* o = common_object(x))
-                rc_dec(o);
+                drop(o);
             else
                 x.~Value();
+        }
+        // rc_dec, kept inline where this large function would call it.
+        [[gnu::always_inline]] static void drop(const RcObj* o) {
+            if (--o->rc == 0) [[unlikely]]
+                Rc_::destroy(const_cast<RcObj*>(o));
         }
         // The object of a function, a sequence or an array; null for other
         // kinds.
@@ -1383,10 +1395,8 @@ public:
     bool pairs() const { return pairs_; }
 
     Value run_polled(Bindings& m) const {
-        if (flat_) [[likely]] {
-            Frame f{m, nullptr};
-            return flat_->eval_polled(f);
-        }
+        if (flat_) [[likely]]
+            return flat_->eval_polled(m);
         return run(m);
     }
     Value run(Bindings& m) const {
