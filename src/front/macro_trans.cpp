@@ -9,7 +9,7 @@ TransformationEngine& transformation_engine() {
 }
 
 TermP make_transformation(const TransRules& rules) {
-    return Terme::cte(Valeur::fun_1(transformation_engine().transform(rules)));
+    return Terme::cte(Transformation::function_value(transformation_engine().transform(rules)));
 }
 
 TermP make_transformation2(int a, int b, const TransRules& rules) {

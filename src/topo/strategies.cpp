@@ -344,7 +344,7 @@ Value topology::apply_gillespie(const RuleList& rules) {
     if (chosen && apply_one_rule(false, *chosen) == 0)
         throw Global::Erreur("Topology: apply_gillespie: application of a rule with no available occurence: " +
                              chosen->pattern->to_full_string());
-    return build_result();
+    return build_last_result();
 }
 
 Value topology::apply_sooner(const RuleList& rules) {

@@ -274,6 +274,25 @@ void optimized_topo_bag::some_neighbors(Pos p, const Terme::Relation& dirs, Topo
 // visited copies.
 Value optimized_topo_bag::build_result() {
     Type::TypeDescriptor* t = Topo_ac::type_of(*this);
+    return Bag::make(result_tree(t), t);
+}
+
+Value optimized_topo_bag::build_last_result() {
+    Type::TypeDescriptor* t = Topo_ac::type_of(*this);
+    Core_bag::T r = result_tree(t);
+    CollRecord* rec = collection().as_coll();
+    // A closure of a right-hand side that keeps its event's bindings holds
+    // this topology, and reads the bag from it.
+    if (r && t && rec->rc == 1 && rec->contents->rc == 1 && weak_from_this().use_count() == 1) {
+        auto& contents = static_cast<Core_bag::BagContents&>(*rec->contents);
+        contents.tree = std::move(r);
+        contents.within_tolerance = false;
+        return collection();
+    }
+    return Bag::make(r, t);
+}
+
+Core_bag::T optimized_topo_bag::result_tree(Type::TypeDescriptor* t) {
     Core_bag::T acc;
     for (const Match& m : batch()) acc = Topo_ac::ajoute_tous<BagKind>(std::move(acc), t, *m.props, m.value);
     Core_bag::T r;
@@ -302,7 +321,7 @@ Value optimized_topo_bag::build_result() {
         }
     }
     Core_bag::union_here(acc, r);
-    return Bag::make(r, t);
+    return r;
 }
 
 std::optional<Pos> optimized_topo_bag::find(const Value& v) {

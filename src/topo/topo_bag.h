@@ -105,6 +105,9 @@ public:
     Value vyr_value_from_pos(Pos p) override { return Value::of_int(p); }
     std::string prpos(Pos p) override { return std::to_string(p); }
     Value build_result() override;
+    // The result in the bag's own record when this topology holds the bag
+    // alone (its holder gave it up): no bag is made, and none freed.
+    Value build_last_result() override;
     Pos next_candidate(Pos p, Pos from) const override;
 
     // ---- queries ----
@@ -128,6 +131,8 @@ private:
     void fill(int n);
     copy_counts& c(Pos p) { return used_counts_[static_cast<size_t>(p)]; }
     const copy_counts& c(Pos p) const { return used_counts_[static_cast<size_t>(p)]; }
+    // The tree of build_result.
+    Core_bag::T result_tree(Type::TypeDescriptor* t);
     void track(Pos p) { usable_.set(p, c(p).visited_count != 0 || c(p).free_count != 0); }
     int size() const { return static_cast<int>(used_counts_.size()); }
 

@@ -215,6 +215,9 @@ public:
     virtual void remove_all_match();
     // The new collection: every matched path replaced by its value.
     virtual Value build_result() = 0;
+    // build_result, as the last thing this topology does for its
+    // application (its collection is read no more).
+    virtual Value build_last_result() { return build_result(); }
     // The text of a position in traces and messages.
     virtual std::string prpos(Pos p) = 0;
 

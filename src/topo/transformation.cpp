@@ -133,13 +133,52 @@ RuleList instancie_rules(const Neighbourhood& opt, const Rules& rules, int mode)
 
 void register_topology(Kind k, const KindTopology& t) { registry[kind_index(k)] = t; }
 
-Value apply_lists(const FamilyLists& lists, const Value& c) {
-    Global::check_stack();
+namespace {
+
+const KindTopology& topology_of(const Value& c) {
     const KindTopology& k = registry[kind_index(c.kind())];
     if (!k.make)
         throw Global::Erreur(Global::internal_error(
             "Transformation.transform",
             std::string("transformations of a ") + Valeur::constructor_string(c) + " are not available yet"));
+    return k;
+}
+
+// apply_lists of a bag its holder gives up: the topology holds it from
+// then on, alone when no one else holds it, and the result may then be
+// made in its place.  Every value is dropped in the order apply_lists and
+// the holder's own release drop them.
+Value apply_lists_owned(const FamilyLists& lists, Value&& c) {
+    Global::check_stack();
+    const KindTopology& k = topology_of(c);
+    std::shared_ptr<topology> t = k.make(c, 0, 1);
+    const RuleList& rules = lists[static_cast<size_t>(k.family(c))];
+    c = Value();
+    return t->transform(rules);
+}
+
+// The function of transform's rules.
+struct Applier {
+    std::shared_ptr<FamilyLists> lists;
+    Value operator()(const Value& c) const { return apply_lists(*lists, c); }
+};
+
+// Its function value, whose applications to a bag given up take it over.
+struct TransformationFunct final : Valeur::detail::HostOne {
+    Applier f;
+    explicit TransformationFunct(Applier a) : f(std::move(a)) {}
+    Value call(const Value& x) override { return f(x); }
+    Value call_owned(Value&& x) override {
+        if (!x.is(Kind::Bag)) return f(x);
+        return apply_lists_owned(*f.lists, std::move(x));
+    }
+};
+
+}  // namespace
+
+Value apply_lists(const FamilyLists& lists, const Value& c) {
+    Global::check_stack();
+    const KindTopology& k = topology_of(c);
     std::shared_ptr<topology> t = k.make(c, 0, 1);
     return t->transform(lists[static_cast<size_t>(k.family(c))]);
 }
@@ -149,7 +188,12 @@ Terme::HostFn transform(const Rules& rules) {
     Instancie_pat::SharedCompilations shared;
     for (const FamilyRow& f : kFamilies)
         lists->push_back(instancie_rules(f.cellular ? Neighbourhood(std::pair{0, 1}) : std::nullopt, rules, f.mode));
-    return [lists](const Value& c) { return apply_lists(*lists, c); };
+    return Applier{std::move(lists)};
+}
+
+Value function_value(Terme::HostFn f) {
+    if (Applier* a = f.target<Applier>()) return Value::funct(new TransformationFunct(std::move(*a)));
+    return Valeur::fun_1(std::move(f));
 }
 
 Terme::HostFn transform2(int a, int b, const Rules& rules) {

@@ -46,6 +46,13 @@ using Topology::RuleList;
 // parser's records are never changed.
 Terme::HostFn transform(const Rules& rules);
 
+// The constant function value of f, a function transform made or any
+// other: the function that applies f, and whose applications to a bag
+// given up (Funct::call_owned, as an iteration gives each result to the
+// next application) make the result in the bag's place when no one else
+// holds it.
+Value function_value(Terme::HostFn f);
+
 // The two-parameter form trans <a, b>: the neighbourhood of the cellular
 // kinds is (a, b); the answered function accepts only cellular collections.
 Terme::HostFn transform2(int a, int b, const Rules& rules);
