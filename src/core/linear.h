@@ -171,7 +171,10 @@ struct Make {
     //    stage runs again at the same k.
     // Every operation on D is mirrored on L or R, and its inverse on Linv or
     // Rinv.  Signs are left as the operations make them.
-    static Smith smith(const matrix& m) {
+    static Smith smith(const matrix& m) { return reduce(m); }
+
+    // smith in the ring's own arithmetic, step by step.
+    static Smith reduce(const matrix& m) {
         int r = m.row, c = m.col;
         Smith s{identity(r), identity(r), Array2D::copy(m), identity(c), identity(c)};
         int n = std::min(r, c);
@@ -391,6 +394,13 @@ struct FloatCoef {
     static t rem(t, t) { return 0.0; }
     static t abs(t a) { return std::fabs(a); }
 };
+
+// Over the rationals, a matrix of integers is reduced in machine words,
+// which take the same steps to the same matrices at a fraction of the cost
+// of GMP's numbers; a fraction in the matrix, or a coefficient that would
+// leave the words, reduces it with the rationals.
+template <>
+Make<RationalCoef>::Smith Make<RationalCoef>::smith(const Make<RationalCoef>::matrix& m);
 
 using Rational = Make<RationalCoef>;
 using Int = Make<IntCoef>;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -127,6 +129,48 @@ TEST(LinearSmith, InvariantsOverExactRings) {
         auto mi = mat<Linear::Int>(rows);
         expect_smith_invariants<Linear::Int>(mi, Linear::Int::smith(mi));
     }
+}
+
+// Rational::smith reduces a matrix of integers in machine words: its five
+// matrices must be those of the reduction in rationals, also where the words
+// overflow midway (big coefficients, the products of coprime ones) and where
+// a fraction or a coefficient beyond the words sends it to the rationals.
+TEST(LinearSmith, WordsTakeTheRationalsSteps) {
+    using Q = Linear::Rational;
+    auto same = [](const Q::matrix& m, const char* what) {
+        Q::Smith w = Q::smith(m), r = Q::reduce(m);
+        EXPECT_EQ(Q::compare(w.d, r.d), 0) << what << "\n" << Q::to_string(m);
+        EXPECT_EQ(Q::compare(w.l, r.l), 0) << what << "\n" << Q::to_string(m);
+        EXPECT_EQ(Q::compare(w.linv, r.linv), 0) << what << "\n" << Q::to_string(m);
+        EXPECT_EQ(Q::compare(w.r, r.r), 0) << what << "\n" << Q::to_string(m);
+        EXPECT_EQ(Q::compare(w.rinv, r.rinv), 0) << what << "\n" << Q::to_string(m);
+    };
+    uint64_t seed = 88172645463325252ull;
+    auto next = [&seed] {
+        seed ^= seed << 13;
+        seed ^= seed >> 7;
+        seed ^= seed << 17;
+        return seed;
+    };
+    const long spans[] = {3, 20, 1000, 1L << 31, 1L << 62};
+    for (int round = 0; round < 400; ++round) {
+        int r = 1 + static_cast<int>(next() % 6), c = 1 + static_cast<int>(next() % 6);
+        long span = spans[round % 5];
+        Q::matrix m = Array2D::init<mpq_class>(r, c, [&](int, int) {
+            long x = static_cast<long>(next() % static_cast<uint64_t>(2 * span + 1)) - span;
+            return mpq_class(next() % 3 == 0 ? 0 : x);
+        });
+        same(m, "random");
+    }
+    same(mat<Q>({{2147483647, 0, 0}, {0, 2147483629, 0}, {0, 0, 2147483587}}), "coprime primes");
+    same(mat<Q>({{LONG_MIN, 3}, {-1, LONG_MIN}}), "the smallest word");
+    same(mat<Q>({{0, 0}, {0, 0}}), "zero");
+    Q::matrix big = mat<Q>({{4, 6}, {6, 9}});
+    Array2D::set(big, 0, 1, mpq_class(mpz_class(1) << 70));
+    same(big, "a coefficient beyond the words");
+    Q::matrix frac = mat<Q>({{4, 6}, {6, 9}});
+    Array2D::set(frac, 1, 0, mpq_class(1, 2));
+    same(frac, "a fraction");
 }
 
 TEST(LinearSmith, IntOverflowFailsInsteadOfWrapping) {
