@@ -286,34 +286,40 @@ int64_t lcm_int_array(const std::vector<int64_t>& a) {
 
 // ---- Start-up ----------------------------------------------------------------
 
+namespace {
+
+// Whether a equals the integer x (a is canonical: an integer has 1 below).
+bool is_word(const num& a, long x) {
+    return mpz_cmp_ui(mpq_denref(a.get_mpq_t()), 1) == 0 && mpz_cmp_si(mpq_numref(a.get_mpq_t()), x) == 0;
+}
+
+}  // namespace
+
 void init() {
-    // The reference is GMP's non-negative remainder, and the quotient is
-    // recovered from it exactly: a route that shares nothing with quo_num
-    // and mod_num.  The operands live across the loop so that their limbs
-    // are allocated once.
-    mpz_class za, zb, zr, zq, diff;
+    // The reference is the non-negative remainder in machine arithmetic,
+    // and the quotient is recovered from it exactly: a route that shares
+    // nothing with quo_num and mod_num.  The operands live across the loop
+    // so that their limbs are allocated once.
     num qa, qb;
     for (long a = -20; a <= 20; ++a) {
         for (long b = -20; b <= 20; ++b) {
             if (b == 0) continue;
-            za = a;
-            zb = b;
-            mpz_mod(zr.get_mpz_t(), za.get_mpz_t(), zb.get_mpz_t());
-            mpz_sub(diff.get_mpz_t(), za.get_mpz_t(), zr.get_mpz_t());
-            mpz_divexact(zq.get_mpz_t(), diff.get_mpz_t(), zb.get_mpz_t());
-            qa = za;
-            qb = zb;
+            long zr = a % b;
+            if (zr < 0) zr += b < 0 ? -b : b;
+            long zq = (a - zr) / b;
+            mpq_set_si(qa.get_mpq_t(), a, 1);
+            mpq_set_si(qb.get_mpq_t(), b, 1);
             num r = mod_num(qa, qb);
-            if (mpq_cmp_z(r.get_mpq_t(), zr.get_mpz_t()) != 0) {
+            if (!is_word(r, zr)) {
                 num d = r - num(zr);
-                std::printf("Number: self-test: mod_num %ld %ld = %s, Euclidean remainder %s, difference %s\n", a, b,
-                            r.get_str().c_str(), zr.get_str().c_str(), d.get_str().c_str());
+                std::printf("Number: self-test: mod_num %ld %ld = %s, Euclidean remainder %ld, difference %s\n", a, b,
+                            r.get_str().c_str(), zr, d.get_str().c_str());
             }
             num q = quo_num(qa, qb);
-            if (mpq_cmp_z(q.get_mpq_t(), zq.get_mpz_t()) != 0) {
+            if (!is_word(q, zq)) {
                 num d = q - num(zq);
-                std::printf("Number: self-test: quo_num %ld %ld = %s, Euclidean quotient %s, difference %s\n", a, b,
-                            q.get_str().c_str(), zq.get_str().c_str(), d.get_str().c_str());
+                std::printf("Number: self-test: quo_num %ld %ld = %s, Euclidean quotient %ld, difference %s\n", a, b,
+                            q.get_str().c_str(), zq, d.get_str().c_str());
             }
         }
     }
