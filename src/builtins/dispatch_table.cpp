@@ -2,9 +2,14 @@
 // list, the host functions that the forward table and the user names hold.
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "builtins/dispatch.h"
 #include "builtins/families.h"
@@ -249,9 +254,19 @@ Value function_of_entry(void (*entry)()) {
 #include "core/builtin_list.def"
     };
     if (!table) return Value();
-    for (int i = 0; i < Dispatch_sig::kBuiltinCount; ++i)
-        if (entries[i] == entry) return function_value(table[i]);
-    return Value();
+    // The entries in address order, each with its row: every user name of
+    // a builtin is looked up here at start-up.
+    using Row = std::pair<void (*)(), int>;
+    static const std::vector<Row> by_address = [] {
+        std::vector<Row> v;
+        for (int i = 0; i < Dispatch_sig::kBuiltinCount; ++i) v.emplace_back(entries[i], i);
+        std::sort(v.begin(), v.end(), [](const Row& a, const Row& b) { return std::less<>()(a.first, b.first); });
+        return v;
+    }();
+    auto it = std::lower_bound(by_address.begin(), by_address.end(), entry,
+                               [](const Row& r, void (*e)()) { return std::less<>()(r.first, e); });
+    if (it == by_address.end() || it->first != entry) return Value();
+    return function_value(table[it->second]);
 }
 
 #define VYR_BUILTIN(id, name, ar, fails, fam, ...)                                                    \
@@ -287,9 +302,13 @@ const Builtin& builtin(int id) {
 
 const Builtin* find_builtin(const std::string& name) {
     if (!table) return nullptr;
-    for (int i = 0; i < Dispatch_sig::kBuiltinCount; ++i)
-        if (table[i].name == name) return &table[i];
-    return nullptr;
+    static const std::unordered_map<std::string_view, int> by_name = [] {
+        std::unordered_map<std::string_view, int> m;
+        for (int i = 0; i < Dispatch_sig::kBuiltinCount; ++i) m.emplace(Dispatch_sig::builtin_index[i].name, i);
+        return m;
+    }();
+    auto it = by_name.find(name);
+    return it == by_name.end() ? nullptr : &table[it->second];
 }
 
 namespace {

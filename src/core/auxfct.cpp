@@ -200,8 +200,10 @@ mpz_class cnp_big_int(const mpz_class& n, const mpz_class& p) {
 
 void init() {
     Global::register_version("$RCSfile: auxfct.cpp,v $", "$Revision: 1.1 $", "$Date: 2026-12-21 14:00:00 $");
+    // The table's 50000 buckets are made by the first factorial asked for:
+    // most programs ask for none.
     delete fact_table;
-    fact_table = new FactTable(50000);
+    fact_table = nullptr;
     fact_top = 0;
     while_arg = Value::undef("dummy arg for frozen expression in while");
     while_empty = Value::undef("empty while");
