@@ -43,9 +43,13 @@ public:
 #ifdef VYR_NODE_POOL_PASSTHROUGH
         return ::operator new(Size, std::align_val_t(Align));
 #else
-        if (!free_) refill();
-        Free* b = free_;
-        free_ = b->next;
+        if (Free* b = free_) [[likely]] {
+            free_ = b->next;
+            return b;
+        }
+        if (fresh_ == end_) refill();
+        void* b = fresh_;
+        fresh_ += kBlock;
         return b;
 #endif
     }
@@ -61,17 +65,18 @@ public:
     }
 
 private:
+    // The blocks of a new chunk are handed out in order, each when the free
+    // list is empty: the chunk's pages are written only as its blocks are
+    // used, and a program that needs a few nodes of a size touches a page
+    // of them, not the whole chunk.
     static void refill() {
-        char* chunk = static_cast<char*>(::operator new(kPerChunk * kBlock, std::align_val_t(Align)));
-        // Threaded so that the first block of the chunk is handed out first.
-        for (size_t i = kPerChunk; i-- > 0;) {
-            Free* b = reinterpret_cast<Free*>(chunk + i * kBlock);
-            b->next = free_;
-            free_ = b;
-        }
+        fresh_ = static_cast<char*>(::operator new(kPerChunk * kBlock, std::align_val_t(Align)));
+        end_ = fresh_ + kPerChunk * kBlock;
     }
 
     static inline Free* free_ = nullptr;
+    static inline char* fresh_ = nullptr;  // the current chunk's blocks not handed out yet
+    static inline char* end_ = nullptr;
 };
 
 }  // namespace Node_pool

@@ -667,8 +667,8 @@ void build_rules() {
     for (const Rule& rule : *rules) {
         std::bitset<256> first;
         rule.pat->first(first);
-        for (size_t c = 0; c < 256; ++c)
-            if (first.test(c)) rules_by_first[c].push_back(&rule);
+        for (size_t c = first._Find_first(); c < first.size(); c = first._Find_next(c))
+            rules_by_first[c].push_back(&rule);
     }
     fast_by_first = new FastEntry[256];
     for (int c = 0; c < 256; ++c) fast_by_first[c] = fast_entry(c, rules_by_first[c]);
