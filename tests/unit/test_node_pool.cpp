@@ -43,7 +43,9 @@ TEST(NodePool, FreshBlocksInOrderReleasedOnesFirst) {
     for (char* b : seen) inside += b >= first[0] && b < chunk_end;
     EXPECT_EQ(inside, kPerChunk);
     EXPECT_EQ(seen.size(), kPerChunk + 1);
-    for (char* b : seen) Pool::release(b);
+    // The blocks are kept, and the second chunk used up, so that a repeated
+    // run starts again on an empty free list and a new chunk.
+    for (size_t i = 1; i < kPerChunk; ++i) Pool::alloc();
 }
 #endif
 
