@@ -253,6 +253,20 @@ Held ccells_qmf(const Qmf& q, const Ncell& c, int d);
 Held common_cofaces_qmf(const Qmf& q, const Ncell& c1, const Ncell& c2);
 Held common_transitive_cofaces_qmf(const Qmf& q, const Ncell& c1, const Ncell& c2);
 
+// The same as the builtins answer them: the elements of a sequence, each
+// held cell's value or the cell itself (its normal form), in the query's
+// order, the cells bound to the plain undefined value left out.
+enum class Give { Values, Cells };
+using Given = std::vector<Value>;
+
+Given given(const Held& h, Give g);
+Given faces_qmf_given(const Qmf& q, const Ncell& c, Give g);
+Given transitive_faces_qmf_given(const Qmf& q, const Ncell& c, Give g);
+Given cofaces_qmf_given(const Qmf& q, const Ncell& c, Give g);
+Given transitive_cofaces_qmf_given(const Qmf& q, const Ncell& c, Give g);
+Given icells_qmf_given(const Qmf& q, const Ncell& c, int d, Give g);
+Given ccells_qmf_given(const Qmf& q, const Ncell& c, int d, Give g);
+
 // ---- messages ----
 
 // Writes the line on standard error (after what is pending on the other

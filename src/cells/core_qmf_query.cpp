@@ -368,65 +368,114 @@ Cells incident_held(const Qmf& q, const Ncell& c, Reach r) {
 // in one list; the answers are those of gather over the full walks'
 // answers.  A held cell is a live cell of q's map of dimension 0 to 3.
 
-// Appends the binding of the d-cell whose normal form is k, when q holds it.
-void add_held(const Qmf& q, GMap3d::CDart* k, int d, Held& r) {
-    if (d > q.dim) return;
-    Ncell n{q.g, Ml::dart_of(k), d};
-    if (const Value* v = table(q, d).find_opt(n)) r.emplace_back(n, *v);
+// Where the fast paths put the bindings they find: as Held, or as the
+// elements the builtins answer (Given).
+struct ToHeld {
+    Held r;
+    void put(const Ncell& n, const Value& v) { r.emplace_back(n, v); }
+};
+struct ToGiven {
+    Give give;
+    Given r;
+    void put(const Ncell& n, const Value& v) {
+        if (v.is_undef()) return;
+        r.push_back(give == Give::Values ? v : Ml::build_ncell(n));
+    }
+};
+
+template <class Out>
+void put_all(const Held& h, Out& o) {
+    for (const auto& [n, v] : h) o.put(n, v);
 }
 
-// The held d-cells (d 0 to 3) through the darts of c, appended in the order
-// the walk meets them.
-void held_met(const Qmf& q, const Ncell& c, int d, Held& r) {
+// Puts the binding of the d-cell whose normal form is k, when q holds it.
+template <class Out>
+void add_held(const Qmf& q, GMap3d::CDart* k, int d, Out& o) {
+    if (d > q.dim) return;
+    Ncell n{q.g, Ml::dart_of(k), d};
+    if (const Value* v = table(q, d).find_opt(n)) o.put(n, *v);
+}
+
+// The held d-cells (d 0 to 3) through the darts of c, put in the order the
+// walk meets them.
+template <class Out>
+void held_met(const Qmf& q, const Ncell& c, int d, Out& o) {
     Seen seen;
     Ml::ml_walk_live(c.g, c.dart.p, c.dim, [&](GMap3d::CDart* x) {
         GMap3d::CDart* k = cell_key(c, x, d);
-        if (seen.insert(k)) add_held(q, k, d, r);
+        if (seen.insert(k)) add_held(q, k, d, o);
         return false;
     });
 }
 
 // gather(q, incident_held(q, c, r), reverse): each dimension's cells come in
 // the reverse of the order met.
-Held held_incident(const Qmf& q, const Ncell& c, Reach r, bool reverse) {
+template <class Out>
+void held_incident(const Qmf& q, const Ncell& c, Reach r, bool reverse, Out& o) {
     Dims dims = reached(r, c.dim);
-    Held h;
-    h.reserve(8);
+    o.r.reserve(8);
     for (size_t i = 0; i < dims.n; ++i)
         if (holds_some(q, dims.d[i])) {
-            const auto from = static_cast<std::ptrdiff_t>(h.size());
-            held_met(q, c, dims.d[i], h);
-            std::reverse(h.begin() + from, h.end());
+            const auto from = static_cast<std::ptrdiff_t>(o.r.size());
+            held_met(q, c, dims.d[i], o);
+            std::reverse(o.r.begin() + from, o.r.end());
         }
-    if (reverse) std::reverse(h.begin(), h.end());
-    return h;
+    if (reverse) std::reverse(o.r.begin(), o.r.end());
 }
 
-Held one(const char* op, const Qmf& q, const Ncell& c, Reach r, bool reverse) {
+template <class Out>
+void one_into(const char* op, const Qmf& q, const Ncell& c, Reach r, bool reverse, Out& o) {
     require_held(op, q, c);
-    if (reads_normal_forms(c)) return held_incident(q, c, r, reverse);
-    return gather(q, incident_held(q, c, r), reverse);
+    if (reads_normal_forms(c)) held_incident(q, c, r, reverse, o);
+    else put_all(gather(q, incident_held(q, c, r), reverse), o);
+}
+
+template <class Out>
+Out one(const char* op, const Qmf& q, const Ncell& c, Reach r, bool reverse, Out o) {
+    one_into(op, q, c, r, reverse, o);
+    return o;
 }
 
 // gather(q, ccells(c, d), true), the walk of ccells on the normal forms.
-Held held_ccells(const Qmf& q, const Ncell& c, int d) {
+template <class Out>
+void held_ccells(const Qmf& q, const Ncell& c, int d, Out& o) {
     Seen reported;
     Seen through;
     bool component_walked = false;
     reported.insert(cell_key(c, c.dart.p, c.dim));
-    Held h;
-    h.reserve(16);
+    o.r.reserve(16);
     Ml::ml_walk_live(c.g, c.dart.p, c.dim, [&](GMap3d::CDart* x) {
         if (d == 4 ? component_walked : !through.insert(cell_key(c, x, d))) return false;
         component_walked = true;
         Ml::ml_walk_live(c.g, x, d, [&](GMap3d::CDart* y) {
             GMap3d::CDart* k = cell_key(c, y, c.dim);
-            if (reported.insert(k)) add_held(q, k, c.dim, h);
+            if (reported.insert(k)) add_held(q, k, c.dim, o);
             return false;
         });
         return false;
     });
-    return h;
+}
+
+template <class Out>
+Out icells_held(const Qmf& q, const Ncell& c, int d, Out o) {
+    require_held("icells_qmf", q, c);
+    check_incidence("icells_qmf", d);
+    if (!holds_some(q, d)) return o;
+    if (reads_normal_forms(c)) held_met(q, c, d, o);
+    else put_all(gather(q, icells(c, d), true), o);
+    return o;
+}
+
+template <class Out>
+Out ccells_held(const Qmf& q, const Ncell& c, int d, Out o) {
+    require_held("ccells_qmf", q, c);
+    if (reads_normal_forms(c)) {
+        check_incidence("ccells", d);
+        held_ccells(q, c, d, o);
+    } else {
+        put_all(gather(q, ccells(c, d), true), o);
+    }
+    return o;
 }
 
 Held two(const char* op, const Qmf& q, const Ncell& c1, const Ncell& c2, Reach r, bool reverse) {
@@ -440,9 +489,9 @@ Held two(const char* op, const Qmf& q, const Ncell& c1, const Ncell& c2, Reach r
 
 }  // namespace
 
-Held faces_qmf(const Qmf& q, const Ncell& c) { return one("faces_qmf", q, c, Reach::Below, false); }
+Held faces_qmf(const Qmf& q, const Ncell& c) { return one("faces_qmf", q, c, Reach::Below, false, ToHeld{}).r; }
 Held transitive_faces_qmf(const Qmf& q, const Ncell& c) {
-    return one("transitive_faces_qmf", q, c, Reach::AllBelow, false);
+    return one("transitive_faces_qmf", q, c, Reach::AllBelow, false, ToHeld{}).r;
 }
 Held common_faces_qmf(const Qmf& q, const Ncell& c1, const Ncell& c2) {
     return two("common_faces_qmf", q, c1, c2, Reach::Below, false);
@@ -450,34 +499,38 @@ Held common_faces_qmf(const Qmf& q, const Ncell& c1, const Ncell& c2) {
 Held common_transitive_faces_qmf(const Qmf& q, const Ncell& c1, const Ncell& c2) {
     return two("common_transitive_faces_qmf", q, c1, c2, Reach::AllBelow, false);
 }
-Held cofaces_qmf(const Qmf& q, const Ncell& c) { return one("cofaces_qmf", q, c, Reach::Above, true); }
+Held cofaces_qmf(const Qmf& q, const Ncell& c) { return one("cofaces_qmf", q, c, Reach::Above, true, ToHeld{}).r; }
 Held transitive_cofaces_qmf(const Qmf& q, const Ncell& c) {
-    return one("transitive_cofaces_qmf", q, c, Reach::AllAbove, true);
+    return one("transitive_cofaces_qmf", q, c, Reach::AllAbove, true, ToHeld{}).r;
 }
-Held icells_qmf(const Qmf& q, const Ncell& c, int d) {
-    require_held("icells_qmf", q, c);
-    check_incidence("icells_qmf", d);
-    if (!holds_some(q, d)) return {};
-    if (reads_normal_forms(c)) {
-        Held h;
-        held_met(q, c, d, h);
-        return h;
-    }
-    return gather(q, icells(c, d), true);
-}
-Held ccells_qmf(const Qmf& q, const Ncell& c, int d) {
-    require_held("ccells_qmf", q, c);
-    if (reads_normal_forms(c)) {
-        check_incidence("ccells", d);
-        return held_ccells(q, c, d);
-    }
-    return gather(q, ccells(c, d), true);
-}
+Held icells_qmf(const Qmf& q, const Ncell& c, int d) { return icells_held(q, c, d, ToHeld{}).r; }
+Held ccells_qmf(const Qmf& q, const Ncell& c, int d) { return ccells_held(q, c, d, ToHeld{}).r; }
 Held common_cofaces_qmf(const Qmf& q, const Ncell& c1, const Ncell& c2) {
     return two("common_cofaces_qmf", q, c1, c2, Reach::Above, true);
 }
 Held common_transitive_cofaces_qmf(const Qmf& q, const Ncell& c1, const Ncell& c2) {
     return two("common_transitive_cofaces_qmf", q, c1, c2, Reach::AllAbove, true);
 }
+
+Given given(const Held& h, Give g) {
+    ToGiven o{g, {}};
+    o.r.reserve(h.size());
+    put_all(h, o);
+    return std::move(o.r);
+}
+Given faces_qmf_given(const Qmf& q, const Ncell& c, Give g) {
+    return one("faces_qmf", q, c, Reach::Below, false, ToGiven{g, {}}).r;
+}
+Given transitive_faces_qmf_given(const Qmf& q, const Ncell& c, Give g) {
+    return one("transitive_faces_qmf", q, c, Reach::AllBelow, false, ToGiven{g, {}}).r;
+}
+Given cofaces_qmf_given(const Qmf& q, const Ncell& c, Give g) {
+    return one("cofaces_qmf", q, c, Reach::Above, true, ToGiven{g, {}}).r;
+}
+Given transitive_cofaces_qmf_given(const Qmf& q, const Ncell& c, Give g) {
+    return one("transitive_cofaces_qmf", q, c, Reach::AllAbove, true, ToGiven{g, {}}).r;
+}
+Given icells_qmf_given(const Qmf& q, const Ncell& c, int d, Give g) { return icells_held(q, c, d, ToGiven{g, {}}).r; }
+Given ccells_qmf_given(const Qmf& q, const Ncell& c, int d, Give g) { return ccells_held(q, c, d, ToGiven{g, {}}).r; }
 
 }  // namespace Core_qmf

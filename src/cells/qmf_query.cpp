@@ -23,19 +23,9 @@ Value seq_of(const Cells& cells) {
 
 // ---- the answered functions ----
 
-// What the answered function gives of the held cells: their values or the
-// cells, the undefined values left out.
-enum class Form { Values, Positions };
+using Core_qmf::Give;
 
-Value answer(const Held& held, Form form) {
-    std::vector<Value> e;
-    e.reserve(held.size());
-    for (const auto& [c, v] : held) {
-        if (v.is_undef()) continue;
-        e.push_back(form == Form::Values ? v : Stub_gmap_ml::build_ncell(c));
-    }
-    return Seq::make(std::move(e));
-}
+Value answer(const Held& held, Give give) { return Seq::make(Core_qmf::given(held, give)); }
 
 // The six local dispatchers: the argument the function waits for, and the
 // message for another kind.
@@ -56,33 +46,33 @@ void check_kind(const Dispatcher& d, const Value& x) {
 
 // A function of the last argument over the quasi-manifold's contents (not
 // its record) and the query to run.
-using Query1 = Held (*)(const Core_qmf::Qmf&, const Ncell&);
+using Query1 = Core_qmf::Given (*)(const Core_qmf::Qmf&, const Ncell&, Give);
 using Query2 = Held (*)(const Core_qmf::Qmf&, const Ncell&, const Ncell&);
-using QueryD = Held (*)(const Core_qmf::Qmf&, const Ncell&, int);
+using QueryD = Core_qmf::Given (*)(const Core_qmf::Qmf&, const Ncell&, int, Give);
 
-Value waiting_cell(CollRecord* r, Query1 query, const Dispatcher& d, Form form) {
+Value waiting_cell(CollRecord* r, Query1 query, const Dispatcher& d, Give give) {
     Core_qmf::Qmf q = qmf_of(r);
-    return Valeur::fun_1([q, query, dp = &d, form](const Value& x) {
+    return Valeur::fun_1([q, query, dp = &d, give](const Value& x) {
         check_kind(*dp, x);
-        return answer(query(q, cell(x.as_payload())), form);
+        return Seq::make(query(q, cell(x.as_payload()), give));
     });
 }
 
-Value waiting_second(CollRecord* r, Payload* a, Query2 query, const Dispatcher& d, Form form) {
+Value waiting_second(CollRecord* r, Payload* a, Query2 query, const Dispatcher& d, Give give) {
     Core_qmf::Qmf q = qmf_of(r);
     Ncell c1 = cell(a);
-    return Valeur::fun_1([q, c1, query, dp = &d, form](const Value& x) {
+    return Valeur::fun_1([q, c1, query, dp = &d, give](const Value& x) {
         check_kind(*dp, x);
-        return answer(query(q, c1, cell(x.as_payload())), form);
+        return answer(query(q, c1, cell(x.as_payload())), give);
     });
 }
 
-Value waiting_dim(CollRecord* r, Payload* a, QueryD query, const Dispatcher& d, Form form) {
+Value waiting_dim(CollRecord* r, Payload* a, QueryD query, const Dispatcher& d, Give give) {
     Core_qmf::Qmf q = qmf_of(r);
     Ncell c = cell(a);
-    return Valeur::fun_1([q, c, query, dp = &d, form](const Value& x) {
+    return Valeur::fun_1([q, c, query, dp = &d, give](const Value& x) {
         check_kind(*dp, x);
-        return answer(query(q, c, x.as_int()), form);
+        return Seq::make(query(q, c, x.as_int(), give));
     });
 }
 
@@ -116,18 +106,18 @@ Value commontransitivecofaces_ncell_ncell(Payload* a, Payload* b) {
 
 // ---- relative to a quasi-manifold ----
 
-using Form::Positions;
-using Form::Values;
+constexpr Give Values = Give::Values;
+constexpr Give Positions = Give::Cells;
 
-Value faces_qmf(CollRecord* q) { return waiting_cell(q, Core_qmf::faces_qmf, kD1, Values); }
-Value cofaces_qmf(CollRecord* q) { return waiting_cell(q, Core_qmf::cofaces_qmf, kD1, Values); }
-Value transitivefaces_qmf(CollRecord* q) { return waiting_cell(q, Core_qmf::transitive_faces_qmf, kD1, Values); }
-Value transitivecofaces_qmf(CollRecord* q) { return waiting_cell(q, Core_qmf::transitive_cofaces_qmf, kD1, Values); }
-Value facespos_qmf(CollRecord* q) { return waiting_cell(q, Core_qmf::faces_qmf, kD4, Positions); }
-Value cofacespos_qmf(CollRecord* q) { return waiting_cell(q, Core_qmf::cofaces_qmf, kD4, Positions); }
-Value transitivefacespos_qmf(CollRecord* q) { return waiting_cell(q, Core_qmf::transitive_faces_qmf, kD4, Positions); }
+Value faces_qmf(CollRecord* q) { return waiting_cell(q, Core_qmf::faces_qmf_given, kD1, Values); }
+Value cofaces_qmf(CollRecord* q) { return waiting_cell(q, Core_qmf::cofaces_qmf_given, kD1, Values); }
+Value transitivefaces_qmf(CollRecord* q) { return waiting_cell(q, Core_qmf::transitive_faces_qmf_given, kD1, Values); }
+Value transitivecofaces_qmf(CollRecord* q) { return waiting_cell(q, Core_qmf::transitive_cofaces_qmf_given, kD1, Values); }
+Value facespos_qmf(CollRecord* q) { return waiting_cell(q, Core_qmf::faces_qmf_given, kD4, Positions); }
+Value cofacespos_qmf(CollRecord* q) { return waiting_cell(q, Core_qmf::cofaces_qmf_given, kD4, Positions); }
+Value transitivefacespos_qmf(CollRecord* q) { return waiting_cell(q, Core_qmf::transitive_faces_qmf_given, kD4, Positions); }
 Value transitivecofacespos_qmf(CollRecord* q) {
-    return waiting_cell(q, Core_qmf::transitive_cofaces_qmf, kD4, Positions);
+    return waiting_cell(q, Core_qmf::transitive_cofaces_qmf_given, kD4, Positions);
 }
 
 Value commonfaces_qmf_ncell(CollRecord* q, Payload* a) {
@@ -155,10 +145,10 @@ Value commontransitivecofacespos_qmf_ncell(CollRecord* q, Payload* a) {
     return waiting_second(q, a, Core_qmf::common_transitive_cofaces_qmf, kD5, Positions);
 }
 
-Value icells_qmf_ncell(CollRecord* q, Payload* c) { return waiting_dim(q, c, Core_qmf::icells_qmf, kD3, Values); }
-Value ccells_qmf_ncell(CollRecord* q, Payload* c) { return waiting_dim(q, c, Core_qmf::ccells_qmf, kD3, Values); }
-Value icellspos_qmf_ncell(CollRecord* q, Payload* c) { return waiting_dim(q, c, Core_qmf::icells_qmf, kD6, Positions); }
-Value ccellspos_qmf_ncell(CollRecord* q, Payload* c) { return waiting_dim(q, c, Core_qmf::ccells_qmf, kD6, Positions); }
+Value icells_qmf_ncell(CollRecord* q, Payload* c) { return waiting_dim(q, c, Core_qmf::icells_qmf_given, kD3, Values); }
+Value ccells_qmf_ncell(CollRecord* q, Payload* c) { return waiting_dim(q, c, Core_qmf::ccells_qmf_given, kD3, Values); }
+Value icellspos_qmf_ncell(CollRecord* q, Payload* c) { return waiting_dim(q, c, Core_qmf::icells_qmf_given, kD6, Positions); }
+Value ccellspos_qmf_ncell(CollRecord* q, Payload* c) { return waiting_dim(q, c, Core_qmf::ccells_qmf_given, kD6, Positions); }
 
 // The map's incidences, c need not be held; the answer runs in the reverse
 // of the walk's order.

@@ -389,6 +389,63 @@ TEST_F(CoreQmf, QueriesOfHeldCells) {
     expect_marks_clear();
 }
 
+// The answers as the builtins give them are the held bindings of the
+// queries, the undefined values left out, as values or as cells, on the
+// walks of the normal forms and on the old walks of a map whose normal
+// forms are stale.
+TEST_F(CoreQmf, GivenAnswersAreTheHeldBindings) {
+    Ncell vol = new_volume(g);
+    Qmf q = new_qmf(g);
+    q = add_ncell(q, vol, i(-1));  // its faces: the plain undefined value
+    int n = 0;
+    iter([&](const Ncell& c, const Value&) {
+        if (c.dim < 3 && n++ % 3 == 0) replace(q, c, i(n));
+    },
+         q);
+    auto text = [](const Given& l) {
+        std::string r;
+        for (const Value& v : l)
+            r += (v.is_int() ? std::to_string(v.as_int())
+                             : std::to_string(Stub_gmap_ml::get_ncell(v).dart.serial) + "@" +
+                                   std::to_string(Stub_gmap_ml::get_ncell(v).dim)) +
+                 " ";
+        return r;
+    };
+    auto answers = [&] {
+        std::vector<std::string> r;
+        iter([&](const Ncell& c, const Value&) {
+            for (Give give : {Give::Values, Give::Cells}) {
+                const std::pair<Given, Held> pairs[] = {
+                    {faces_qmf_given(q, c, give), faces_qmf(q, c)},
+                    {transitive_faces_qmf_given(q, c, give), transitive_faces_qmf(q, c)},
+                    {cofaces_qmf_given(q, c, give), cofaces_qmf(q, c)},
+                    {transitive_cofaces_qmf_given(q, c, give), transitive_cofaces_qmf(q, c)},
+                };
+                for (const auto& [got, held] : pairs) {
+                    EXPECT_EQ(text(got), text(given(held, give)));
+                    r.push_back(text(got));
+                }
+                for (int d = 0; d <= 4; ++d) {
+                    EXPECT_EQ(text(icells_qmf_given(q, c, d, give)), text(given(icells_qmf(q, c, d), give)));
+                    EXPECT_EQ(text(ccells_qmf_given(q, c, d, give)), text(given(ccells_qmf(q, c, d), give)));
+                    r.push_back(text(icells_qmf_given(q, c, d, give)) + "/" + text(ccells_qmf_given(q, c, d, give)));
+                }
+            }
+        },
+             q);
+        return r;
+    };
+    const std::vector<std::string> on_norms = answers();
+    EXPECT_NE(std::find(on_norms.begin(), on_norms.end(), ""), on_norms.end());
+    g->norms_valid = false;
+    EXPECT_EQ(answers(), on_norms);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(erreur([&] { ccells_qmf_given(create_qmf(g, 3), vol, 0, Give::Cells); }),
+              "Error: Core_qmf.ccells_qmf: ncell not in qmf");
+    testing::internal::GetCapturedStderr();
+    expect_marks_clear();
+}
+
 TEST_F(CoreQmf, ReversedVariantsReverseTheBareOrder) {
     Ncell tri = new_face(g);
     Qmf q = new_qmf(g);
