@@ -620,9 +620,11 @@ int compare(Cmp&& cmp, const Field& a, const Field& b) {
 // Lays the nested sequence x out along the directions (the first direction
 // is the outermost): see the 'following builtin.  extract turns an element
 // into its sub-elements, skip tells the elements that leave their place
-// empty.
+// empty.  expected: about how many values x lays out (a table that is to
+// hold enough of the group is dense from the start).
 template <class Extract, class Skip>
-Cells following(const Presentation& p, Extract&& extract, Skip&& skip, const Value& x, const std::vector<Vec>& dirs);
+Cells following(const Presentation& p, Extract&& extract, Skip&& skip, const Value& x, const std::vector<Vec>& dirs,
+                int expected);
 
 // The parser's relation lists of patterns have no group positions yet.
 [[noreturn]] void gbf_pos_from_gbf_expr();
@@ -647,9 +649,10 @@ void walk(Cells& t, const Presentation& p, Extract& extract, Skip& skip, const s
 }  // namespace detail
 
 template <class Extract, class Skip>
-Cells following(const Presentation& p, Extract&& extract, Skip&& skip, const Value& x, const std::vector<Vec>& dirs) {
+Cells following(const Presentation& p, Extract&& extract, Skip&& skip, const Value& x, const std::vector<Vec>& dirs,
+                int expected) {
     if (dirs.empty()) throw Global::Erreur("Core_gbf: following: at least one direction is required");
-    Cells t(&p);
+    Cells t = Cells::expecting(&p, expected);
     detail::walk(t, p, extract, skip, extract(x), origin(p), dirs, 0);
     return t;
 }

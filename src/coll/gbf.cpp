@@ -1,5 +1,7 @@
 #include "coll/gbf.h"
 
+#include <climits>
+
 #include "builtins/dispatch.h"
 #include "coll/bag.h"
 #include "coll/mset.h"
@@ -173,6 +175,23 @@ Value sequify_gbf(CollRecord* g) {
     return Seq::make(std::vector<Value>(v.rbegin(), v.rend()));
 }
 
+namespace {
+
+// The values following lays out of e along the last levels directions, at
+// most INT_MAX.
+int64_t laid_out(const Value& e, size_t levels) {
+    if (levels == 0) return e.is_undef() ? 0 : 1;
+    if (!Valeur::is_seq(e) && !Valeur::is_array(e)) return laid_out(e, levels - 1);
+    int64_t n = 0;
+    for (const Value& c : Valeur::to_seqarr(e)) {
+        n += laid_out(c, levels - 1);
+        if (n >= INT_MAX) return INT_MAX;
+    }
+    return n;
+}
+
+}  // namespace
+
 Value following_any_any(const Value& x, const Value& dirs) {
     std::vector<Vec> ds;
     const Presentation* p = nullptr;
@@ -198,7 +217,8 @@ Value following_any_any(const Value& x, const Value& dirs) {
         return {e};
     };
     auto skip = [](const Value& e) { return e.is_undef(); };
-    return Type_gbf::field_value(Core_gbf::following(*p, extract, skip, x, ds), p, t);
+    const int expected = static_cast<int>(laid_out(x, ds.size()));
+    return Type_gbf::field_value(Core_gbf::following(*p, extract, skip, x, ds, expected), p, t);
 }
 
 Value compareVyrVal_gbf_gbf(CollRecord* a, CollRecord* b) {
