@@ -441,13 +441,12 @@ bool takes_at_positions(const Value& fn) {
 }
 
 // take(c, m p + k q) for a field c and positions of one group.
-bool take_at_sum(const Value& c, int32_t m, const Value& p, int32_t k, const Value& q, Value& out) {
-    if (c.kind() != Kind::Gbf || q.kind() != Kind::Posgbf) return false;
+const Value* take_at_sum(const Value& c, int32_t m, const Value& p, int32_t k, const Value& q) {
+    if (c.kind() != Kind::Gbf || q.kind() != Kind::Posgbf) return nullptr;
     const Position &a = Core_gbf::position_of(p), &b = Core_gbf::position_of(q);
-    if (a.p->uid != b.p->uid) return false;
+    if (a.p->uid != b.p->uid) return nullptr;
     const Value* v = Core_gbf::get_sum_of_multiples(field(c.as_coll()), m, a, k, b);
-    out = v ? *v : no_value();
-    return true;
+    return v ? v : &no_value();
 }
 
 }  // namespace

@@ -57,6 +57,10 @@ struct Fby1 final : Funct {
     Value call(const Value& x) override { return run(x); }
     [[gnu::always_inline]] Value run(const Value& x) const {
         guard();
+        return steps(x);
+    }
+    // run after the guard.
+    [[gnu::always_inline]] Value steps(const Value& x) const {
         size_t n = us.size();
         if (n == 0) return Value();
         for (size_t i = 0; i + 1 < n; ++i) apply_at(us[i], x, "gcode:riter:2");
@@ -456,8 +460,8 @@ struct VarApp1_2 final : Funct {
                 // Not held: the function served is, and stays so.
                 if (at_sum.serves(Environnement::var_env[static_cast<size_t>(slot)])) {
                     if (reads[0] >= 0) {
-                        Value out;
-                        if (at_sum.in_place(Environnement::var_env[static_cast<size_t>(reads[0])], out)) {
+                        if (const Value* v = at_sum.in_place(Environnement::var_env[static_cast<size_t>(reads[0])])) {
+                            Value out = *v;
                             done();
                             return out;
                         }
@@ -1421,15 +1425,14 @@ struct LoopTest {
             default: return;
         }
         slot = s, op = o.op, n = k;
+        // v < n, v <= n as v < n + 1, v > n as -v < -n, v >= n as -v < -n + 1.
+        const bool down = op == Scalar::IntOp::Gt || op == Scalar::IntOp::Geq;
+        sign = down ? -1 : 1;
+        bound = int64_t{sign} * n + (op == Scalar::IntOp::Leq || op == Scalar::IntOp::Geq ? 1 : 0);
     }
-    [[gnu::always_inline]] bool holds(int32_t v) const {
-        switch (op) {
-            case Scalar::IntOp::Lt: return v < n;
-            case Scalar::IntOp::Gt: return v > n;
-            case Scalar::IntOp::Leq: return v <= n;
-            default: return v >= n;
-        }
-    }
+    [[gnu::always_inline]] bool holds(int32_t v) const { return int64_t{sign} * v < bound; }
+    int32_t sign = 1;
+    int64_t bound = 0;
 };
 
 // The loop of the builtin while, with a comparison of a global as its
@@ -1451,7 +1454,9 @@ Value loop(Funct* c, Funct* b, const LoopTest& test, const Value& arg, const Val
     while (holds()) {
         Global::poll_interrupt();
         r = Value();  // holds no reference to what the body may update in place
-        Value t = Steps ? static_cast<const Fby1*>(b)->run(arg) : b->call(arg);
+        // The steps' guard is the poll just made, but for the stack.
+        if constexpr (Steps) Global::check_stack();
+        Value t = Steps ? static_cast<const Fby1*>(b)->steps(arg) : b->call(arg);
         r.swap(t);
     }
     return r;

@@ -1009,7 +1009,10 @@ bool AtSum::learn(const Value& fn) {
                                    void* state) {
     bool found = false;
     Value a = static_cast<S4SumOfProducts*>(sum)->sum_at(x, [&](const Value* l, const Value* r, Value& out) {
-        return found = sum_of_products.at(c, l[0].as_int(), l[1], r[0].as_int(), r[1], out);
+        const Value* v = sum_of_products.at(c, l[0].as_int(), l[1], r[0].as_int(), r[1]);
+        if (!v) return false;
+        out = *v;
+        return found = true;
     });
     done(state);
     if (found) return a;

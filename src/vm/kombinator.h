@@ -273,13 +273,14 @@ bool built_by(Funct* f, Built& out);
 //
 // `takes` tells whether a function is a builtin that, given a collection of
 // that kind and such a sum, `at` answers for without making the sum (take
-// of a field at a position); `at` answers false, leaving out as it is, for
-// operands it does not serve, and must not fail where the sum succeeds.
+// of a field at a position); `at` answers with the value, which the caller
+// copies before anything else runs, or null for operands it does not
+// serve, and must not fail where the sum succeeds.
 struct SumOfProducts {
     bool (*accepts)(const Value& add, const Value& mul) = nullptr;
     bool (*sum)(int32_t m, const Value& p, int32_t k, const Value& q, Value& out) = nullptr;
     bool (*takes)(const Value& fn) = nullptr;
-    bool (*at)(const Value& c, int32_t m, const Value& p, int32_t k, const Value& q, Value& out) = nullptr;
+    const Value* (*at)(const Value& c, int32_t m, const Value& p, int32_t k, const Value& q) = nullptr;
 };
 extern SumOfProducts sum_of_products;
 
@@ -342,17 +343,17 @@ public:
     }
 
     // fn c (u x) for the served fn when the sum's operands are variables
-    // (or ints computed from one) read where they are, c among them: out,
-    // and true, when `at` answers; false, with nothing read that the
-    // application's own path would not read again, otherwise.
-    [[gnu::always_inline]] bool in_place(const Value& c, Value& out) const {
-        if (!in_place_) return false;
+    // (or ints computed from one) read where they are, c among them: what
+    // `at` answers; null, with nothing read that the application's own
+    // path would not read again, otherwise.
+    [[gnu::always_inline]] const Value* in_place(const Value& c) const {
+        if (!in_place_) return nullptr;
         const Value* env = Environnement::var_env.data();
         int32_t m, k;
-        if (!ints_[0].read(env, m)) return false;
+        if (!ints_[0].read(env, m)) return nullptr;
         const Value& p = env[positions_[0]];
-        if (p.kind() != Kind::Posgbf || !ints_[1].read(env, k)) return false;
-        return sum_of_products.at(c, m, p, k, env[positions_[1]], out);
+        if (p.kind() != Kind::Posgbf || !ints_[1].read(env, k)) return nullptr;
+        return sum_of_products.at(c, m, p, k, env[positions_[1]]);
     }
 
 private:
