@@ -101,13 +101,14 @@ void iteri(Funct* f, const Vec& a) {
 }
 
 Value fold(Funct* f, const Value& z, const Vec& a) {
-    Value acc = z;
     Valeur::PairSteps step(f);
+    // The element and the accumulator stay side by side, as the step takes them.
+    Value xs[2] = {Value(), z};
     for (size_t i = a.size(); i-- > 0;) {
-        Value xs[2] = {a[i], std::move(acc)};
-        acc = step(xs);
+        xs[0] = a[i];
+        xs[1] = step(xs);
     }
-    return acc;
+    return std::move(xs[1]);
 }
 
 Value foldi(Funct* f, const Value& z, const Vec& a) {

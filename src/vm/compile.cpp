@@ -738,6 +738,35 @@ constexpr int kDirectDepth = 24;
     return true;
 }
 
+// The node f applied to the argument `arg` when f is fused for ints, as an
+// IntOp (its left operand computed by the same means when it is fused too).
+[[gnu::cold]] bool int_of(Funct* f, int arg, int level, Direct& out) {
+    Scalar::IntCase op;
+    int32_t n = 0;
+    Funct* g = nullptr;
+    if (!Kombinator::int_node(f, op, n, g)) return false;
+    Direct operand;
+    operand.level = level;
+    if (!g) {
+        operand.kind = Direct::Kind::Arg;
+        operand.index = arg;
+    } else if (!int_of(g, arg, level, operand)) {
+        operand.kind = Direct::Kind::One;
+        operand.index = arg;
+        operand.f = g;
+    }
+    out = Direct();
+    out.kind = Direct::Kind::IntOp;
+    out.level = level;
+    out.guarded = g != nullptr;
+    out.op = op;
+    out.n = n;
+    out.f = f;
+    out.int_run = Direct_code::int_run_for(op.op, operand.kind == Direct::Kind::Arg);
+    out.parts.push_back(std::move(operand));
+    return true;
+}
+
 // f, taking level arguments at once (Funct::inert_prefix(level - 1)).
 [[gnu::cold]] Direct direct_of(const Value& f, int level, int depth) {
     Direct d;
@@ -760,6 +789,17 @@ constexpr int kDirectDepth = 24;
         }
     }
     Kombinator::Reader r(f, level);
+    if (depth < kDirectDepth) {
+        if (r.kind() == Kombinator::Reader::Kind::One && int_of(r.function(), r.index(), level, d)) return d;
+        // B K g applied to x and y: g x, guarded.
+        Kombinator::Built b;
+        if (r.kind() == Kombinator::Reader::Kind::Apply && level - r.index() == 2 &&
+            Kombinator::built_by(r.function(), b) && b.comb == Kombinator::Comb::B_K && b.n == 1 &&
+            b.args[0]->is_funct() && int_of(b.args[0]->as_funct(), r.index(), level, d)) {
+            d.guarded = true;
+            return d;
+        }
+    }
     d.index = r.index();
     d.f = r.function();
     switch (r.kind()) {

@@ -84,7 +84,46 @@ template <class Arg, class Done>
     return f.as_funct()->call_owned(std::move(x));
 }
 
+template <Scalar::IntOp K, bool OfArg>
+Value run_int(const Direct& d, const ArgsAt& a) {
+    if (d.guarded) guard();
+    const Direct& p = d.parts[0];
+    if constexpr (OfArg) {
+        const Value& x = a[p.index];
+        if (x.is_int()) [[likely]]
+            return Scalar::int_case<K>(d.op.f, x.as_int(), d.n);
+        return Kombinator::int_node_other(d.f, Value(x));
+    } else {
+        Value v = p.kind == Direct::Kind::IntOp ? p.int_run(p, a) : run_direct(p, a);
+        if (v.is_int()) [[likely]]
+            return Scalar::int_case<K>(d.op.f, v.as_int(), d.n);
+        return Kombinator::int_node_other(d.f, std::move(v));
+    }
+}
+
+template <Scalar::IntOp K>
+IntRun int_run_of(bool of_arg) {
+    return of_arg ? &run_int<K, true> : &run_int<K, false>;
+}
+
 }  // namespace
+
+IntRun int_run_for(Scalar::IntOp k, bool of_arg) {
+    using Scalar::IntOp;
+    switch (k) {
+        case IntOp::Add: return int_run_of<IntOp::Add>(of_arg);
+        case IntOp::Sub: return int_run_of<IntOp::Sub>(of_arg);
+        case IntOp::Mul: return int_run_of<IntOp::Mul>(of_arg);
+        case IntOp::Lt: return int_run_of<IntOp::Lt>(of_arg);
+        case IntOp::Gt: return int_run_of<IntOp::Gt>(of_arg);
+        case IntOp::Leq: return int_run_of<IntOp::Leq>(of_arg);
+        case IntOp::Geq: return int_run_of<IntOp::Geq>(of_arg);
+        case IntOp::Div: return int_run_of<IntOp::Div>(of_arg);
+        case IntOp::Mod: return int_run_of<IntOp::Mod>(of_arg);
+        case IntOp::Other: break;
+    }
+    return int_run_of<IntOp::Other>(of_arg);
+}
 
 [[gnu::noinline]] Value pair_learnt(PairSeen& seen, Funct* fn, Value& x, Value& y) {
     const PairCase c = fn->on_pair(x.kind(), y.kind());
@@ -100,7 +139,8 @@ template <class Arg, class Done>
     run = f->on_pair(k0, k1);
 }
 
-Value run_direct(const Direct& d, const ArgsAt& a) {
+// The kinds that make calls of their own, out of the way of the quick ones.
+[[gnu::noinline]] static Value run_direct_calls(const Direct& d, const ArgsAt& a) {
     switch (d.kind) {
         case Direct::Kind::Arg: return a[d.index];
         case Direct::Kind::Held: return *d.held;
@@ -127,11 +167,12 @@ Value run_direct(const Direct& d, const ArgsAt& a) {
             guard();
             if (truth(run_direct(d.parts[0], a))) return run_direct(d.parts[1], a);
             return run_direct(d.parts[2], a);
+        case Direct::Kind::IntOp: return d.int_run(d, a);
     }
     return Value();
 }
 
-Value run_direct_owned(const Direct& d, const ArgsAt& a, Value* own) {
+[[gnu::noinline]] static Value run_direct_owned_calls(const Direct& d, const ArgsAt& a, Value* own) {
     switch (d.kind) {
         case Direct::Kind::Arg:
             if (d.index >= a.h) return std::move(own[d.index - a.h]);
@@ -182,8 +223,37 @@ Value run_direct_owned(const Direct& d, const ArgsAt& a, Value* own) {
             guard();
             if (truth(run_direct(d.parts[0], a))) return run_direct_owned(d.parts[1], a, own);
             return run_direct_owned(d.parts[2], a, own);
+        // Its node's call on an argument given up only reads it.
+        case Direct::Kind::IntOp: return d.int_run(d, a);
     }
     return Value();
+}
+
+Value run_direct(const Direct& d, const ArgsAt& a) {
+    switch (d.kind) {
+        case Direct::Kind::Arg: return a[d.index];
+        case Direct::Kind::IntOp: return d.int_run(d, a);
+        case Direct::Kind::If:
+            guard();
+            if (truth(run_direct(d.parts[0], a))) return run_direct(d.parts[1], a);
+            return run_direct(d.parts[2], a);
+        default: return run_direct_calls(d, a);
+    }
+}
+
+Value run_direct_owned(const Direct& d, const ArgsAt& a, Value* own) {
+    switch (d.kind) {
+        case Direct::Kind::Arg:
+            if (d.index >= a.h) return std::move(own[d.index - a.h]);
+            return a[d.index];
+        // Its node's call on an argument given up only reads it.
+        case Direct::Kind::IntOp: return d.int_run(d, a);
+        case Direct::Kind::If:
+            guard();
+            if (truth(run_direct(d.parts[0], a))) return run_direct_owned(d.parts[1], a, own);
+            return run_direct_owned(d.parts[2], a, own);
+        default: return run_direct_owned_calls(d, a, own);
+    }
 }
 
 }  // namespace Direct_code

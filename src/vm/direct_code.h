@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/environnement.h"
+#include "core/int_case.h"
 #include "core/valeur.h"
 #include "vm/kombinator.h"
 
@@ -107,18 +108,32 @@ template <class Arg, class Done>
 // arguments as the function would (Kombinator::Reader).  A conditional
 // called through a partial application then neither copies the arguments
 // held nor goes through the nodes' own entries.
+//
+// A node fused for ints (Kombinator::int_node) applied to an argument, or
+// to what such a node computes from one, is an IntOp: its left operand the
+// one part, its case computed in place on an int, the node itself asked
+// for anything else.
 struct Direct {
-    enum class Kind : uint8_t { Arg, Held, One, Apply, Call, If };
+    enum class Kind : uint8_t { Arg, Held, One, Apply, Call, If, IntOp };
     Kind kind = Kind::Apply;
+    bool guarded = false;  // IntOp: guards before its operand, as its node does
     int index = 0;  // Arg, One: the argument; Apply: the first argument applied
     int level = 0;
     int slot = -1;  // Call
-    Funct* f = nullptr;
+    int32_t n = 0;  // IntOp: the right operand
+    Scalar::IntCase op;  // IntOp
+    Funct* f = nullptr;  // IntOp: the node
+    // IntOp: its code, chosen for its case and the kind of its operand.
+    Value (*int_run)(const Direct&, const ArgsAt&) = nullptr;
     const Value* held = nullptr;
     std::vector<Direct> parts;  // Call: the argument functions; If: condition, then, else
     // A Call of one or two arguments: see PairSeen.
     mutable PairSeen pair;
 };
+
+// The code of an IntOp of case k, whose operand is an argument or not.
+using IntRun = Value (*)(const Direct&, const ArgsAt&);
+IntRun int_run_for(Scalar::IntOp k, bool of_arg);
 
 Value run_direct(const Direct& d, const ArgsAt& a);
 // The same, the arguments given (a.given) given up: own is where they are.

@@ -951,6 +951,25 @@ bool arg_op_int(Funct* f, IntCase& op, int32_t& n) {
     return false;
 }
 
+bool int_node(Funct* f, IntCase& op, int32_t& n, Funct*& g) {
+    if (made_by_op<C2Int>(f)) {
+        const auto* c = static_cast<const C2IntBase*>(f);
+        op = IntCase(c->op_ii), n = c->a.as_int(), g = nullptr;
+        return true;
+    }
+    if (made_by_op<CBInt>(f)) {
+        const auto* c = static_cast<const CBIntBase*>(f);
+        op = IntCase(c->op_ii), n = c->a.as_int(), g = c->g.as_funct();
+        return true;
+    }
+    return false;
+}
+
+Value int_node_other(Funct* f, Value&& v) {
+    if (made_by_op<C2Int>(f)) return static_cast<C2IntBase*>(f)->other(v);
+    return static_cast<CBIntBase*>(f)->other(std::move(v));
+}
+
 bool c_of_b(Funct* f, Value& op, Value& g, Value& a) {
     if (made_by_op<CSlotInt>(f)) {
         auto* n = static_cast<CSlotIntBase*>(f);

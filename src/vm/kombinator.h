@@ -249,6 +249,14 @@ bool slot_op_any(Funct* f, int slot, Value& op, Value& h);
 // a builtin with a case for two ints and n an int: gives that case and n.
 bool arg_op_int(Funct* f, Scalar::IntCase& op, int32_t& n);
 
+// Whether f is a node fused for a builtin op with a case for two ints and
+// an int n, computing x op n (C op n: g is null) or (g x) op n (C (B op g)
+// n) on the x it is given; gives that case, n and g.  Code that computes
+// the left operand v itself then computes what f does: the case when v is
+// an int, int_node_other(f, v) when it is not.
+bool int_node(Funct* f, Scalar::IntCase& op, int32_t& n, Funct*& g);
+Value int_node_other(Funct* f, Value&& v);
+
 // Whether f was built by the combinators as C (B op g) a, and its parts:
 // the evaluator fuses such nodes with what surrounds them.
 bool c_of_b(Funct* f, Value& op, Value& g, Value& a);
