@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <map>
+#include <string_view>
 #include <unordered_map>
 
 #include "core/global.h"
@@ -156,15 +159,23 @@ struct Registered {
     OwnedAction owned;
 };
 
-std::map<std::string, Registered>& impl_registry() {
-    static auto* r = new std::map<std::string, Registered>();
+// Found by the cases' names as they are, with no string made for each.
+using Registry = std::map<std::string, Registered, std::less<>>;
+Registry& impl_registry() {
+    static auto* r = new Registry();
     return *r;
 }
 
+struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+};
+
 // The builtins that have an external case of each implementation name, so
 // that a registration visits only those.  Rows are permanent.
-std::unordered_map<std::string, std::vector<Builtin*>>& external_users() {
-    static auto* m = new std::unordered_map<std::string, std::vector<Builtin*>>();
+using Users = std::unordered_map<std::string, std::vector<Builtin*>, NameHash, std::equal_to<>>;
+Users& external_users() {
+    static auto* m = new Users();
     return *m;
 }
 
@@ -273,10 +284,12 @@ void compile(Builtin& b) {
     // Cases of later modules already registered take their implementation.
     for (Case& c : b.cases) {
         if (!c.external) continue;
-        std::vector<Builtin*>& users = external_users()[c.impl];
+        auto named = external_users().find(std::string_view(c.impl));
+        if (named == external_users().end()) named = external_users().emplace(c.impl, std::vector<Builtin*>()).first;
+        std::vector<Builtin*>& users = named->second;
         if (std::find(users.begin(), users.end(), &b) == users.end()) users.push_back(&b);
         if (!c.act)
-            if (auto it = impl_registry().find(c.impl); it != impl_registry().end()) {
+            if (auto it = impl_registry().find(std::string_view(c.impl)); it != impl_registry().end()) {
                 check_reads(b, c, it->second.reads);
                 c.act = it->second.act;
                 c.owned = it->second.owned;
@@ -376,11 +389,11 @@ bool attach(const std::string& impl, Action act, const Reads& r, OwnedAction own
     if (users == external_users().end()) return false;
     for (const Builtin* b : users->second)
         for (const Case& c : b->cases)
-            if (c.external && impl == c.impl) check_reads(*b, c, r);
+            if (c.external && std::strcmp(c.impl, impl.c_str()) == 0) check_reads(*b, c, r);
     for (Builtin* b : users->second) {
         bool here = false;
         for (Case& c : b->cases)
-            if (c.external && impl == c.impl) {
+            if (c.external && std::strcmp(c.impl, impl.c_str()) == 0) {
                 c.act = act;
                 c.owned = owned;
                 here = true;
@@ -398,7 +411,7 @@ bool named_by_a_case(const std::string& impl) {
     if (users == external_users().end()) return false;
     for (const Builtin* b : users->second)
         for (const Case& c : b->cases)
-            if (c.external && impl == c.impl) return true;
+            if (c.external && std::strcmp(c.impl, impl.c_str()) == 0) return true;
     return false;
 }
 

@@ -391,9 +391,8 @@ std::vector<Case> fill_place(const Def& d, std::vector<Case> given) {
 // Gives the builtin of d its case list and compiles it.
 void install(Family family, Def& d) {
     const std::string name = d.name;
-    Builtin* b = nullptr;
-    for (int i = 0; i < Dispatch_sig::kBuiltinCount && !b; ++i)
-        if (table[i].name == name) b = &table[i];
+    const Builtin* found = find_builtin(name);
+    Builtin* b = found ? &table[found->id] : nullptr;
     if (!b) throw Global::Failure(Global::internal_error("Dispatch", "no builtin " + name + " in the index"));
     const Dispatch_sig::BuiltinInfo& info = Dispatch_sig::builtin_index[b->id];
     if (info.family != family)
