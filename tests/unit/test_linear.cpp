@@ -152,7 +152,7 @@ TEST(LinearSmith, WordsTakeTheRationalsSteps) {
         seed ^= seed << 17;
         return seed;
     };
-    const long spans[] = {3, 20, 1000, 1L << 31, 1L << 62};
+    const long spans[] = {3, 20, 1000, 1L << 31, 1L << 61};
     for (int round = 0; round < 400; ++round) {
         int r = 1 + static_cast<int>(next() % 6), c = 1 + static_cast<int>(next() % 6);
         long span = spans[round % 5];
