@@ -161,11 +161,11 @@ std::shared_ptr<Topology::topology> optimized_topo_bag::make(const Value& bag) {
     if (!t) return std::shared_ptr<Topology::topology>(new optimized_topo_bag(bag), Recycle());
     spare.t = nullptr;
     try {
-        // The draw of the constructor, after the same count.
-        int n = Core_bag::set_cardinal_b(tree_of(bag));
-        t->renew(bag, 0, Global::crandom(n));
+        // The values counted as they are read, then the draw of the
+        // constructor, after the same count.
         t->tree_ = tree_of(bag);
-        t->fill(n);
+        t->fill(0);
+        t->renew(bag, 0, Global::crandom(t->size()));
     } catch (...) {
         delete t;
         throw;

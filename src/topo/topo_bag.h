@@ -128,6 +128,7 @@ private:
     // n: the number of distinct values of the bag.
     optimized_topo_bag(const Value& bag, int n);
     struct Recycle;
+    // The counts of the tree's values, room made for n at first.
     void fill(int n);
     copy_counts& c(Pos p) { return used_counts_[static_cast<size_t>(p)]; }
     const copy_counts& c(Pos p) const { return used_counts_[static_cast<size_t>(p)]; }
