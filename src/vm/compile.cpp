@@ -1330,6 +1330,36 @@ Value ChainN::hold(const Value* xs, int n) {
     return Value::funct(new ChainHeld(Rc<ChainN>(this), Values(xs, xs + n)));
 }
 
+// A right chain of level 2 whose operands are not inert on their first
+// argument, over a function with a fold.  Given its first argument, the
+// nested nodes (`nested`) poll once each from the outermost in, apply the
+// operands to it from the last back to the first and build the level-1
+// nodes of what they give; those, applied in turn, build the run one
+// element at a time through every partial run.  Here the same polls and
+// applications in the same order, then the level-1 chain, which takes the
+// operands in their order and folds once.  Every other way of applying it
+// is the nested nodes'.
+struct RightChainLazy2 final : Funct {
+    int slot;
+    Values us;
+    Value nested;
+    RightChainLazy2(int s, Values v, Value n) : slot(s), us(std::move(v)), nested(std::move(n)) {}
+    Value call(const Value& x) override {
+        const size_t m = us.size();
+        for (size_t i = 0; i + 1 < m; ++i) guard();
+        Values ws(m);
+        ws[m - 1] = VarAppN::built(us[m - 1], x, "gcode:apply:13");
+        for (size_t i = m - 1; i-- > 0;) ws[i] = VarAppN::built(us[i], x, "gcode:apply:12");
+        const Chain* ch = chain_in(slot);
+        if (ch && ch->fold && all_functions(ws)) return Value::funct(new RightChain1(slot, *ch, std::move(ws)));
+        Value acc = std::move(ws.back());
+        for (size_t i = m - 1; i-- > 0;) acc = make_varapp(slot, 1, Values{std::move(ws[i]), std::move(acc)});
+        return acc;
+    }
+    Value apply_n(const Value* xs, int n) override { return nested.as_funct()->apply_n(xs, n); }
+    Value apply_n_owned(Value* xs, int n) override { return nested.as_funct()->apply_n_owned(xs, n); }
+};
+
 // An operand of a chain, a constant without the call.
 Value chain_operand(const CodeP& x) {
     if (x->kind != CodeKind::Const) return gcode(x);
@@ -1358,8 +1388,11 @@ Value chain_n(const CodeP& c) {
     const int level = c->level;
     if (ChainN::fits(us, level)) return Value::funct(new ChainN(c->slot, level, right, std::move(us)));
     if (right) {
+        const bool lazy = level == 2 && n > 2 && all_functions(us);
+        Values kept = lazy ? us : Values{};
         Value acc = std::move(us.back());
         for (size_t i = n - 1; i-- > 0;) acc = make_varapp(c->slot, level, Values{std::move(us[i]), std::move(acc)});
+        if (lazy) return Value::funct(new RightChainLazy2(c->slot, std::move(kept), std::move(acc)));
         return acc;
     }
     Value acc = std::move(us[0]);
