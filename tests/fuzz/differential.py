@@ -16,6 +16,17 @@ as is the line an evaluation slower than half a second prints ("Time
 used"), which says how fast the machine was.  Each run has the bounded
 memory of a fuzzing run (fuzz.bound_memory).
 
+Some programs print differently from run to run of one binary: a playing
+stream's steps run in a thread of their own and share the interpreter's
+state with the loop, so what the loop reads while a stream plays (a cell
+that the stream's first step creates, its data) depends on which thread
+the scheduler runs first.  A program that prints differently is therefore
+run again, --reruns times with each binary; when the old binary printed
+more than one thing and the new one printed nothing the old one did not,
+it is counted as unsteady, listed, and not taken for a difference.  A
+program that only the new binary prints in more than one way is a
+difference.
+
 The exit status is 1 when some program printed differently; the first
 differences are shown and, with --out, every differing program is written
 there.
@@ -87,6 +98,8 @@ def main():
     ap.add_argument("--prelude", default=None, help="a file of sentences put before every generated program")
     ap.add_argument("--out", default=None, help="directory for the programs that printed differently")
     ap.add_argument("--show", type=int, default=3, help="how many differences to print")
+    ap.add_argument("--reruns", type=int, default=4,
+                    help="runs of each binary again for a program that printed differently (0: none)")
     a = ap.parse_args()
 
     env = fuzz.env_for_runs()
@@ -112,7 +125,24 @@ def main():
         _, _, text, files = item
         return run(old, text, a.timeout, env, files), run(new, text, a.timeout, env, files)
 
+    def unsteady(item, ro, rn):
+        """Whether the difference between ro and rn comes from a program
+        that prints differently from run to run of the old binary: run
+        again, the old binary gives more than one result and the new binary
+        none that the old one did not give."""
+        if a.reruns <= 0:
+            return False
+        seen_old, seen_new = {ro}, {rn}
+        with concurrent.futures.ThreadPoolExecutor(max_workers=2) as pair:
+            for _ in range(a.reruns):
+                for seen, r in zip((seen_old, seen_new), pair.map(lambda b: run(b, item[2], a.timeout, env, item[3]),
+                                                                    (old, new))):
+                    if r is not None:
+                        seen.add(r)
+        return len(seen_old) > 1 and seen_new <= seen_old
+
     same = differ = timeouts = 0
+    unsteady_names = []
     shown = 0
     with concurrent.futures.ThreadPoolExecutor(max_workers=a.jobs) as pool:
         for item, (ro, rn) in zip(inputs, pool.map(both, inputs)):
@@ -122,6 +152,9 @@ def main():
                 continue
             if ro == rn:
                 same += 1
+                continue
+            if unsteady(item, ro, rn):
+                unsteady_names.append(name)
                 continue
             differ += 1
             if a.out:
@@ -140,8 +173,10 @@ def main():
                         print("\n".join(list(d)[:40]))
                 if ro[2] != rn[2]:
                     print("exit status: old %d, new %d" % (ro[2], rn[2]))
-    print("differential: %d programs compared, %d the same, %d different, %d left out (time limit)" %
-          (same + differ, same, differ, timeouts))
+    if unsteady_names:
+        print("unsteady (printed differently from run to run of one binary): %s" % ", ".join(unsteady_names))
+    print("differential: %d programs compared, %d the same, %d different, %d unsteady, %d left out (time limit)" %
+          (same + differ + len(unsteady_names), same, differ, len(unsteady_names), timeouts))
     sys.exit(1 if differ else 0)
 
 
