@@ -1581,6 +1581,19 @@ const Value& combinator_value(CodeKind k) {
     }
 }
 
+// A function of a conditional of level L >= 2 that the combinators built
+// and would apply one argument at a time, building partial applications on
+// the way: the same graph given its L arguments at once, where reducing it
+// once over them leaves steps to spare.  Graphs the conditional's direct
+// code already answers otherwise (projections, held values, B K g) stay.
+Value at_once_operand(Value f, int level) {
+    Kombinator::Built b;
+    if (Global::trace_opt || !Kombinator::built_by(f.as_funct(), b) || b.comb == Kombinator::Comb::B_K) return f;
+    Kombinator::Reader r(f, level);
+    if (r.kind() != Kombinator::Reader::Kind::Apply || r.function() != f.as_funct()) return f;
+    return Direct_lambda::direct(std::move(f), level);
+}
+
 Value gcode_cupl(const CodeP& c) {
     const int level = c->level;
     switch (c->op) {
@@ -1604,6 +1617,9 @@ Value gcode_cupl(const CodeP& c) {
             Value ft = to_fn(vt, "gcode_if_aux:b");
             Value fe = to_fn(ve, "gcode_if_aux:c");
             if (level == 1) return Value::funct(new If1(std::move(fc), std::move(ft), std::move(fe)));
+            fc = at_once_operand(std::move(fc), level);
+            ft = at_once_operand(std::move(ft), level);
+            fe = at_once_operand(std::move(fe), level);
             return Value::funct(new IfNode(level, std::move(fc), std::move(ft), std::move(fe)));
         }
         case CuplOp::Var: {

@@ -1,6 +1,7 @@
 #include "vm/direct_lambda.h"
 
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "vm/kombinator.h"
@@ -27,11 +28,18 @@ struct Step {
         Apply,   // in[0] applied to in[1]
         ApplyN,  // in[0], a function that takes the others unobservably, given them at once
         Build,   // the combinator `comb` given in[0 ..] one at a time
+        // An ApplyN whose function has a case for ints, computed here when
+        // its operands are ints: in[1] op n (Int1, in[0] fused for x op n)
+        // or in[1] op in[2] (Int2, in[0] a builtin of two arguments).
+        Int1,
+        Int2,
     };
     Kind kind;
     Comb comb = Comb::I;
     int out = -1;
     std::vector<Operand> in;
+    Scalar::IntCase op;  // Int1, Int2
+    int32_t n = 0;       // Int1
 };
 
 struct Program {
@@ -44,6 +52,21 @@ struct Program {
         if (o.is_const) return consts[static_cast<size_t>(o.index)];
         if (o.last) return std::move(regs[o.index]);
         return regs[o.index];
+    }
+
+    // Where an int is read, a register's last read leaves it: an int holds
+    // nothing.
+    const Value& peek(const Value* regs, const Operand& o) const {
+        return o.is_const ? consts[static_cast<size_t>(o.index)] : regs[o.index];
+    }
+
+    // An Int1 or Int2 step given operands that are not both ints: the
+    // ApplyN it stands for.
+    [[gnu::noinline]] void apply_int_other(Value* regs, const Step& s, int k) const {
+        Value xs[2];
+        for (int i = 0; i < k; ++i) xs[i] = read(regs, s.in[static_cast<size_t>(i) + 1]);
+        Kombinator::guard_inlined();
+        regs[s.out] = consts[static_cast<size_t>(s.in[0].index)].as_funct()->apply_n_owned(xs, k);
     }
 
     // The arguments are in regs[0 .. nargs - 1].
@@ -70,6 +93,25 @@ struct Program {
                     for (size_t i = 0; i < k; ++i) a[i] = read(regs, s.in[i + 1]);
                     Kombinator::guard_inlined();
                     regs[s.out] = f.as_funct()->apply_n_owned(a.data(), static_cast<int>(k));
+                    break;
+                }
+                case Step::Kind::Int1: {
+                    const Value& x = peek(regs, s.in[1]);
+                    if (x.is_int()) [[likely]] {
+                        regs[s.out] = s.op(x.as_int(), s.n);
+                        break;
+                    }
+                    apply_int_other(regs, s, 1);
+                    break;
+                }
+                case Step::Kind::Int2: {
+                    const Value& x = peek(regs, s.in[1]);
+                    const Value& y = peek(regs, s.in[2]);
+                    if (x.is_int() && y.is_int()) [[likely]] {
+                        regs[s.out] = s.op(x.as_int(), y.as_int());
+                        break;
+                    }
+                    apply_int_other(regs, s, 2);
                     break;
                 }
                 case Step::Kind::Build: {
@@ -195,7 +237,7 @@ private:
 
     Step& emit(Step::Kind k) {
         if (prog_.steps.size() >= kMaxSteps) throw Failed{};
-        prog_.steps.push_back(Step{k, Comb::I, -1, {}});
+        prog_.steps.push_back(Step{k, Comb::I, -1, {}, {}, 0});
         return prog_.steps.back();
     }
 
@@ -224,12 +266,7 @@ private:
             case Sym::Kind::Const: return constant(s->value);
             case Sym::Kind::Gather: {
                 if (s->held.empty()) return constant(s->value);
-                std::vector<Operand> in{constant(s->value)};
-                for (const SymP& h : s->held) in.push_back(operand(h));
-                Step& st = emit(Step::Kind::ApplyN);
-                st.in = std::move(in);
-                st.out = new_reg();
-                return Operand{false, false, st.out};
+                return Operand{false, false, apply_n(s->value, s->held)};
             }
             case Sym::Kind::Comb: {
                 if (s->held.empty()) return constant(Kombinator::value(s->comb));
@@ -244,6 +281,29 @@ private:
             }
         }
         throw Failed{};
+    }
+
+    // f given the values of held at once, into a new register.
+    int apply_n(const Value& f, const std::vector<SymP>& held) {
+        std::vector<Operand> in{constant(f)};
+        for (const SymP& h : held) in.push_back(operand(h));
+        Funct* fn = f.as_funct();
+        Scalar::IntCase op;
+        int32_t n = 0;
+        Funct* g = nullptr;
+        Step::Kind k = Step::Kind::ApplyN;
+        if (held.size() == 1 && Kombinator::int_node(fn, op, n, g) && !g) {
+            k = Step::Kind::Int1;
+        } else if (held.size() == 2 && fn->on_two_ints()) {
+            k = Step::Kind::Int2;
+            op = Scalar::IntCase(fn->on_two_ints());
+        }
+        Step& st = emit(k);
+        st.in = std::move(in);
+        st.op = op;
+        st.n = n;
+        st.out = new_reg();
+        return st.out;
     }
 
     Operand constant(const Value& v) {
@@ -280,12 +340,7 @@ private:
                     ++partials_;
                     return gather_sym(f->value, std::move(held));
                 }
-                std::vector<Operand> in{constant(f->value)};
-                for (const SymP& h : held) in.push_back(operand(h));
-                Step& st = emit(Step::Kind::ApplyN);
-                st.in = std::move(in);
-                st.out = new_reg();
-                return reg_sym(st.out);
+                return reg_sym(apply_n(f->value, held));
             }
             case Sym::Kind::Comb: {
                 const int p = static_cast<int>(f->held.size());
@@ -362,6 +417,30 @@ private:
 
 struct DirectFunct;
 
+// A program's registers: on the stack for the programs of a few dozen
+// steps that most functions make.
+class Registers {
+public:
+    explicit Registers(size_t n) : n_(n) {
+        data_ = n <= kSmall ? reinterpret_cast<Value*>(small_) : static_cast<Value*>(::operator new(n * sizeof(Value)));
+        for (size_t i = 0; i < n; ++i) new (data_ + i) Value();
+    }
+    ~Registers() {
+        for (size_t i = 0; i < n_; ++i) data_[i].~Value();
+        if (data_ != reinterpret_cast<Value*>(small_)) ::operator delete(data_);
+    }
+    Registers(const Registers&) = delete;
+    Registers& operator=(const Registers&) = delete;
+    Value& operator[](size_t i) { return data_[i]; }
+    Value* data() { return data_; }
+
+private:
+    static constexpr size_t kSmall = 32;
+    size_t n_;
+    Value* data_;
+    alignas(Value) unsigned char small_[kSmall * sizeof(Value)];
+};
+
 // The arguments of a function with direct code given before the last.
 struct DirectPartial final : Funct {
     Rc<DirectFunct> fn;
@@ -403,7 +482,7 @@ struct DirectFunct final : Funct {
     // The program over the arguments: those held, then xs; the ones given
     // up are taken.
     Value run(const std::vector<Value>* held, Value* xs, bool owned) const {
-        Kombinator::ArgBuffer regs(static_cast<size_t>(program->nregs));
+        Registers regs(static_cast<size_t>(program->nregs));
         size_t h = held ? held->size() : 0;
         for (size_t i = 0; i < h; ++i) regs[i] = (*held)[i];
         for (size_t i = h; i < static_cast<size_t>(n()); ++i) regs[i] = owned ? std::move(xs[i - h]) : xs[i - h];
