@@ -1,6 +1,7 @@
 #include "core/format.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 
 #include "core/failure.h"
@@ -9,52 +10,66 @@ namespace Format {
 
 namespace {
 constexpr long kInfinity = 1000000010;
-}
+// The scan stack's sentinel names no element.
+constexpr size_t kNoElem = static_cast<size_t>(-1);
+}  // namespace
 
-struct Formatter::Token {
-    enum Tag { Text, Break, Begin, End, Newline } tag;
-    std::string text;  // Text
-    int width = 0;     // Break: blanks on the same line
-    int offset = 0;    // Break: indentation offset on a new line; Begin: box indentation
-    BoxKind kind = BoxKind::B;
-};
-
-// An element is held by the queue until it is output and by each entry of
-// the scan stack that names it; it is freed when the last of them lets it
-// go, so a long print keeps only the pending part of its text.
+// An element of the queue.  The text of a Text element lives in text_, at
+// text_at; an element is named by its rank among all the elements ever
+// queued, so the scan stack can still name one that has been output.
 struct Formatter::QueueElem {
     long size;  // negative while unknown
-    Token token;
     int length;
-    int holders = 0;
+    Tag tag;
+    BoxKind kind = BoxKind::B;  // Begin
+    int width = 0;              // Break: blanks on the same line
+    int offset = 0;             // Break: indentation offset on a new line; Begin: box indentation
+    size_t text_at = 0;         // Text
+    size_t text_size = 0;
 };
 
 struct Formatter::ScanElem {
     long left_total;
-    QueueElem* elem;
+    size_t rank;
+    Tag tag;
 };
 
-Formatter::Formatter(std::string* out)
-    : sink_([out](const char* p, size_t n) { out->append(p, n); }) {
-    reinit();
-}
+Formatter::Formatter(std::string* out) : string_out_(out) { reinit(); }
 
 Formatter::Formatter(FILE* out) : sink_([out](const char* p, size_t n) { std::fwrite(p, 1, n, out); }) { reinit(); }
 
 Formatter::Formatter(Sink sink) : sink_(std::move(sink)) { reinit(); }
 
-Formatter::~Formatter() { release_all(); }
+Formatter::~Formatter() = default;
 
-void Formatter::release(QueueElem* e) {
-    if (--e->holders == 0) delete e;
-}
-
-void Formatter::release_all() {
-    for (size_t i = queue_head_; i < queue_.size(); ++i) release(queue_[i]);
+void Formatter::clear_queue() {
+    queue_base_ += queue_.size();
     queue_.clear();
     queue_head_ = 0;
-    for (ScanElem& s : scan_stack_) release(s.elem);
-    scan_stack_.clear();
+    text_.clear();
+}
+
+// Drops the elements already output once they make up half of the queue,
+// and the text that only they used.
+void Formatter::compact_queue() {
+    queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(queue_head_));
+    queue_base_ += queue_head_;
+    queue_head_ = 0;
+    size_t first_text = text_.size();
+    for (const QueueElem& e : queue_)
+        if (e.tag == Tag::Text) {
+            first_text = e.text_at;
+            break;
+        }
+    if (first_text == 0) return;
+    text_.erase(0, first_text);
+    for (QueueElem& e : queue_)
+        if (e.tag == Tag::Text) e.text_at -= first_text;
+}
+
+Formatter::QueueElem* Formatter::queued(size_t rank) {
+    if (rank == kNoElem || rank < queue_base_ + queue_head_) return nullptr;
+    return &queue_[rank - queue_base_];
 }
 
 void Formatter::set_margin(int n) {
@@ -65,31 +80,31 @@ void Formatter::set_margin(int n) {
     space_left_ = margin_ - current_indent_;
 }
 
-void Formatter::out(std::string_view s) {
-    if (!s.empty()) sink_(s.data(), s.size());
+void Formatter::out(const char* p, size_t n) {
+    if (n == 0) return;
+    if (string_out_) string_out_->append(p, n);
+    else sink_(p, n);
 }
 
-void Formatter::out_newline() { sink_("\n", 1); }
+void Formatter::out_newline() { out("\n", 1); }
 
 void Formatter::out_blanks(int n) {
     static const char blanks[] = "                                                                                ";
     while (n > 0) {
         int k = std::min(n, 80);
-        sink_(blanks, static_cast<size_t>(k));
+        out(blanks, static_cast<size_t>(k));
         n -= k;
     }
 }
 
 void Formatter::init_scan_stack() {
-    for (ScanElem& s : scan_stack_) release(s.elem);
     scan_stack_.clear();
     // The sentinel: an element that is never output.
-    QueueElem* sentinel = new QueueElem{-1, Token{Token::Text, "", 0, 0, BoxKind::B}, 0, 1};
-    scan_stack_.push_back(ScanElem{-1, sentinel});
+    scan_stack_.push_back(ScanElem{-1, kNoElem, Tag::Text});
 }
 
 void Formatter::reinit() {
-    release_all();
+    clear_queue();
     init_scan_stack();
     current_indent_ = 0;
     curr_depth_ = 0;
@@ -126,15 +141,14 @@ void Formatter::force_break_line() {
     if (top.width > space_left_ && top.kind != BoxKind::Fits && top.kind != BoxKind::H) break_new_line(0, top.width);
 }
 
-void Formatter::format_token(long size, const QueueElem& e) {
-    const Token& t = e.token;
+void Formatter::format_token(long size, const QueueElem& t) {
     switch (t.tag) {
-        case Token::Text:
+        case Tag::Text:
             space_left_ -= static_cast<int>(std::min<long>(size, kInfinity));
-            out(t.text);
+            out(text_.data() + t.text_at, t.text_size);
             is_new_line_ = false;
             break;
-        case Token::Begin: {
+        case Tag::Begin: {
             int insertion_point = margin_ - space_left_;
             if (insertion_point > max_indent_) force_break_line();  // no room to open a box here
             int width = space_left_ - t.offset;
@@ -142,14 +156,14 @@ void Formatter::format_token(long size, const QueueElem& e) {
             format_stack_.push_back(FormatElem{kind, width});
             break;
         }
-        case Token::End:
+        case Tag::End:
             if (!format_stack_.empty()) format_stack_.pop_back();
             break;
-        case Token::Newline:
+        case Tag::Newline:
             if (format_stack_.empty()) out_newline();
             else break_new_line(0, format_stack_.back().width);
             break;
-        case Token::Break: {
+        case Tag::Break: {
             if (format_stack_.empty()) break;
             const FormatElem top = format_stack_.back();
             switch (top.kind) {
@@ -175,71 +189,68 @@ void Formatter::format_token(long size, const QueueElem& e) {
 
 void Formatter::advance_left() {
     while (queue_head_ < queue_.size()) {
-        QueueElem* e = queue_[queue_head_];
+        const QueueElem& e = queue_[queue_head_];
         long pending = right_total_ - left_total_;
-        if (e->size < 0 && pending < space_left_) return;  // not decidable yet
+        if (e.size < 0 && pending < space_left_) {
+            // Not decidable yet.
+            if (queue_head_ >= 64 && queue_head_ * 2 >= queue_.size()) compact_queue();
+            return;
+        }
         ++queue_head_;
-        format_token(e->size < 0 ? kInfinity : e->size, *e);
-        left_total_ += e->length;
-        release(e);
+        format_token(e.size < 0 ? kInfinity : e.size, e);
+        left_total_ += e.length;
     }
     // Everything queued is out: the storage of the queue can be reused.
-    queue_.clear();
-    queue_head_ = 0;
+    clear_queue();
 }
 
-void Formatter::enqueue(QueueElem* e) {
-    right_total_ += e->length;
-    ++e->holders;
+void Formatter::enqueue(const QueueElem& e) {
+    right_total_ += e.length;
     queue_.push_back(e);
-}
-
-void Formatter::enqueue_advance(QueueElem* e) {
-    enqueue(e);
-    advance_left();
 }
 
 void Formatter::set_size(bool is_break) {
     if (scan_stack_.empty()) return;
-    ScanElem& top = scan_stack_.back();
+    const ScanElem top = scan_stack_.back();
     if (top.left_total < left_total_) {
         // The element has already been output.
         init_scan_stack();
         return;
     }
-    QueueElem* e = top.elem;
-    if (e->token.tag == Token::Break) {
+    // An element still named here may have been output all the same; its
+    // size no longer matters then.
+    QueueElem* e = queued(top.rank);
+    if (top.tag == Tag::Break) {
         if (is_break) {
-            e->size = right_total_ + e->size;
+            if (e) e->size = right_total_ + e->size;
             scan_stack_.pop_back();
-            release(e);
         }
-    } else if (e->token.tag == Token::Begin) {
+    } else if (top.tag == Tag::Begin) {
         if (!is_break) {
-            e->size = right_total_ + e->size;
+            if (e) e->size = right_total_ + e->size;
             scan_stack_.pop_back();
-            release(e);
         }
     }
 }
 
-void Formatter::scan_push(bool set, QueueElem* e) {
+void Formatter::scan_push(bool set, const QueueElem& e) {
     enqueue(e);
+    size_t rank = queue_base_ + queue_.size() - 1;
     if (set) set_size(true);
-    ++e->holders;
-    scan_stack_.push_back(ScanElem{right_total_, e});
+    scan_stack_.push_back(ScanElem{right_total_, rank, e.tag});
 }
 
 void Formatter::open_box(BoxKind kind, int indent) {
     ++curr_depth_;
-    QueueElem* e = new QueueElem{-right_total_, Token{Token::Begin, "", 0, indent, kind}, 0};
+    QueueElem e{-right_total_, 0, Tag::Begin};
+    e.kind = kind;
+    e.offset = indent;
     scan_push(false, e);
 }
 
 void Formatter::close_box() {
     if (curr_depth_ > 1) {
-        QueueElem* e = new QueueElem{0, Token{Token::End, "", 0, 0, BoxKind::B}, 0};
-        enqueue(e);
+        enqueue(QueueElem{0, 0, Tag::End});
         set_size(true);
         set_size(false);
         --curr_depth_;
@@ -247,22 +258,48 @@ void Formatter::close_box() {
 }
 
 void Formatter::print_as(int size, std::string_view s) {
-    QueueElem* e = new QueueElem{size, Token{Token::Text, std::string(s), 0, 0, BoxKind::B}, size};
-    enqueue_advance(e);
+    // A text that follows a queued text joins it: the two are always output
+    // one after the other, and every decision made in between would see the
+    // same totals.  Sizes stay far from the infinite size.
+    constexpr int kJoinable = 1 << 20;
+    if (queue_head_ < queue_.size() && size >= 0 && size < kJoinable) {
+        QueueElem& last = queue_.back();
+        if (last.tag == Tag::Text && last.size >= 0 && last.size < kJoinable) {
+            last.size += size;
+            last.length += size;
+            last.text_size += s.size();
+            text_.append(s);
+            right_total_ += size;
+            advance_left();
+            return;
+        }
+    }
+    QueueElem e{size, size, Tag::Text};
+    e.text_at = text_.size();
+    e.text_size = s.size();
+    text_.append(s);
+    enqueue(e);
+    advance_left();
 }
 
 void Formatter::print_string(std::string_view s) { print_as(static_cast<int>(s.size()), s); }
 
-void Formatter::print_int(long n) { print_string(std::to_string(n)); }
+void Formatter::print_int(long n) {
+    char digits[24];
+    auto r = std::to_chars(digits, digits + sizeof digits, n);
+    print_string(std::string_view(digits, static_cast<size_t>(r.ptr - digits)));
+}
 
 void Formatter::print_break(int width, int offset) {
-    QueueElem* e = new QueueElem{-right_total_, Token{Token::Break, "", width, offset, BoxKind::B}, width};
+    QueueElem e{-right_total_, width, Tag::Break};
+    e.width = width;
+    e.offset = offset;
     scan_push(true, e);
 }
 
 void Formatter::force_newline() {
-    QueueElem* e = new QueueElem{0, Token{Token::Newline, "", 0, 0, BoxKind::B}, 0};
-    enqueue_advance(e);
+    enqueue(QueueElem{0, 0, Tag::Newline});
+    advance_left();
 }
 
 void Formatter::flush_queue(bool newline) {

@@ -76,7 +76,7 @@ public:
     void print_newline();
 
 private:
-    struct Token;
+    enum class Tag : uint8_t { Text, Break, Begin, End, Newline };
     struct QueueElem;
     struct ScanElem;
     struct FormatElem {
@@ -85,23 +85,26 @@ private:
     };
 
     void reinit();
-    void enqueue(QueueElem* e);
-    void release(QueueElem* e);
-    void release_all();
-    void enqueue_advance(QueueElem* e);
+    void clear_queue();
+    void compact_queue();
+    QueueElem* queued(size_t rank);
+    void enqueue(const QueueElem& e);
     void advance_left();
     void format_token(long size, const QueueElem& e);
-    void scan_push(bool set, QueueElem* e);
+    void scan_push(bool set, const QueueElem& e);
     void set_size(bool is_break);
     void init_scan_stack();
     void flush_queue(bool newline);
     void break_new_line(int offset, int width);
     void break_same_line(int width);
     void force_break_line();
-    void out(std::string_view s);
+    void out(const char* p, size_t n);
     void out_newline();
     void out_blanks(int n);
 
+    // The text goes straight into string_out_ when there is one, else to
+    // the sink.
+    std::string* string_out_ = nullptr;
     Sink sink_;
     int margin_ = 78;
     int min_space_left_ = 10;
@@ -114,9 +117,13 @@ private:
     int curr_depth_ = 0;
     std::vector<FormatElem> format_stack_;
     std::vector<ScanElem> scan_stack_;
-    // The queue and the scan stack hold their elements (QueueElem::holders).
-    std::vector<QueueElem*> queue_;
+    // The elements not yet output start at queue_head_; queue_base_ is the
+    // rank of queue_[0] among every element ever queued.
+    std::vector<QueueElem> queue_;
     size_t queue_head_ = 0;
+    size_t queue_base_ = 0;
+    // The texts of the queued Text elements.
+    std::string text_;
 
 public:
     ~Formatter();

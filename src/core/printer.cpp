@@ -121,6 +121,12 @@ Value upofvalue(FILE* ch, const Value& open, const Value& sep, const Value& clos
 void pfbvalue2(Formatter& fmt, const Value& v) {
     Global::check_stack();
     Global::poll_interrupt();
+    // The commonest element goes straight to the formatter, as its printer
+    // would put it.
+    if (v.is_int()) {
+        fmt.print_int(v.as_int());
+        return;
+    }
     Dispatch_sig::pfbval(fmt, v);
 }
 

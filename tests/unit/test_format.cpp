@@ -128,4 +128,90 @@ TEST(Format, FlushClosesBoxesAndRestarts) {
     EXPECT_EQ(out, "a\n  bc\n");
 }
 
+TEST(Format, TextsPrintedWhileABreakWaitsLayOutAsApart) {
+    // Each element ends with a second text printed while the break before
+    // it is still undecided: the breaks fall as if every text were alone.
+    std::string out;
+    Formatter f(&out);
+    f.set_margin(20);
+    f.open_hovbox(1);
+    f.print_string("(");
+    for (int i = 0; i < 12; ++i) {
+        if (i) {
+            f.print_string(",");
+            f.print_space();
+        }
+        f.print_string("ab");
+        f.print_string(std::string(static_cast<size_t>(i % 4), 'x'));
+    }
+    f.print_string(")");
+    f.close_box();
+    f.flush();
+    EXPECT_EQ(out, "(ab, abx, abxx,\n abxxx, ab, abx,\n abxx, abxxx, ab,\n abx, abxx, abxxx)");
+}
+
+TEST(Format, ATextOfNegativeSizeStaysApart) {
+    std::string out;
+    Formatter f(&out);
+    f.set_margin(12);
+    f.open_box(0);
+    f.print_string("aaaa");
+    f.print_space();
+    f.print_string("bb");
+    f.print_as(-3, "ccc");
+    f.print_string("dd");
+    f.print_space();
+    f.print_string("eeeeee");
+    f.close_box();
+    f.flush();
+    EXPECT_EQ(out, "aaaa bbcccdd\neeeeee");
+}
+
+TEST(Format, ALongRunOfBoxedElementsKeepsItsBreaks) {
+    // Long enough for the queue to drop what it has output many times over,
+    // with boxes, empty texts and break offsets inside the run.
+    std::string out;
+    Formatter f(&out);
+    f.set_margin(30);
+    f.open_hovbox(2);
+    for (int i = 0; i < 90; ++i) {
+        if (i) {
+            f.print_string(",");
+            f.print_break(1, i % 3);
+        }
+        f.open_box(1);
+        f.print_string("");
+        f.print_int(i * 37 - 400);
+        f.close_box();
+    }
+    f.close_box();
+    f.flush();
+    const char* want =
+        "-400, -363, -326, -289, \n"
+        "  -252, -215, -178, -141,\n"
+        "    -104, -67, -30, 7, \n"
+        "  44, 81, 118, 155, 192, \n"
+        "  229, 266, 303, 340, \n"
+        "  377, 414, 451, 488, \n"
+        "  525, 562, 599, 636, \n"
+        "  673, 710, 747, 784, \n"
+        "  821, 858, 895, 932, \n"
+        "  969, 1006, 1043, 1080,\n"
+        "    1117, 1154, 1191, \n"
+        "  1228, 1265, 1302, 1339,\n"
+        "  1376, 1413, 1450, 1487,\n"
+        "   1524, 1561, 1598, \n"
+        "  1635, 1672, 1709, 1746,\n"
+        "    1783, 1820, 1857, \n"
+        "  1894, 1931, 1968, 2005,\n"
+        "  2042, 2079, 2116, 2153,\n"
+        "   2190, 2227, 2264, \n"
+        "  2301, 2338, 2375, 2412,\n"
+        "    2449, 2486, 2523, \n"
+        "  2560, 2597, 2634, 2671,\n"
+        "  2708, 2745, 2782, 2819,\n"
+        "   2856, 2893";
+    EXPECT_EQ(out, want);
+}
+
 }  // namespace
