@@ -47,6 +47,69 @@ struct Program {
     std::vector<Value> consts;
     std::vector<Step> steps;
     Operand result;
+    // When every step is an Int1 or Int2 over registers and int constants
+    // and the result is the last one's: the steps as run_ints reads them.
+    struct IntStep {
+        Scalar::IntCase op;
+        int32_t a = 0, b = 0;  // the operands: a register, or the int itself
+        bool a_reg = false, b_reg = false;
+        int out = 0;
+    };
+    std::vector<IntStep> int_steps;
+    static constexpr int kIntRegs = 64;
+
+    // The program over arguments that are all ints, each step's case in
+    // place, when every step but the last gives an int: its value in out.
+    // False when it cannot (an argument or a step's value is no int): the
+    // steps read ints only and the cases of ints do nothing else, so what
+    // ran of it is unobservable, and run() computes it all again.
+    bool run_ints(const Value* held, int h, const Value* xs, Value& out) const {
+        int32_t r[kIntRegs];
+        for (int i = 0; i < nargs; ++i) {
+            const Value& v = i < h ? held[i] : xs[i - h];
+            if (!v.is_int()) return false;
+            r[i] = v.as_int();
+        }
+        const IntStep* s = int_steps.data();
+        const IntStep* last = s + int_steps.size() - 1;
+        for (;; ++s) {
+            Value v = s->op(s->a_reg ? r[s->a] : s->a, s->b_reg ? r[s->b] : s->b);
+            if (s == last) {
+                out = std::move(v);
+                return true;
+            }
+            if (!v.is_int()) return false;
+            r[s->out] = v.as_int();
+        }
+    }
+    void make_int_steps() {
+        if (steps.empty() || nregs > kIntRegs || result.is_const || result.index != steps.back().out) return;
+        std::vector<IntStep> out;
+        for (const Step& s : steps) {
+            if (s.kind != Step::Kind::Int1 && s.kind != Step::Kind::Int2) return;
+            IntStep t;
+            t.op = s.op;
+            t.out = s.out;
+            if (!int_operand(s.in[1], t.a, t.a_reg)) return;
+            if (s.kind == Step::Kind::Int1)
+                t.b = s.n;
+            else if (!int_operand(s.in[2], t.b, t.b_reg))
+                return;
+            out.push_back(t);
+        }
+        int_steps = std::move(out);
+    }
+    bool int_operand(const Operand& o, int32_t& v, bool& reg) const {
+        reg = !o.is_const;
+        if (reg) {
+            v = o.index;
+            return true;
+        }
+        const Value& c = consts[static_cast<size_t>(o.index)];
+        if (!c.is_int()) return false;
+        v = c.as_int();
+        return true;
+    }
 
     Value read(Value* regs, const Operand& o) const {
         if (o.is_const) return consts[static_cast<size_t>(o.index)];
@@ -217,6 +280,7 @@ public:
         // Without partial applications to spare, the graph is as quick.
         if (partials_ <= built_) return false;
         mark_last_reads();
+        prog_.make_int_steps();
         out = std::make_unique<Program>(std::move(prog_));
         return true;
     }
@@ -482,8 +546,12 @@ struct DirectFunct final : Funct {
     // The program over the arguments: those held, then xs; the ones given
     // up are taken.
     Value run(const std::vector<Value>* held, Value* xs, bool owned) const {
-        Registers regs(static_cast<size_t>(program->nregs));
         size_t h = held ? held->size() : 0;
+        if (!program->int_steps.empty()) {
+            Value r;
+            if (program->run_ints(held ? held->data() : nullptr, static_cast<int>(h), xs, r)) return r;
+        }
+        Registers regs(static_cast<size_t>(program->nregs));
         for (size_t i = 0; i < h; ++i) regs[i] = (*held)[i];
         for (size_t i = h; i < static_cast<size_t>(n()); ++i) regs[i] = owned ? std::move(xs[i - h]) : xs[i - h];
         return program->run(regs.data());
