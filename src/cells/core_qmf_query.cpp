@@ -62,9 +62,10 @@ void walk(const Ncell& c, F&& f) {
 bool reads_normal_forms(const Ncell& c) { return c.g->qmfied && c.g->norms_valid; }
 
 // The d-cell of the dart x, as a key of the sets below: its normal form.
-GMap3d::CDart* cell_key(const Ncell& c, GMap3d::CDart* x, int d) {
+[[gnu::always_inline]] inline GMap3d::CDart* cell_key(const Ncell& c, GMap3d::CDart* x, int d) {
     if (c.g->norms_valid)
-        if (auto* n = static_cast<GMap3d::CDart*>(x->getDirectInfo(c.g->DI_Norm[d]))) return n;
+        if (auto* n = static_cast<GMap3d::CDart*>(x->getDirectInfo(c.g->DI_Norm[d]))) [[likely]]
+            return n;
     return Stub_gmap::normalForm(*c.g, x, d);
 }
 
@@ -74,17 +75,18 @@ GMap3d::CDart* cell_key(const Ncell& c, GMap3d::CDart* x, int d) {
 class Seen {
 public:
     // Whether k is new; it is recorded.
-    bool insert(GMap3d::CDart* k) {
+    [[gnu::always_inline]] bool insert(GMap3d::CDart* k) {
         if (k == nullptr) return !std::exchange(null_seen_, true);
+        // The darts of an orbit come in pairs one link apart that share
+        // most of their cells: a key is most often the one just asked.
+        if (k == last_) return false;
+        last_ = k;
         if (!more_.empty()) return more_.insert(k).second;
         std::size_t i = slot(k);
         for (; slots_[i] != nullptr; i = (i + 1) % kSlots)
             if (slots_[i] == k) return false;
-        if (2 * n_ == kSlots) {
-            for (GMap3d::CDart* x : slots_)
-                if (x != nullptr) more_.insert(x);
-            return more_.insert(k).second;
-        }
+        if (2 * n_ == kSlots) [[unlikely]]
+            return spill(k);
         slots_[i] = k;
         ++n_;
         return true;
@@ -99,12 +101,18 @@ public:
     }
 
 private:
+    [[gnu::noinline]] bool spill(GMap3d::CDart* k) {
+        for (GMap3d::CDart* x : slots_)
+            if (x != nullptr) more_.insert(x);
+        return more_.insert(k).second;
+    }
     static constexpr std::size_t kSlots = 64;
     static std::size_t slot(GMap3d::CDart* k) {
         return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(k) >> 4) * 0x9E3779B97F4A7C15ull >> 58);
     }
     std::array<GMap3d::CDart*, kSlots> slots_{};
     std::size_t n_ = 0;
+    GMap3d::CDart* last_ = nullptr;
     bool null_seen_ = false;
     std::unordered_set<GMap3d::CDart*> more_;
 };
@@ -390,7 +398,7 @@ void put_all(const Held& h, Out& o) {
 
 // Puts the binding of the d-cell whose normal form is k, when q holds it.
 template <class Out>
-void add_held(const Qmf& q, GMap3d::CDart* k, int d, Out& o) {
+[[gnu::always_inline]] inline void add_held(const Qmf& q, GMap3d::CDart* k, int d, Out& o) {
     if (d > q.dim) return;
     Ncell n{q.g, Ml::dart_of(k), d};
     if (const Value* v = table(q, d).find_opt(n)) o.put(n, *v);

@@ -446,6 +446,58 @@ TEST_F(CoreQmf, GivenAnswersAreTheHeldBindings) {
     expect_marks_clear();
 }
 
+// Walks that meet more cells than the few slots of their sets hold (a
+// 40-gon's edges and vertices, the 40 edges and faces around a sphere's
+// pole), and the pairs of darts one link apart that share a cell, give on
+// the normal forms the answers of the marking walks.
+TEST_F(CoreQmf, LongWalksAnswerAsTheMarkingWalks) {
+    Ncell gon = Stub_gmap_ml::ml_new_polygon(g, 40);
+    auto [north, south] = Stub_gmap_ml::ml_new_sphere(g, 40, 3);
+    Ncell ball = cofaces(cofaces(cofaces(north)[0])[0])[0];
+    Qmf q = new_qmf(g);
+    q = add_ncell(q, gon, i(1));
+    q = add_ncell(q, ball, i(2));
+    int n = 0;
+    iter([&](const Ncell& c, const Value&) {
+        if (n++ % 5 == 0) replace(q, c, Value());
+    },
+         q);
+    auto answers = [&] {
+        std::vector<std::string> r;
+        auto text = [](const Given& l) {
+            std::string t;
+            for (const Value& v : l)
+                t += v.is_int() ? std::to_string(v.as_int()) + " "
+                                : std::to_string(nf(Stub_gmap_ml::get_ncell(v)).dart.serial) + " ";
+            return t;
+        };
+        auto bare = [](const Cells& l) {
+            std::string t;
+            for (uint64_t s : normal_darts(l)) t += std::to_string(s) + " ";
+            return t;
+        };
+        iter([&](const Ncell& c, const Value&) {
+            r.push_back(text(faces_qmf_given(q, c, Give::Cells)) + "|" + text(cofaces_qmf_given(q, c, Give::Values)));
+            r.push_back(bare(faces(c)) + "|" + bare(cofaces(c)));
+            for (int d = 0; d <= 4; ++d) {
+                r.push_back(text(icells_qmf_given(q, c, d, Give::Cells)) + "/" +
+                            text(ccells_qmf_given(q, c, d, Give::Cells)) + "/" +
+                            text(ccells_qmf_given(q, c, d, Give::Values)));
+                if (d < 4) r.push_back(bare(icells(c, d)) + "/" + bare(ccells(c, d)));
+            }
+        },
+             q);
+        r.push_back(bare(common_faces(north, south)) + "|" + bare(common_cofaces(faces(gon)[0], faces(gon)[1])));
+        return r;
+    };
+    const std::vector<std::string> on_norms = answers();
+    EXPECT_NE(std::find_if(on_norms.begin(), on_norms.end(), [](const std::string& a) { return a.size() > 200; }),
+              on_norms.end());
+    g->norms_valid = false;
+    EXPECT_EQ(answers(), on_norms);
+    expect_marks_clear();
+}
+
 TEST_F(CoreQmf, ReversedVariantsReverseTheBareOrder) {
     Ncell tri = new_face(g);
     Qmf q = new_qmf(g);
