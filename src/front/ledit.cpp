@@ -1,7 +1,9 @@
 #include "front/ledit.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -71,6 +73,7 @@ void Editor::set_max_len(int n) {
 // ---- the line ----
 
 void Editor::insert(unsigned char c) {
+    changed_from(cur_);
     line_.resize(len_);
     line_.insert(line_.begin() + static_cast<long>(cur_), static_cast<char>(c));
     ++len_;
@@ -82,6 +85,7 @@ void Editor::insert_text(const std::string& s) {
 }
 
 void Editor::erase(size_t from, size_t to) {
+    changed_from(from);
     line_.resize(len_);
     line_.erase(from, to - from);
     len_ -= to - from;
@@ -102,6 +106,7 @@ size_t Editor::next_word_end(size_t from) const {
 }
 
 void Editor::load(const std::string& s) {
+    changed_from(0);
     line_ = s;
     len_ = cur_ = s.size();
 }
@@ -113,41 +118,66 @@ void Editor::bell(Io& io) {
 
 // ---- display ----
 
+namespace {
+
+// The first index in [i, n) where a and b differ, or n.
+size_t first_difference(const char* a, const char* b, size_t i, size_t n) {
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        if (x != y) break;
+    }
+    while (i < n && a[i] == b[i]) ++i;
+    return i;
+}
+
+}  // namespace
+
+void Editor::changed_from(size_t pos) {
+    if (pos >= column_.size()) return;
+    rendered_.resize(static_cast<size_t>(column_[pos]));
+    column_.resize(pos);
+}
+
 Editor::Display Editor::build(size_t cursor) {
-    Display d;
-    int col = -1;
-    for (size_t i = 0; i < len_; ++i) {
-        if (i == cursor) col = static_cast<int>(d.text.size());
+    // The line may have been cut short (kill, erase line) since the last one.
+    changed_from(len_);
+    std::string& text = rendered_;
+    for (size_t i = column_.size(); i < len_; ++i) {
+        column_.push_back(static_cast<int>(text.size()));
         unsigned char c = static_cast<unsigned char>(line_[i]);
         if (c == '\t') {
-            d.text.append(8 - d.text.size() % 8, ' ');
+            text.append(8 - text.size() % 8, ' ');
         } else if (c >= 32 && c < 127) {
-            d.text += static_cast<char>(c);
+            text += static_cast<char>(c);
         } else if (c < 32 || c == 127) {
-            d.text += '^';
-            d.text += static_cast<char>((c + 64) % 128);
+            text += '^';
+            text += static_cast<char>((c + 64) % 128);
         } else if (!eight_bit_) {
             char buf[8];
             std::snprintf(buf, sizeof buf, "\\%03u", c);
-            d.text += buf;
+            text += buf;
         } else if (c < 160) {
-            d.text += "M-^";
-            d.text += static_cast<char>(c - 64);
+            text += "M-^";
+            text += static_cast<char>(c - 64);
         } else {
-            d.text += static_cast<char>(c);
+            text += static_cast<char>(c);
         }
     }
-    if (col < 0) col = static_cast<int>(d.text.size());
+    const int col = cursor < len_ ? column_[cursor] : static_cast<int>(text.size());
 
     const int w = max_len_;
-    const int length = static_cast<int>(d.text.size());
+    const int length = static_cast<int>(text.size());
     if (length <= w) {
         shift_ = 0;
+        Display d;
+        d.text = text;
         d.cur = col;
         return d;
     }
     if (!(col - shift_ >= 0 && col - shift_ <= w - 3)) shift_ = col < w - 3 ? 0 : col - w / 2;
-    std::string row = d.text.substr(static_cast<size_t>(shift_), static_cast<size_t>(w - 2));
+    std::string row = text.substr(static_cast<size_t>(shift_), static_cast<size_t>(w - 2));
     row.resize(static_cast<size_t>(w - 2), ' ');
     row += ' ';
     row += shift_ == 0 ? '>' : (length - shift_ < w - 2 ? '<' : '*');
@@ -167,8 +197,13 @@ void Editor::redraw_at(Io& io, size_t cursor) {
         at = target;
     };
     const int old_len = static_cast<int>(shown_.text.size()), new_len = static_cast<int>(next.text.size());
+    const int common = std::min(old_len, new_len);
     for (int i = 0; i < new_len; ++i) {
-        if (i < old_len && shown_.text[static_cast<size_t>(i)] == next.text[static_cast<size_t>(i)]) continue;
+        if (i < common) {
+            i = static_cast<int>(first_difference(shown_.text.data(), next.text.data(), static_cast<size_t>(i),
+                                                  static_cast<size_t>(common)));
+            if (i == new_len) break;
+        }
         move_to(i);
         out += next.text[static_cast<size_t>(i)];
         ++at;
@@ -509,6 +544,7 @@ void Editor::execute(Io& io, int cmd, unsigned char byte) {
 
 std::string Editor::edit_line(Io& io) {
     shown_ = Display{};
+    changed_from(0);
     line_.clear();
     cur_ = len_ = 0;
     shift_ = 0;

@@ -42,7 +42,10 @@ public:
     const std::string& get_prompt() const { return prompt_; }
     // Throws Global::Erreur("set_max_len") for a width of 3 or less.
     void set_max_len(int n);
-    void set_eight_bit(bool on) { eight_bit_ = on; }
+    void set_eight_bit(bool on) {
+        eight_bit_ = on;
+        changed_from(0);
+    }
     void set_son(int pid) { son_ = pid; }
 
     // Edits one line and returns it; throws EndOfFile.
@@ -85,6 +88,7 @@ private:
     size_t prev_word_start(size_t from) const;
     size_t next_word_end(size_t from) const;
     void load(const std::string& s);
+    void changed_from(size_t pos);
     void bell(Io& io);
     void redraw(Io& io) { redraw_at(io, cur_); }
     void redraw_at(Io& io, size_t cursor);
@@ -104,6 +108,13 @@ private:
     std::string line_;
     size_t cur_ = 0, len_ = 0;
     Display shown_;
+    // The display of line_[0, column_.size()): column_[i] is where byte i's
+    // picture starts in rendered_.  A byte's picture depends only on the
+    // bytes before it (a tab reaches the next multiple of 8), so an edit at
+    // a position keeps what is before it and a typed character costs only
+    // its own picture.
+    std::string rendered_;
+    std::vector<int> column_;
     int shift_ = 0;
     enum class Prefix { Normal, Quote, Escape, EscapeBracket } prefix_ = Prefix::Normal;
     std::string kill_;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <deque>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@ public:
         if (keys_.empty()) return -1;
         unsigned char c = static_cast<unsigned char>(keys_.front());
         keys_.pop_front();
+        last = c;
         return c;
     }
     bool wait_input(double) override {
@@ -29,6 +32,7 @@ public:
 
     std::string out;
     int waits = 0;
+    int last = -1;  // the last byte read
 
 private:
     std::deque<char> keys_;
@@ -130,6 +134,165 @@ TEST(LineEditor, RedrawUsesOnlyBackspacesAndRewrites) {
     e.edit_line(io);
     // "a", "b", "c"; three backspaces; "xabc" rewritten; then the accept.
     EXPECT_EQ(io.out, "abc\b\b\bxabc\b\b\b\n");
+}
+
+namespace {
+
+// The picture of a line on the row, worked out afresh from the whole line.
+std::string picture(const std::string& line, bool eight_bit) {
+    std::string t;
+    for (unsigned char c : line) {
+        if (c == '\t') {
+            t.append(8 - t.size() % 8, ' ');
+        } else if (c >= 32 && c < 127) {
+            t += static_cast<char>(c);
+        } else if (c < 32 || c == 127) {
+            t += '^';
+            t += static_cast<char>((c + 64) % 128);
+        } else if (!eight_bit) {
+            char b[8];
+            std::snprintf(b, sizeof b, "\\%03u", c);
+            t += b;
+        } else if (c < 160) {
+            t += "M-^";
+            t += static_cast<char>(c - 64);
+        } else {
+            t += static_cast<char>(c);
+        }
+    }
+    return t;
+}
+
+// What a terminal shows on the row when the bytes written up to their last
+// line feed have been played on it, and where its cursor stands.
+struct Row {
+    std::string cells;
+    size_t at = 0;
+};
+Row replay(const std::string& out) {
+    Row row, last;
+    for (char c : out) {
+        if (c == '\n') {
+            last = row;
+            row = Row{};
+        } else if (c == '\b') {
+            if (row.at > 0) --row.at;
+        } else if (c != '\a') {
+            if (row.at == row.cells.size()) row.cells += c;
+            else row.cells[row.at] = c;
+            ++row.at;
+        }
+    }
+    return last;
+}
+
+// The row the bytes leave must be the one the editor believes it shows
+// (beyond it, only the blanks that erased a longer row).
+void expect_row_shown(const Ledit::Editor& e, const std::string& out, const std::string& what) {
+    Row row = replay(out);
+    const std::string& shown = e.shown_text();
+    ASSERT_GE(row.cells.size(), shown.size()) << what;
+    EXPECT_EQ(row.cells.substr(0, shown.size()), shown) << what;
+    EXPECT_EQ(row.cells.find_first_not_of(' ', shown.size()), std::string::npos) << what;
+    EXPECT_EQ(row.at, static_cast<size_t>(e.shown_cursor())) << what;
+}
+
+}  // namespace
+
+// The display keeps the picture of the start of the line that an edit left
+// alone; every edit elsewhere than at the end must still redo the rest.
+TEST(LineEditor, DisplayFollowsEditsAnywhereInTheLine) {
+    const char A = ctrl('A'), B = ctrl('B'), E = ctrl('E'), F = ctrl('F'), H = ctrl('H'), D = ctrl('D');
+    struct Case {
+        std::string keys;
+        int width;
+        bool eight_bit;
+    } cases[] = {
+        {"abcdefghijklmnopqrstuvwxyz0123456789", 10, false},                        // beyond the row
+        {std::string(30, 'x') + A + F + F + F + "y" + H + D + D + E + "z", 12, false},  // in the middle
+        {std::string("ab\tc") + B + B + B + H + E + "d", 132, false},  // a tab after a deleted byte
+        {std::string("a\tb\tc") + A + "xy" + E + "\t", 132, false},     // tabs after inserted bytes
+        {std::string("\xC3\xA9\xE2\x86\x92x") + B + H + E + "\xC3\xA0", 8, false},  // UTF-8, cut in the middle
+        {std::string("\xC3\xA9\x85\xA0\xFF") + B + B + H, 132, true},               // latin-1 shown as is
+        {std::string("hello world") + kEsc + "b" + ctrl('K') + A + ctrl('Y') + E + "!", 132, false},
+        {std::string("abc") + ctrl('U') + "de", 132, false},
+        {std::string("abc") + ctrl('C') + "\t" + "de", 132, false},
+        {std::string("ab") + ctrl('Q') + ctrl('A') + "c" + B + B + "\x7F" + E + "d", 132, false},
+        {std::string(50, 'q') + A + std::string(20, 'w') + ctrl('L') + E + std::string(5, 'e'), 20, false},
+        {std::string(40, 'r') + ctrl('K') + A + ctrl('K') + "s" + kEsc + "d" + "t", 16, false},
+        {std::string("one two three") + kEsc + "\x7F" + kEsc + "b" + kEsc + "d" + "4", 6, false},
+    };
+    for (const Case& c : cases) {
+        Ledit::Editor e;
+        e.set_max_len(c.width);
+        e.set_eight_bit(c.eight_bit);
+        ScriptIo io(c.keys + kEnter);
+        std::string line = e.edit_line(io);
+        EXPECT_EQ(e.shown_text(), picture(line, c.eight_bit)) << c.keys;
+        expect_row_shown(e, io.out, c.keys);
+    }
+}
+
+TEST(LineEditor, DisplayAfterHistorySearchAndExpansion) {
+    Ledit::Editor e;
+    e.set_max_len(10);
+    for (const char* l : {"let first = 1", "\tsecond\ttab", "third"}) edit(e, std::string(l) + kEnter);
+    const std::string keys[] = {
+        std::string(1, ctrl('P')) + ctrl('P') + ctrl('A') + "x" + ctrl('E') + "y",
+        std::string("zz") + ctrl('R') + "fir" + ctrl('F') + "q",
+        std::string("zz") + ctrl('R') + "sec" + ctrl('G') + "w",
+        std::string("th") + kEsc + "/" + "!" + ctrl('P') + ctrl('N') + "\t",
+    };
+    for (const std::string& k : keys) {
+        ScriptIo io(k + kEnter);
+        std::string line = e.edit_line(io);
+        EXPECT_EQ(e.shown_text(), picture(line, false)) << k;
+        expect_row_shown(e, io.out, k);
+    }
+}
+
+// Random keystrokes on narrow and wide rows: after each line the bytes
+// written leave on the row what the editor believes it shows, and an
+// accepted line is shown whole.
+TEST(LineEditor, RandomEditingKeepsTheRowRight) {
+    const std::vector<std::string> keys = {
+        "a", "b", "x", " ", "(", ")", "[", "]", "\"", "\t", "\xC3\xA9", "\xE2\x86\x92", "\x85", "\xFF",
+        std::string(1, ctrl('A')), std::string(1, ctrl('E')), std::string(1, ctrl('B')), std::string(1, ctrl('F')),
+        std::string(1, ctrl('H')), "\x7F", std::string(1, ctrl('D')), std::string(1, ctrl('K')),
+        std::string(1, ctrl('Y')), std::string(1, ctrl('U')), std::string(1, ctrl('C')), std::string(1, ctrl('P')),
+        std::string(1, ctrl('N')), std::string(1, ctrl('L')), kEsc + "b", kEsc + "f", kEsc + "d", kEsc + "\x7F",
+        kEsc + "[C", kEsc + "[D", kEsc + "/", "\n", std::string(20, 'm'), std::string(3, ctrl('B')),
+    };
+    std::mt19937 rng(20261228);
+    for (int stream = 0; stream < 400; ++stream) {
+        const int widths[] = {5, 6, 9, 16, 33, 132};
+        const int width = widths[stream % 6];
+        const bool eight_bit = stream % 4 == 3;
+        std::string typed;
+        const int n = static_cast<int>(rng() % 120);
+        for (int k = 0; k < n; ++k) typed += keys[rng() % keys.size()];
+        Ledit::Editor e;
+        e.set_max_len(width);
+        e.set_eight_bit(eight_bit);
+        ScriptIo io(typed);
+        for (;;) {
+            const size_t mark = io.out.size();
+            std::string line;
+            try {
+                line = e.edit_line(io);
+            } catch (const Ledit::EndOfFile&) {
+                break;
+            } catch (const std::exception& x) {
+                ADD_FAILURE() << stream << ": " << x.what() << " on " << ::testing::PrintToString(typed);
+                break;
+            }
+            const std::string what = std::to_string(stream) + ": " + typed;
+            expect_row_shown(e, io.out.substr(mark), what);
+            if (io.last == '\n') {
+                EXPECT_EQ(e.shown_text(), picture(line, eight_bit)) << what;
+            }
+        }
+    }
 }
 
 TEST(LineEditor, MatchingBracketIsShownUntilTheNextKey) {
