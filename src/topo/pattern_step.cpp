@@ -349,7 +349,7 @@ bool run_pattern::apply_on_elements(topology& t, bool keep_going, const Topology
             continue;
         }
         ++count;
-        t.accept_element(rule, p, !step.guard);
+        t.accept_element(rule, p, !step.guard, step.slot);
         if (!keep_going) return true;
     }
     return false;

@@ -378,9 +378,10 @@ public:
     void accept_match(const compiled_rule& rule, PathView path, bool pairs);
     // accept_match for the match of the one position p of a line, whose
     // right-hand side keeps no join apart; polled when the caller polled
-    // for interrupts with nothing run since.
-    [[gnu::always_inline]] void accept_element(const compiled_rule& rule, Pos p, bool polled) {
-        Value v = polled ? rule.rhs.call_polled(*this) : rule.rhs.call(*this);
+    // for interrupts with nothing run since, and bound variable slot (when
+    // it is not negative) to p, and nothing else.
+    [[gnu::always_inline]] void accept_element(const compiled_rule& rule, Pos p, bool polled, int slot) {
+        Value v = polled ? rule.rhs.call_polled(*this, slot, p) : rule.rhs.call(*this);
         if (!v.is_undef() && !v.is_collection() && run_.count != 0 && run_.props.get() == rule.props.get() &&
             run_.last < p) [[likely]] {
             // The slot of a position not yet accepted holds nothing.

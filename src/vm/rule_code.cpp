@@ -684,13 +684,19 @@ public:
     // element it asks about: 0 when the test is false, 1 with the element
     // in e; -1 for every other case.
     [[gnu::always_inline]] int test_then(const AdjacentCall& t, Frame& f, const Value*& e) const {
+        if (k_ != t.k_) [[unlikely]]
+            return -1;
+        return test_then_at(t, f.m.element_of(k_), f, e);
+    }
+    // test_then, for a variable k that both read and whose element is at
+    // p in the line (-1 when it is bound to anything else).
+    [[gnu::always_inline]] int test_then_at(const AdjacentCall& t, int32_t p, Frame& f, const Value*& e) const {
         // What from_line learnt of the functions met last holds while the
         // variables still hold them (a variable never met holds no
         // neighbourhood builtin, and the test below fails).
         const Value* env = Environnement::var_env.data();
-        if (!env[slot_].identical(seen_) || !env[t.slot_].identical(t.seen_) || k_ != t.k_) [[unlikely]]
+        if (!env[slot_].identical(seen_) || !env[t.slot_].identical(t.seen_)) [[unlikely]]
             return -1;
-        const int32_t p = f.m.element_of(k_);
         if (p < 0) [[unlikely]]
             return -1;
         const std::vector<Value>& line = f.m.line();
@@ -707,6 +713,8 @@ public:
         }
         return -1;
     }
+
+    int32_t k() const { return k_; }
 
     // eval, once from_line has answered 0.
     Value beyond_line(Frame& f) const {
@@ -911,6 +919,11 @@ public:
         AdjacentGtK,
         AdjacentLeqK,
         AdjacentGeqK,
+        // AdjacentOrConst as the second operand of the Add that follows:
+        // when the value and the int on top are ints, the top replaced by
+        // their sum and the Add skipped; otherwise the value pushed, for the
+        // Add to take.
+        AdjacentAdd,
         End,
     };
     struct Instr {
@@ -922,7 +935,8 @@ public:
     using Program = std::vector<Instr>;
     static constexpr int kMaxDepth = 16;
 
-    Flat(NodeP tree, Program code) : tree_(std::move(tree)), code_(std::move(code)), run_(code_) {
+    Flat(NodeP tree, Program code)
+        : tree_(std::move(tree)), code_(std::move(code)), run_(code_), element_k_(common_element(code_)) {
         run_.push_back({Op::End, 0, nullptr});
     }
     const Program& code() const { return code_; }
@@ -930,17 +944,20 @@ public:
     Value eval(Frame& f) const override {
         Kombinator::guard_inlined();
         alignas(Value) unsigned char room[kMaxDepth * sizeof(Value)];
+        const int32_t at = element_k_ ? f.m.element_of(element_k_) : -1;
 #define VYR_FLAT_TAKEN(c, xs) c->element_taken(xs[0].as_funct(), xs + 1)
 #include "vm/flat_program.inc"
 #undef VYR_FLAT_TAKEN
     }
     // eval, for a caller that has just polled for interrupts and given the
-    // other threads their turn, with nothing run since: only the stack is
-    // guarded, and an element taken is found without a call.
-    Value eval_polled(Bindings& m) const {
+    // other threads their turn, with nothing run since, and bound variable
+    // k, when it is positive, to the element at p of the line: only the
+    // stack is guarded, and an element taken is found without a call.
+    Value eval_polled(Bindings& m, int32_t k, int32_t p) const {
         Global::check_stack();
         Frame f{m, nullptr};
         alignas(Value) unsigned char room[kMaxDepth * sizeof(Value)];
+        const int32_t at = !element_k_ ? -1 : element_k_ == k ? p : m.element_of(element_k_);
 #define VYR_FLAT_TAKEN(c, xs) c->element_taken_inlined(xs[0].as_funct(), xs + 1)
 #include "vm/flat_program.inc"
 #undef VYR_FLAT_TAKEN
@@ -1086,11 +1103,14 @@ private:
     }
     // The value AdjacentOrConst at pc pushes where the test and the then
     // branch answer from the line or the constant is taken; null otherwise.
-    [[gnu::always_inline]] static const Value* adjacent_or_const(const Instr* pc, Frame& f) {
+    // at is the place of the element of the program's common variable, when
+    // there is one.
+    [[gnu::always_inline]] static const Value* adjacent_or_const(const Instr* pc, Frame& f, bool common, int32_t at) {
         const auto* c = static_cast<const Conditional*>(pc->p);
+        const auto& test = static_cast<const AdjacentCall&>(c->condition());
+        const auto& then = static_cast<const AdjacentCall&>(c->then_branch());
         const Value* e;
-        switch (static_cast<const AdjacentCall&>(c->condition())
-                    .test_then(static_cast<const AdjacentCall&>(c->then_branch()), f, e)) {
+        switch (common ? test.test_then_at(then, at, f, e) : test.test_then(then, f, e)) {
             case 0: return pc->k;
             case 1: return e;
             default: return nullptr;
@@ -1123,9 +1143,56 @@ private:
         return static_cast<const FunctionCall<N>*>(pc->p)->apply_to(xs);
     }
 
+    // The variable whose element every read of an element in code reads,
+    // when there are several such reads; 0 otherwise.  Its place in the
+    // line is then found once, where the program starts: nothing the
+    // program runs binds the match's variables anew.
+    static int32_t common_element(const Program& code) {
+        int32_t k = 0;
+        int reads = 0;
+        auto read = [&](int32_t v) {
+            if (v <= 0 || (k != 0 && v != k)) return false;
+            k = v;
+            ++reads;
+            return true;
+        };
+        for (const Instr& i : code) {
+            switch (i.op) {
+                case Op::Slot:
+                case Op::SlotAddK:
+                case Op::SlotSubK:
+                case Op::SlotMulK:
+                case Op::SlotLtK:
+                case Op::SlotGtK:
+                case Op::SlotLeqK:
+                case Op::SlotGeqK:
+                    if (!read(i.n)) return 0;
+                    break;
+                case Op::AdjacentOrConst:
+                case Op::AdjacentAddK:
+                case Op::AdjacentSubK:
+                case Op::AdjacentMulK:
+                case Op::AdjacentLtK:
+                case Op::AdjacentGtK:
+                case Op::AdjacentLeqK:
+                case Op::AdjacentGeqK:
+                case Op::AdjacentAdd: {
+                    const auto* c = static_cast<const Conditional*>(i.p);
+                    if (!read(static_cast<const AdjacentCall&>(c->condition()).k()) ||
+                        !read(static_cast<const AdjacentCall&>(c->then_branch()).k()))
+                        return 0;
+                    break;
+                }
+                default: break;
+            }
+        }
+        return reads > 2 ? k : 0;
+    }
+
     NodeP tree_;  // the nodes the program reads
     Program code_;
     Program run_;  // code_ and End
+    int32_t element_k_;
 };
 
 // The flat program of a tree, built from the leaves up: a node already made
@@ -1283,8 +1350,14 @@ private:
     }
 
     bool call(const Nodes& args, Instr i) {
-        for (const NodeP& a : args)
+        size_t last = code_.size();
+        for (const NodeP& a : args) {
+            last = code_.size();
             if (!emit(*a)) return false;
+        }
+        // A second operand of one operation, which no jump enters past.
+        if (i.op == Op::Add && args.size() == 2 && code_.size() == last + 1 && code_.back().op == Op::AdjacentOrConst)
+            code_.back().op = Op::AdjacentAdd;
         code_.push_back(i);
         sp_ -= static_cast<int>(args.size()) - 1;
         ++compound_;
@@ -1330,7 +1403,8 @@ private:
                 case Op::AdjacentLtK:
                 case Op::AdjacentGtK:
                 case Op::AdjacentLeqK:
-                case Op::AdjacentGeqK: ++sp; break;
+                case Op::AdjacentGeqK:
+                case Op::AdjacentAdd: ++sp; break;
                 case Op::Pop:
                 case Op::JumpIfNot: --sp; break;
                 case Op::AdjacentTest:
@@ -1394,9 +1468,9 @@ public:
           flat_(nlocals_ == 0 ? dynamic_cast<const Flat*>(root_.get()) : nullptr) {}
     bool pairs() const { return pairs_; }
 
-    Value run_polled(Bindings& m) const {
+    Value run_polled(Bindings& m, int32_t k, int32_t p) const {
         if (flat_) [[likely]]
-            return flat_->eval_polled(m);
+            return flat_->eval_polled(m, k, p);
         return run(m);
     }
     Value run(Bindings& m) const {
@@ -1446,7 +1520,7 @@ private:
 };
 
 Value run(const Code& code, Bindings& m) { return code.run(m); }
-Value run_polled(const Code& code, Bindings& m) { return code.run_polled(m); }
+Value run_polled(const Code& code, Bindings& m, int32_t k, int32_t p) { return code.run_polled(m, k, p); }
 
 bool Compiled::pairs() const { return code && code->pairs(); }
 

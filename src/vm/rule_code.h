@@ -150,8 +150,9 @@ class Code;
 // The direct code run over m.
 Value run(const Code& code, Bindings& m);
 // run, for a caller that has just polled for interrupts (Global::
-// poll_interrupt) with nothing run since.
-Value run_polled(const Code& code, Bindings& m);
+// poll_interrupt) with nothing run since and bound variable k, when it is
+// positive, to the element at p of m's line.
+Value run_polled(const Code& code, Bindings& m, int32_t k, int32_t p);
 // Whether join makes of x and y the plain sequence of the two.
 inline bool joins_plainly(const Value& x) {
     switch (x.kind()) {
@@ -172,8 +173,9 @@ struct Compiled {
     // f applied to the accessor of m (its direct code run over m).
     Value call(Bindings& m) const { return code ? run(*code, m) : call_f(m); }
     // call, right after the caller polled for interrupts, with nothing run
-    // since.
-    Value call_polled(Bindings& m) const { return code ? run_polled(*code, m) : call_f(m); }
+    // since, and bound variable k, when it is positive, to the element at p
+    // of m's line.
+    Value call_polled(Bindings& m, int32_t k, int32_t p) const { return code ? run_polled(*code, m, k, p) : call_f(m); }
     Value call_f(Bindings& m) const;
     // call, for a caller that takes a join of two values apart: true when
     // the value is the new sequence (a, b) that join makes of two ints,
