@@ -864,6 +864,10 @@ public:
         // VarCall2 follow); otherwise the call's own evaluation pushed and n
         // ops skipped, past VarCall2.
         VarHead,
+        // VarHead whose first argument is the Global that follows: when the
+        // content is pushed, that global's content is pushed as well and the
+        // Global skipped.
+        VarHeadGlobal,
         VarCall2,      // the content and the two arguments on top replaced by the call of p
         Eval,          // push the evaluation of the node p
         Adjacent,      // push the answer of the AdjacentCall p
@@ -993,6 +997,12 @@ private:
             } else {
                 new (top_) Value(x);
             }
+            ++top_;
+        }
+        // push_copy of a function value.
+        [[gnu::always_inline]] void push_funct(const Value& x) {
+            std::memcpy(static_cast<void*>(top_), static_cast<const void*>(&x), sizeof(Value));
+            rc_inc(x.as_funct());
             ++top_;
         }
         [[gnu::always_inline]] void push_int_case(const IntCase& c, int32_t x, int32_t y) {
@@ -1222,6 +1232,8 @@ public:
             if (!push({Op::VarHead, 0, x})) return false;
             for (const NodeP& a : x->args())
                 if (!emit(*a)) return false;
+            if (code_[head + 1].op == Op::Global && dynamic_cast<const GlobalRead*>(x->args()[0].get()))
+                code_[head].op = Op::VarHeadGlobal;
             code_.push_back({Op::VarCall2, 0, x});
             code_[head].n = static_cast<int32_t>(code_.size() - head - 1);
             sp_ -= 2;
@@ -1386,6 +1398,7 @@ private:
                 case Op::Slot:
                 case Op::Global:
                 case Op::VarHead:
+                case Op::VarHeadGlobal:
                 case Op::Eval:
                 case Op::Adjacent:
                 case Op::Leaves:
@@ -1468,10 +1481,11 @@ public:
           flat_(nlocals_ == 0 ? dynamic_cast<const Flat*>(root_.get()) : nullptr) {}
     bool pairs() const { return pairs_; }
 
+    // The flat program entered without a frame of this function's own.
     Value run_polled(Bindings& m, int32_t k, int32_t p) const {
         if (flat_) [[likely]]
             return flat_->eval_polled(m, k, p);
-        return run(m);
+        return run_apart(m);
     }
     Value run(Bindings& m) const {
         if (nlocals_ == 0) [[likely]] {
@@ -1486,6 +1500,7 @@ public:
     }
 
 private:
+    [[gnu::noinline]] Value run_apart(Bindings& m) const { return run(m); }
     Value run_with_locals(Bindings& m) const {
         if (!delay_.holds_identity()) [[unlikely]]
             return Compiled{f_, nullptr}.call_f(m);
