@@ -24,10 +24,6 @@ Binding combinator(Kombinator::Comb c) {
 
 Binding real(const char* name, double x) { return constant(name, Value::of_float(x)); }
 
-// Two ints are equal in the value order when they are the same number.
-Value equal_ints(int32_t a, int32_t b) { return Valeur::of_bool(a == b); }
-Value notequal_ints(int32_t a, int32_t b) { return Valeur::of_bool(a != b); }
-
 // An equality of the value order, which the evaluator's nodes may apply to
 // two ints directly.
 Binding equality(const char* name, Value (*f)(const Value&, const Value&), IntBinary on_ints) {
@@ -75,10 +71,10 @@ std::vector<Binding> scalar_bindings() {
         fn("'div", true, &bi_div),
         fn("'**", true, &bi_pow),
         fn("'pow", true, &bi_pow),
-        equality("'==", &Dispatch_sig::equalVyrVal, &equal_ints),
-        equality("'equal", &Dispatch_sig::equalVyrVal, &equal_ints),
-        equality("'!=", &Dispatch_sig::notequalVyrVal, &notequal_ints),
-        equality("'notequal", &Dispatch_sig::notequalVyrVal, &notequal_ints),
+        equality("'==", &Dispatch_sig::equalVyrVal, &Scalar::eq_int_int),
+        equality("'equal", &Dispatch_sig::equalVyrVal, &Scalar::eq_int_int),
+        equality("'!=", &Dispatch_sig::notequalVyrVal, &Scalar::neq_int_int),
+        equality("'notequal", &Dispatch_sig::notequalVyrVal, &Scalar::neq_int_int),
         fn("'===", true, &Valeur::pequal),
         fn("'pequal", true, &Valeur::pequal),
         fn("'!===", true, &Valeur::pnotequal),

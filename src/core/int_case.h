@@ -9,7 +9,7 @@
 namespace Scalar {
 
 // What each gives.
-enum class IntOp : uint8_t { Other, Add, Sub, Mul, Lt, Gt, Leq, Geq, Div, Mod };
+enum class IntOp : uint8_t { Other, Add, Sub, Mul, Lt, Gt, Leq, Geq, Div, Mod, Eq, Neq };
 IntOp int_op(IntBinary f);
 
 // f(a, b) for the case f, of kind K = int_op(f).
@@ -22,6 +22,8 @@ template <IntOp K>
     else if constexpr (K == IntOp::Gt) return Value::of_bool(a > b);
     else if constexpr (K == IntOp::Leq) return Value::of_bool(a <= b);
     else if constexpr (K == IntOp::Geq) return Value::of_bool(a >= b);
+    else if constexpr (K == IntOp::Eq) return Value::of_bool(a == b);
+    else if constexpr (K == IntOp::Neq) return Value::of_bool(a != b);
     // Both truncate toward zero; a divisor of zero is f's to answer (its
     // error, or the undefined remainder).  Ints hold 31 bits, so neither
     // overflows 32: the quotient of the least int by -1 wraps as f's does.
@@ -46,6 +48,8 @@ struct IntCase {
             case IntOp::Gt: return int_case<IntOp::Gt>(f, a, b);
             case IntOp::Leq: return int_case<IntOp::Leq>(f, a, b);
             case IntOp::Geq: return int_case<IntOp::Geq>(f, a, b);
+            case IntOp::Eq: return int_case<IntOp::Eq>(f, a, b);
+            case IntOp::Neq: return int_case<IntOp::Neq>(f, a, b);
             // Called: the nodes that choose at run time stay small.
             case IntOp::Div:
             case IntOp::Mod:

@@ -329,6 +329,9 @@ VYR_SCALAR_ORDER(geq, >=, ">=")
 VYR_SCALAR_ORDER(gt, >, ">")
 #undef VYR_SCALAR_ORDER
 
+Value eq_int_int(int32_t a, int32_t b) { return Value::of_bool(a == b); }
+Value neq_int_int(int32_t a, int32_t b) { return Value::of_bool(a != b); }
+
 IntOp int_op(IntBinary f) {
     if (f == &add_int_int) return IntOp::Add;
     if (f == &sub_int_int) return IntOp::Sub;
@@ -339,6 +342,8 @@ IntOp int_op(IntBinary f) {
     if (f == &geq_int_int) return IntOp::Geq;
     if (f == &div_int_int) return IntOp::Div;
     if (f == &modulo_int_int) return IntOp::Mod;
+    if (f == &eq_int_int) return IntOp::Eq;
+    if (f == &neq_int_int) return IntOp::Neq;
     return IntOp::Other;
 }
 

@@ -183,6 +183,10 @@ Value leq_float_bint(double a, const mpz_class& b);
 Value leq_bint_float(const mpz_class& a, double b);
 Value leq_any_any(const Value& a, const Value& b);
 
+// Two ints are equal in the value order when they are the same number.
+Value eq_int_int(int32_t a, int32_t b);
+Value neq_int_int(int32_t a, int32_t b);
+
 Value lt_int_int(int32_t a, int32_t b);
 Value lt_float_float(double a, double b);
 Value lt_string_string(const std::string& a, const std::string& b);

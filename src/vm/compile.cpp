@@ -138,6 +138,9 @@ using Direct_code::run_direct_owned;
 Value run_direct_pair(const void* d, Value* xs) {
     return run_direct_owned(*static_cast<const Direct*>(d), ArgsAt{nullptr, 0, xs}, xs);
 }
+Value run_if_pair(const void* d, Value* xs) {
+    return Direct_code::run_if_owned(*static_cast<const Direct*>(d), ArgsAt{nullptr, 0, xs}, xs);
+}
 
 // The direct code of a conditional of level L >= 2 whose three functions
 // take their arguments at once; null otherwise.
@@ -248,7 +251,7 @@ struct IfNode final : Funct {
     bool inert_prefix(int k) const override { return k < level; }
     PairEntry pair_entry() const override {
         if (level != 2 || !direct) return {};
-        return {&run_direct_pair, direct.get()};
+        return {&run_if_pair, direct.get()};
     }
     Value apply_n(const Value* xs, int n) override;
 };
@@ -342,7 +345,7 @@ struct IfPartial final : Funct {
     }
     static Value run_pair(const void* self, Value* xs) {
         const auto* p = static_cast<const IfPartial*>(self);
-        return run_direct_owned(*p->node->direct, ArgsAt{p->have.data(), static_cast<int>(p->have.size()), xs}, xs);
+        return Direct_code::run_if_owned(*p->node->direct, ArgsAt{p->have.data(), static_cast<int>(p->have.size()), xs}, xs);
     }
 };
 
@@ -826,6 +829,7 @@ constexpr int kDirectDepth = 24;
     d->kind = Direct::Kind::If;
     d->level = node.level;
     parts_of({&node.c, &node.t, &node.e}, node.level, 0, d->parts);
+    d->test = Direct_code::test_for(d->parts[0]);
     return d;
 }
 

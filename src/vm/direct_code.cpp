@@ -84,16 +84,65 @@ template <class Arg, class Done>
     return f.as_funct()->call_owned(std::move(x));
 }
 
+// The comparisons K of two ints, and the operations K that give an int
+// without calling their case (a divisor of zero aside).
+constexpr bool compares(Scalar::IntOp k) {
+    using Scalar::IntOp;
+    return k == IntOp::Lt || k == IntOp::Gt || k == IntOp::Leq || k == IntOp::Geq || k == IntOp::Eq || k == IntOp::Neq;
+}
+constexpr bool computes(Scalar::IntOp k) {
+    using Scalar::IntOp;
+    return k == IntOp::Add || k == IntOp::Sub || k == IntOp::Mul || k == IntOp::Div || k == IntOp::Mod;
+}
+
+template <Scalar::IntOp K>
+[[gnu::always_inline]] inline bool compare(int32_t a, int32_t b) {
+    using Scalar::IntOp;
+    if constexpr (K == IntOp::Lt) return a < b;
+    else if constexpr (K == IntOp::Gt) return a > b;
+    else if constexpr (K == IntOp::Leq) return a <= b;
+    else if constexpr (K == IntOp::Geq) return a >= b;
+    else if constexpr (K == IntOp::Eq) return a == b;
+    else return a != b;
+}
+
+// int_case<K>(f, a, b) for an operation K that computes it, b != 0 for a
+// division.
+template <Scalar::IntOp K>
+[[gnu::always_inline]] inline int32_t compute(int32_t a, int32_t b) {
+    using Scalar::IntOp;
+    if constexpr (K == IntOp::Add) return Scalar::wrap31(int64_t{a} + b);
+    else if constexpr (K == IntOp::Sub) return Scalar::wrap31(int64_t{a} - b);
+    else if constexpr (K == IntOp::Mul) return Scalar::wrap31(int64_t{a} * b);
+    else if constexpr (K == IntOp::Div) return Scalar::wrap31(a / b);
+    else return a % b;
+}
+
+template <Scalar::IntOp K>
+[[gnu::noinline]] Value run_int_of_arg(const Direct& d, const ArgsAt& a) {
+    if (d.guarded) guard();
+    const Value& x = a[d.parts[0].index];
+    if (x.is_int()) [[likely]]
+        return Scalar::int_case<K>(d.op.f, x.as_int(), d.n);
+    return Kombinator::int_node_other(d.f, Value(x));
+}
+
 template <Scalar::IntOp K, bool OfArg>
 Value run_int(const Direct& d, const ArgsAt& a) {
-    if (d.guarded) guard();
     const Direct& p = d.parts[0];
     if constexpr (OfArg) {
-        const Value& x = a[p.index];
-        if (x.is_int()) [[likely]]
-            return Scalar::int_case<K>(d.op.f, x.as_int(), d.n);
-        return Kombinator::int_node_other(d.f, Value(x));
+        // Without a frame of its own where it calls nothing.
+        if constexpr (compares(K) || computes(K)) {
+            const Value& x = a[p.index];
+            const bool divides = K == Scalar::IntOp::Div || K == Scalar::IntOp::Mod;
+            if (!d.guarded && x.is_int() && (!divides || d.n != 0)) [[likely]] {
+                if constexpr (compares(K)) return Value::of_bool(compare<K>(x.as_int(), d.n));
+                else return Value::of_int(compute<K>(x.as_int(), d.n));
+            }
+        }
+        return run_int_of_arg<K>(d, a);
     } else {
+        if (d.guarded) guard();
         Value v = p.kind == Direct::Kind::IntOp ? p.int_run(p, a) : run_direct(p, a);
         if (v.is_int()) [[likely]]
             return Scalar::int_case<K>(d.op.f, v.as_int(), d.n);
@@ -106,7 +155,79 @@ IntRun int_run_of(bool of_arg) {
     return of_arg ? &run_int<K, true> : &run_int<K, false>;
 }
 
+// truth(c.int_run(c, a)) for a comparison K: the operand v as c computes
+// it, compared in place when it is an int.
+template <Scalar::IntOp K, bool OfArg>
+bool test_int(const Direct& c, const ArgsAt& a) {
+    if (c.guarded) guard();
+    if constexpr (OfArg) {
+        const Value& x = a[c.parts[0].index];
+        if (x.is_int()) [[likely]]
+            return compare<K>(x.as_int(), c.n);
+        return truth(Kombinator::int_node_other(c.f, Value(x)));
+    } else {
+        const Direct& p = c.parts[0];
+        Value v = p.kind == Direct::Kind::IntOp ? p.int_run(p, a) : run_direct(p, a);
+        if (v.is_int()) [[likely]]
+            return compare<K>(v.as_int(), c.n);
+        return truth(Kombinator::int_node_other(c.f, std::move(v)));
+    }
+}
+
+// The same when c's operand is an operation K2 on an argument that gives an
+// int: both computed in place for an int argument.  Nothing is called on
+// that path, whose poll the conditional's own guard, just made, stands for.
+template <Scalar::IntOp K, Scalar::IntOp K2>
+bool test_int_of(const Direct& c, const ArgsAt& a) {
+    const Direct& p = c.parts[0];
+    const Value& x = a[p.parts[0].index];
+    if (x.is_int()) [[likely]]
+        return compare<K>(compute<K2>(x.as_int(), p.n), c.n);
+    return test_int<K, false>(c, a);
+}
+
+template <Scalar::IntOp K>
+Test test_of(const Direct& c) {
+    using Scalar::IntOp;
+    const Direct& p = c.parts[0];
+    if (p.kind == Direct::Kind::Arg) return &test_int<K, true>;
+    if (p.kind != Direct::Kind::IntOp || p.guarded || p.parts[0].kind != Direct::Kind::Arg) return &test_int<K, false>;
+    const bool divides = p.op.op == IntOp::Div || p.op.op == IntOp::Mod;
+    if (divides && p.n == 0) return &test_int<K, false>;
+    switch (p.op.op) {
+        case IntOp::Add: return &test_int_of<K, IntOp::Add>;
+        case IntOp::Sub: return &test_int_of<K, IntOp::Sub>;
+        case IntOp::Mul: return &test_int_of<K, IntOp::Mul>;
+        case IntOp::Div: return &test_int_of<K, IntOp::Div>;
+        case IntOp::Mod: return &test_int_of<K, IntOp::Mod>;
+        default: return &test_int<K, false>;
+    }
+}
+
+// The branch b taken: the quick kinds in place.
+[[gnu::always_inline]] inline Value branch(const Direct& b, const ArgsAt& a) {
+    if (b.kind == Direct::Kind::Arg) return a[b.index];
+    if (b.kind == Direct::Kind::IntOp) return b.int_run(b, a);
+    return run_direct(b, a);
+}
+
 }  // namespace
+
+bool test_of_any(const Direct& c, const ArgsAt& a) { return truth(run_direct(c, a)); }
+
+Test test_for(const Direct& c) {
+    using Scalar::IntOp;
+    if (c.kind != Direct::Kind::IntOp) return &test_of_any;
+    switch (c.op.op) {
+        case IntOp::Lt: return test_of<IntOp::Lt>(c);
+        case IntOp::Gt: return test_of<IntOp::Gt>(c);
+        case IntOp::Leq: return test_of<IntOp::Leq>(c);
+        case IntOp::Geq: return test_of<IntOp::Geq>(c);
+        case IntOp::Eq: return test_of<IntOp::Eq>(c);
+        case IntOp::Neq: return test_of<IntOp::Neq>(c);
+        default: return &test_of_any;
+    }
+}
 
 IntRun int_run_for(Scalar::IntOp k, bool of_arg) {
     using Scalar::IntOp;
@@ -120,6 +241,8 @@ IntRun int_run_for(Scalar::IntOp k, bool of_arg) {
         case IntOp::Geq: return int_run_of<IntOp::Geq>(of_arg);
         case IntOp::Div: return int_run_of<IntOp::Div>(of_arg);
         case IntOp::Mod: return int_run_of<IntOp::Mod>(of_arg);
+        case IntOp::Eq: return int_run_of<IntOp::Eq>(of_arg);
+        case IntOp::Neq: return int_run_of<IntOp::Neq>(of_arg);
         case IntOp::Other: break;
     }
     return int_run_of<IntOp::Other>(of_arg);
@@ -165,8 +288,7 @@ IntRun int_run_for(Scalar::IntOp k, bool of_arg) {
         }
         case Direct::Kind::If:
             guard();
-            if (truth(run_direct(d.parts[0], a))) return run_direct(d.parts[1], a);
-            return run_direct(d.parts[2], a);
+            return branch(d.parts[d.test(d.parts[0], a) ? 1 : 2], a);
         case Direct::Kind::IntOp: return d.int_run(d, a);
     }
     return Value();
@@ -219,10 +341,7 @@ IntRun int_run_for(Scalar::IntOp k, bool of_arg) {
             Value content = read_slot(d.slot);
             return apply_read_content(content, d.parts.size(), arg, done);
         }
-        case Direct::Kind::If:
-            guard();
-            if (truth(run_direct(d.parts[0], a))) return run_direct_owned(d.parts[1], a, own);
-            return run_direct_owned(d.parts[2], a, own);
+        case Direct::Kind::If: return run_if_owned(d, a, own);
         // Its node's call on an argument given up only reads it.
         case Direct::Kind::IntOp: return d.int_run(d, a);
     }
@@ -235,8 +354,7 @@ Value run_direct(const Direct& d, const ArgsAt& a) {
         case Direct::Kind::IntOp: return d.int_run(d, a);
         case Direct::Kind::If:
             guard();
-            if (truth(run_direct(d.parts[0], a))) return run_direct(d.parts[1], a);
-            return run_direct(d.parts[2], a);
+            return branch(d.parts[d.test(d.parts[0], a) ? 1 : 2], a);
         default: return run_direct_calls(d, a);
     }
 }
@@ -248,10 +366,7 @@ Value run_direct_owned(const Direct& d, const ArgsAt& a, Value* own) {
             return a[d.index];
         // Its node's call on an argument given up only reads it.
         case Direct::Kind::IntOp: return d.int_run(d, a);
-        case Direct::Kind::If:
-            guard();
-            if (truth(run_direct(d.parts[0], a))) return run_direct_owned(d.parts[1], a, own);
-            return run_direct_owned(d.parts[2], a, own);
+        case Direct::Kind::If: return run_if_owned(d, a, own);
         default: return run_direct_owned_calls(d, a, own);
     }
 }

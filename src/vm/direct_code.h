@@ -100,6 +100,10 @@ template <class Arg, class Done>
     return r.as_funct()->call_owned(std::move(a2));
 }
 
+struct Direct;
+// The truth of what the condition c answers: any c.
+bool test_of_any(const Direct& c, const ArgsAt& a);
+
 // What a function taking its L arguments at once computes from them, read
 // once from how its value was built, as a tree run over the arguments where
 // they are: the conditionals and the variable applications of the same
@@ -125,6 +129,8 @@ struct Direct {
     Funct* f = nullptr;  // IntOp: the node
     // IntOp: its code, chosen for its case and the kind of its operand.
     Value (*int_run)(const Direct&, const ArgsAt&) = nullptr;
+    // If: the truth of its condition (parts[0]), chosen for its shape.
+    bool (*test)(const Direct&, const ArgsAt&) = &test_of_any;
     const Value* held = nullptr;
     std::vector<Direct> parts;  // Call: the argument functions; If: condition, then, else
     // A Call of one or two arguments: see PairSeen.
@@ -134,9 +140,25 @@ struct Direct {
 // The code of an IntOp of case k, whose operand is an argument or not.
 using IntRun = Value (*)(const Direct&, const ArgsAt&);
 IntRun int_run_for(Scalar::IntOp k, bool of_arg);
+// The test of a conditional whose condition is c: a comparison of ints
+// computed in place answers its truth without the bool.
+using Test = bool (*)(const Direct&, const ArgsAt&);
+Test test_for(const Direct& c);
 
 Value run_direct(const Direct& d, const ArgsAt& a);
 // The same, the arguments given (a.given) given up: own is where they are.
 Value run_direct_owned(const Direct& d, const ArgsAt& a, Value* own);
+// run_direct_owned of an If: the quick kinds of branch in place.
+[[gnu::always_inline]] inline Value run_if_owned(const Direct& d, const ArgsAt& a, Value* own) {
+    Kombinator::guard_inlined();
+    const Direct& b = d.parts[d.test(d.parts[0], a) ? 1 : 2];
+    if (b.kind == Direct::Kind::Arg) {
+        if (b.index >= a.h) return std::move(own[b.index - a.h]);
+        return a[b.index];
+    }
+    // Its node's call on an argument given up only reads it.
+    if (b.kind == Direct::Kind::IntOp) return b.int_run(b, a);
+    return run_direct_owned(b, a, own);
+}
 
 }  // namespace Direct_code

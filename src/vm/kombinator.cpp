@@ -31,6 +31,8 @@ Value make_by_op(IntBinary op, A&&... a) {
         case IntOp::Geq: return Value::funct(new N<IntOp::Geq>(std::forward<A>(a)..., op));
         case IntOp::Div: return Value::funct(new N<IntOp::Div>(std::forward<A>(a)..., op));
         case IntOp::Mod: return Value::funct(new N<IntOp::Mod>(std::forward<A>(a)..., op));
+        case IntOp::Eq: return Value::funct(new N<IntOp::Eq>(std::forward<A>(a)..., op));
+        case IntOp::Neq: return Value::funct(new N<IntOp::Neq>(std::forward<A>(a)..., op));
         case IntOp::Other: break;
     }
     return Value::funct(new N<IntOp::Other>(std::forward<A>(a)..., op));
@@ -44,7 +46,7 @@ bool made_by_op(const Funct* f) {
     return typeid(N<IntOp::Add>) == t || typeid(N<IntOp::Sub>) == t || typeid(N<IntOp::Mul>) == t ||
            typeid(N<IntOp::Lt>) == t || typeid(N<IntOp::Gt>) == t || typeid(N<IntOp::Leq>) == t ||
            typeid(N<IntOp::Geq>) == t || typeid(N<IntOp::Div>) == t || typeid(N<IntOp::Mod>) == t ||
-           typeid(N<IntOp::Other>) == t;
+           typeid(N<IntOp::Eq>) == t || typeid(N<IntOp::Neq>) == t || typeid(N<IntOp::Other>) == t;
 }
 
 // Partial applications that only check their new argument are inert on any

@@ -1014,6 +1014,8 @@ private:
                 case IntOp::Gt: return push_bool(x > y);
                 case IntOp::Leq: return push_bool(x <= y);
                 case IntOp::Geq: return push_bool(x >= y);
+                case IntOp::Eq: return push_bool(x == y);
+                case IntOp::Neq: return push_bool(x != y);
                 case IntOp::Div:
                 case IntOp::Mod:
                 case IntOp::Other: break;
@@ -1311,6 +1313,8 @@ private:
             case IntOp::Gt: return Op::Gt;
             case IntOp::Leq: return Op::Leq;
             case IntOp::Geq: return Op::Geq;
+            case IntOp::Eq:
+            case IntOp::Neq:
             case IntOp::Div:
             case IntOp::Mod:
             case IntOp::Other: break;
