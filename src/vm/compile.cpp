@@ -1334,34 +1334,55 @@ Value ChainN::hold(const Value* xs, int n) {
     return Value::funct(new ChainHeld(Rc<ChainN>(this), Values(xs, xs + n)));
 }
 
-// A right chain of level 2 whose operands are not inert on their first
-// argument, over a function with a fold.  Given its first argument, the
-// nested nodes (`nested`) poll once each from the outermost in, apply the
-// operands to it from the last back to the first and build the level-1
-// nodes of what they give; those, applied in turn, build the run one
-// element at a time through every partial run.  Here the same polls and
-// applications in the same order, then the level-1 chain, which takes the
-// operands in their order and folds once.  Every other way of applying it
-// is the nested nodes'.
-struct RightChainLazy2 final : Funct {
-    int slot;
+// A right chain of level L >= 2 whose operands are not inert on their
+// first L - 1 arguments, over a function with a fold.  Given one argument,
+// the nested nodes (`nested`) poll once each from the outermost in, apply
+// the operands to it from the last back to the first and build the nodes
+// of level L - 1 of what they give; at level 1 those, applied in turn,
+// build the run one element at a time through every partial run.  Here
+// the same polls and applications in the same order, then the same chain
+// one level down, down to the level-1 chain, which takes the operands in
+// their order and folds once.  Every other way of applying it is the
+// nested nodes'.
+struct RightChainLazy final : Funct {
+    int slot, level;
     Values us;
     Value nested;
-    RightChainLazy2(int s, Values v, Value n) : slot(s), us(std::move(v)), nested(std::move(n)) {}
+    RightChainLazy(int s, int l, Values v, Value n) : slot(s), level(l), us(std::move(v)), nested(std::move(n)) {}
+    // The chain over us at level l, or the nested nodes where no chain
+    // stands for them.
+    static Value make(int slot, int l, Values us) {
+        if (ChainN::fits(us, l)) return Value::funct(new ChainN(slot, l, true, std::move(us)));
+        const size_t m = us.size();
+        const bool lazy = m > 2 && all_functions(us);
+        Values kept = lazy ? us : Values{};
+        Value acc = std::move(us.back());
+        for (size_t i = m - 1; i-- > 0;) acc = make_varapp(slot, l, Values{std::move(us[i]), std::move(acc)});
+        if (!lazy) return acc;
+        return Value::funct(new RightChainLazy(slot, l, std::move(kept), std::move(acc)));
+    }
     Value call(const Value& x) override {
         const size_t m = us.size();
         for (size_t i = 0; i + 1 < m; ++i) guard();
         Values ws(m);
         ws[m - 1] = VarAppN::built(us[m - 1], x, "gcode:apply:13");
         for (size_t i = m - 1; i-- > 0;) ws[i] = VarAppN::built(us[i], x, "gcode:apply:12");
+        if (level > 2) return make(slot, level - 1, std::move(ws));
         const Chain* ch = chain_in(slot);
         if (ch && ch->fold && all_functions(ws)) return Value::funct(new RightChain1(slot, *ch, std::move(ws)));
         Value acc = std::move(ws.back());
         for (size_t i = m - 1; i-- > 0;) acc = make_varapp(slot, 1, Values{std::move(ws[i]), std::move(acc)});
         return acc;
     }
-    Value apply_n(const Value* xs, int n) override { return nested.as_funct()->apply_n(xs, n); }
-    Value apply_n_owned(Value* xs, int n) override { return nested.as_funct()->apply_n_owned(xs, n); }
+    // One argument is a call to the nested nodes too.
+    Value apply_n(const Value* xs, int n) override {
+        if (n == 1) return call(xs[0]);
+        return nested.as_funct()->apply_n(xs, n);
+    }
+    Value apply_n_owned(Value* xs, int n) override {
+        if (n == 1) return call(xs[0]);
+        return nested.as_funct()->apply_n_owned(xs, n);
+    }
 };
 
 // An operand of a chain, a constant without the call.
@@ -1391,14 +1412,7 @@ Value chain_n(const CodeP& c) {
     }
     const int level = c->level;
     if (ChainN::fits(us, level)) return Value::funct(new ChainN(c->slot, level, right, std::move(us)));
-    if (right) {
-        const bool lazy = level == 2 && n > 2 && all_functions(us);
-        Values kept = lazy ? us : Values{};
-        Value acc = std::move(us.back());
-        for (size_t i = n - 1; i-- > 0;) acc = make_varapp(c->slot, level, Values{std::move(us[i]), std::move(acc)});
-        if (lazy) return Value::funct(new RightChainLazy2(c->slot, std::move(kept), std::move(acc)));
-        return acc;
-    }
+    if (right) return RightChainLazy::make(c->slot, level, std::move(us));
     Value acc = std::move(us[0]);
     for (size_t i = 1; i < n; ++i) acc = make_varapp(c->slot, level, Values{std::move(acc), std::move(us[i])});
     return acc;
