@@ -975,6 +975,8 @@ struct SlotSumAssign1 final : Funct {
     }
 };
 
+Value join_assign(int slot, const Value& f);
+
 Value make_assign(int slot, int level, const Value& v) {
     Value f = to_fn(v, "gcode:set: ");
     if (level == 1) {
@@ -984,6 +986,7 @@ Value make_assign(int slot, int level, const Value& v) {
         Value text;
         if (appends_to_slot(slot, f.as_funct(), text))
             return Value::funct(new AppendAssign1(slot, std::move(f), std::move(text)));
+        if (Value j = join_assign(slot, f); j.is_funct()) return j;
         IntBinary op_ii;
         int32_t n;
         if (Kombinator::slot_op_int(f.as_funct(), slot, op_ii, n))
@@ -1151,6 +1154,68 @@ struct LeftChain1 final : Funct {
         return acc;
     }
 };
+
+// s := f(s, e) at level 1, f a chain's function with a step (s := s, e):
+// the two polls and the slot reads of the assignment and of the
+// application, s read before e is computed.  When the slot and the value
+// read are all that hold s's sequence, the step takes e at its end in
+// place instead of copying it, so that a loop appending to s runs in time
+// linear in its length.  The slot holds no value while the step runs,
+// and s again if the step fails.
+struct JoinAssign1 final : Funct {
+    int slot, fslot;
+    Value f;  // the application's function
+    Value chain_f;
+    LeftStep step;
+    Value e;
+    JoinAssign1(int s, int fs, Value g, const Chain& ch, Value u)
+        : slot(s), fslot(fs), f(std::move(g)), chain_f(ch.f), step(ch.step), e(std::move(u)) {}
+    Value call(const Value& x) override {
+        guard();
+        if (!still_holds(Environnement::var_env[static_cast<size_t>(fslot)], chain_f)) return other(x);
+        guard();
+        Value a = read_slot(slot);
+        Value y = e.as_funct()->call(x);
+        Value& cur = Environnement::var_env[static_cast<size_t>(slot)];
+        if (unshared(a, cur)) {
+            cur = Value();
+            try {
+                step(a, y);
+            } catch (...) {
+                Environnement::var_env[static_cast<size_t>(slot)] = a;
+                throw;
+            }
+        } else {
+            step(a, y);
+        }
+        write_slot(slot, a);
+        return a;
+    }
+    static bool still_holds(const Value& content, const Value& g) {
+        return content.is_funct() && content.as_funct() == g.as_funct();
+    }
+    // a is a sequence that only the slot, holding it still, and a hold.
+    static bool unshared(const Value& a, const Value& cur) {
+        if (!Valeur::is_seq(a) || !Valeur::is_seq(cur)) return false;
+        CollRecord* s = a.as_coll();
+        return s == cur.as_coll() && s->rc == 2 && s->contents->rc == 1;
+    }
+    [[gnu::noinline]] Value other(const Value& x) {
+        Value r = f.as_funct()->call(x);
+        write_slot(slot, r);
+        return r;
+    }
+};
+
+Value join_assign(int slot, const Value& f) {
+    Funct* g = f.as_funct();
+    if (Global::trace_opt || typeid(*g) != typeid(VarApp1_2<false>)) return Value();
+    auto* app = static_cast<VarApp1_2<false>*>(g);
+    if (app->reads[0] != slot || !app->u2.is_funct()) return Value();
+    const Chain* ch = chain_in(app->slot);
+    if (!ch || !ch->step) return Value();
+    return Value::funct(new JoinAssign1(slot, app->slot, f, *ch, app->u2));
+}
 
 // A level-1 node of slot's variable applied to two arguments.
 bool chain_node1(const CodeP& c, int slot) {
