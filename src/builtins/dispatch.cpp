@@ -194,6 +194,20 @@ std::string kind_word(const Builtin& b, int pos, const Value* const* args) {
     return Valeur::constructor_string(*args[pos]);
 }
 
+// The first case whose pattern admits these kinds at every value position:
+// what the decision tree selects, without the tree; -1 for none.
+int first_match(const Builtin& b, const Kind* kinds) {
+    for (size_t c = 0; c < b.cases.size(); ++c) {
+        const Case& cs = b.cases[c];
+        bool admits = true;
+        for (int p = 0; p < b.arity && admits; ++p)
+            if (b.host[static_cast<size_t>(p)] == HostWord::None)
+                admits = (cs.pat[static_cast<size_t>(p)] & mask_of(kinds[p])) != 0;
+        if (admits) return static_cast<int>(c);
+    }
+    return -1;
+}
+
 // The case of two ints taken without the decision tree, and the bool case
 // of a builtin of one value.  Only a case whose action is there: a missing
 // implementation keeps its error.  And whether a case takes given-up
@@ -208,14 +222,14 @@ void cache_int_int(Builtin& b) {
     b.bool_fn = nullptr;
     if (b.arity == 1 && b.host[0] == HostWord::None) {
         const Kind bools[1] = {Kind::Bool};
-        if (int c = select_case(b, bools); c >= 0) b.bool_fn = b.cases[static_cast<size_t>(c)].bool_fn;
+        if (int c = first_match(b, bools); c >= 0) b.bool_fn = b.cases[static_cast<size_t>(c)].bool_fn;
         return;
     }
     if (b.arity != 2 || b.host[0] != HostWord::None || b.host[1] != HostWord::None) return;
     const Kind strings[2] = {Kind::String, Kind::String};
-    if (int c = select_case(b, strings); c >= 0) b.str_str = b.cases[static_cast<size_t>(c)].str_str;
+    if (int c = first_match(b, strings); c >= 0) b.str_str = b.cases[static_cast<size_t>(c)].str_str;
     const Kind ints[2] = {Kind::Int, Kind::Int};
-    int c = select_case(b, ints);
+    int c = first_match(b, ints);
     if (c < 0 || !b.cases[static_cast<size_t>(c)].act) return;
     b.case_int_int = static_cast<int16_t>(c);
     b.int_int = b.cases[static_cast<size_t>(c)].int_int;
@@ -273,15 +287,22 @@ void check_reads(const Builtin& b, const Case& c, const Reads& r) {
 
 std::string (*render_argument)(const Value& v) = Printer::prsvalue2;
 
-void compile(Builtin& b) {
-    b.pairs.reset();
-    if (b.cases.size() >= kUnknownPair)
+namespace {
+
+void check_size(const Builtin& b) {
+    if (b.cases.size() >= kNotCompiled)
         throw Global::Failure(Global::internal_error("Dispatch", "too many cases for " + b.name));
-    b.nodes.clear();
+}
+
+void build(Builtin& b) {
     b.root = b.cases.size() <= 64 ? build_tree<Word>(b) : build_tree<Words>(b);
     b.prefix = "Error: dispatch function " + b.name + ", case: ";
     b.failure_value = Value::string("dispatch function " + b.name + " failed");
-    // Cases of later modules already registered take their implementation.
+}
+
+// Cases of later modules already registered take their implementation, and
+// the cases that calls take without the tree are found.
+void link(Builtin& b) {
     for (Case& c : b.cases) {
         if (!c.external) continue;
         auto named = external_users().find(std::string_view(c.impl));
@@ -298,7 +319,37 @@ void compile(Builtin& b) {
     cache_int_int(b);
 }
 
+}  // namespace
+
+void compile(Builtin& b) {
+    b.pairs.reset();
+    check_size(b);
+    b.nodes.clear();
+    build(b);
+    link(b);
+}
+
+void compile_later(Builtin& b) {
+    b.pairs.reset();
+    check_size(b);
+    b.nodes.clear();
+    b.root = kLeaf | kNotCompiled;
+    link(b);
+}
+
+void make_tree(const Builtin& b) {
+    // Rows are never const objects: the table's are its own, and a caller's
+    // row is the caller's.
+    if (b.root == (kLeaf | kNotCompiled)) build(const_cast<Builtin&>(b));
+}
+
+const Case* selected_first(const Builtin& b, const Value* const* args) {
+    make_tree(b);
+    return selected(b, args);
+}
+
 int select_case(const Builtin& b, const Kind* kinds) {
+    make_tree(b);
     uint16_t e = b.root;
     while (!(e & kLeaf)) {
         const Builtin::Node& n = b.nodes[e];
@@ -310,6 +361,7 @@ int select_case(const Builtin& b, const Kind* kinds) {
 
 const Case* selected_pair_slow(const Builtin& b, const Value* const* args) {
     constexpr size_t n = static_cast<size_t>(kKindCount) * kKindCount;
+    make_tree(b);
     if (!b.pairs) {
         b.pairs = std::make_unique<uint16_t[]>(n);
         std::fill(b.pairs.get(), b.pairs.get() + n, kUnknownPair);
@@ -330,6 +382,7 @@ const Case* selected_pair_slow(const Builtin& b, const Value* const* args) {
 }
 
 bool can_reach_failure(const Builtin& b) {
+    make_tree(b);
     if (b.root == (kLeaf | kFail)) return true;
     for (const Builtin::Node& n : b.nodes)
         for (uint16_t e : n.next)
@@ -350,6 +403,7 @@ void missing_impl(const Builtin& b, const Case& c, const Value* const* args) {
 }
 
 std::string failure_message(const Builtin& b, const Value* const* args) {
+    make_tree(b);
     std::string m = b.prefix;
     for (int p = 0; p < b.arity; ++p) {
         if (p) m += " * ";

@@ -10,11 +10,14 @@
 // A builtin is an ordered list of cases.  A case is a pattern, one entry per
 // argument position (a kind, or any), and an action.  The first case whose
 // pattern matches the kinds of the arguments is taken; no argument is
-// converted before the selection.  At start-up each case list is compiled
-// into a decision tree over the kinds (one 29-entry table per tested
-// position and branch), so that selecting costs one table read per argument
-// whatever the number of cases, and allocates nothing.  When no case
-// matches, the builtin performs the dispatch failure (dispatch_failure).
+// converted before the selection.  Each case list is compiled into a
+// decision tree over the kinds (one 29-entry table per tested position and
+// branch), so that selecting costs one table read per argument whatever the
+// number of cases, and allocates nothing.  The start-up links the cases to
+// their implementations and checks them, but leaves each tree to the first
+// selection of its builtin: most programs call few of the builtins.  When no
+// case matches, the builtin performs the dispatch failure
+// (dispatch_failure).
 //
 // Host positions: the output buffer of uprbval and upobval1, the formatter
 // of pfbval, pobval, pobval1 and fprintcollrecpar and the host truth value
@@ -31,7 +34,7 @@
 // given in parts by several modules (each Def is one builtin's whole list);
 // every Def must name a builtin of that family in the index, with the
 // index's arity, and a builtin given twice fails with Global::Failure.
-// Given after init, the builtins are compiled at once.
+// Given after init, the builtins are linked at once.
 //
 // The kinds' cases.  A builtin of this layer that every kind may serve
 // (the arithmetic, the truth value, the value order, random, the printers)
@@ -260,18 +263,22 @@ struct Builtin {
     bool can_fail = true;  // what the index says
     std::vector<Case> cases;
     // The compiled decision tree: entries with kLeaf set are case indexes
-    // (kFail when no case matches), the others node indexes.
+    // (kFail when no case matches), the others node indexes.  A root of
+    // kLeaf | kNotCompiled stands for the tree that the first selection
+    // makes; it is made whole, and stays.
     struct Node {
         uint8_t pos;
         std::array<uint16_t, kKindCount> next;
     };
     std::vector<Node> nodes;
     uint16_t root = 0;
+    // Made with the tree.
     std::string prefix;   // "Error: dispatch function " + name + ", case: "
     Value failure_value;  // the string "dispatch function " + name + " failed"
     // Two ints are the commonest arguments of the builtins of two values:
-    // the case that the decision tree selects for them, found once, and its
-    // payload implementation when it has one.  Calls check the two tags and
+    // the case that they select, found when the cases are linked (the first
+    // case that admits them, as the tree would select), and its payload
+    // implementation when it has one.  Calls check the two tags and
     // take that case directly, so the same case runs.
     int16_t case_int_int = -1;
     IntInt int_int = nullptr;
@@ -295,9 +302,18 @@ inline constexpr uint16_t kFail = 0x7FFF;
 inline constexpr uint16_t kNoCases = 0x7FFE;
 // An entry of Builtin::pairs not looked up yet.
 inline constexpr uint16_t kUnknownPair = 0x7FFD;
+// The root of a builtin whose tree its first selection makes.
+inline constexpr uint16_t kNotCompiled = 0x7FFC;
 
 // Compiles the decision tree of b from its cases.
 void compile(Builtin& b);
+// What compile does, but the tree, the failure's texts and the pairs are
+// made by the first selection (b.root is kLeaf | kNotCompiled until then).
+void compile_later(Builtin& b);
+// The tree of a builtin compiled later, made now; nothing for any other.
+void make_tree(const Builtin& b);
+// selected() for a builtin whose tree is not made yet.
+const Case* selected_first(const Builtin& b, const Value* const* args);
 // The index of the case selected for these argument kinds, or -1.
 int select_case(const Builtin& b, const Kind* kinds);
 // Whether some combination of kinds reaches the dispatch failure.
@@ -320,8 +336,9 @@ inline const Case* selected(const Builtin& b, const Value* const* args) {
         e = n.next[static_cast<size_t>(kind_index(args[n.pos]->kind()))];
     }
     uint16_t idx = e & ~kLeaf;
-    if (idx >= kNoCases) [[unlikely]] {
+    if (idx >= kNotCompiled) [[unlikely]] {
         if (idx == kFail) return nullptr;
+        if (idx == kNotCompiled) return selected_first(b, args);
         missing_cases(b);
     }
     return &b.cases[idx];

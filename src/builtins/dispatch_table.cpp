@@ -388,7 +388,8 @@ std::vector<Case> fill_place(const Def& d, std::vector<Case> given) {
     return out;
 }
 
-// Gives the builtin of d its case list and compiles it.
+// Gives the builtin of d its case list, linked; its first selection
+// compiles it.
 void install(Family family, Def& d) {
     const std::string name = d.name;
     const Builtin* found = find_builtin(name);
@@ -402,7 +403,7 @@ void install(Family family, Def& d) {
     if (b->root != (kLeaf | kNoCases))
         throw Global::Failure(Global::internal_error("Dispatch", "the cases of " + name + " are given twice"));
     b->cases = std::move(d.cases);
-    compile(*b);
+    compile_later(*b);
 }
 
 // This layer's lists, their places filled with the kinds' cases given; a
@@ -441,7 +442,7 @@ void add_kind_cases(std::vector<Def> (*defs)()) {
         if (source == defs) return;  // a module started again
     kind_sources().push_back(defs);
     if (!table) return;
-    // Given after init: the lists they join are compiled again.
+    // Given after init: the lists they join are linked again.
     std::set<std::string> names;
     for (const Def& d : defs()) names.insert(d.name);
     std::vector<std::pair<Family, Def>> own;
@@ -461,7 +462,7 @@ void add_kind_cases(std::vector<Def> (*defs)()) {
 void add_family(Family family, std::vector<Def> (*defs)()) {
     for (const FamilyDefs& f : added_families())
         if (f.family == family && f.defs == defs) return;  // a module started again
-    // Given after init, compiled at once; a list that fails is not kept.
+    // Given after init, linked at once; a list that fails is not kept.
     if (table)
         for (Def& d : defs()) install(family, d);
     added_families().push_back({family, defs});
@@ -478,7 +479,6 @@ void init() {
         b.arity = info.arity;
         b.can_fail = info.can_fail;
         for (int p = 0; p < info.arity; ++p) b.host[static_cast<size_t>(p)] = host_word_of(info.positions[p]);
-        b.prefix = "Error: dispatch function " + b.name + ", case: ";
         b.root = kLeaf | kNoCases;
     }
     for (auto& [family, d] : own_defs()) install(family, d);

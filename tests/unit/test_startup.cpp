@@ -2,6 +2,7 @@
 // of implementation names, and the cases still waiting for their module.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -225,6 +226,109 @@ TEST_F(StartUpTest, EveryListAgreesWithTheIndex) {
         EXPECT_EQ(Dispatch::can_reach_failure(b), Dispatch_sig::builtin_index[id].can_fail);
         for (const Dispatch::Case& c : b.cases) EXPECT_NE(c.act, nullptr) << c.impl;
     }
+}
+
+// A row of the test's own with the cases of a row of the table, as the
+// start-up links it (its tree left to the first selection) or compiles it
+// at once.  Rows are permanent: the registrations keep the rows that use
+// each name.
+Dispatch::Builtin& copy_row(const Dispatch::Builtin& of, bool at_once) {
+    auto* b = new Dispatch::Builtin();
+    b->id = of.id;
+    b->name = of.name;
+    b->arity = of.arity;
+    b->host = of.host;
+    b->can_fail = of.can_fail;
+    b->root = Dispatch::kLeaf | Dispatch::kNoCases;
+    b->cases = of.cases;
+    if (at_once) Dispatch::compile(*b);
+    else Dispatch::compile_later(*b);
+    return *b;
+}
+
+// What the first selection of a builtin makes is what compiling it at the
+// start-up made, whichever way the selection comes: the evaluator's call,
+// a call of two values, the kinds alone (the consumers of neighbours), the
+// check of the failure, the failure's message, a function value's case for
+// the kinds.  Before it, a call of two ints already takes its case.
+TEST_F(StartUpTest, TreesMadeAtTheFirstSelectionAreTheStartUpsOwn) {
+    const Value one = Value::of_int(1), text = Value::string("t");
+    const Value* ints[Dispatch::kMaxArity];
+    for (const Value*& a : ints) a = &one;
+    const Value* mixed[2] = {&one, &text};
+    const Kind kinds[Dispatch::kMaxArity] = {Kind::String, Kind::Int, Kind::Funct, Kind::Int,
+                                             Kind::Int,    Kind::Int, Kind::Int};
+    using First = void (*)(const Dispatch::Builtin&);
+    static const Value* const* ints_p;
+    static const Value* const* mixed_p;
+    static const Kind* kinds_p;
+    ints_p = ints;
+    mixed_p = mixed;
+    kinds_p = kinds;
+    const std::pair<const char*, First> firsts[] = {
+        {"selected", [](const Dispatch::Builtin& b) { Dispatch::selected(b, ints_p); }},
+        {"selected_pair",
+         [](const Dispatch::Builtin& b) {
+             if (b.arity == 2) Dispatch::selected_pair(b, mixed_p);
+             else Dispatch::selected(b, ints_p);
+         }},
+        {"select_case", [](const Dispatch::Builtin& b) { Dispatch::select_case(b, kinds_p); }},
+        {"can_reach_failure", [](const Dispatch::Builtin& b) { Dispatch::can_reach_failure(b); }},
+        {"failure_message", [](const Dispatch::Builtin& b) { Dispatch::failure_message(b, ints_p); }},
+        {"function value",
+         [](const Dispatch::Builtin& b) {
+             Value f = Dispatch::function_value(b);
+             bool values = std::all_of(b.host.begin(), b.host.end(),
+                                       [](Dispatch::HostWord w) { return w == Dispatch::HostWord::None; });
+             if (values && b.arity == 2) f.as_funct()->on_pair(Kind::Int, Kind::String);
+             else if (values && b.arity == 1) f.as_funct()->on_one(Kind::String);
+             else Dispatch::select_case(b, kinds_p);
+         }},
+    };
+    for (int id = 0; id < Dispatch_sig::kBuiltinCount; ++id) {
+        const Dispatch::Builtin& row = Dispatch::builtin(id);
+        SCOPED_TRACE(row.name);
+        const Dispatch::Builtin& eager = copy_row(row, true);
+        for (const auto& [entry, first] : firsts) {
+            SCOPED_TRACE(entry);
+            const Dispatch::Builtin& lazy = copy_row(row, false);
+            EXPECT_EQ(lazy.root, Dispatch::kLeaf | Dispatch::kNotCompiled);
+            EXPECT_TRUE(lazy.nodes.empty());
+            EXPECT_EQ(lazy.case_int_int, eager.case_int_int);
+            EXPECT_EQ(lazy.int_int, eager.int_int);
+            EXPECT_EQ(lazy.str_str, eager.str_str);
+            EXPECT_EQ(lazy.bool_fn, eager.bool_fn);
+            EXPECT_EQ(lazy.takes_owned, eager.takes_owned);
+            first(lazy);
+            EXPECT_EQ(lazy.root, eager.root);
+            ASSERT_EQ(lazy.nodes.size(), eager.nodes.size());
+            for (size_t n = 0; n < lazy.nodes.size(); ++n) {
+                EXPECT_EQ(lazy.nodes[n].pos, eager.nodes[n].pos);
+                EXPECT_EQ(lazy.nodes[n].next, eager.nodes[n].next);
+            }
+            EXPECT_EQ(lazy.prefix, eager.prefix);
+            EXPECT_EQ(lazy.failure_value.as_bytes(), eager.failure_value.as_bytes());
+            EXPECT_EQ(Dispatch::failure_message(lazy, ints), Dispatch::failure_message(eager, ints));
+            if (lazy.arity == 2) {
+                auto index = [](const Dispatch::Builtin& b, const Dispatch::Case* c) {
+                    return c ? c - b.cases.data() : -1;
+                };
+                EXPECT_EQ(index(lazy, Dispatch::selected_pair(lazy, mixed)),
+                          index(eager, Dispatch::selected_pair(eager, mixed)));
+                EXPECT_EQ(index(lazy, Dispatch::selected_pair(lazy, ints)),
+                          index(eager, Dispatch::selected_pair(eager, ints)));
+            }
+        }
+    }
+    // Two ints take their case without making the tree.
+    const Dispatch::Builtin& add = copy_row(*Dispatch::find_builtin("add"), false);
+    Value two = Value::of_int(2);
+    const Value* args[2] = {&one, &two};
+    EXPECT_EQ(Dispatch::call_pair(add, args, nullptr).as_int(), 3);
+    EXPECT_EQ(add.root, Dispatch::kLeaf | Dispatch::kNotCompiled);
+    mixed[1] = &two;
+    EXPECT_EQ(Dispatch::call(add, mixed, nullptr).as_int(), 3);
+    EXPECT_NE(add.root, Dispatch::kLeaf | Dispatch::kNotCompiled);
 }
 
 TEST_F(StartUpTest, TheKindsCasesTakeTheirPlaceInTheLists) {
