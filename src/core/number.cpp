@@ -193,34 +193,66 @@ int64_t mod_int(int64_t a, int64_t b) {
 
 namespace {
 
-// Both integers of a machine word: their division needs no big integer.
-bool machine_pair(const num& a, const num& b, int64_t& x, int64_t& y) {
-    if (!is_int(a) || !is_int(b) || !mpz_fits_slong_p(a.get_num_mpz_t()) || !mpz_fits_slong_p(b.get_num_mpz_t()))
-        return false;
-    x = static_cast<int64_t>(mpz_get_si(a.get_num_mpz_t()));
-    y = static_cast<int64_t>(mpz_get_si(b.get_num_mpz_t()));
+// A canonical rational that is an integer of a machine word: its
+// denominator is 1 and its numerator has at most one limb, below 2^63
+// (or -2^63 itself).
+bool word_of(const num& a, int64_t& x) {
+    const __mpz_struct* d = mpq_denref(a.get_mpq_t());
+    if (d->_mp_size != 1 || d->_mp_d[0] != 1) return false;
+    const __mpz_struct* n = mpq_numref(a.get_mpq_t());
+    if (n->_mp_size == 0) {
+        x = 0;
+        return true;
+    }
+    if (n->_mp_size != 1 && n->_mp_size != -1) return false;
+    const mp_limb_t m = n->_mp_d[0];
+    if (n->_mp_size > 0) {
+        if (m > static_cast<mp_limb_t>(INT64_MAX)) return false;
+        x = static_cast<int64_t>(m);
+    } else {
+        if (m > static_cast<mp_limb_t>(INT64_MAX) + 1) return false;
+        x = static_cast<int64_t>(0 - static_cast<uint64_t>(m));
+    }
     return true;
 }
 
-}  // namespace
+// Both integers of a machine word: their division needs no big integer.
+bool machine_pair(const num& a, const num& b, int64_t& x, int64_t& y) { return word_of(a, x) && word_of(b, y); }
 
-num quo_num(const num& a, const num& b) {
+// The quotient and the remainder written into r, whose limbs are reused.
+void quo_num_to(num& r, const num& a, const num& b) {
     check_divisor(b);
     if (int64_t x, y; machine_pair(a, b, x, y)) {
         // The remainder is Euclidean, so the quotient is exact; only
         // -2^63 / -1 leaves the word.
         __int128 q = (static_cast<__int128>(x) - mod_int(x, y)) / y;
-        if (q >= INT64_MIN && q <= INT64_MAX) return num(static_cast<long>(q));
+        if (q >= INT64_MIN && q <= INT64_MAX) {
+            mpq_set_si(r.get_mpq_t(), static_cast<long>(q), 1);
+            return;
+        }
     }
-    if (is_int(a) && is_int(b)) return num(quo_big_int(a.get_num(), b.get_num()));
-    return floor_num(a / b);
+    if (is_int(a) && is_int(b)) r = num(quo_big_int(a.get_num(), b.get_num()));
+    else r = floor_num(a / b);
+}
+
+void mod_num_to(num& r, const num& a, const num& b) {
+    check_divisor(b);
+    if (int64_t x, y; machine_pair(a, b, x, y)) mpq_set_si(r.get_mpq_t(), static_cast<long>(mod_int(x, y)), 1);
+    else if (is_int(a) && is_int(b)) r = num(mod_big_int(a.get_num(), b.get_num()));
+    else r = a - floor_num(a / b) * b;
+}
+
+}  // namespace
+
+num quo_num(const num& a, const num& b) {
+    num r;
+    quo_num_to(r, a, b);
+    return r;
 }
 
 num mod_num(const num& a, const num& b) {
-    check_divisor(b);
-    if (int64_t x, y; machine_pair(a, b, x, y)) return num(static_cast<long>(mod_int(x, y)));
-    if (is_int(a) && is_int(b)) return num(mod_big_int(a.get_num(), b.get_num()));
-    num r = a - floor_num(a / b) * b;
+    num r;
+    mod_num_to(r, a, b);
     return r;
 }
 
@@ -298,9 +330,9 @@ bool is_word(const num& a, long x) {
 void init() {
     // The reference is the non-negative remainder in machine arithmetic,
     // and the quotient is recovered from it exactly: a route that shares
-    // nothing with quo_num and mod_num.  The operands live across the loop
-    // so that their limbs are allocated once.
-    num qa, qb;
+    // nothing with the division's own.  The operands and the results live
+    // across the loop so that their limbs are allocated once.
+    num qa, qb, r, q;
     for (long a = -20; a <= 20; ++a) {
         for (long b = -20; b <= 20; ++b) {
             if (b == 0) continue;
@@ -309,13 +341,13 @@ void init() {
             long zq = (a - zr) / b;
             mpq_set_si(qa.get_mpq_t(), a, 1);
             mpq_set_si(qb.get_mpq_t(), b, 1);
-            num r = mod_num(qa, qb);
+            mod_num_to(r, qa, qb);
             if (!is_word(r, zr)) {
                 num d = r - num(zr);
                 std::printf("Number: self-test: mod_num %ld %ld = %s, Euclidean remainder %ld, difference %s\n", a, b,
                             r.get_str().c_str(), zr, d.get_str().c_str());
             }
-            num q = quo_num(qa, qb);
+            quo_num_to(q, qa, qb);
             if (!is_word(q, zq)) {
                 num d = q - num(zq);
                 std::printf("Number: self-test: quo_num %ld %ld = %s, Euclidean quotient %ld, difference %s\n", a, b,

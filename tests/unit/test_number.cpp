@@ -65,8 +65,9 @@ TEST(Number, EuclideanDivisionOfRationals) {
 // division of the big integers all the same.
 TEST(Number, EuclideanDivisionAtTheEdgesOfTheWord) {
     const std::vector<std::string> values = {
-        "-9223372036854775809", "-9223372036854775808", "-9223372036854775807", "-7", "-3", "-2", "-1", "0", "1",
+        "-18446744073709551616", "-9223372036854775809", "-9223372036854775808", "-9223372036854775807", "-7", "-3", "-2", "-1", "0", "1",
         "2", "3", "7", "9223372036854775806", "9223372036854775807", "9223372036854775808",
+        "18446744073709551617",
     };
     for (const std::string& x : values)
         for (const std::string& y : values) {
