@@ -154,29 +154,41 @@ uint16_t build_tree(Builtin& b) {
 }
 
 struct Registered {
-    Action act;
+    Action act = nullptr;
     Reads reads;
-    OwnedAction owned;
+    OwnedAction owned = nullptr;
 };
-
-// Found by the cases' names as they are, with no string made for each.
-using Registry = std::map<std::string, Registered, std::less<>>;
-Registry& impl_registry() {
-    static auto* r = new Registry();
-    return *r;
-}
 
 struct NameHash {
     using is_transparent = void;
     size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
 };
 
-// The builtins that have an external case of each implementation name, so
-// that a registration visits only those.  Rows are permanent.
-using Users = std::unordered_map<std::string, std::vector<Builtin*>, NameHash, std::equal_to<>>;
-Users& external_users() {
-    static auto* m = new Users();
+// What an implementation's name stands for: its registration, once a
+// module has registered it, and the builtins that have an external case of
+// that name, so that a registration visits only those (rows are
+// permanent).  Found by the cases' names as they are, with no string made
+// for each; a case and its registration meet in one lookup.
+struct Named {
+    bool registered = false;
+    Registered reg;
+    std::vector<Builtin*> users;
+};
+using Names = std::unordered_map<std::string, Named, NameHash, std::equal_to<>>;
+Names& names() {
+    static auto* m = [] {
+        auto* n = new Names();
+        n->reserve(2048);  // the start-up's names, with room
+        return n;
+    }();
     return *m;
+}
+
+// References stay valid when the table grows.
+Named& named(std::string_view impl) {
+    auto it = names().find(impl);
+    if (it == names().end()) it = names().emplace(std::string(impl), Named{}).first;
+    return it->second;
 }
 
 const char* host_text(HostWord w) {
@@ -305,16 +317,13 @@ void build(Builtin& b) {
 void link(Builtin& b) {
     for (Case& c : b.cases) {
         if (!c.external) continue;
-        auto named = external_users().find(std::string_view(c.impl));
-        if (named == external_users().end()) named = external_users().emplace(c.impl, std::vector<Builtin*>()).first;
-        std::vector<Builtin*>& users = named->second;
-        if (std::find(users.begin(), users.end(), &b) == users.end()) users.push_back(&b);
-        if (!c.act)
-            if (auto it = impl_registry().find(std::string_view(c.impl)); it != impl_registry().end()) {
-                check_reads(b, c, it->second.reads);
-                c.act = it->second.act;
-                c.owned = it->second.owned;
-            }
+        Named& n = named(c.impl);
+        if (std::find(n.users.begin(), n.users.end(), &b) == n.users.end()) n.users.push_back(&b);
+        if (!c.act && n.registered) {
+            check_reads(b, c, n.reg.reads);
+            c.act = n.reg.act;
+            c.owned = n.reg.owned;
+        }
     }
     cache_int_int(b);
 }
@@ -437,14 +446,12 @@ bool registrations_checked = false;
 
 // Gives act to the external cases named impl; whether there is one.  Every
 // case is checked before any takes the action.
-bool attach(const std::string& impl, Action act, const Reads& r, OwnedAction owned) {
+bool attach(const std::string& impl, const Named& n, Action act, const Reads& r, OwnedAction owned) {
     bool used = false;
-    auto users = external_users().find(impl);
-    if (users == external_users().end()) return false;
-    for (const Builtin* b : users->second)
+    for (const Builtin* b : n.users)
         for (const Case& c : b->cases)
             if (c.external && std::strcmp(c.impl, impl.c_str()) == 0) check_reads(*b, c, r);
-    for (Builtin* b : users->second) {
+    for (Builtin* b : n.users) {
         bool here = false;
         for (Case& c : b->cases)
             if (c.external && std::strcmp(c.impl, impl.c_str()) == 0) {
@@ -459,11 +466,9 @@ bool attach(const std::string& impl, Action act, const Reads& r, OwnedAction own
 }
 
 // Whether some external case names impl.  Each such case took the
-// registered implementation, checked, when it was compiled or registered.
-bool named_by_a_case(const std::string& impl) {
-    auto users = external_users().find(impl);
-    if (users == external_users().end()) return false;
-    for (const Builtin* b : users->second)
+// registered implementation, checked, when it was linked or registered.
+bool named_by_a_case(const std::string& impl, const Named& n) {
+    for (const Builtin* b : n.users)
         for (const Case& c : b->cases)
             if (c.external && std::strcmp(c.impl, impl.c_str()) == 0) return true;
     return false;
@@ -497,29 +502,37 @@ bool misspelt(const std::string& impl, bool used) {
 }  // namespace
 
 void register_impl(const std::string& impl, Action act, const Reads& r, OwnedAction owned) {
-    bool used = attach(impl, act, r, owned);
+    Named& n = named(impl);
+    bool used = attach(impl, n, act, r, owned);
     if (registrations_checked && misspelt(impl, used))
         throw Global::Failure(
             Global::internal_error("Dispatch.register_impl", "no case uses the implementation " + impl));
-    impl_registry()[impl] = Registered{act, r, owned};
+    n.registered = true;
+    n.reg = Registered{act, r, owned};
 }
 
 void register_impl(const std::string& impl, Action act) { register_impl(impl, act, Reads{}); }
 
 std::vector<std::string> waiting_registrations() {
     std::vector<std::string> waiting;
-    for (const auto& [impl, reg] : impl_registry())
-        if (!attach(impl, reg.act, reg.reads, reg.owned) && !misspelt(impl, false)) waiting.push_back(impl);
+    for (const auto& [impl, n] : names())
+        if (n.registered && !attach(impl, n, n.reg.act, n.reg.reads, n.reg.owned) && !misspelt(impl, false))
+            waiting.push_back(impl);
+    std::sort(waiting.begin(), waiting.end());
     return waiting;
 }
 
 void check_registrations() {
-    std::string unused;
-    for (const auto& [impl, reg] : impl_registry())
-        if (misspelt(impl, named_by_a_case(impl))) unused += (unused.empty() ? "" : ", ") + impl;
-    if (!unused.empty())
+    std::vector<std::string_view> unused;
+    for (const auto& [impl, n] : names())
+        if (n.registered && misspelt(impl, named_by_a_case(impl, n))) unused.push_back(impl);
+    if (!unused.empty()) {
+        std::sort(unused.begin(), unused.end());
+        std::string list;
+        for (std::string_view u : unused) list += (list.empty() ? "" : ", ") + std::string(u);
         throw Global::Failure(
-            Global::internal_error("Dispatch.check_registrations", "no case uses the implementation " + unused));
+            Global::internal_error("Dispatch.check_registrations", "no case uses the implementation " + list));
+    }
     registrations_checked = true;
 }
 
