@@ -1,5 +1,7 @@
 #include "coll/printer_bag.h"
 
+#include <charconv>
+
 #include "builtins/dispatch.h"
 #include "coll/core_bag.h"
 #include "coll/printer_seq.h"
@@ -30,12 +32,16 @@ void formatted_entries(Format::Formatter& f, const Entries& e, const std::string
     f.print_string("(");
     f.open_box(Format::BoxKind::HOV, 0);
     for (size_t i = 0; i < e.size(); ++i) {
+        char count[16];
+        auto r = std::to_chars(count, count + sizeof count - 1, e[i].first);
+        *r.ptr++ = '.';
+        std::string_view prefix(count, static_cast<size_t>(r.ptr - count));
         if (i) {
-            f.print_string(",");
-            f.print_space();
+            Printer::pfbvalue_separated(f, ",", prefix, e[i].second);
+        } else {
+            f.print_string(prefix);
+            Printer::pfbvalue2(f, e[i].second);
         }
-        f.print_string(std::to_string(e[i].first) + ".");
-        Printer::pfbvalue2(f, e[i].second);
     }
     f.close_box();
     f.print_string("):");

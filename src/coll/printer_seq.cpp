@@ -30,12 +30,9 @@ void formatted_elements(Format::Formatter& f, const Vec& e) {
     Depth_guard::Level level("print");
     f.open_box(Format::BoxKind::HOV, 0);
     for (size_t i = 0; i < e.size(); ++i) {
-        if (i) {
-            f.print_string(",");
-            f.print_space();
-        }
         Value x = e[i];
-        Printer::pfbvalue2(f, x);
+        if (i) Printer::pfbvalue_separated(f, ",", {}, x);
+        else Printer::pfbvalue2(f, x);
     }
     f.close_box();
 }

@@ -40,7 +40,30 @@ Formatter::Formatter(FILE* out) : sink_([out](const char* p, size_t n) { std::fw
 
 Formatter::Formatter(Sink sink) : sink_(std::move(sink)) { reinit(); }
 
-Formatter::~Formatter() = default;
+Formatter::~Formatter() {
+    // What a layout abandoned by an error had decided still goes out, as it
+    // would have gone out as soon as it was decided; a target that cannot
+    // take it any more loses it.
+    try {
+        pass_on();
+    } catch (...) {
+    }
+}
+
+void Formatter::Bytes::grow(size_t k) {
+    size_t cap = std::max<size_t>(std::max<size_t>(2 * cap_, n_ + k), 256);
+    std::unique_ptr<char[]> q(new char[cap]);
+    if (n_) std::memcpy(q.get(), p_.get(), n_);
+    p_ = std::move(q);
+    cap_ = cap;
+}
+
+void Formatter::pass_on() {
+    if (decided_.size() == 0) return;
+    if (string_out_) string_out_->append(decided_.data(), decided_.size());
+    else sink_(decided_.data(), decided_.size());
+    decided_.clear();
+}
 
 void Formatter::clear_queue() {
     queue_base_ += queue_.size();
@@ -62,7 +85,7 @@ void Formatter::compact_queue() {
             break;
         }
     if (first_text == 0) return;
-    text_.erase(0, first_text);
+    text_.erase_front(first_text);
     for (QueueElem& e : queue_)
         if (e.tag == Tag::Text) e.text_at -= first_text;
 }
@@ -81,15 +104,19 @@ void Formatter::set_margin(int n) {
 }
 
 void Formatter::out(const char* p, size_t n) {
-    if (n == 0) return;
-    if (string_out_) string_out_->append(p, n);
-    else sink_(p, n);
+    if (n == 1) decided_.push_back(*p);
+    else decided_.append(p, n);
+    if (decided_.size() >= (1 << 16)) pass_on();
 }
 
 void Formatter::out_newline() { out("\n", 1); }
 
 void Formatter::out_blanks(int n) {
     static const char blanks[] = "                                                                                ";
+    if (n == 1) {
+        out(blanks, 1);
+        return;
+    }
     while (n > 0) {
         int k = std::min(n, 80);
         out(blanks, static_cast<size_t>(k));
@@ -268,7 +295,7 @@ void Formatter::print_as(int size, std::string_view s) {
             last.size += size;
             last.length += size;
             last.text_size += s.size();
-            text_.append(s);
+            text_.append(s.data(), s.size());
             right_total_ += size;
             advance_left();
             return;
@@ -277,12 +304,65 @@ void Formatter::print_as(int size, std::string_view s) {
     QueueElem e{size, size, Tag::Text};
     e.text_at = text_.size();
     e.text_size = s.size();
-    text_.append(s);
+    text_.append(s.data(), s.size());
     enqueue(e);
     advance_left();
 }
 
 void Formatter::print_string(std::string_view s) { print_as(static_cast<int>(s.size()), s); }
+
+void Formatter::print_separated(std::string_view sep, std::string_view text) {
+    // The steady state of a long run in a box already laid out: all that
+    // waits is the last space hint and the text after it.  The separator
+    // joins that text, the new hint decides the old one, and both go out
+    // as the general path would put them; the new hint and text then take
+    // their places.
+    constexpr size_t kShort = 1 << 16;
+    const size_t h = queue_head_;
+    if (queue_.size() - h == 2 && sep.size() < kShort && text.size() < kShort) {
+        QueueElem& b = queue_[h];
+        QueueElem& t = queue_[h + 1];
+        const ScanElem& top = scan_stack_.back();
+        const long ls = static_cast<long>(sep.size());
+        if (b.tag == Tag::Break && b.size < 0 && t.tag == Tag::Text && t.size >= 0 && t.size < (1 << 20) &&
+            top.rank == queue_base_ + h && top.tag == Tag::Break && top.left_total >= left_total_ &&
+            right_total_ + ls - left_total_ < space_left_) {
+            text_.append(sep.data(), sep.size());
+            t.text_size += sep.size();
+            t.size += ls;
+            t.length += static_cast<int>(ls);
+            right_total_ += ls;
+            const long hint_at = right_total_;
+            right_total_ += 1;
+            b.size += right_total_;
+            const long hint_total = right_total_;
+            right_total_ += static_cast<long>(text.size());
+            format_token(b.size, b);
+            left_total_ += b.length;
+            format_token(t.size, t);
+            left_total_ += t.length;
+            queue_base_ += h + 2;
+            queue_head_ = 0;
+            queue_.resize(2);
+            QueueElem& nb = queue_[0];
+            nb = QueueElem{-hint_at, 1, Tag::Break};
+            nb.width = 1;
+            nb.offset = 0;
+            text_.clear();
+            text_.append(text.data(), text.size());
+            QueueElem& nt = queue_[1];
+            nt = QueueElem{static_cast<long>(text.size()), static_cast<int>(text.size()), Tag::Text};
+            nt.text_at = 0;
+            nt.text_size = text.size();
+            scan_stack_.back() = ScanElem{hint_total, queue_base_, Tag::Break};
+            if (right_total_ - left_total_ >= space_left_) advance_left();
+            return;
+        }
+    }
+    print_string(sep);
+    print_space();
+    print_string(text);
+}
 
 void Formatter::print_int(long n) {
     char digits[24];
@@ -308,6 +388,7 @@ void Formatter::flush_queue(bool newline) {
     advance_left();
     if (newline) out_newline();
     reinit();
+    pass_on();
 }
 
 void Formatter::flush() { flush_queue(false); }

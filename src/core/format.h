@@ -26,7 +26,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -66,6 +68,8 @@ public:
     // Text counted as `size` columns whatever its length.
     void print_as(int size, std::string_view s);
     void print_int(long n);
+    // print_string(sep), print_space(), print_string(text).
+    void print_separated(std::string_view sep, std::string_view text);
     void print_break(int width, int offset);
     void print_space() { print_break(1, 0); }
     void print_cut() { print_break(0, 0); }
@@ -76,6 +80,34 @@ public:
     void print_newline();
 
 private:
+    // A growable run of bytes, cheaper than a string for the many short
+    // appends of a layout.
+    class Bytes {
+    public:
+        const char* data() const { return p_.get(); }
+        size_t size() const { return n_; }
+        void clear() { n_ = 0; }
+        void append(const char* s, size_t k) {
+            if (k > cap_ - n_) grow(k);
+            std::memcpy(p_.get() + n_, s, k);
+            n_ += k;
+        }
+        void push_back(char c) {
+            if (n_ == cap_) grow(1);
+            p_[n_++] = c;
+        }
+        void erase_front(size_t k) {
+            std::memmove(p_.get(), p_.get() + k, n_ - k);
+            n_ -= k;
+        }
+
+    private:
+        void grow(size_t k);
+        std::unique_ptr<char[]> p_;
+        size_t n_ = 0;
+        size_t cap_ = 0;
+    };
+
     enum class Tag : uint8_t { Text, Break, Begin, End, Newline };
     struct QueueElem;
     struct ScanElem;
@@ -102,9 +134,12 @@ private:
     void out_newline();
     void out_blanks(int n);
 
-    // The text goes straight into string_out_ when there is one, else to
-    // the sink.
+    // The text decided, on its way to string_out_ when there is one, else
+    // to the sink; it is passed on at every flush, when it grows long, and
+    // at the end.
+    void pass_on();
     std::string* string_out_ = nullptr;
+    Bytes decided_;
     Sink sink_;
     int margin_ = 78;
     int min_space_left_ = 10;
@@ -123,7 +158,7 @@ private:
     size_t queue_head_ = 0;
     size_t queue_base_ = 0;
     // The texts of the queued Text elements.
-    std::string text_;
+    Bytes text_;
 
 public:
     ~Formatter();

@@ -1,5 +1,6 @@
 #include "core/printer.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <unordered_set>
@@ -128,6 +129,23 @@ void pfbvalue2(Formatter& fmt, const Value& v) {
         return;
     }
     Dispatch_sig::pfbval(fmt, v);
+}
+
+void pfbvalue_separated(Formatter& fmt, std::string_view sep, std::string_view prefix, const Value& v) {
+    if (v.is_int() && prefix.size() <= 24) {
+        // The separator, the hint and the int's text go in one step.
+        Global::check_stack();
+        Global::poll_interrupt();
+        char text[40];
+        prefix.copy(text, prefix.size());
+        auto r = std::to_chars(text + prefix.size(), text + sizeof text, v.as_int());
+        fmt.print_separated(sep, std::string_view(text, static_cast<size_t>(r.ptr - text)));
+        return;
+    }
+    fmt.print_string(sep);
+    fmt.print_space();
+    if (!prefix.empty()) fmt.print_string(prefix);
+    pfbvalue2(fmt, v);
 }
 
 namespace {

@@ -53,6 +53,9 @@ std::string upof_text(const Value& open, const Value& sep, const Value& close, c
 
 // Prints v on fmt.
 void pfbvalue2(Formatter& fmt, const Value& v);
+// print_string(sep), print_space(), print_string(prefix) (when not empty),
+// then pfbvalue2(fmt, v).
+void pfbvalue_separated(Formatter& fmt, std::string_view sep, std::string_view prefix, const Value& v);
 // Prints v on standard output (not flushed, no newline); returns v.
 Value pfvalue(const Value& v);
 // Prints v on ch (not flushed); returns v.

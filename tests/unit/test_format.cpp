@@ -214,4 +214,47 @@ TEST(Format, ALongRunOfBoxedElementsKeepsItsBreaks) {
     EXPECT_EQ(out, want);
 }
 
+// Lays out a run of texts, each after "," and a space hint, inside boxes,
+// either through print_separated or through its three steps.
+std::string run_of_texts(int margin, bool separated) {
+    std::string out;
+    Formatter f(&out);
+    f.set_margin(margin);
+    f.open_hovbox(1);
+    f.print_string("(");
+    for (int i = 0; i < 200; ++i) {
+        // Texts of every width up to past the margin, a nested box now and
+        // then, and a text counted with a negative size.
+        std::string text(static_cast<size_t>((i * 7) % 13 + (i % 50 == 49 ? margin : 0)), static_cast<char>('a' + i % 26));
+        if (i == 0) {
+            f.print_string(text);
+        } else if (separated) {
+            f.print_separated(",", text);
+        } else {
+            f.print_string(",");
+            f.print_space();
+            f.print_string(text);
+        }
+        if (i % 40 == 17) {
+            f.open_box(2);
+            f.print_string("[");
+            f.print_separated(";", "x");
+            f.print_separated(";", "yy");
+            f.print_string("]");
+            f.close_box();
+        }
+        if (i % 60 == 31) f.print_as(-1, "~");
+    }
+    f.print_string(")");
+    f.close_box();
+    f.flush();
+    return out;
+}
+
+TEST(Format, PrintSeparatedLaysOutAsItsThreeSteps) {
+    for (int margin : {1, 2, 5, 9, 10, 11, 20, 33, 78, 200}) {
+        EXPECT_EQ(run_of_texts(margin, true), run_of_texts(margin, false)) << margin;
+    }
+}
+
 }  // namespace
