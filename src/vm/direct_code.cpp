@@ -26,10 +26,18 @@ struct Gathered {
     }
 };
 
-// run_direct without a call for the reads of an argument.
+Value run_direct_calls(const Direct& d, const ArgsAt& a);
+
+// run_direct for a part of a call: the reads in place, the kinds that make
+// calls without going through run_direct's own dispatch.
 inline Value run_part(const Direct& d, const ArgsAt& a) {
-    if (d.kind == Direct::Kind::Arg) return a[d.index];
-    return run_direct(d, a);
+    switch (d.kind) {
+        case Direct::Kind::Arg: return a[d.index];
+        case Direct::Kind::Held: return *d.held;
+        case Direct::Kind::IntOp:
+        case Direct::Kind::If: return run_direct(d, a);
+        default: return run_direct_calls(d, a);
+    }
 }
 
 // call_two of two arguments read where they are, when the builtin and
@@ -263,7 +271,8 @@ IntRun int_run_for(Scalar::IntOp k, bool of_arg) {
 }
 
 // The kinds that make calls of their own, out of the way of the quick ones.
-[[gnu::noinline]] static Value run_direct_calls(const Direct& d, const ArgsAt& a) {
+namespace {
+[[gnu::noinline]] Value run_direct_calls(const Direct& d, const ArgsAt& a) {
     switch (d.kind) {
         case Direct::Kind::Arg: return a[d.index];
         case Direct::Kind::Held: return *d.held;
@@ -293,6 +302,7 @@ IntRun int_run_for(Scalar::IntOp k, bool of_arg) {
     }
     return Value();
 }
+}  // namespace
 
 [[gnu::noinline]] static Value run_direct_owned_calls(const Direct& d, const ArgsAt& a, Value* own) {
     switch (d.kind) {
