@@ -1207,14 +1207,40 @@ struct JoinAssign1 final : Funct {
     }
 };
 
-Value join_assign(int slot, const Value& f) {
+// The level-1 application f as one of the chain's function to a read of
+// slot and to e: made by a level-1 node, or by a level-2 node taking its
+// arguments at once that holds the first (a loop's body in a function),
+// whose e is then its second operand applied to that argument, which is
+// unobservable.
+bool join_of_slot(int slot, const Value& f, int& fslot, Value& e) {
     Funct* g = f.as_funct();
-    if (Global::trace_opt || typeid(*g) != typeid(VarApp1_2<false>)) return Value();
-    auto* app = static_cast<VarApp1_2<false>*>(g);
-    if (app->reads[0] != slot || !app->u2.is_funct()) return Value();
-    const Chain* ch = chain_in(app->slot);
+    if (typeid(*g) == typeid(VarApp1_2<false>)) {
+        auto* app = static_cast<VarApp1_2<false>*>(g);
+        if (app->reads[0] != slot || !app->u2.is_funct()) return false;
+        fslot = app->slot;
+        e = app->u2;
+        return true;
+    }
+    if (typeid(*g) != typeid(VarAppHeld)) return false;
+    auto* held = static_cast<VarAppHeld*>(g);
+    const VarAppN& node = *held->node;
+    if (held->count != 1 || node.level != 2 || !node.at_once || node.us.size() != 2) return false;
+    Funct* r = node.us[0].as_funct();
+    if (typeid(*r) != typeid(VarRead) || static_cast<VarRead*>(r)->slot != slot ||
+        static_cast<VarRead*>(r)->remaining != 2)
+        return false;
+    fslot = node.slot;
+    e = node.us[1].as_funct()->call(held->x);
+    return e.is_funct();
+}
+
+Value join_assign(int slot, const Value& f) {
+    int fslot;
+    Value e;
+    if (Global::trace_opt || !join_of_slot(slot, f, fslot, e)) return Value();
+    const Chain* ch = chain_in(fslot);
     if (!ch || !ch->step) return Value();
-    return Value::funct(new JoinAssign1(slot, app->slot, f, *ch, app->u2));
+    return Value::funct(new JoinAssign1(slot, fslot, f, *ch, std::move(e)));
 }
 
 // A level-1 node of slot's variable applied to two arguments.
