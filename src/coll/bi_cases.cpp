@@ -3,18 +3,31 @@
 #include "core/failure.h"
 
 #include <algorithm>
-#include <memory>
+#include <cstring>
+#include <string_view>
 #include <vector>
 
 namespace Coll_cases {
 
 namespace {
 
-// Case names live as long as the builtin table, which is never freed.
-const char* intern(std::string s) {
-    static auto* pool = new std::vector<std::unique_ptr<std::string>>();
-    pool->push_back(std::make_unique<std::string>(std::move(s)));
-    return pool->back()->c_str();
+// Case names live as long as the builtin table, which is never freed: they
+// are laid end to end in blocks that are never freed either.
+const char* intern(std::string_view s) {
+    constexpr size_t kBlock = 16384;
+    static char* free_at = nullptr;
+    static size_t left = 0;
+    if (s.size() + 1 > left) {
+        size_t size = std::max(kBlock, s.size() + 1);
+        free_at = new char[size];
+        left = size;
+    }
+    char* at = free_at;
+    std::memcpy(at, s.data(), s.size());
+    at[s.size()] = '\0';
+    free_at += s.size() + 1;
+    left -= s.size() + 1;
+    return at;
 }
 
 std::array<Dispatch::KMask, Dispatch::kMaxArity> masks(const Pattern& pattern) {
@@ -48,7 +61,11 @@ const char* module_of(int kind) {
 }
 
 std::string rule_name(const char* module, const char* builtin, const Pattern& pattern) {
-    std::string n = std::string(module) + "._" + builtin;
+    std::string n;
+    n.reserve(64);
+    n += module;
+    n += "._";
+    n += builtin;
     for (int k : pattern) {
         n += '_';
         n += k >= P::Any ? "any" : Valeur::kind_name(static_cast<Kind>(k));
@@ -56,8 +73,8 @@ std::string rule_name(const char* module, const char* builtin, const Pattern& pa
     return n;
 }
 
-Dispatch::Case named(std::string impl, const Pattern& pattern) {
-    return Dispatch::Case{masks(pattern), nullptr, intern(std::move(impl)), true};
+Dispatch::Case named(const std::string& impl, const Pattern& pattern) {
+    return Dispatch::Case{masks(pattern), nullptr, intern(impl), true};
 }
 
 Dispatch::Case rule_in(const char* module, const char* builtin, const Pattern& pattern) {
@@ -77,6 +94,7 @@ std::vector<Dispatch::Case> each(const char* module, const char* builtin, Patter
     if (at == p.end())
         throw Global::Failure(Global::internal_error("Coll_cases", std::string("no Each in a pattern of ") + builtin));
     std::vector<Dispatch::Case> cs;
+    cs.reserve(kinds.size());
     for (int k : kinds) {
         *at = k;
         cs.push_back(rule_in(module ? module : module_of(k), builtin, p));
@@ -101,7 +119,7 @@ void add(std::vector<Dispatch::Case>& to, const std::vector<Dispatch::Case>& mor
 
 Dispatch::Case computed(const char* builtin, const Pattern& pattern, Dispatch::Action f) {
     std::string n = rule_name("", builtin, pattern);
-    return Dispatch::Case{masks(pattern), f, intern(n.substr(2)), false};
+    return Dispatch::Case{masks(pattern), f, intern(std::string_view(n).substr(2)), false};
 }
 
 Value first_arg(const Value* const* a, void*) { return *a[0]; }

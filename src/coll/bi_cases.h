@@ -52,7 +52,7 @@ void add(std::vector<Dispatch::Case>& to, const std::vector<Dispatch::Case>& mor
 // A case served under a name that is not the rule's: an implementation of
 // another builtin that serves this one too (join of two rings is the
 // append of rings).
-Dispatch::Case named(std::string impl, const Pattern& pattern);
+Dispatch::Case named(const std::string& impl, const Pattern& pattern);
 
 // A case computed here by f over the whole argument values, named by the
 // rule without a module: "size_int", "join_seq_undef".

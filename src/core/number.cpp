@@ -225,6 +225,11 @@ void quo_num_to(num& r, const num& a, const num& b) {
     if (int64_t x, y; machine_pair(a, b, x, y)) {
         // The remainder is Euclidean, so the quotient is exact; only
         // -2^63 / -1 leaves the word.
+        int64_t d;
+        if (!__builtin_sub_overflow(x, mod_int(x, y), &d) && !(d == INT64_MIN && y == -1)) {
+            mpq_set_si(r.get_mpq_t(), static_cast<long>(d / y), 1);
+            return;
+        }
         __int128 q = (static_cast<__int128>(x) - mod_int(x, y)) / y;
         if (q >= INT64_MIN && q <= INT64_MAX) {
             mpq_set_si(r.get_mpq_t(), static_cast<long>(q), 1);
@@ -334,12 +339,12 @@ void init() {
     // across the loop so that their limbs are allocated once.
     num qa, qb, r, q;
     for (long a = -20; a <= 20; ++a) {
+        mpq_set_si(qa.get_mpq_t(), a, 1);
         for (long b = -20; b <= 20; ++b) {
             if (b == 0) continue;
             long zr = a % b;
             if (zr < 0) zr += b < 0 ? -b : b;
             long zq = (a - zr) / b;
-            mpq_set_si(qa.get_mpq_t(), a, 1);
             mpq_set_si(qb.get_mpq_t(), b, 1);
             mod_num_to(r, qa, qb);
             if (!is_word(r, zr)) {
