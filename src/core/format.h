@@ -88,6 +88,7 @@ private:
         size_t size() const { return n_; }
         void clear() { n_ = 0; }
         void append(const char* s, size_t k) {
+            if (k == 0) return;  // s may be null then, and so may the storage
             if (k > cap_ - n_) grow(k);
             std::memcpy(p_.get() + n_, s, k);
             n_ += k;
