@@ -390,6 +390,9 @@ void SetContents::settle() const {
     // (the index said so), so each insertion adds a node.  An insertion
     // that fails (memory) leaves the ints not yet in waiting.
     size_t done = 0;
+    // The part of the tree that may be shared with other sets, before the
+    // waiting ints go in.
+    const size_t before = static_cast<size_t>(cardinal) - pending_.size();
     try {
         for (; done < pending_.size(); ++done) {
             JoinHere rule;
@@ -400,7 +403,20 @@ void SetContents::settle() const {
         pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(done));
         throw;
     }
+    const size_t settled = pending_.size();
     std::vector<int32_t>().swap(pending_);
+    // A large tree that settling built almost from nothing has its nodes in
+    // the order its ints came, often far from key order: every step of a
+    // walk would then miss the cache.  Laid out again, a walk reads memory
+    // in order.  Only the few nodes from before could be shared, so copying
+    // them costs little.  The copy is only for speed: if it cannot be made,
+    // the tree stays as it is.
+    if (settled >= 4096 && settled >= 8 * before) {
+        try {
+            tree_ = Tree::laid_out(tree_);
+        } catch (...) {
+        }
+    }
 }
 
 Contents add(const Value& x, Contents&& s) {

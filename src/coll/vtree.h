@@ -113,6 +113,18 @@ struct Tree {
     // ---- construction primitives ----
     static int height(const T& t) { return t ? t->h : 0; }
     static T node(const T& l, const Value& k, const P& p, const T& r, int h) { return T(new N(l, k, p, r, h)); }
+    // The same tree, with its nodes allocated in the order iter_down and
+    // fold visit them (greatest key first): a walk then reads memory in
+    // order instead of in the order the keys arrived.  The shape, keys and
+    // payloads are those of t.
+    static T laid_out(const T& t) {
+        if (!t) return T();
+        T r = laid_out(t->r);
+        N* n = new N(T(), t->k, t->p, r, t->h);
+        T out(n);
+        n->l = laid_out(t->l);
+        return out;
+    }
     // A node over l and r, no rebalancing.
     static T create(const T& l, const Value& k, const P& p, const T& r);
     static T singleton(const Value& k, const P& p) { return node(T(), k, p, T(), 1); }

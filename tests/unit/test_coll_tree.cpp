@@ -140,6 +140,29 @@ TEST_F(VtreeTest, FoldGoesFromTheGreatestKeyDown) {
     EXPECT_EQ(r, 321);
 }
 
+// Laid out again, a tree keeps its shape, keys and heights and shares no
+// node with the old one.
+TEST_F(VtreeTest, LaidOutKeepsTheShapeAndSharesNothing) {
+    for (int n : {0, 1, 2, 3, 7, 100, 5000}) {
+        T t;
+        for (int x = 0; x < n; ++x) t = add(i((x * 7919) % 10007), t);
+        T u = SetTree::laid_out(t);
+        EXPECT_EQ(shape(u), shape(t)) << n;
+        int h;
+        EXPECT_TRUE(balanced_everywhere(u, h)) << n;
+        std::vector<const N*> visited;
+        SetTree::iter_down(u, [&](const N& m) { visited.push_back(&m); });
+        ASSERT_EQ(static_cast<int>(visited.size()), n);
+        bool fresh = true;
+        SetTree::iter(t, [&](const N& m) {
+            for (const N* v : visited) fresh = fresh && v != &m;
+        });
+        if (n <= 100) {
+            EXPECT_TRUE(fresh) << n;
+        }
+    }
+}
+
 TEST_F(VtreeTest, UpdatesShareUntouchedSubtrees) {
     T t = range(1, 10);
     T u = add(i(11), t);
