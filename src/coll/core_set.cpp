@@ -1,7 +1,6 @@
 #include "coll/core_set.h"
 
 #include <algorithm>
-#include <bit>
 #include <climits>
 #include <cstddef>
 #include <string>
@@ -120,9 +119,7 @@ void IntIndex::add(int32_t x) {
 template <class F>
 void IntIndex::each(F&& f) const {
     if (bitmap_) {
-        for (size_t w = 0; w < words_.size(); ++w)
-            for (uint64_t bits = words_[w]; bits; bits &= bits - 1)
-                f(static_cast<int32_t>(base_ + static_cast<int64_t>(64 * w) + std::countr_zero(bits)));
+        ascending(f);
     } else {
         for (int32_t x : slots_)
             if (x != kEmpty) f(x);
@@ -238,6 +235,20 @@ bool mem(const Value& x, const SetContents& s) {
         }
     }
     return set_mem(x, s.tree());
+}
+
+const IntIndex* ordered_index(const SetContents& s) {
+    const IntIndex* index = s.index.get();
+    if (!index || !index->is_bitmap() || index->size() != static_cast<size_t>(s.cardinal)) return nullptr;
+    return index;
+}
+
+std::vector<Value> elements(const SetContents& s) {
+    if (!ordered_index(s)) return Tree::elements(s.tree());
+    std::vector<Value> out;
+    out.reserve(static_cast<size_t>(s.cardinal));
+    each_up(s, [&](const Value& x) { out.push_back(x); });
+    return out;
 }
 
 int SetContents::structural_compare(const Payload& other) const {

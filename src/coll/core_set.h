@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "coll/core_set_index.h"
 #include "coll/vtree.h"
 #include "core/valeur.h"
 
@@ -32,14 +33,11 @@ using Tree = Vtree::SetTree;
 using T = Tree::T;
 using N = Tree::N;
 
-// An index of a set of ints, for the membership of ints (mem below;
-// coll/core_set_index.h).
-class IntIndex;
-
 struct SetContents final : Payload {
     int32_t cardinal;
-    // The membership cache: no part of the value.  Contents change only
-    // where nothing else sees them (add_here), and the cache follows.
+    // The membership cache (coll/core_set_index.h), no part of the value;
+    // mem below.  Contents change only where nothing else sees them
+    // (add_here), and the cache follows.
     mutable int32_t int_lookups = 0;
     mutable bool index_refused = false;
     mutable std::unique_ptr<IntIndex> index;
@@ -179,9 +177,25 @@ std::pair<Contents, Contents> partition(F&& p, const Contents& s);
 int compare(const Contents& a, const Contents& b);
 // The stored cardinal (checked against a recount in builds with assertions).
 int32_t cardinal(const SetContents& s);
-inline std::vector<Value> elements(const SetContents& s) { return Tree::elements(s.tree()); }
+// The elements in ascending order.
+std::vector<Value> elements(const SetContents& s);
 inline const Value& min_elt(const SetContents& s) { return set_min_elt(s.tree()); }
 inline const Value& max_elt(const SetContents& s) { return set_max_elt(s.tree()); }
+
+// The walks of the elements in order: f(x) from the least up (Tree::iter),
+// or from the greatest down (Tree::iter_down and Tree::fold).  A set that
+// its index holds whole offers them off the index's bitmap, without the
+// pointer chasing of the tree (and without settling the waiting ints).
+// Walks over contents held for the walk: then nothing changes the contents
+// or the index while f runs (add_here needs contents no one else holds).
+template <class F>
+void each_up(const SetContents& s, F&& f);
+template <class F>
+void each_down(const SetContents& s, F&& f);
+// The index, when a walk may read the elements off it: a bitmap that holds
+// every element of s, the waiting ones too (contents with an index are all
+// ints); else null.
+const IntIndex* ordered_index(const SetContents& s);
 
 // The order of two set values: type uids (-1 or 1), then compare; an int.
 Value compareVyrVal_set_set(CollRecord* a, CollRecord* b);
@@ -198,6 +212,18 @@ T add_counted(const Value& x, const T& t, int32_t& added);
 // the caller holds, in place (the tree add builds); counts the node added.
 void add_private(const Value& x, T& t, int32_t& added);
 }  // namespace detail
+
+template <class F>
+void each_up(const SetContents& s, F&& f) {
+    if (const IntIndex* index = ordered_index(s)) index->ascending([&](int32_t x) { f(Value::of_int(x)); });
+    else Tree::iter(s.tree(), [&](const N& n) { f(n.k); });
+}
+
+template <class F>
+void each_down(const SetContents& s, F&& f) {
+    if (const IntIndex* index = ordered_index(s)) index->descending([&](int32_t x) { f(Value::of_int(x)); });
+    else Tree::iter_down(s.tree(), [&](const N& n) { f(n.k); });
+}
 
 template <class F>
 T set_filter(F&& p, const T& t, int32_t* count) {

@@ -10,8 +10,12 @@
 // range, the table its slots), so an insertion costs O(1) amortized either
 // way.  The index holds ints only: the ints of the language are 31-bit, so
 // the table's empty slot is INT32_MIN and the bitmap's offsets fit 64 bits.
+//
+// The bitmap also offers its ints in order, a scan of its words, for walks
+// over a set that the index holds whole (Core_set::each_up).
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -38,6 +42,22 @@ public:
     size_t size() const { return size_; }
     // Whether the index is in its bitmap form.
     bool is_bitmap() const { return bitmap_; }
+    // f(x) for every int held, in increasing or decreasing order: the
+    // bitmap form only.
+    template <class F>
+    void ascending(F&& f) const {
+        for (size_t w = 0; w < words_.size(); ++w)
+            for (uint64_t bits = words_[w]; bits; bits &= bits - 1) f(at(w, std::countr_zero(bits)));
+    }
+    template <class F>
+    void descending(F&& f) const {
+        for (size_t w = words_.size(); w-- > 0;)
+            for (uint64_t bits = words_[w]; bits;) {
+                int b = 63 - std::countl_zero(bits);
+                bits ^= uint64_t{1} << b;
+                f(at(w, b));
+            }
+    }
 
 private:
     static constexpr int32_t kEmpty = INT32_MIN;
@@ -45,6 +65,8 @@ private:
         return static_cast<size_t>((static_cast<uint64_t>(static_cast<uint32_t>(x)) * 0x9E3779B97F4A7C15ull) >>
                                    shift_);
     }
+    // The int of bit b of word w.
+    int32_t at(size_t w, int b) const { return static_cast<int32_t>(base_ + static_cast<int64_t>(64 * w) + b); }
     void to_bitmap(int64_t base, uint64_t nbits);
     void to_table(size_t n);
     void grow_bitmap(int32_t x);

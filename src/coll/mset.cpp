@@ -241,8 +241,8 @@ Value neighbors_set_int(CollRecord* s, int32_t i) {
     std::vector<Value> out;
     out.reserve(static_cast<size_t>(n - 1));
     int32_t j = 0;
-    Tree::iter(c->tree(), [&](const N& e) {
-        if (j++ != i) out.push_back(e.k);
+    C::each_up(*c, [&](const Value& x) {
+        if (j++ != i) out.push_back(x);
     });
     return Seq::make(std::move(out));
 }
@@ -253,8 +253,8 @@ Value map_funct_set(Funct* f, CollRecord* s) {
     Contents c = contents(s);
     // From the greatest element down: of equal images the first one made
     // is kept.
-    Contents acc =
-        Tree::fold(c->tree(), C::empty(), [&](const N& e, Contents a) { return C::add(f->call(e.k), std::move(a)); });
+    Contents acc = C::empty();
+    C::each_down(*c, [&](const Value& x) { acc = C::add(f->call(x), std::move(acc)); });
     return typed_as(s, acc);
 }
 
@@ -263,13 +263,13 @@ Value mapindexed_funct_set(Funct* f, CollRecord* s) {
     Contents acc = C::empty();
     int32_t i = 0;
     Valeur::PairSteps step(f);
-    Tree::iter(c->tree(), [&](const N& e) { acc = C::add(step(Value::of_int(i++), e.k), std::move(acc)); });
+    C::each_up(*c, [&](const Value& x) { acc = C::add(step(Value::of_int(i++), x), std::move(acc)); });
     return typed_as(s, acc);
 }
 
 Value iter_funct_set(Funct* f, CollRecord* s) {
     Contents c = contents(s);
-    Tree::iter(c->tree(), [&](const N& e) { f->call(e.k); });
+    C::each_up(*c, [&](const Value& x) { f->call(x); });
     return Value::undef("iter set");
 }
 
@@ -277,7 +277,7 @@ Value iterindexed_funct_set(Funct* f, CollRecord* s) {
     Contents c = contents(s);
     int32_t i = 0;
     Valeur::PairSteps step(f);
-    Tree::iter(c->tree(), [&](const N& e) { step(Value::of_int(i++), e.k); });
+    C::each_up(*c, [&](const Value& x) { step(Value::of_int(i++), x); });
     return Value::undef("iterindexed set");
 }
 
@@ -286,8 +286,8 @@ Value fold_funct_any_set(Funct* f, const Value& z, CollRecord* s) {
     Valeur::PairSteps step(f);
     // The element and the accumulator stay side by side, as the step takes them.
     Value xs[2] = {Value(), z};
-    Tree::iter_down(c->tree(), [&](const N& e) {
-        xs[0] = e.k;
+    C::each_down(*c, [&](const Value& x) {
+        xs[0] = x;
         xs[1] = step(xs);
     });
     return std::move(xs[1]);
@@ -296,9 +296,9 @@ Value fold_funct_any_set(Funct* f, const Value& z, CollRecord* s) {
 Value foldindexed_funct_any_set(Funct* f, const Value& z, CollRecord* s) {
     Contents c = contents(s);
     int32_t i = C::cardinal(*c);
-    return Tree::fold(c->tree(), z, [&](const N& e, Value acc) {
-        return Valeur::app_3_owned(f, Value::of_int(--i), e.k, std::move(acc));
-    });
+    Value acc = z;
+    C::each_down(*c, [&](const Value& x) { acc = Valeur::app_3_owned(f, Value::of_int(--i), x, std::move(acc)); });
+    return acc;
 }
 
 Value forall_funct_set(Funct* f, CollRecord* s) {
@@ -345,7 +345,7 @@ Value partitioneq_funct_set(Funct* f, CollRecord* s) {
     Contents c = contents(s);
     Auxfct::EquivClasses classes;
     auto eq = [f](const Value& r) { return f->call(r); };
-    Tree::iter(c->tree(), [&](const N& e) { Auxfct::update_equivalence(eq, e.k, classes); });
+    C::each_up(*c, [&](const Value& x) { Auxfct::update_equivalence(eq, x, classes); });
     Contents parts = C::empty();
     for (const Auxfct::EquivClass& k : classes) parts = C::add(typed_as(s, of_values(k.members)), std::move(parts));
     return typed_as(s, parts);

@@ -1,6 +1,7 @@
 // The membership index of sets of ints against a plain ordered set, over
 // streams of ints that keep it a bitmap, keep it a table, or move it from
-// one form to the other and back.
+// one form to the other and back; and the order in which the bitmap offers
+// its ints.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -53,6 +54,15 @@ std::vector<int32_t> probes_near(int32_t x) {
         if (y >= kLo && y <= kHi) p.push_back(static_cast<int32_t>(y));
     }
     return p;
+}
+
+// The ints of the bitmap, offered up and down, are those of ref in order.
+void expect_in_order(const IntIndex& index, const std::set<int32_t>& ref) {
+    std::vector<int32_t> up, down;
+    index.ascending([&](int32_t x) { up.push_back(x); });
+    index.descending([&](int32_t x) { down.push_back(x); });
+    EXPECT_EQ(up, std::vector<int32_t>(ref.begin(), ref.end()));
+    EXPECT_EQ(down, std::vector<int32_t>(ref.rbegin(), ref.rend()));
 }
 
 struct Stream {
@@ -127,6 +137,33 @@ TEST(IntIndexTest, AnswersAsAnOrderedSetInBothFormsAndAcrossThem) {
             }
         EXPECT_EQ(index.is_bitmap(), s.ends_bitmap);
         EXPECT_EQ(passed, s.passes_other);
+        if (index.is_bitmap()) expect_in_order(index, ref);
+    }
+}
+
+TEST(IntIndexTest, OffersTheIntsOfItsBitmapInOrder) {
+    struct Case {
+        const char* name;
+        size_t n;
+        int32_t lo, hi;
+        std::vector<int32_t> keys;
+    };
+    Case cases[] = {
+        {"the ends of words", 256, 0, 191, {127, 0, 64, 191, 63, 128, 1, 62, 65, 126, 129, 190}},
+        {"negative ints through zero", 256, -129, 64, {-1, 64, -129, 0, -64, 63, -65, 1, -128, -63}},
+        {"one word full, its neighbours empty", 256, -128, 127, run(-64, -1)},
+        {"the low end of the range", 256, kLo, kLo + 255, {kLo + 64, kLo, kLo + 200, kLo + 63, kLo + 1}},
+        {"the high end of the range", 256, kHi - 255, kHi, {kHi - 64, kHi, kHi - 200, kHi - 63, kHi - 1}},
+        {"grown below and above", 256, 1000, 1255,
+         shuffled(run(1000, 1255), 21) + std::vector<int32_t>{999, 1256, 500, 2000, -3000, 9000}},
+        {"a single int", 256, -7, -7, {-7}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        IntIndex index(c.n, c.lo, c.hi);
+        for (int32_t x : c.keys) index.add(x);
+        ASSERT_TRUE(index.is_bitmap());
+        expect_in_order(index, std::set<int32_t>(c.keys.begin(), c.keys.end()));
     }
 }
 
