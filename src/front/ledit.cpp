@@ -135,6 +135,7 @@ size_t first_difference(const char* a, const char* b, size_t i, size_t n) {
 }  // namespace
 
 void Editor::changed_from(size_t pos) {
+    if (pos < opener_of_.size()) opener_of_.resize(pos);
     if (pos >= column_.size()) return;
     rendered_.resize(static_cast<size_t>(column_[pos]));
     column_.resize(pos);
@@ -221,8 +222,9 @@ void Editor::redraw_at(Io& io, size_t cursor) {
 
 void Editor::show_matching_bracket(Io& io, unsigned char closer) {
     const char opener = closer == ')' ? '(' : closer == ']' ? '[' : '{';
+    const size_t at = cur_ - 1;
     std::string pending;  // closers met, innermost last
-    for (size_t j = cur_ - 1; j-- > 0;) {
+    for (size_t j = at; j-- > 0;) {
         char c = line_[j];
         if (c == '"') {
             while (j > 0 && line_[--j] != '"') {
@@ -230,7 +232,11 @@ void Editor::show_matching_bracket(Io& io, unsigned char closer) {
             if (line_[j] != '"') return;
             continue;
         }
-        if (c == ')' || c == ']' || c == '}') {
+        if (j < opener_of_.size() && opener_of_[j] != kNoOpener) {
+            // The scan from this closer took the same steps down to its
+            // opener, with nothing pending below it.
+            j = opener_of_[j];
+        } else if (c == ')' || c == ']' || c == '}') {
             pending += c == ')' ? '(' : c == ']' ? '[' : '{';
         } else if (c == '(' || c == '[' || c == '{') {
             if (!pending.empty()) {
@@ -238,6 +244,8 @@ void Editor::show_matching_bracket(Io& io, unsigned char closer) {
                 pending.pop_back();
             } else {
                 if (c != opener) return;
+                if (opener_of_.size() <= at) opener_of_.resize(at + 1, kNoOpener);
+                opener_of_[at] = j;
                 redraw_at(io, j);
                 io.wait_input(1.0);
                 redraw(io);

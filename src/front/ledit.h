@@ -115,6 +115,12 @@ private:
     // its own picture.
     std::string rendered_;
     std::vector<int> column_;
+    // opener_of_[i], for a closing bracket at i that found its opener, is
+    // where that opener is: typing the closers of a deep nest then scans
+    // each level once, not once per closer.  Like column_, it covers a
+    // prefix of the line that no edit has touched since.
+    static constexpr size_t kNoOpener = static_cast<size_t>(-1);
+    std::vector<size_t> opener_of_;
     int shift_ = 0;
     enum class Prefix { Normal, Quote, Escape, EscapeBracket } prefix_ = Prefix::Normal;
     std::string kill_;

@@ -306,6 +306,91 @@ TEST(LineEditor, MatchingBracketIsShownUntilTheNextKey) {
     EXPECT_EQ(io2.waits, 0);
 }
 
+namespace {
+
+// Where a closer typed at `at` finds its opener, scanning back one byte at a
+// time; npos when it finds none.
+size_t opener_by_scan(const std::string& line, size_t at) {
+    const char c0 = line[at];
+    const char opener = c0 == ')' ? '(' : c0 == ']' ? '[' : '{';
+    std::string pending;
+    for (size_t j = at; j-- > 0;) {
+        char c = line[j];
+        if (c == '"') {
+            while (j > 0 && line[--j] != '"') {
+            }
+            if (line[j] != '"') return std::string::npos;
+        } else if (c == ')' || c == ']' || c == '}') {
+            pending += c == ')' ? '(' : c == ']' ? '[' : '{';
+        } else if (c == '(' || c == '[' || c == '{') {
+            if (pending.empty()) return c == opener ? j : std::string::npos;
+            if (pending.back() != c) return std::string::npos;
+            pending.pop_back();
+        }
+    }
+    return std::string::npos;
+}
+
+// Records, for each closer typed, the row and where the cursor showed the
+// opener (npos when it showed none).
+class BracketIo : public ScriptIo {
+public:
+    BracketIo(std::string keys, const Ledit::Editor& e) : ScriptIo(std::move(keys)), e_(e) {}
+    int read_byte() override {
+        settle();
+        const int c = ScriptIo::read_byte();
+        if (c == ')' || c == ']' || c == '}') closer_at_ = static_cast<size_t>(e_.shown_cursor());
+        return c;
+    }
+    bool wait_input(double s) override {
+        shown_at_ = static_cast<size_t>(e_.shown_cursor());
+        return ScriptIo::wait_input(s);
+    }
+    // Called after the last key too.
+    void settle() {
+        if (closer_at_ != std::string::npos) {
+            EXPECT_EQ(shown_at_, opener_by_scan(e_.shown_text(), closer_at_))
+                << e_.shown_text() << " closer at " << closer_at_;
+            ++closers;
+        }
+        closer_at_ = shown_at_ = std::string::npos;
+    }
+    int closers = 0;
+
+private:
+    const Ledit::Editor& e_;
+    size_t closer_at_ = std::string::npos, shown_at_ = std::string::npos;
+};
+
+}  // namespace
+
+// Typing the closers of a deep nest reuses the openers found for the inner
+// ones; every edit before a closer must forget what was found for it.
+TEST(LineEditor, MatchingBracketAfterEditsAnywhere) {
+    const std::vector<std::string> keys = {"(", ")", "[", "]", "{", "}", "\"", "a", "((((", "))))",
+                                           std::string(1, ctrl('B')), std::string(1, ctrl('F')),
+                                           std::string(1, ctrl('A')), std::string(1, ctrl('E')),
+                                           std::string(1, ctrl('H')), std::string(1, ctrl('D')),
+                                           std::string(1, ctrl('K')), std::string(1, ctrl('Y'))};
+    std::mt19937 rng(20261228);
+    int closers = 0;
+    for (int stream = 0; stream < 300; ++stream) {
+        std::string typed;
+        const int n = static_cast<int>(rng() % 200);
+        for (int k = 0; k < n; ++k) typed += keys[rng() % keys.size()];
+        Ledit::Editor e;
+        e.set_max_len(1000);  // no scrolling: the cursor's column is its byte
+        BracketIo io(typed, e);
+        try {
+            e.edit_line(io);
+        } catch (const Ledit::EndOfFile&) {
+        }
+        io.settle();
+        closers += io.closers;
+    }
+    EXPECT_GT(closers, 1000);
+}
+
 TEST(History, StoringAndMoving) {
     auto editor_with_history = [] {
         Ledit::Editor e;
