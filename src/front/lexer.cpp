@@ -736,6 +736,9 @@ void skip_comment(Buffer& b) {
             depth = 0;
             throw Eof{};
         }
+        // A run of one character is passed whole when it opens or closes
+        // nothing: passed a character at a time, a long run would be counted
+        // again from each of its characters.
         if (c == '(' || c == '/') {
             size_t n = 1;
             while (b.peek(n) == c) ++n;
@@ -743,7 +746,7 @@ void skip_comment(Buffer& b) {
                 b.advance(n + 1);
                 ++depth;
             } else {
-                b.advance();
+                b.advance(n);
             }
         } else if (c == '*') {
             size_t n = 1;
@@ -753,7 +756,7 @@ void skip_comment(Buffer& b) {
                 b.advance(n + 1);
                 if (--depth == 0) return;
             } else {
-                b.advance();
+                b.advance(n);
             }
         } else if (c == '\n') {
             b.advance();

@@ -117,8 +117,12 @@ TEST(Lexer, Comments) {
         {"a // b\nc", "ID(a) ID(c) EOF"},
         {"a \\\\ b\nc", "ID(a) ID(c) EOF"},
         {"a // no line end", "ID(a) EOF"},
+        // Runs of the characters that open and close comments, inside one.
+        {"(* ((( *** /// ((* x *) ***) y", "ID(y) EOF"},
+        {"(* (((x ****x ////x **/ z", "ID(z) EOF"},
     };
     for (const Case& c : cases) EXPECT_EQ(lex(c.input), c.tokens) << c.input;
+    EXPECT_EQ(lex("(* " + std::string(5000, '(') + " " + std::string(5000, '*') + " *) w"), "ID(w) EOF");
     // (*) opens a comment that its parenthesis does not close; the end of
     // the input inside it resets the depth, so the next input is read afresh.
     EXPECT_EQ(lex("(*) x"), "EOF");
