@@ -103,8 +103,8 @@ Acell* internal_new_acell(bool force, int32_t dim, const Cells& faces, const Cel
     for (Acell* g : cofaces) g->faces.reserve_one_more();
     for (Acell* f : faces) f->cofaces.reserve_one_more();
     acell_table->add(c->uid, c);
-    for (Acell* g : cofaces) internal_add_face(c, g);
-    for (Acell* f : faces) internal_add_coface(c, f);
+    for (Acell* g : cofaces) g->faces.push_front_new(c);
+    for (Acell* f : faces) f->cofaces.push_front_new(c);
     if (!ok) freeze_acell(c);
     return c;
 }

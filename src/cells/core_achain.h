@@ -73,6 +73,13 @@ public:
     size_t size() const { return rev_.size(); }
     bool empty() const { return rev_.empty(); }
     void push_front(Acell* c) { rev_.push_back(c); }
+    // c in front unless it is there already, for a cell being created: it
+    // can only be in the list from a repeat of the same neighbour in its own
+    // creation, and then it is in front, so the search of the whole list
+    // (which made a star of n edges cost n^2) is not needed.
+    void push_front_new(Acell* c) {
+        if (rev_.empty() || rev_.back() != c) rev_.push_back(c);
+    }
     // Room for one more cell: the next push_front allocates nothing.  The
     // room doubles, so a vertex that gains its edges one by one is not
     // moved at every edge.
