@@ -33,9 +33,7 @@ void trace_rule(const std::string& msg, const CodeP& c) {
     throw Global::Erreur(text);
 }
 
-bool is_local(const std::vector<std::string>& locals, const std::string& x) {
-    return std::find(locals.begin(), locals.end(), x) != locals.end();
-}
+bool is_local(const Locals& locals, const std::string& x) { return locals.has(x); }
 
 long warnings = 0;
 
@@ -291,7 +289,7 @@ Terme::TermP runs_expanded(const Terme::TermP& t) {
 // operands are translated from the first to the last, the order in which
 // the nested translation meets them.  The optimiser's trace shows every
 // node, so it keeps the nested nodes.
-CodeP translate_chain(int level, const std::vector<std::string>& locals, const Terme::TermP& t, int s) {
+CodeP translate_chain(int level, Locals& locals, const Terme::TermP& t, int s) {
     if (Global::trace_opt) return nullptr;
     const Terme::TermP& head = t->a;
     CuplOp op;
@@ -386,7 +384,7 @@ CodeP translate_chain(int level, const std::vector<std::string>& locals, const T
 
 }  // namespace
 
-CodeP translate(int level, const std::vector<std::string>& locals, const Terme::TermP& t) {
+CodeP translate(int level, Locals& locals, const Terme::TermP& t) {
     using Terme::TermKind;
     Global::check_stack();
     switch (t->kind) {
@@ -443,11 +441,11 @@ CodeP translate(int level, const std::vector<std::string>& locals, const Terme::
             return make_app(std::move(head), args);
         }
         case TermKind::Abs: {
-            std::vector<std::string> inner;
-            inner.reserve(locals.size() + 1);
-            inner.push_back(t->name);
-            inner.insert(inner.end(), locals.begin(), locals.end());
-            return cabs(t->name, translate(level + 1, inner, t->body()));
+            // A failed translation is dropped whole, with its locals.
+            locals.enter(t->name);
+            CodeP body = translate(level + 1, locals, t->body());
+            locals.leave(t->name);
+            return cabs(t->name, std::move(body));
         }
         case TermKind::Cond: {
             CodeP e = translate(level, locals, t->else_branch());
@@ -599,7 +597,10 @@ CodeP fonctorise(const std::string& x, const CodeP& c) {
     return capp(K(), c);
 }
 
-CodeP term2bytecode(const Terme::TermP& t) { return propage(translate(0, {}, t)); }
+CodeP term2bytecode(const Terme::TermP& t) {
+    Locals none;
+    return propage(translate(0, none, t));
+}
 
 void init() {
     Global::register_version("$RCSfile: combinatorise.cpp,v $", "$Revision: 1.21 $", "$Date: 2014-02-27 09:21:01 $");

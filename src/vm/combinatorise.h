@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/valeur.h"
@@ -140,7 +141,24 @@ CodeP chain_nested(const Code& c);
 // CApp(...CApp(head, a1)..., an); at least one argument.
 CodeP make_app(CodeP head, const std::vector<CodeP>& args);
 
-CodeP translate(int level, const std::vector<std::string>& locals, const Terme::TermP& t);
+// The parameters in scope where a term is translated, a count per name
+// (an abstraction may hide an outer one of the same name): entering an
+// abstraction copies nothing, and a name is looked up at once however deep
+// the nest, so a function of n parameters translates in linear time.
+class Locals {
+public:
+    bool has(const std::string& x) const { return count_.find(x) != count_.end(); }
+    void enter(const std::string& x) { ++count_[x]; }
+    void leave(const std::string& x) {
+        auto it = count_.find(x);
+        if (--it->second == 0) count_.erase(it);
+    }
+
+private:
+    std::unordered_map<std::string, int> count_;
+};
+
+CodeP translate(int level, Locals& locals, const Terme::TermP& t);
 CodeP propage(const CodeP& c);
 CodeP fonctorise(const std::string& x, const CodeP& c);
 CodeP term2bytecode(const Terme::TermP& t);
