@@ -483,10 +483,10 @@ Value fprintcollrec_string_any_seq(const std::string& name, const Value& c, Coll
 Value fprintcollrecpar_outBufferF_any_seq(Format::Formatter& fmt, const Value& c, CollRecord* rules) {
     // The rules are copied: a predicate may change nothing of them, but the
     // sequence must outlive the walk whatever the user code does.
-    std::vector<Value> rs = static_cast<ValueArray*>(rules->contents.get())->elems;
+    std::vector<Value> rs = static_cast<ValueArray*>(rules->contents.get())->elems.to_vector();
     for (const Value& r : rs) {
         if (!Valeur::is_seq(r)) continue;
-        const std::vector<Value> rule = Valeur::to_seqarr(r);
+        const std::vector<Value> rule = Valeur::to_seqarr(r).to_vector();
         if (rule.size() < 5)
             throw Global::Erreur(
                 "printcoll : a printing rule is a sequence (predicate, element printer, open, separator, close)");

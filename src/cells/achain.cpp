@@ -47,7 +47,7 @@ Value seq_of_cells(const Cells& cells) {
 void add_elem(Table& t, const Value& couple) {
     if (!Valeur::is_seq(couple) && !Valeur::is_array(couple))
         throw Global::Erreur("Internal Error: extension: add_elem in extension_achain");
-    const std::vector<Value>& e = Valeur::to_seqarr(couple);
+    const ValueRun& e = Valeur::to_seqarr(couple);
     if (e.empty() || !Valeur::is_acell(e[0])) Valeur::error_bad_type("acell", e.empty() ? Value() : e[0]);
     Core_achain::add_acell(t, Core_achain::of(e[0]), e.size() > 1 ? e[1] : Value());
 }
@@ -77,7 +77,7 @@ namespace {
 
 std::vector<Value> elements_of(const Value& v, const char* msg) {
     if (Valeur::is_acell(v)) return {v};
-    if (Valeur::is_seq(v)) return Seq::elements(v.as_coll());
+    if (Valeur::is_seq(v)) return Seq::elements(v.as_coll()).to_vector();
     argument_error(msg, v);
 }
 

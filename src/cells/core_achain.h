@@ -417,7 +417,7 @@ Table cartesian_prod(const std::function<Value(const Value&, const Value&)>& f, 
 // The path of a sequence: a vertex per element (its coefficient), an edge
 // [vertex i; vertex i - 1] after vertex i, whose coefficient is edge of
 // the record contents {vi = vertex i - 1, vj = vertex i}.
-Table from_seq(const Value& x, const std::function<Value(const Core_rec::T&)>& edge, const std::vector<Value>& elems);
+Table from_seq(const Value& x, const std::function<Value(const Core_rec::T&)>& edge, const ValueRun& elems);
 
 // The Delaunay contents as the conversions read them.
 struct DelPoint {

@@ -9,7 +9,7 @@
 
 namespace Core_achain {
 
-Table from_seq(const Value& x, const std::function<Value(const Core_rec::T&)>& edge, const std::vector<Value>& elems) {
+Table from_seq(const Value& x, const std::function<Value(const Core_rec::T&)>& edge, const ValueRun& elems) {
     (void)x;
     Table r(11);
     const Value vi = Value::symbol("vi"), vj = Value::symbol("vj");

@@ -185,7 +185,7 @@ Value shape_qmf(CollRecord* q) {
     Type::TypeDescriptor* t = q->coll_type;
     return Valeur::fun_1([g, dim, t, slots = std::move(slots)](const Value& s) {
         if (!s.is(Kind::Seq)) throw Global::Erreur("Error: shape (qmf): a sequence as argument is required");
-        const std::vector<Value>& e = Seq::elements(s.as_coll());
+        const ValueRun& e = Seq::elements(s.as_coll());
         if (e.size() != slots.size())
             throw Global::Erreur("shape (qmf) : argument is not of the same size of the original");
         Core_qmf::Qmf r = Core_qmf::create_qmf(g, dim);

@@ -34,7 +34,7 @@ Value qmfify_funct_achain(Funct* f, CollRecord* a) {
             Value p = g->call(v);
             if (!Valeur::is_seq(p) || Seq::elements(p.as_coll()).size() < 3)
                 Core_qmf::raise_written("Error: Qmf.qmfify: waiting for a seq of 3 floats...");
-            const std::vector<Value>& e = Seq::elements(p.as_coll());
+            const ValueRun& e = Seq::elements(p.as_coll());
             return std::array<double, 3>{float_of_vyr_value(e[0]), float_of_vyr_value(e[1]), float_of_vyr_value(e[2])};
         });
     });

@@ -121,7 +121,7 @@ void topo_achain::ajoute_tous(Table& h, const Match& m) {
     const char* arity = "in CHAIN(?\?), replacement must be of same arity... at this time !!";
     auto own = [&](Pos p, const Value& x) { Core_achain::replace(h, cells_[static_cast<size_t>(p)], x); };
     if (Valeur::is_seq(v)) {
-        const std::vector<Value>& e = Seq::elements(v.as_coll());
+        const ValueRun& e = Seq::elements(v.as_coll());
         if (e.size() != path.size()) throw Global::Erreur(arity);
         for (size_t i = 0; i < e.size(); ++i)
             if (!e[i].is_undef()) own(path[i], e[i]);

@@ -214,7 +214,7 @@ void topo_dchain::replacements(const Match& m, F&& f) const {
     if (v.is_undef()) return;
     const size_t length = path_of(m).size();
     if (Valeur::is_seq(v) || Valeur::is_array(v)) {
-        const std::vector<Value>& e = static_cast<const ValueArray&>(*v.as_coll()->contents).elems;
+        const ValueRun& e = static_cast<const ValueArray&>(*v.as_coll()->contents).elems;
         if (e.size() != length) throw Global::Erreur(kArity);
         for (size_t i = 0; i < e.size(); ++i)
             if (!e[i].is_undef()) f(i, e[i]);

@@ -127,7 +127,7 @@ void topo_qmf::ajoute_tous(Core_qmf::Table& h, const Match& m) const {
     Topology::PathView path = path_of(m);
     const Value& v = m.value;
     if (v.is(Kind::Seq)) {
-        const std::vector<Value>& e = Valeur::to_seqarr(v);
+        const ValueRun& e = Valeur::to_seqarr(v);
         if (e.size() != path.size()) throw Global::Erreur(kArity);
         for (size_t i = 0; i < e.size(); ++i) h.replace(cell(path[i]), e[i]);
         return;

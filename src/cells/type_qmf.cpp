@@ -98,7 +98,7 @@ Value extension_qmf(Core_qmf::SGMapVertex* g, Type::TypeDescriptor* t, const std
 Core_qmf::Qmf add_elem(const Core_qmf::Qmf& q, const Value& pair) {
     if (!pair.is(Kind::Seq) && !pair.is(Kind::Array))
         throw Global::Erreur("Internal Error: extension: add_elem in extension_qmf");
-    const std::vector<Value>& e = Valeur::to_seqarr(pair);
+    const ValueRun& e = Valeur::to_seqarr(pair);
     if (e.empty() || !Valeur::is_ncell(e[0])) Valeur::error_bad_type("ncell", e.empty() ? Value() : e[0]);
     return Core_qmf::add_ncell(q, Stub_gmap_ml::get_ncell(e[0]), e.size() > 1 ? e[1] : Value());
 }

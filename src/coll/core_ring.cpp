@@ -20,7 +20,7 @@ int sign(int c) { return (c > 0) - (c < 0); }
 // rotation (the two-pointer minimum rotation), moved on by the period of
 // the run as often as the run repeats, since the smallest rotations are
 // exactly the least one plus the multiples of the period.
-int32_t int_start(const Vec& a) {
+int32_t int_start(std::span<const Value> a) {
     size_t n = a.size();
     auto at = [&](size_t k) { return a[k % n].as_int(); };
     size_t i = 0, j = 1, k = 0;
@@ -51,7 +51,7 @@ int32_t int_start(const Vec& a) {
 
 }  // namespace
 
-int32_t idx_min(const Vec& a, int32_t i, int32_t j) {
+int32_t idx_min(std::span<const Value> a, int32_t i, int32_t j) {
     size_t n = a.size();
     for (size_t k = 0; k < n; ++k) {
         int c = Elem_array::compare_values(a[(static_cast<size_t>(i) + k) % n], a[(static_cast<size_t>(j) + k) % n]);
@@ -62,7 +62,7 @@ int32_t idx_min(const Vec& a, int32_t i, int32_t j) {
 }
 
 Rc<RingContents> ring_of_array(Rc<ValueArray> a) {
-    const Vec& e = a->elems;
+    const ValueRun& e = a->elems;
     if (e.empty()) return empty_contents();
     int32_t n = static_cast<int32_t>(e.size());
     bool all_ints = true;

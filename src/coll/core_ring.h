@@ -14,6 +14,7 @@
 // elements, start, length.
 #pragma once
 
+#include <span>
 #include <vector>
 
 #include "core/valeur.h"
@@ -27,7 +28,7 @@ struct RingContents final : Payload {
     RingContents(Rc<ValueArray> e, int32_t s, int32_t n) : elements(std::move(e)), start(s), length(n) {}
     int structural_compare(const Payload& other) const override;
     void structural_hash(Hash::StructuralHasher& h) const override;
-    const std::vector<Value>& elems() const { return elements->elems; }
+    const ValueRun& elems() const { return elements->elems; }
 };
 
 // The contents of a ring's record.
@@ -41,7 +42,7 @@ Rc<RingContents> ring_of_array(Rc<ValueArray> a);
 Rc<RingContents> ring_of_vector(std::vector<Value> a);
 // The start, i or j, of the smaller of the rotations at i and j; max(i, j)
 // when they are equal.
-int32_t idx_min(const std::vector<Value>& a, int32_t i, int32_t j);
+int32_t idx_min(std::span<const Value> a, int32_t i, int32_t j);
 // The element at i modulo the length (-1 the last); the undefined value
 // "take on empty ring" for the empty ring.
 Value get(const RingContents& r, int64_t i);

@@ -36,7 +36,7 @@ Vec sized(const char* what, size_t n, Fill&& fill) {
 
 }  // namespace
 
-int compare(const Type::TypeDescriptor* ta, const Vec& a, const Type::TypeDescriptor* tb, const Vec& b) {
+int compare(const Type::TypeDescriptor* ta, const ValueRun& a, const Type::TypeDescriptor* tb, const ValueRun& b) {
     if (int c = Valeur::compare_type(ta, tb)) return c;
     if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
     Depth_guard::Level level("compare");
@@ -45,7 +45,7 @@ int compare(const Type::TypeDescriptor* ta, const Vec& a, const Type::TypeDescri
     return 0;
 }
 
-int count(const Value& x, const Vec& a) {
+int count(const Value& x, const ValueRun& a) {
     int n = 0;
     for (size_t i = 0; i < a.size(); ++i) {
         Value e = a[i];
@@ -54,7 +54,7 @@ int count(const Value& x, const Vec& a) {
     return n;
 }
 
-bool member(const Value& x, const Vec& a) {
+bool member(const Value& x, const ValueRun& a) {
     for (size_t i = 0; i < a.size(); ++i) {
         Value e = a[i];
         if (compare_values(e, x) == 0) return true;
@@ -64,7 +64,7 @@ bool member(const Value& x, const Vec& a) {
 
 // ---- traversals ----
 
-Vec map(Funct* f, const Vec& a) {
+Vec map(Funct* f, const ValueRun& a) {
     Vec r;
     r.reserve(a.size());
     for (size_t i = 0; i < a.size(); ++i) {
@@ -74,7 +74,7 @@ Vec map(Funct* f, const Vec& a) {
     return r;
 }
 
-Vec mapi(Funct* f, const Vec& a) {
+Vec mapi(Funct* f, const ValueRun& a) {
     Vec r;
     r.reserve(a.size());
     Valeur::PairSteps step(f);
@@ -85,14 +85,14 @@ Vec mapi(Funct* f, const Vec& a) {
     return r;
 }
 
-void iter(Funct* f, const Vec& a) {
+void iter(Funct* f, const ValueRun& a) {
     for (size_t i = 0; i < a.size(); ++i) {
         Value e = a[i];
         f->call(e);
     }
 }
 
-void iteri(Funct* f, const Vec& a) {
+void iteri(Funct* f, const ValueRun& a) {
     Valeur::PairSteps step(f);
     for (size_t i = 0; i < a.size(); ++i) {
         Value xs[2] = {Value::of_int(static_cast<int32_t>(i)), a[i]};
@@ -100,7 +100,7 @@ void iteri(Funct* f, const Vec& a) {
     }
 }
 
-Value fold(Funct* f, const Value& z, const Vec& a) {
+Value fold(Funct* f, const Value& z, const ValueRun& a) {
     Valeur::PairSteps step(f);
     // The element and the accumulator stay side by side, as the step takes them.
     Value xs[2] = {Value(), z};
@@ -111,7 +111,7 @@ Value fold(Funct* f, const Value& z, const Vec& a) {
     return std::move(xs[1]);
 }
 
-Value foldi(Funct* f, const Value& z, const Vec& a) {
+Value foldi(Funct* f, const Value& z, const ValueRun& a) {
     Value acc = z;
     for (size_t i = a.size(); i-- > 0;) {
         Value e = a[i];
@@ -120,7 +120,7 @@ Value foldi(Funct* f, const Value& z, const Vec& a) {
     return acc;
 }
 
-bool forall(Funct* f, const Vec& a) {
+bool forall(Funct* f, const ValueRun& a) {
     for (size_t i = 0; i < a.size(); ++i) {
         Value e = a[i];
         if (!Auxfct::bool_from_val(f->call(e))) return false;
@@ -128,7 +128,7 @@ bool forall(Funct* f, const Vec& a) {
     return true;
 }
 
-bool exists(Funct* f, const Vec& a) {
+bool exists(Funct* f, const ValueRun& a) {
     for (size_t i = 0; i < a.size(); ++i) {
         Value e = a[i];
         if (Auxfct::bool_from_val(f->call(e))) return true;
@@ -136,7 +136,7 @@ bool exists(Funct* f, const Vec& a) {
     return false;
 }
 
-Vec filter(Funct* f, const Vec& a) {
+Vec filter(Funct* f, const ValueRun& a) {
     Vec r;
     for (size_t i = 0; i < a.size(); ++i) {
         Value e = a[i];
@@ -145,7 +145,7 @@ Vec filter(Funct* f, const Vec& a) {
     return r;
 }
 
-std::pair<Vec, Vec> partition(Funct* f, const Vec& a) {
+std::pair<Vec, Vec> partition(Funct* f, const ValueRun& a) {
     std::pair<Vec, Vec> r;
     for (size_t i = 0; i < a.size(); ++i) {
         Value e = a[i];
@@ -157,7 +157,7 @@ std::pair<Vec, Vec> partition(Funct* f, const Vec& a) {
 
 // ---- restructuring ----
 
-Vec concat(const Vec& a, const Vec& b) {
+Vec concat(const ValueRun& a, const ValueRun& b) {
     Vec r;
     r.reserve(a.size() + b.size());
     r.insert(r.end(), a.begin(), a.end());
@@ -165,7 +165,7 @@ Vec concat(const Vec& a, const Vec& b) {
     return r;
 }
 
-Vec cons(const Value& x, const Vec& a) {
+Vec cons(const Value& x, const ValueRun& a) {
     Vec r;
     r.reserve(a.size() + 1);
     r.push_back(x);
@@ -173,7 +173,7 @@ Vec cons(const Value& x, const Vec& a) {
     return r;
 }
 
-Vec snoc(const Vec& a, const Value& x) {
+Vec snoc(const ValueRun& a, const Value& x) {
     Vec r;
     r.reserve(a.size() + 1);
     r.insert(r.end(), a.begin(), a.end());
@@ -181,15 +181,15 @@ Vec snoc(const Vec& a, const Value& x) {
     return r;
 }
 
-Vec slice(const Vec& a, size_t from, size_t to) {
+Vec slice(const ValueRun& a, size_t from, size_t to) {
     if (to > a.size()) to = a.size();
     if (from >= to) return {};
     return Vec(a.begin() + static_cast<std::ptrdiff_t>(from), a.begin() + static_cast<std::ptrdiff_t>(to));
 }
 
-Vec reverse(const Vec& a) { return Vec(a.rbegin(), a.rend()); }
+Vec reverse(const ValueRun& a) { return Vec(a.rbegin(), a.rend()); }
 
-Vec rotate_left(const Vec& a) {
+Vec rotate_left(const ValueRun& a) {
     if (a.empty()) return {};
     Vec r;
     r.reserve(a.size());
@@ -198,7 +198,7 @@ Vec rotate_left(const Vec& a) {
     return r;
 }
 
-Vec rotate_right(const Vec& a) {
+Vec rotate_right(const ValueRun& a) {
     if (a.empty()) return {};
     Vec r;
     r.reserve(a.size());
@@ -207,7 +207,7 @@ Vec rotate_right(const Vec& a) {
     return r;
 }
 
-Vec pad_left(const Vec& a, int m, const Value& x) {
+Vec pad_left(const ValueRun& a, int m, const Value& x) {
     size_t n = a.size(), mm = static_cast<size_t>(m);
     if (mm <= n) return slice(a, n - mm, n);
     return sized("pad_left", mm, [&](Vec& r) {
@@ -216,7 +216,7 @@ Vec pad_left(const Vec& a, int m, const Value& x) {
     });
 }
 
-Vec pad_right(const Vec& a, int m, const Value& x) {
+Vec pad_right(const ValueRun& a, int m, const Value& x) {
     size_t n = a.size(), mm = static_cast<size_t>(m);
     if (mm <= n) return slice(a, 0, mm);
     return sized("pad_right", mm, [&](Vec& r) {
@@ -225,7 +225,7 @@ Vec pad_right(const Vec& a, int m, const Value& x) {
     });
 }
 
-std::vector<Vec> chunks(int k, const Vec& a) {
+std::vector<Vec> chunks(int k, const ValueRun& a) {
     long n = static_cast<long>(a.size());
     long parts = (n - 1) / k + 1;
     std::vector<Vec> r;
@@ -268,7 +268,8 @@ namespace {
 
 }  // namespace
 
-Vec sorted(Funct* cmp, Vec a) {
+Vec sorted(Funct* cmp, const ValueRun& elems) {
+    Vec a(elems.begin(), elems.end());
     auto order = [cmp](const Value& x, const Value& y) -> int {
         Value r = cmp->call_then(x, y);
         if (r.is_int()) return (r.as_int() > 0) - (r.as_int() < 0);
@@ -283,11 +284,11 @@ Vec sorted(Funct* cmp, Vec a) {
     return a;
 }
 
-Vec from_couples(const Vec& couples, const std::string& kind, const std::string& default_reason) {
-    auto couple = [&](const Value& c, const char* step) -> const Vec& {
+Vec from_couples(std::span<const Value> couples, const std::string& kind, const std::string& default_reason) {
+    auto couple = [&](const Value& c, const char* step) -> const ValueRun& {
         if (!Valeur::is_seq(c) && !Valeur::is_array(c))
             throw Global::Erreur("Internal Error: extension: " + std::string(step) + " in " + kind);
-        const Vec& e = Valeur::to_seqarr(c);
+        const ValueRun& e = Valeur::to_seqarr(c);
         if (e.size() < 2) throw Global::Erreur("Internal Error: extension: " + std::string(step) + " in " + kind);
         return e;
     };
@@ -301,7 +302,7 @@ Vec from_couples(const Vec& couples, const std::string& kind, const std::string&
     Vec r = sized("extension", static_cast<size_t>(top) + 1,
                   [&](Vec& v) { v.insert(v.end(), static_cast<size_t>(top) + 1, dflt); });
     for (const Value& c : couples) {
-        const Vec& e = couple(c, "set_tab");
+        const ValueRun& e = couple(c, "set_tab");
         r[static_cast<size_t>(e[0].as_int())] = e[1];
     }
     return r;

@@ -1,7 +1,7 @@
 // The algorithms shared by the collections whose contents are a run of
 // values indexed from 0: sequences, arrays and rings.
 //
-// Each works on the element vector alone and answers a new vector (or a
+// Each works on the element run alone and answers a new vector (or a
 // value); the kind's module wraps the answer in a value of its kind and
 // type, so one algorithm serves the three kinds.  User functions are called
 // in index order unless said otherwise, and the element handed to them is a
@@ -17,6 +17,7 @@
 // no more, and a collection that nothing else holds may grow in place.
 #pragma once
 
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,10 +28,12 @@
 
 namespace Elem_array {
 
+// The algorithms read the elements of a run where they are, and answer a
+// vector that the kind's value takes over.
 using Vec = std::vector<Value>;
 
-// The element vector of a sequence or array record, or of any ValueArray.
-inline Vec& of(const CollRecord* r) { return static_cast<ValueArray*>(r->contents.get())->elems; }
+// The elements of a sequence or array record, or of any ValueArray.
+inline ValueRun& of(const CollRecord* r) { return static_cast<ValueArray*>(r->contents.get())->elems; }
 
 // The value order (Value_order::compare: what the builtin compareVyrVal
 // answers, the common kinds decided without the dispatch).
@@ -38,46 +41,46 @@ inline int compare_values(const Value& a, const Value& b) { return Value_order::
 
 // The order of two runs of the same kind: the type uids, then the lengths
 // (-1 or 1), then the first element comparison that is not 0, unchanged.
-int compare(const Type::TypeDescriptor* ta, const Vec& a, const Type::TypeDescriptor* tb, const Vec& b);
+int compare(const Type::TypeDescriptor* ta, const ValueRun& a, const Type::TypeDescriptor* tb, const ValueRun& b);
 
 // Number of elements equal to x (compare_values(e, x) = 0); whether one is.
-int count(const Value& x, const Vec& a);
-bool member(const Value& x, const Vec& a);
+int count(const Value& x, const ValueRun& a);
+bool member(const Value& x, const ValueRun& a);
 
 // ---- traversals ----
 
-Vec map(Funct* f, const Vec& a);
-Vec mapi(Funct* f, const Vec& a);  // f(i, e), the index as an int first
-void iter(Funct* f, const Vec& a);
-void iteri(Funct* f, const Vec& a);
+Vec map(Funct* f, const ValueRun& a);
+Vec mapi(Funct* f, const ValueRun& a);  // f(i, e), the index as an int first
+void iter(Funct* f, const ValueRun& a);
+void iteri(Funct* f, const ValueRun& a);
 // f(a0, f(a1, ... f(an-1, z))): the last element first.
-Value fold(Funct* f, const Value& z, const Vec& a);
+Value fold(Funct* f, const Value& z, const ValueRun& a);
 // f(0, a0, f(1, a1, ... f(n-1, an-1, z))): indices from n - 1 down to 0.
-Value foldi(Funct* f, const Value& z, const Vec& a);
+Value foldi(Funct* f, const Value& z, const ValueRun& a);
 // Stop at the first answer that decides.
-bool forall(Funct* f, const Vec& a);
-bool exists(Funct* f, const Vec& a);
-Vec filter(Funct* f, const Vec& a);
+bool forall(Funct* f, const ValueRun& a);
+bool exists(Funct* f, const ValueRun& a);
+Vec filter(Funct* f, const ValueRun& a);
 // (kept, rejected), both in order, in one pass.
-std::pair<Vec, Vec> partition(Funct* f, const Vec& a);
+std::pair<Vec, Vec> partition(Funct* f, const ValueRun& a);
 
 // ---- restructuring ----
 
-Vec concat(const Vec& a, const Vec& b);
-Vec cons(const Value& x, const Vec& a);
-Vec snoc(const Vec& a, const Value& x);
-Vec slice(const Vec& a, size_t from, size_t to);  // [from, to)
-Vec reverse(const Vec& a);
-Vec rotate_left(const Vec& a);
-Vec rotate_right(const Vec& a);
+Vec concat(const ValueRun& a, const ValueRun& b);
+Vec cons(const Value& x, const ValueRun& a);
+Vec snoc(const ValueRun& a, const Value& x);
+Vec slice(const ValueRun& a, size_t from, size_t to);  // [from, to)
+Vec reverse(const ValueRun& a);
+Vec rotate_left(const ValueRun& a);
+Vec rotate_right(const ValueRun& a);
 // m > n: m - n copies of x before (pad_left) or after (pad_right) the
 // elements; m < n: the last (first) m elements.  m >= 0, m != n.
-Vec pad_left(const Vec& a, int m, const Value& x);
-Vec pad_right(const Vec& a, int m, const Value& x);
+Vec pad_left(const ValueRun& a, int m, const Value& x);
+Vec pad_right(const ValueRun& a, int m, const Value& x);
 // The runs of k >= 1 consecutive elements, the last one shorter:
 // (n - 1) / k + 1 runs, truncated toward zero, so the empty run of elements
 // gives no run for k = 1 and one empty run for k >= 2.
-std::vector<Vec> chunks(int k, const Vec& a);
+std::vector<Vec> chunks(int k, const ValueRun& a);
 // The ints 0 .. k-1 (k >= 0).
 Vec iota(int k);
 // One one-character string per byte of s.
@@ -87,7 +90,7 @@ Vec chars(const std::string& s);
 // give a function, and that to b): an int answer orders by its sign, a float
 // one by its sign with 0.0 and NaN as equal; any other answer is the 'sort
 // error, written on standard error and raised.
-Vec sorted(Funct* cmp, Vec a);
+Vec sorted(Funct* cmp, const ValueRun& a);
 
 // The elements built from (position, value) couples, each a sequence or an
 // array whose element 0 is an int position and element 1 the value: as many
@@ -95,7 +98,7 @@ Vec sorted(Funct* cmp, Vec a);
 // undefined value default_reason, later couples overwriting earlier ones.
 // kind names the caller in the internal messages ("extension_seq").  A
 // negative position is Global::Erreur "extension: negative position".
-Vec from_couples(const Vec& couples, const std::string& kind, const std::string& default_reason);
+Vec from_couples(std::span<const Value> couples, const std::string& kind, const std::string& default_reason);
 
 // Guards a size computed from user input (iota, pad, extension): an
 // allocation that cannot be made is Global::Erreur naming the operation.

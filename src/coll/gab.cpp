@@ -52,7 +52,7 @@ Value extension_gab(const std::vector<Value>& couples) {
     for (const Value& c : couples) {
         if (!Valeur::is_seq(c) && !Valeur::is_array(c))
             throw Global::Erreur("Internal Error: extension: add_elem in extension_gab");
-        const std::vector<Value>& pair = Valeur::to_seqarr(c);
+        const ValueRun& pair = Valeur::to_seqarr(c);
         if (pair.size() < 2) throw Global::Erreur("Internal Error: extension: add_elem in extension_gab");
         acc = C::addn_g(pair[1], Valeur::to_int(pair[0]), acc);
     }
@@ -175,7 +175,7 @@ Value shape_gab(CollRecord* g) {
     Type::TypeDescriptor* t = g->coll_type;
     return Valeur::fun_1([s0, t](const Value& v) {
         if (!Valeur::is_seq(v)) return Valeur::raise_error("shape (gab) : a sequence as argument is required");
-        const std::vector<Value>& e = Seq::elements(v.as_coll());
+        const ValueRun& e = Seq::elements(v.as_coll());
         if (static_cast<int64_t>(e.size()) != s0)
             return Valeur::raise_error("shape (gab) : argument is not of the same size of the original");
         T acc;

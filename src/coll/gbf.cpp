@@ -199,7 +199,7 @@ Value following_any_any(const Value& x, const Value& dirs) {
         ds.push_back(Core_gbf::position_of(dirs).v);
         p = Core_gbf::position_of(dirs).p;
     } else if (Valeur::is_seq(dirs) || Valeur::is_array(dirs)) {
-        const std::vector<Value>& e = Valeur::to_seqarr(dirs);
+        const ValueRun& e = Valeur::to_seqarr(dirs);
         if (e.empty()) throw Global::Erreur("Gbf: following: cannot create a GBF without any directions");
         for (const Value& d : e) {
             if (!Valeur::is_posgbf(d)) throw Global::Erreur("Gbf: following: type mismatch in the list of directions");
@@ -213,7 +213,7 @@ Value following_any_any(const Value& x, const Value& dirs) {
     }
     Type::TypeDescriptor* t = Valeur::find_type_from_name(Type_gbf::name_from_presentation(*p));
     auto extract = [](const Value& e) -> std::vector<Value> {
-        if (Valeur::is_seq(e) || Valeur::is_array(e)) return Valeur::to_seqarr(e);
+        if (Valeur::is_seq(e) || Valeur::is_array(e)) return Valeur::to_seqarr(e).to_vector();
         return {e};
     };
     auto skip = [](const Value& e) { return e.is_undef(); };

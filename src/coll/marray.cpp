@@ -20,7 +20,7 @@ namespace {
 Value* empty_array_value = nullptr;
 
 struct Kind_array {
-    static const Vec& elems(const CollRecord* a) { return E::of(a); }
+    static const ValueRun& elems(const CollRecord* a) { return E::of(a); }
     static Value make(Vec e, Type::TypeDescriptor* t) { return Marray::make(std::move(e), t); }
     static constexpr const char* word = "array";
 };
@@ -48,7 +48,7 @@ Value extension_array(const std::vector<Value>& couples) {
 // ---- the cases proper to arrays ----
 
 Value setpos_array_int_any(CollRecord* a, int32_t i, const Value& v) {
-    Vec& e = E::of(a);
+    ValueRun& e = E::of(a);
     if (i < 0 || static_cast<size_t>(i) >= e.size()) out_of_range();
     // The old element may be the last hold on something that v needs:
     // replace first, release after.
@@ -58,7 +58,7 @@ Value setpos_array_int_any(CollRecord* a, int32_t i, const Value& v) {
 }
 
 Value take_array_int(CollRecord* a, int32_t i) {
-    const Vec& e = E::of(a);
+    const ValueRun& e = E::of(a);
     if (i < 0 || static_cast<size_t>(i) >= e.size()) out_of_range();
     return e[static_cast<size_t>(i)];
 }
@@ -74,12 +74,12 @@ void endcons_step(Value& acc, const Value& x) {
     }
     acc = Dispatch::bi_endcons(acc, x);
 }
-Value copy_array(CollRecord* a) { return typed_as(a, E::of(a)); }
-Value arrayify_array(CollRecord* a) { return make(E::of(a)); }
-Value arrayify_seq(CollRecord* s) { return make(E::of(s)); }
+Value copy_array(CollRecord* a) { return typed_as(a, E::of(a).to_vector()); }
+Value arrayify_array(CollRecord* a) { return make(E::of(a).to_vector()); }
+Value arrayify_seq(CollRecord* s) { return make(E::of(s).to_vector()); }
 Value arrayify_string(const std::string& s) { return make(E::chars(s)); }
 Value arrayify_any(const Value& x) { return make({x}); }
-Value sequify_array(CollRecord* a) { return Seq::make(E::of(a)); }
+Value sequify_array(CollRecord* a) { return Seq::make(E::of(a).to_vector()); }
 Value cons_any_array(const Value& x, CollRecord* a) { return typed_as(a, E::cons(x, E::of(a))); }
 
 Value join_array_array(CollRecord* a, CollRecord* b) { return R::append(a, b); }
@@ -91,19 +91,19 @@ Value shape_array(CollRecord* a) {
     Type::TypeDescriptor* t = a->coll_type;
     return Valeur::fun_1([n, t](const Value& v) -> Value {
         if (!Valeur::is_seq(v)) throw Global::Erreur("shape (array) : a sequence as argument is required");
-        const Vec& e = E::of(v.as_coll());
+        const ValueRun& e = E::of(v.as_coll());
         if (e.size() != n) throw Global::Erreur("shape (array) : argument is not of the same size of the original");
-        return make(e, t);
+        return make(e.to_vector(), t);
     });
 }
 
 Value flatten_array(CollRecord* a) {
     Vec r;
-    const Vec& e = E::of(a);
+    const ValueRun& e = E::of(a);
     for (size_t i = 0; i < e.size(); ++i) {
         Value x = e[i];
         if (Valeur::is_array(x)) {
-            const Vec& inner = E::of(x.as_coll());
+            const ValueRun& inner = E::of(x.as_coll());
             r.insert(r.end(), inner.begin(), inner.end());
         } else {
             r.push_back(std::move(x));
@@ -131,7 +131,7 @@ Value sort_funct_any(Funct* cmp, const Value& x) {
     if (!x.is_collection()) throw Global::Erreur("sort: second argument must be a collection");
     Value s = Dispatch_sig::sequify(x);
     if (!Valeur::is_seq(s)) Valeur::error_bad_type("seq", s);
-    Value arr = make(E::of(s.as_coll()));
+    Value arr = make(E::of(s.as_coll()).to_vector());
     return sort_funct_array(cmp, arr.as_coll());
 }
 
@@ -142,7 +142,7 @@ Value append_array_array(CollRecord* a, CollRecord* b) { return join_array_array
 Value iota_int_array(int32_t k, CollRecord* a) {
     if (k < 0) throw Global::Erreur("iota_array with a negative argument");
     Vec e = E::iota(k);
-    const Vec& tail = E::of(a);
+    const ValueRun& tail = E::of(a);
     e.insert(e.end(), tail.begin(), tail.end());
     return typed_as(a, std::move(e));
 }
@@ -162,7 +162,7 @@ Value hd_array(CollRecord* a) { return R::hd(a); }
 Value tl_array(CollRecord* a) { return R::tl(a); }
 
 Value last_array(CollRecord* a) {
-    const Vec& e = E::of(a);
+    const ValueRun& e = E::of(a);
     return e.empty() ? Value::undef("last array") : e.back();
 }
 

@@ -80,7 +80,7 @@ Value extension_set(const std::vector<Value>& couples) {
     for (const Value& c : couples) {
         if (!Valeur::is_seq(c) && !Valeur::is_array(c))
             throw Global::Erreur("Internal Error: extension: add_elem in extension_set");
-        const std::vector<Value>& pair = Valeur::to_seqarr(c);
+        const ValueRun& pair = Valeur::to_seqarr(c);
         if (pair.size() < 2) throw Global::Erreur("Internal Error: extension: add_elem in extension_set");
         acc = C::add(pair[1], std::move(acc));
     }
@@ -176,7 +176,7 @@ Value shape_set(CollRecord* s) {
     Type::TypeDescriptor* t = s->coll_type;
     return Valeur::fun_1([n, t](const Value& v) {
         if (!Valeur::is_seq(v)) return Valeur::raise_error("shape (set) : a sequence as argument is required");
-        const std::vector<Value>& e = Seq::elements(v.as_coll());
+        const ValueRun& e = Seq::elements(v.as_coll());
         if (e.size() != static_cast<size_t>(n))
             return Valeur::raise_error("shape (set) : argument is not of the same size of the original");
         // From the last index down: of equal elements the last one is kept.

@@ -17,7 +17,7 @@ using Vec = std::vector<Value>;
 // Elements are copied before they are printed: an element function may
 // change in place the very array that is being printed.
 
-void plain_elements(std::string& b, const Vec& e) {
+void plain_elements(std::string& b, const ValueRun& e) {
     Depth_guard::Level level("print");
     for (size_t i = 0; i < e.size(); ++i) {
         if (i) b += ", ";
@@ -26,7 +26,7 @@ void plain_elements(std::string& b, const Vec& e) {
     }
 }
 
-void formatted_elements(Format::Formatter& f, const Vec& e) {
+void formatted_elements(Format::Formatter& f, const ValueRun& e) {
     Depth_guard::Level level("print");
     f.open_box(Format::BoxKind::HOV, 0);
     for (size_t i = 0; i < e.size(); ++i) {
@@ -38,7 +38,7 @@ void formatted_elements(Format::Formatter& f, const Vec& e) {
 }
 
 void plain_with(std::string& b, const std::string& open, const std::string& sep, const std::string& close, Funct* g,
-                const Vec& e) {
+                std::span<const Value> e) {
     Depth_guard::Level level("print");
     b += open;
     b += ' ';
@@ -52,7 +52,7 @@ void plain_with(std::string& b, const std::string& open, const std::string& sep,
 }
 
 void formatted_with(Format::Formatter& f, int32_t indent, const std::string& open, const std::string& sep,
-                    const std::string& close, Funct* g, const Vec& e) {
+                    const std::string& close, Funct* g, std::span<const Value> e) {
     Depth_guard::Level level("print");
     f.open_box(Format::BoxKind::B, indent);
     f.print_string(open);

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -37,14 +38,14 @@ Value pobval1_outBufferF_int_string_string_string_funct_seq(Format::Formatter& f
 // ---- shared with the other kinds whose contents are a run of values ----
 
 // The elements in plain form separated by ", ".
-void plain_elements(std::string& b, const std::vector<Value>& e);
+void plain_elements(std::string& b, const ValueRun& e);
 // The elements in formatted form separated by ",@ ", in a hov box.
-void formatted_elements(Format::Formatter& f, const std::vector<Value>& e);
+void formatted_elements(Format::Formatter& f, const ValueRun& e);
 // The two printers with the caller's texts and element function.
 void plain_with(std::string& b, const std::string& open, const std::string& sep, const std::string& close, Funct* g,
-                const std::vector<Value>& e);
+                std::span<const Value> e);
 void formatted_with(Format::Formatter& f, int32_t indent, const std::string& open, const std::string& sep,
-                    const std::string& close, Funct* g, const std::vector<Value>& e);
+                    const std::string& close, Funct* g, std::span<const Value> e);
 
 // Start-up: registers the four printers.
 void init();

@@ -144,7 +144,7 @@ Value extension_record_generic(Type::TypeDescriptor* d, const std::vector<Value>
     Type::check_vplist(d->name, d->pospred, couples);
     T t;
     for (const Value& c : couples) {
-        const std::vector<Value>& kv = Valeur::to_seqarr(c);
+        const ValueRun& kv = Valeur::to_seqarr(c);
         t = Core_rec::add(kv[0], kv[1], t);
     }
     return Core_rec::make(std::move(t), d);
@@ -206,7 +206,7 @@ Value shape_rec(CollRecord* r) {
     Type::TypeDescriptor* type = r->coll_type;
     return Valeur::fun_1([keys = std::move(keys), type](const Value& s) -> Value {
         if (!Valeur::is_seq(s)) return Valeur::raise_error("shape (record) : a sequence as argument is required");
-        const std::vector<Value>& e = Valeur::to_seqarr(s);
+        const ValueRun& e = Valeur::to_seqarr(s);
         if (e.size() != keys.size())
             return Valeur::raise_error("shape (record) : argument is not of the same size of the original");
         T t;

@@ -23,13 +23,13 @@ namespace {
 Value* empty_ring_value = nullptr;
 
 const RingContents& contents(const CollRecord* r) { return Core_ring::of(r); }
-const Vec& elems(const CollRecord* r) { return contents(r).elems(); }
+const ValueRun& elems(const CollRecord* r) { return contents(r).elems(); }
 Value wrap(Rc<RingContents> c, Type::TypeDescriptor* t) { return Value::coll(Kind::Ring, new CollRecord(std::move(c), t)); }
 Value typed_as(const CollRecord* r, Vec e) { return make(std::move(e), r->coll_type); }
 Value itself(CollRecord* r) { return Value::coll(Kind::Ring, r); }
 
 struct Kind_ring {
-    static const Vec& elems(const CollRecord* r) { return Core_ring::of(r).elems(); }
+    static const ValueRun& elems(const CollRecord* r) { return Core_ring::of(r).elems(); }
     static Value make(Vec e, Type::TypeDescriptor* t) { return Ring::make(std::move(e), t); }
     static constexpr const char* word = "ring";
 };
@@ -64,7 +64,7 @@ Value append_ring_ring(CollRecord* a, CollRecord* b) { return R::append(a, b); }
 
 Value iota_int_ring(int32_t k, CollRecord* r) {
     if (k <= 0) throw Global::Erreur("iota_ring with a negative argument");
-    Vec e = elems(r);
+    Vec e = elems(r).to_vector();
     Vec tail = E::iota(k);
     e.insert(e.end(), tail.begin(), tail.end());
     return typed_as(r, std::move(e));
@@ -80,7 +80,7 @@ Value flatten_ring(CollRecord* r) {
     Vec out;
     for (const Value& e : elems(r)) {
         if (Valeur::is_ring(e)) {
-            const Vec& inner = elems(e.as_coll());
+            const ValueRun& inner = elems(e.as_coll());
             out.insert(out.end(), inner.begin(), inner.end());
         } else {
             out.push_back(e);

@@ -1,8 +1,8 @@
 // The builtin implementations that sequences, arrays and rings share: one
-// definition each, over the kind's element vector and its constructor.
+// definition each, over the kind's element run and its constructor.
 //
 // K, the kind, supplies
-//   static const std::vector<Value>& elems(const CollRecord*);
+//   static const ValueRun& elems(const CollRecord*);
 //   static Value make(std::vector<Value>, Type::TypeDescriptor*);
 //   static constexpr const char* word;   // "seq", "array", "ring"
 // and the operations below answer what the three kinds' tables give alike:
@@ -37,18 +37,18 @@ struct Run {
     static Value member(const Value& x, CollRecord* r) { return Valeur::of_bool(Elem_array::member(x, K::elems(r))); }
 
     static Value random(CollRecord* r) {
-        const Vec& e = K::elems(r);
+        const ValueRun& e = K::elems(r);
         if (e.empty()) return undef("random: bad argument: empty ");
         return e[static_cast<size_t>(Random::int_(static_cast<int32_t>(e.size())))];
     }
 
     static Value hd(CollRecord* r) {
-        const Vec& e = K::elems(r);
+        const ValueRun& e = K::elems(r);
         return e.empty() ? undef("hd on empty ") : e.front();
     }
 
     static Value tl(CollRecord* r) {
-        const Vec& e = K::elems(r);
+        const ValueRun& e = K::elems(r);
         if (e.empty()) return undef("tl on empty ");
         return typed_as(r, Elem_array::slice(e, 1, e.size()));
     }
@@ -57,13 +57,13 @@ struct Run {
     // outside, no element is read ----
 
     static Value left(CollRecord* r, int32_t i) {
-        const Vec& e = K::elems(r);
+        const ValueRun& e = K::elems(r);
         if (i <= 0 || static_cast<size_t>(i) >= e.size()) return Value::undef("left out of bound");
         return e[static_cast<size_t>(i) - 1];
     }
 
     static Value right(CollRecord* r, int32_t i) {
-        const Vec& e = K::elems(r);
+        const ValueRun& e = K::elems(r);
         if (i < 0 || static_cast<size_t>(i) + 1 >= e.size()) return Value::undef("right out of bound");
         return e[static_cast<size_t>(i) + 1];
     }
@@ -77,7 +77,7 @@ struct Run {
     // The existing neighbours, the left one first, in a plain collection of
     // the kind.
     static Value neighbors(CollRecord* r, int32_t i) {
-        const Vec& e = K::elems(r);
+        const ValueRun& e = K::elems(r);
         size_t n = e.size();
         if (i < 0 || static_cast<size_t>(i) >= n) return Value::undef("neighbors out of bound");
         size_t k = static_cast<size_t>(i);
@@ -123,7 +123,7 @@ struct Run {
     template <class Same>
     static Value pad(bool left, CollRecord* r, int32_t m, const Value& x, Same&& same) {
         if (m < 0) throw Global::Erreur(left ? "pad_left: negative length" : "pad_right: negative length");
-        const Vec& e = K::elems(r);
+        const ValueRun& e = K::elems(r);
         if (static_cast<size_t>(m) == e.size()) return same(r);
         return typed_as(r, left ? Elem_array::pad_left(e, m, x) : Elem_array::pad_right(e, m, x));
     }

@@ -19,7 +19,7 @@ namespace {
 Value* empty_seq_value = nullptr;
 
 struct Kind_seq {
-    static const Vec& elems(const CollRecord* s) { return E::of(s); }
+    static const ValueRun& elems(const CollRecord* s) { return E::of(s); }
     static Value make(Vec e, Type::TypeDescriptor* t) { return Seq::make(std::move(e), t); }
     static constexpr const char* word = "seq";
 };
@@ -47,7 +47,7 @@ Value make(std::vector<Value> elems, Type::TypeDescriptor* t) {
 
 const Value& empty() { return *empty_seq_value; }
 
-const std::vector<Value>& elements(const CollRecord* s) { return E::of(s); }
+const ValueRun& elements(const CollRecord* s) { return E::of(s); }
 
 Value extension_seq(const std::vector<Value>& couples) {
     if (!Type_seq::seq()->pospred.is_funct()) Valeur::error_bad_type("funct", Type_seq::seq()->pospred);
@@ -103,13 +103,13 @@ struct Front {
         front.push_back(std::move(x));
         made = true;
     }
-    void put_all(const Vec& xs) {
+    void put_all(const ValueRun& xs) {
         for (size_t i = xs.size(); i-- > 0;) front.push_back(xs[i]);
         made = true;
     }
     Value value() {
         if (!made) return base;
-        const Vec& tail = E::of(base.as_coll());
+        const ValueRun& tail = E::of(base.as_coll());
         Vec e;
         e.reserve(front.size() + tail.size());
         for (size_t i = front.size(); i-- > 0;) e.push_back(std::move(front[i]));
@@ -163,7 +163,7 @@ void join_step(Value& acc, const Value& x) {
             if (Valeur::is_seq(x)) {
                 // The concatenation, of the two types' common type.
                 Type::TypeDescriptor* t = Type::commontype(s->coll_type, x.as_coll()->coll_type);
-                const Vec& tail = E::of(x.as_coll());
+                const ValueRun& tail = E::of(x.as_coll());
                 E::of(s).insert(E::of(s).end(), tail.begin(), tail.end());
                 s->coll_type = t;
                 return;
@@ -203,7 +203,7 @@ Value sequify_any(const Value& x) { return make({x}); }
 Value iota_int_seq(int32_t k, CollRecord* s) {
     if (k < 0) throw Global::Erreur("iota_seq with a negative argument");
     Vec e = E::iota(k);
-    const Vec& tail = E::of(s);
+    const ValueRun& tail = E::of(s);
     e.insert(e.end(), tail.begin(), tail.end());
     return typed_as(s, std::move(e));
 }
@@ -213,7 +213,7 @@ Value shape_seq(CollRecord* s) {
     Type::TypeDescriptor* t = type_of(s);
     return Valeur::fun_1([n, t](const Value& v) -> Value {
         if (!Valeur::is_seq(v)) throw Global::Erreur("shape (seq) : a sequence as argument is required");
-        const Vec& e = E::of(v.as_coll());
+        const ValueRun& e = E::of(v.as_coll());
         if (e.size() != n) throw Global::Erreur("shape (seq) : argument is not of the same size of the original");
         return Value::coll(Kind::Seq, new CollRecord(v.as_coll()->contents, t));
     });
@@ -236,12 +236,12 @@ Value hd_seq(CollRecord* s) { return R::hd(s); }
 Value tl_seq(CollRecord* s) { return R::tl(s); }
 
 Value last_seq(CollRecord* s) {
-    const Vec& e = E::of(s);
+    const ValueRun& e = E::of(s);
     return e.empty() ? Value::undef("last seq") : e.back();
 }
 
 Value take_seq_int(CollRecord* s, int32_t i) {
-    const Vec& e = E::of(s);
+    const ValueRun& e = E::of(s);
     int64_t n = static_cast<int64_t>(e.size()), k = i < 0 ? n + i : i;
     if (k < 0 || k >= n) return Value::undef("take out of range");
     return e[static_cast<size_t>(k)];
@@ -252,7 +252,7 @@ Value take_seq_any(CollRecord* s, const Value& c) {
     Value keep = itself(s);
     Value pick = Valeur::fun_1([keep](const Value& j) -> Value {
         if (!j.is_int()) return Value::undef("take: index not an integer");
-        const Vec& e = E::of(keep.as_coll());
+        const ValueRun& e = E::of(keep.as_coll());
         if (j.as_int() < 0 || static_cast<size_t>(j.as_int()) >= e.size()) return Value::undef("take: out of bound");
         return e[static_cast<size_t>(j.as_int())];
     });
@@ -304,7 +304,7 @@ Value flatten_seq(CollRecord* s) {
     Vec r;
     for (const Value& e : E::of(s)) {
         if (Valeur::is_seq(e)) {
-            const Vec& inner = E::of(e.as_coll());
+            const ValueRun& inner = E::of(e.as_coll());
             r.insert(r.end(), inner.begin(), inner.end());
         } else {
             r.push_back(e);
@@ -323,7 +323,7 @@ Value partition_funct_seq(Funct* f, CollRecord* s) { return typed_as(s, R::split
 Value partitioneq_funct_seq(Funct* eq, CollRecord* s) {
     Auxfct::EquivClasses classes;
     auto test = [eq](const Value& repr) { return eq->call(repr); };
-    const Vec& e = E::of(s);
+    const ValueRun& e = E::of(s);
     for (size_t i = 0; i < e.size(); ++i) {
         Value x = e[i];
         Auxfct::update_equivalence(test, x, classes);

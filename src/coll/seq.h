@@ -42,7 +42,7 @@ Value make(std::vector<Value> elems, Type::TypeDescriptor* t = nullptr);
 // The shared empty sequence typed 'seq.
 const Value& empty();
 // The elements of a sequence's record.
-const std::vector<Value>& elements(const CollRecord* s);
+const ValueRun& elements(const CollRecord* s);
 
 // 'seq's make: a sequence typed 'seq from (position, value) couples.
 Value extension_seq(const std::vector<Value>& couples);

@@ -22,7 +22,7 @@ namespace {
 
 // The shape (rows, columns) of a matrix: n >= 1 elements, all sequences of
 // the length of the first.
-std::optional<std::pair<size_t, size_t>> matrix_shape(const Vec& s) {
+std::optional<std::pair<size_t, size_t>> matrix_shape(const ValueRun& s) {
     if (s.empty() || !Valeur::is_seq(s[0])) return std::nullopt;
     size_t m = E::of(s[0].as_coll()).size();
     for (const Value& row : s)
@@ -30,10 +30,10 @@ std::optional<std::pair<size_t, size_t>> matrix_shape(const Vec& s) {
     return std::make_pair(s.size(), m);
 }
 
-const Vec& row(const Vec& s, size_t i) { return E::of(s[i].as_coll()); }
+const ValueRun& row(const ValueRun& s, size_t i) { return E::of(s[i].as_coll()); }
 
 // f(u0, v0) combined with g, left to right, with f(u1, v1), ...
-Value pvv(Funct* g, Funct* f, const Vec& u, const Vec& v) {
+Value pvv(Funct* g, Funct* f, const ValueRun& u, const ValueRun& v) {
     if (u.size() != v.size()) return Value::undef("outerproduct(vector,vector): bad size");
     if (u.empty()) return make({});
     Value acc = Valeur::app_2(f, u[0], v[0]);
@@ -60,7 +60,7 @@ Value matrixify_dims(const int32_t* dims, size_t nd, const Value& y) {
     Vec r;
     r.reserve(d);
     if (Valeur::is_seq(y)) {
-        const Vec& e = E::of(y.as_coll());
+        const ValueRun& e = E::of(y.as_coll());
         for (size_t i = 0; i < d; ++i)
             r.push_back(i < e.size() ? matrixify_dims(dims + 1, nd - 1, e[i]) : Value::undef("matrixify"));
         return make(std::move(r), y.as_coll()->coll_type);
@@ -98,7 +98,7 @@ Value matrixDim_any(const Value&) { return Valeur::vzero; }
 Value rank_seq(CollRecord* s) {
     Global::check_stack();
     Value acc = make({}, s->coll_type);
-    const Vec& e = E::of(s);
+    const ValueRun& e = E::of(s);
     for (size_t i = 0; i < e.size(); ++i) acc = Dispatch_sig::maxRank(acc, Dispatch_sig::rank(e[i]));
     return make(E::cons(Value::of_int(static_cast<int32_t>(e.size())), Valeur::to_seqarr(acc)), s->coll_type);
 }
@@ -106,8 +106,8 @@ Value rank_seq(CollRecord* s) {
 Value rank_any(const Value&) { return empty(); }
 
 Value maxRank_seq_seq(CollRecord* a, CollRecord* b) {
-    const Vec& x = E::of(a);
-    const Vec& y = E::of(b);
+    const ValueRun& x = E::of(a);
+    const ValueRun& y = E::of(b);
     Vec r;
     r.reserve(std::max(x.size(), y.size()));
     for (size_t i = 0; i < std::max(x.size(), y.size()); ++i) {
@@ -133,7 +133,7 @@ Value matrixify(const Value& x) {
 }
 
 Value transpose_seq(CollRecord* s) {
-    const Vec& e = E::of(s);
+    const ValueRun& e = E::of(s);
     auto shape = matrix_shape(e);
     if (!shape) {
         const char* msg = "Error: transpose: argument is not a matrix";
@@ -157,8 +157,8 @@ Value transpose_seq(CollRecord* s) {
 }
 
 Value outerproduct_funct_funct_seq_seq(Funct* g, Funct* f, CollRecord* a, CollRecord* b) {
-    const Vec& x = E::of(a);
-    const Vec& y = E::of(b);
+    const ValueRun& x = E::of(a);
+    const ValueRun& y = E::of(b);
     auto sa = matrix_shape(x), sb = matrix_shape(y);
     if (sa && sb) {
         auto [p, q] = *sa;
@@ -181,8 +181,8 @@ Value outerproduct_funct_funct_seq_seq(Funct* g, Funct* f, CollRecord* a, CollRe
     }
     // A matrix and a vector, in either order: the matrix is the left factor.
     if (sa || sb) {
-        const Vec& mat = sa ? x : y;
-        const Vec& vec = sa ? y : x;
+        const ValueRun& mat = sa ? x : y;
+        const ValueRun& vec = sa ? y : x;
         size_t cols = sa ? sa->second : sb->second;
         if (vec.size() != cols) return Value::undef("outerproduct(matrix,vector): bad size");
         Vec r;

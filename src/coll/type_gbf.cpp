@@ -224,7 +224,7 @@ Value extension_gbf(Type::TypeDescriptor* d, const std::vector<Value>& couples) 
         if (!(Valeur::is_seq(c) || Valeur::is_array(c)) || Valeur::to_seqarr(c).size() != 2 ||
             !Valeur::is_posgbf(Valeur::to_seqarr(c)[0]))
             throw Global::Erreur("Type_gbf: extension_gbf: waiting for posgbf position only");
-        const std::vector<Value>& pv = Valeur::to_seqarr(c);
+        const ValueRun& pv = Valeur::to_seqarr(c);
         const Core_gbf::Position& pos = Core_gbf::position_of(pv[0]);
         if (pos.p->uid != p->uid)
             throw Global::Erreur("Type_gbf: extension_gbf: incompatible posgbf, waiting for " + d->name + " positions");

@@ -114,7 +114,7 @@ Value extension_record(Type::TypeDescriptor* d, const Core_rec::T& dflt, const s
     Type::check_vplist(d->name, d->pospred, couples);
     Core_rec::T t = dflt;
     for (const Value& c : couples) {
-        const std::vector<Value>& kv = Valeur::to_seqarr(c);
+        const ValueRun& kv = Valeur::to_seqarr(c);
         if (Core_rec::find(kv[0], t)) t = Core_rec::add(kv[0], kv[1], t);
     }
     return Core_rec::make(std::move(t), d);

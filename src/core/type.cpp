@@ -606,7 +606,7 @@ Value _extension_string_seq(const std::string& name, CollRecord* seq) {
     }
     Value pospred = t->pospred;
     if (!pospred.is_funct()) Valeur::error_bad_type("funct", pospred);
-    const std::vector<Value> elements = static_cast<ValueArray*>(seq->contents.get())->elems;
+    const std::vector<Value> elements = static_cast<ValueArray*>(seq->contents.get())->elems.to_vector();
     check_vplist(name, pospred, elements);
     return t->make(elements);
 }
@@ -624,7 +624,7 @@ Value _tryFct_funct_funct(Funct* body, Funct* handler) {
     // The handler runs outside the catch: whatever it raises passes through.
     const Value& v = raised->v;
     std::vector<Value> spread;
-    if (Valeur::is_seq(v)) spread = Valeur::to_seqarr(v);
+    if (Valeur::is_seq(v)) spread = Valeur::to_seqarr(v).to_vector();
     else spread.push_back(v);
     Value r = handler->call(Value::symbol(raised->name));
     r = call_funct(r, Value::of_int(static_cast<int32_t>(spread.size())));

@@ -129,7 +129,7 @@ Payload* to_payload(Kind k, const Value& v) {
     return is_collection_kind(k) ? v.as_coll()->contents.get() : v.as_payload();
 }
 
-std::vector<Value>& to_seqarr(const Value& v) {
+ValueRun& to_seqarr(const Value& v) {
     if (!is_seq(v) && !is_array(v)) error_bad_type("seq/array", v);
     return static_cast<ValueArray*>(v.as_coll()->contents.get())->elems;
 }

@@ -73,6 +73,7 @@
 #include "core/failure.h"
 #include "core/hash.h"
 #include "core/rc.h"
+#include "core/value_run.h"
 
 namespace Type {
 struct TypeDescriptor;
@@ -351,6 +352,8 @@ private:
 };
 static_assert(sizeof(Value) == 16);
 
+using ValueRun = BasicValueRun<Value>;
+
 inline Value PairCase::operator()(Value* args) const {
     if (owned) return owned(args);
     const Value* ptrs[2] = {&args[0], &args[1]};
@@ -359,7 +362,7 @@ inline Value PairCase::operator()(Value* args) const {
 
 // The elements of a sequence or an array.
 struct ValueArray final : Payload {
-    std::vector<Value> elems;
+    ValueRun elems;
     ValueArray() = default;
     explicit ValueArray(std::vector<Value> e) : elems(std::move(e)) {}
     int structural_compare(const Payload& other) const override;
@@ -436,7 +439,7 @@ Payload* to_payload(Kind k, const Value& v);
 #undef VYR_KIND_TO_Object
 #undef VYR_KIND_TO_Coll
 // The elements of a seq or an array ("seq/array" is the expected kind).
-std::vector<Value>& to_seqarr(const Value& v);
+ValueRun& to_seqarr(const Value& v);
 
 // A new sequence or array value of the given type.
 Value make_seqarr(Kind k, std::vector<Value> elems, Type::TypeDescriptor* t);

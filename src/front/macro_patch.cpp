@@ -74,7 +74,7 @@ Value merge_specifications(const Value& r1, const Value& r2) {
     Core_rec::Tree::iter(Core_rec::of(r2.as_coll()), [&](const Core_rec::N& n) {
         if (const Core_rec::N* old = Core_rec::find(n.k, map)) {
             if (!Valeur::is_seq(old->p)) build_error();
-            std::vector<Value> elems = Seq::elements(old->p.as_coll());
+            std::vector<Value> elems = Seq::elements(old->p.as_coll()).to_vector();
             if (elems.size() < 2) build_error();
             elems[1] = n.p;
             map = Core_rec::add(n.k, Seq::make(std::move(elems), old->p.as_coll()->coll_type), map);
@@ -88,7 +88,7 @@ Value merge_specifications(const Value& r1, const Value& r2) {
     std::vector<Value> out;
     Core_rec::Tree::iter(map, [&](const Core_rec::N& n) {
         if (!Valeur::is_seq(n.p)) build_error();
-        const std::vector<Value>& e = Seq::elements(n.p.as_coll());
+        const ValueRun& e = Seq::elements(n.p.as_coll());
         out.insert(out.end(), e.begin(), e.end());
     });
     return Seq::make(std::move(out), Type_seq::pRhsSpec());

@@ -95,12 +95,12 @@ void float_array_of_val_seq(int32_t d, const Value& v, std::vector<double>& out)
         return;
     }
     if (!Valeur::is_seq(v)) not_a_position(v);
-    const std::vector<Value>& e = Elem_array::of(v.as_coll());
+    const ValueRun& e = Elem_array::of(v.as_coll());
     if (e.size() != static_cast<size_t>(d)) dimension_error(d);
     for (const Value& x : e) out.push_back(coordinate(x, v));
 }
 
-void append_placed(const Definition& def, const std::vector<Value>& values, Elements& out) {
+void append_placed(const Definition& def, std::span<const Value> values, Elements& out) {
     Funct* f = def.position.as_funct();
     for (const Value& x : values) {
         float_array_of_val_seq(def.dimension, f->call(x), out.coords);

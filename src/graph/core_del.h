@@ -109,7 +109,7 @@ void array_of_vyr_value(const Definition& def, const Value& v, Elements& out);
 // error when the graph's positions have another dimension than d).
 void append_nodes(int32_t d, const Contents& c, Elements& out);
 // Appends the values, each placed by f.
-void append_placed(const Definition& def, const std::vector<Value>& values, Elements& out);
+void append_placed(const Definition& def, std::span<const Value> values, Elements& out);
 
 // The element count a triangulation in dimension d needs: "a delaunay
 // graph requires at least 3 values to be constructed" below 3, "a delaunay

@@ -209,7 +209,7 @@ Rc<Contents> add(const Spec& s, const Contents& c, const Value& v) {
     return m;
 }
 
-Rc<Contents> add_all(const Spec& s, const Contents& c, const std::vector<Value>& values) {
+Rc<Contents> add_all(const Spec& s, const Contents& c, const ValueRun& values) {
     Rc<Contents> m(new Contents(c.elts, c.grid));
     m->elts.reserve(c.elts.size() + values.size());
     for (const Value& v : values) append(*m, s, v);

@@ -113,7 +113,7 @@ Rc<Contents> nadd(const Spec& s, const std::vector<Value>& values);
 // The contents with v appended as element size().
 Rc<Contents> add(const Spec& s, const Contents& c, const Value& v);
 // Several values appended in order.
-Rc<Contents> add_all(const Spec& s, const Contents& c, const std::vector<Value>& values);
+Rc<Contents> add_all(const Spec& s, const Contents& c, const ValueRun& values);
 // Element k removed, the last element moved into its index.  Precondition:
 // c.has(k).
 Rc<Contents> remove(const Contents& c, int32_t k);

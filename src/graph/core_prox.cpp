@@ -84,7 +84,7 @@ void array_of_vyr_value(const Value& v, std::vector<Value>& out) {
         case Kind::Ncell:
         case Kind::Rec: out.push_back(v); return;
         case Kind::Seq: {
-            const std::vector<Value>& e = Elem_array::of(v.as_coll());
+            const ValueRun& e = Elem_array::of(v.as_coll());
             out.insert(out.end(), e.begin(), e.end());
             return;
         }

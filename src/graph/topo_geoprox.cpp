@@ -82,7 +82,7 @@ Value topo_geoprox::build_result() {
         bool flat = !m->props->noflat;
         if (v.is_undef()) continue;
         if (flat && (v.is(Kind::Seq) || v.is(Kind::Array))) {
-            const std::vector<Value>& e = Valeur::to_seqarr(v);
+            const ValueRun& e = Valeur::to_seqarr(v);
             order.insert(order.end(), e.begin(), e.end());
         } else if (flat && v.is(Kind::Geoprox) &&
                    std::find(t->fathers.begin(), t->fathers.end(), v.as_coll()->coll_type) != t->fathers.end()) {

@@ -63,7 +63,7 @@ std::vector<Value> topo_graph_generique::rebuilt_elements(const char* un_match_e
         }
         const Value& v = m->value;
         if (Valeur::is_seq(v)) {
-            const std::vector<Value>& e = Elem_array::of(v.as_coll());
+            const ValueRun& e = Elem_array::of(v.as_coll());
             fresh.insert(fresh.end(), e.begin(), e.end());
         } else if (!v.is_undef()) {
             if (path.size() != 1) throw Global::Erreur(un_match_error);

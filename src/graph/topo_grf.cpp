@@ -27,7 +27,7 @@ Type::TypeDescriptor* type_of(const Value& g) { return g.as_coll()->coll_type; }
 
 bool flat_sequence(const topo_grf::Match& m) { return !m.props->noflat && Valeur::is_seq(m.value); }
 bool flat_graph(const topo_grf::Match& m) { return !m.props->noflat && Valeur::is_grf(m.value); }
-const std::vector<Value>& elements(const Value& seq) { return Elem_array::of(seq.as_coll()); }
+const ValueRun& elements(const Value& seq) { return Elem_array::of(seq.as_coll()); }
 
 [[noreturn]] void different_size(const char* how, size_t k, size_t got) {
     throw Global::Erreur(std::string("Topo_grf: build (") + how +
@@ -120,7 +120,7 @@ Value topo_grf::build_result_static() {
     for (auto m = batch().rbegin(); m != batch().rend(); ++m) {
         PathView path = path_of(*m);
         if (flat_sequence(*m)) {
-            const std::vector<Value>& e = elements(m->value);
+            const ValueRun& e = elements(m->value);
             if (e.size() != path.size()) different_size("static", path.size(), e.size());
             for (size_t i = 0; i < path.size(); ++i) data[static_cast<size_t>(path[i])] = e[i];
         } else if (flat_graph(*m)) {
@@ -145,7 +145,7 @@ Value topo_grf::build_result_dynamic() {
         const Graph* sub = nullptr;
         if (flat_sequence(*m)) {
             // The path becomes a chain of edges, each node to the next.
-            const std::vector<Value>& e = elements(m->value);
+            const ValueRun& e = elements(m->value);
             if (e.size() != path.size()) different_size("dynamic", path.size(), e.size());
             std::vector<Core_grf::Spec> specs(path.size());
             for (size_t i = 0; i < path.size(); ++i) {

@@ -25,7 +25,7 @@ std::string named(const std::string& name) { return "Core_geoprox: add_spec: geo
 // numbers.
 Core_geoprox::Coordinates to_coord(const Value& f) {
     return [f](const Value& v, std::vector<double>& out) {
-        std::vector<Value> e = Valeur::to_seqarr(f.as_funct()->call(v));
+        std::vector<Value> e = Valeur::to_seqarr(f.as_funct()->call(v)).to_vector();
         for (const Value& x : e) out.push_back(float_of_coord(x));
     };
 }

@@ -96,7 +96,7 @@ Pos ptopo_grf::pos_from_vyr_value(const Value& v) {
         return static_cast<Pos>(i + s_);
     }
     if (Valeur::is_seq(v)) {
-        const std::vector<Value>& l = Seq::elements(v.as_coll());
+        const ValueRun& l = Seq::elements(v.as_coll());
         if (l.size() == 2 && l[0].is_int() && l[1].is_int()) return local_to_global(l[0].as_int(), l[1].as_int());
     }
     throw Global::Erreur("Ptopo_grf: pos_from_vyr_value: incorrect type of value for a grf position" +

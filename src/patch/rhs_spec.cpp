@@ -29,7 +29,7 @@ bool is_marker(const Value& v, const char* text) { return Valeur::is_symbol(v) &
 
 // A sequence's elements, any other value the list of it alone.
 std::vector<Value> as_list(const Value& v) {
-    if (Valeur::is_seq(v)) return Seq::elements(v.as_coll());
+    if (Valeur::is_seq(v)) return Seq::elements(v.as_coll()).to_vector();
     return {v};
 }
 
@@ -39,7 +39,7 @@ bool is_rhs_spec(const Value& v) { return Valeur::is_seq(v) && v.as_coll()->coll
 
 Derivation trad_der(const Value& d) {
     if (!Valeur::is_seq(d)) throw Global::Erreur("je crois qu il y a un pb");
-    const std::vector<Value>& e = Seq::elements(d.as_coll());
+    const ValueRun& e = Seq::elements(d.as_coll());
     if (e.size() != 5 || !e[0].is_int()) throw Global::Erreur("je crois qu il y a un pb");
     Derivation r;
     r.dim = e[0].as_int();
@@ -55,7 +55,7 @@ namespace {
 // The entries of elems appended to acc, which holds the list reversed (its
 // back is the list's front).
 void read_into(const std::function<Pos(const Value&)>& pos_of, const std::function<Value(Pos)>& value_of,
-               const std::vector<Value>& elems, std::vector<RhsEntry>& acc) {
+               const ValueRun& elems, std::vector<RhsEntry>& acc) {
     size_t n = elems.size();
     size_t i = 0;
     while (i < n) {
@@ -93,7 +93,7 @@ void read_into(const std::function<Pos(const Value&)>& pos_of, const std::functi
 }  // namespace
 
 std::vector<RhsEntry> trad(const std::function<Pos(const Value&)>& pos_of, const std::function<Value(Pos)>& value_of,
-                           const std::vector<Value>& elems) {
+                           const ValueRun& elems) {
     std::vector<RhsEntry> acc;
     read_into(pos_of, value_of, elems, acc);
     std::reverse(acc.begin(), acc.end());

@@ -47,7 +47,7 @@ struct RhsEntry {
 bool is_rhs_spec(const Value& v);
 
 std::vector<RhsEntry> trad(const std::function<Pos(const Value&)>& pos_of, const std::function<Value(Pos)>& value_of,
-                           const std::vector<Value>& elems);
+                           const ValueRun& elems);
 Derivation trad_der(const Value& d);
 void complete_fcf_relation(size_t table_size, std::vector<RhsEntry>& l);
 

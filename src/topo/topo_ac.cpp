@@ -65,7 +65,7 @@ void multiset_topology::refuse_directions(const Terme::Relation& dirs) {
 
 Type::TypeDescriptor* type_of(const Topology::topology& t) { return t.collection().as_coll()->coll_type; }
 
-const std::vector<Value>& sequence_elements(const Value& seq) {
+const ValueRun& sequence_elements(const Value& seq) {
     return static_cast<const ValueArray&>(*seq.as_coll()->contents).elems;
 }
 

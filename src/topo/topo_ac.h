@@ -142,14 +142,14 @@ Value build_result_of(const topo_ac& topo);
 // ---- templates ----
 
 Type::TypeDescriptor* type_of(const Topology::topology& t);
-const std::vector<Value>& sequence_elements(const Value& seq);
+const ValueRun& sequence_elements(const Value& seq);
 
 template <class K>
 typename K::C ajoute_tous(typename K::C acc, Type::TypeDescriptor* t, const Terme::RuleProperty& props,
                           const Value& v) {
     if (v.is(Kind::Seq)) {
         if (props.noflat) return K::add(v, std::move(acc));
-        const std::vector<Value>& e = sequence_elements(v);
+        const ValueRun& e = sequence_elements(v);
         for (auto it = e.rbegin(); it != e.rend(); ++it) acc = K::add(*it, std::move(acc));
         return acc;
     }

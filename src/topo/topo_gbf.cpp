@@ -353,7 +353,7 @@ void topo_gbf::add_all(Core_gbf::Cells& t, const Match& m, bool fresh) const {
         return;
     }
     if ((v.is(Kind::Seq) || v.is(Kind::Array)) && !m.props->noflat) {
-        const std::vector<Value>& e = static_cast<const ValueArray&>(*v.as_coll()->contents).elems;
+        const ValueRun& e = static_cast<const ValueArray&>(*v.as_coll()->contents).elems;
         if (e.size() != path.size())
             throw Global::Erreur("Topo_gbf: add_all: replacement must be of same arity in GBF (1)");
         for (size_t i = 0; i < e.size(); ++i)

@@ -33,7 +33,7 @@ Value topo_scalar::build_result() {
     const Match& m = batch().front();
     const Value& v = m.value;
     if (!m.props->noflat && (v.is(Kind::Seq) || v.is(Kind::Array))) {
-        const std::vector<Value>& e = Valeur::to_seqarr(v);
+        const ValueRun& e = Valeur::to_seqarr(v);
         if (e.size() != 1)
             throw Global::Erreur("Topo_scalar: build_result: only flat path of length 1 are allowed on scalar");
         return e.front();

@@ -19,7 +19,7 @@ namespace Topo_seq {
 
 namespace {
 
-const std::vector<Value>& elements_of(const Value& c) {
+const ValueRun& elements_of(const Value& c) {
     return static_cast<const ValueArray&>(*c.as_coll()->contents).elems;
 }
 
@@ -53,7 +53,7 @@ topo_sequence::topo_sequence(const Value& seq) : topo_sequence(seq, elements_of(
     line_length_ = lg_;
 }
 
-topo_sequence::topo_sequence(const Value& coll, const std::vector<Value>& elems, const char* word)
+topo_sequence::topo_sequence(const Value& coll, const ValueRun& elems, const char* word)
     : topology(coll, elems.size(), Global::crandom(static_cast<int>(elems.size()))),
       elems_(elems),
       lg_(static_cast<int>(elems.size())),
@@ -115,7 +115,7 @@ topo_sequence::Repl topo_sequence::replacement(const Match& m, PathView path, st
     const Value& v = m.value;
     if (v.is_undef() && !path.empty()) return Repl::Nothing;
     if (!m.props->noflat && v.is_collection() && Type::is_subtype(Valeur::collection_type(v), type_of(*this))) {
-        const std::vector<Value>& e = static_cast<ValueArray*>(Valeur::to_seq(v))->elems;
+        const ValueRun& e = static_cast<ValueArray*>(Valeur::to_seq(v))->elems;
         if (out)
             for (const Value& x : e)
                 if (!x.is_undef()) out->push_back(x);
@@ -219,7 +219,7 @@ bool topo_sequence::merge_in_place(std::vector<Value>& out) const {
         }
         next = static_cast<size_t>(path.back()) + 1;
     }
-    out = elems_;
+    out.assign(elems_.begin(), elems_.end());
     for (const Match& m : batch()) {
         const size_t f = static_cast<size_t>(path_of(m).front());
         if (!m.joined()) {
@@ -281,7 +281,7 @@ topo_array::Repl topo_array::replacement(const Match& m, PathView, std::vector<V
     const Value& v = m.value;
     if (!m.props->noflat && (v.is(Kind::Seq) || v.is(Kind::Array))) {
         if (out) {
-            const std::vector<Value>& e = Valeur::to_seqarr(v);
+            const ValueRun& e = Valeur::to_seqarr(v);
             out->insert(out->end(), e.begin(), e.end());
         }
         return Repl::Splice;
@@ -295,7 +295,7 @@ topo_array::Repl topo_array::replacement(const Match& m, PathView, std::vector<V
 Value topo_array::build_result() {
     Type::TypeDescriptor* t = collection().as_coll()->coll_type;
     if (std::vector<Value> out; run_result(out)) return Marray::make(std::move(out), t);
-    if (batch().empty()) return Marray::make(elems_, t);
+    if (batch().empty()) return Marray::make(elems_.to_vector(), t);
     return Marray::make(merged(), t);
 }
 
@@ -334,14 +334,14 @@ topo_ring::Repl topo_ring::replacement(const Match& m, PathView path, std::vecto
         if (Type::is_subtype(vt, rt) || Type::is_subtype(vt, Type_seq::seq())) {
             if (v.is(Kind::Seq)) {
                 if (out) {
-                    const std::vector<Value>& e = Valeur::to_seqarr(v);
+                    const ValueRun& e = Valeur::to_seqarr(v);
                     out->insert(out->end(), e.begin(), e.end());
                 }
                 return Repl::Splice;
             }
             if (v.is(Kind::Ring)) {
                 if (out) {
-                    const std::vector<Value>& e = Core_ring::of(v.as_coll()).elems();
+                    const ValueRun& e = Core_ring::of(v.as_coll()).elems();
                     out->insert(out->end(), e.begin(), e.end());
                 }
                 return Repl::SpliceRing;

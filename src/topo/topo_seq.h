@@ -40,7 +40,7 @@ public:
     enum class Repl : uint8_t { Single, Splice, SpliceRing, Nothing };
 
 protected:
-    topo_sequence(const Value& coll, const std::vector<Value>& elems, const char* word);
+    topo_sequence(const Value& coll, const ValueRun& elems, const char* word);
 
     // The kind's rule for an occurrence's value; appends the elements it
     // puts in place of the path.
@@ -63,7 +63,7 @@ protected:
     // The batch as (match, path) in merge order: sorted by first position.
     std::vector<std::pair<const Match*, PathView>> sorted_batch() const;
 
-    const std::vector<Value>& elems_;
+    const ValueRun& elems_;
     int lg_;
     const char* trace_word_;  // "SEQ", "ARRAY", "RING"
     // Whether a new sequence of the default type splices into this one

@@ -323,7 +323,7 @@ void topology::flush_run() const {
 
 bool topology::run_result(std::vector<Value>& out) {
     if (run_.count == 0 || !batch_.empty()) return false;
-    const std::vector<Value>& elems = *line_;
+    const ValueRun& elems = *line_;
     const bool every = run_.count == elems.size();
     out = std::move(run_.slots);
     run_.slots.clear();
@@ -459,7 +459,7 @@ bool topology::adjacent(Rule_code::Adjacency a, int32_t k, Value& out) {
     const EnvEntry& e = env_[static_cast<size_t>(k)];
     if (e.tag != EnvEntry::Tag::EltColl) [[unlikely]]
         return false;
-    const std::vector<Value>& elems = *line_;
+    const ValueRun& elems = *line_;
     const size_t i = static_cast<size_t>(e.pos);
     switch (a) {
         case Adjacency::Left:

@@ -295,7 +295,7 @@ CodeP translate_chain(int level, Locals& locals, const Terme::TermP& t, int s) {
     CuplOp op;
     std::vector<const Terme::TermP*> operands;
     // The constants of a Run that ends the run, after the operands.
-    const std::vector<Value>* tail = nullptr;
+    const ValueRun* tail = nullptr;
     // Runs met inside the run, expanded, kept while their operands are read.
     std::deque<Terme::TermP> expanded;
     // The operands of a left run below *x, and its spine.

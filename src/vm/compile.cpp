@@ -1517,7 +1517,7 @@ Value gcode_chain(const CodeP& c) {
     const bool right = c->op == CuplOp::ChainRight;
     const int slot = c->slot;
     const std::vector<CodeP>& xs = c->args;
-    const Values* ks = c->constants ? &c->constants->elems : nullptr;
+    const ValueRun* ks = c->constants ? &c->constants->elems : nullptr;
     const size_t n = xs.size() + (ks ? ks->size() : 0);
     if (c->level > 1 && !Global::trace_opt) return chain_n(c);
     const Chain* ch = Global::trace_opt || c->level > 1 ? nullptr : chain_in(slot);

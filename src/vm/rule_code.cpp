@@ -246,7 +246,7 @@ inline Value apply_values(Funct* f, Value* xs, size_t n, const IntCase& int_int)
     if (i.is_int()) {
         const bool seq = c.is(Kind::Seq);
         if (seq || c.is(Kind::Array)) {
-            const std::vector<Value>& e = static_cast<const ValueArray&>(*c.as_coll()->contents).elems;
+            const ValueRun& e = static_cast<const ValueArray&>(*c.as_coll()->contents).elems;
             const int64_t n = static_cast<int64_t>(e.size());
             const int64_t k = i.as_int() < 0 && seq ? n + i.as_int() : i.as_int();
             if (k >= 0 && k < n) return &e[static_cast<size_t>(k)];
@@ -661,7 +661,7 @@ public:
         // position of an element (always within the collection): the
         // elements beside it, and whether there are any.  Outside the edges
         // the builtins' own cases answer.
-        const std::vector<Value>& line = f.m.line();
+        const ValueRun& line = f.m.line();
         const size_t at = static_cast<size_t>(p);
         switch (adjacency_) {
             case Adjacency::LeftQ: b = at > 0; return 1;
@@ -699,7 +699,7 @@ public:
             return -1;
         if (p < 0) [[unlikely]]
             return -1;
-        const std::vector<Value>& line = f.m.line();
+        const ValueRun& line = f.m.line();
         const size_t at = static_cast<size_t>(p);
         if (adjacency_ == Adjacency::LeftQ && t.adjacency_ == Adjacency::Left) {
             if (at == 0) return 0;

@@ -105,7 +105,7 @@ public:
         return element_of_slot_[static_cast<size_t>(k)];
     }
     // The line, when element_of answers a position.
-    const std::vector<Value>& line() const { return *line_; }
+    const ValueRun& line() const { return *line_; }
     Value position_of_slot(int32_t k) {
         if (const int32_t p = element_of(k); p >= 0) return Value::of_int(p);
         return read_position(k);
@@ -142,7 +142,7 @@ protected:
     // and which the positions' values are), and for each variable the
     // position of its element, -1 when it is bound to anything else.  They
     // answer then what read_value and read_position answer.
-    const std::vector<Value>* line_ = nullptr;
+    const ValueRun* line_ = nullptr;
     std::vector<int32_t> element_of_slot_;
 };
 

@@ -112,7 +112,7 @@ TermP run(TermP head, Rc<ValueArray> values, TermP base) {
 }
 
 TermP expand_run(const Term& t) {
-    const std::vector<Value>& vs = t.values->elems;
+    const ValueRun& vs = t.values->elems;
     if (t.b) {
         TermP acc = t.b;
         for (const Value& v : vs) acc = app(t.a, {std::move(acc), cte(v)});

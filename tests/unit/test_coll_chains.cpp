@@ -113,7 +113,7 @@ TEST_F(ChainTest, ConsChainIsTheNestedConses) { expect_right_folds(&Dispatch::bi
 // A sequence of its own, so that a step may change it.
 Value own_copy(const Value& v) {
     if (!Valeur::is_seq(v)) return v;
-    return Seq::make(Seq::elements(v.as_coll()), v.as_coll()->coll_type);
+    return Seq::make(Seq::elements(v.as_coll()).to_vector(), v.as_coll()->coll_type);
 }
 
 TEST_F(ChainTest, JoinStepsAreTheNestedJoins) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -149,7 +150,7 @@ TEST_F(PatchTest, UsersAreRemovedOneAtATime) {
 
 // ---- chains ----
 
-std::string texts(const std::vector<Value>& l) {
+std::string texts(std::span<const Value> l) {
     std::string r;
     for (const Value& v : l) r += Printer::prsvalue2(v) + " ";
     return r;

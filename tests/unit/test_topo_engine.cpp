@@ -392,7 +392,7 @@ TEST_F(TopoTest, ReturnEndsTheApplication) {
 TEST_F(TopoTest, ClosuresKeepTheirMatch) {
     // Each closure adds the x of the match that built it.
     Value r = run({rule(var("x"), lam("y", op2("'+", id("x"), id("y"))), noflat())}, Si({10, 20}));
-    const std::vector<Value>& fs = Valeur::to_seqarr(r);
+    const ValueRun& fs = Valeur::to_seqarr(r);
     ASSERT_EQ(fs.size(), 2u);
     EXPECT_EQ(shown(fs[0].as_funct()->call(I(1))), "11");
     EXPECT_EQ(shown(fs[1].as_funct()->call(I(1))), "21");

@@ -34,7 +34,7 @@ std::string show(const Value& v) {
     }
 }
 
-const std::vector<Value>& elems(const Value& v) { return static_cast<ValueArray*>(v.as_coll()->contents.get())->elems; }
+const ValueRun& elems(const Value& v) { return static_cast<ValueArray*>(v.as_coll()->contents.get())->elems; }
 
 // Stand-ins for the builtins that the type module reaches through the
 // forward table; the collections of these tests all hold value arrays.
@@ -71,7 +71,7 @@ TypeDescriptor* kind_type(const std::string& name, const std::string& father, bo
             return Valeur::make_seqarr(k, std::move(e), t);
         };
         // Converts a value array of any kind into this kind.
-        t->xxxify = Valeur::fun_1([t, k](const Value& v) { return Valeur::make_seqarr(k, elems(v), t); });
+        t->xxxify = Valeur::fun_1([t, k](const Value& v) { return Valeur::make_seqarr(k, elems(v).to_vector(), t); });
     } else {
         t->pred = Type::wrap_pred([k](const Value& v) { return v.is(k); });
         t->empty = [] { return Valeur::vzero; };

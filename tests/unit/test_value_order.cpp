@@ -171,7 +171,7 @@ TEST_F(ValueOrderTest, SetsAndBagsFindEveryElementTheyHold) {
         EXPECT_EQ(cmp(s, s2), 0) << both(s, s2);
         EXPECT_EQ(cmp(b, b2), 0) << both(b, b2);
         // The elements come out in ascending order.
-        std::vector<Value> out = Valeur::to_seqarr(Mset::sequify_set(s.as_coll()));
+        std::vector<Value> out = Valeur::to_seqarr(Mset::sequify_set(s.as_coll())).to_vector();
         for (size_t k = 1; k < out.size(); ++k) EXPECT_LT(cmp(out[k - 1], out[k]), 0) << plain(s);
     }
 }

@@ -34,7 +34,7 @@ Value reason(const char* text) {
     return Value::undef(b);
 }
 
-const std::vector<Value>& elements(CollRecord* s) { return Seq::elements(s); }
+const ValueRun& elements(CollRecord* s) { return Seq::elements(s); }
 
 Value add_cell(const char* builtin, Payload* g, int dim) {
     refuse_frozen(builtin, gmap(g));
@@ -130,7 +130,7 @@ Value createFace_seq(CollRecord* s) {
     std::vector<std::pair<Ncell, Ncell>> pairs;
     for (const Value& p : elements(s)) {
         if (!Valeur::is_seq(p)) throw Global::Erreur("Gmap: createFace: need a sequence of couple of vertices2");
-        const std::vector<Value>& two = Seq::elements(p.as_coll());
+        const ValueRun& two = Seq::elements(p.as_coll());
         if (two.size() != 2) throw Global::Erreur("Gmap: createFace: need a sequence of couple of vertices1");
         refuse_frozen("create_face", ncell_of_vyr_value(two[0]).g);
         const Ncell& second = ncell_of_vyr_value(two[1]);
@@ -144,7 +144,7 @@ Value createVolume_seq_seq(CollRecord* s1, CollRecord* s2) {
     std::vector<std::vector<Ncell>> groups;
     for (const Value& g : elements(s2)) {
         if (!Valeur::is_seq(g)) throw Global::Erreur("Gmap: createVolume: need a sequence of sequence of vertices2");
-        const std::vector<Value>& vs = Seq::elements(g.as_coll());
+        const ValueRun& vs = Seq::elements(g.as_coll());
         if (vs.empty()) throw Global::Erreur("Gmap: createVolume: need a sequence of sequence of vertices1");
         std::vector<Ncell> group;
         for (const Value& v : vs) group.push_back(ncell_of_vyr_value(v));
@@ -195,7 +195,7 @@ Value setCoordOfVertex_ncell_seq(Payload* c, CollRecord* s) {
     static const Value not_three = reason("the size of arg2 must be 3");
     static const Value done = reason("dummy return for function set_coord_of_vertex");
     if (ncell(c).dim != 0) return not_vertex;
-    const std::vector<Value>& xyz = elements(s);
+    const ValueRun& xyz = elements(s);
     if (xyz.size() != 3) return not_three;
     const double z = float_of_vyr_value(xyz[2]);
     const double y = float_of_vyr_value(xyz[1]);
