@@ -1,6 +1,7 @@
 #include "front/macro.h"
 
 #include <cstdio>
+#include <typeinfo>
 
 #include "coll/type_array.h"
 #include "coll/type_seq.h"
@@ -8,7 +9,9 @@
 #include "core/failure.h"
 #include "core/global.h"
 #include "core/global_aux.h"
+#include "core/scalar.h"
 #include "vm/compile.h"
+#include "vm/kombinator.h"
 #include "vm/rebind.h"
 
 namespace Macro {
@@ -44,8 +47,10 @@ TermP nest_abs(const TermP& body, const std::vector<std::string>& names_rev) {
 
 // The accessor of one let environment: a positive index reads its slot,
 // any other returns the setter of the opposite slot.
-Value accessor(const std::shared_ptr<std::vector<Value>>& slots) {
-    return Valeur::fun_1([slots](const Value& i) -> Value {
+struct LetEnv final : Funct {
+    std::shared_ptr<std::vector<Value>> slots;
+    explicit LetEnv(std::shared_ptr<std::vector<Value>> s) : slots(std::move(s)) {}
+    Value call(const Value& i) override {
         if (!i.is_int()) throw Global::Failure(Global::internal_error("mkenv"));
         int32_t k = i.as_int();
         int64_t mag = k < 0 ? -int64_t(k) : int64_t(k);
@@ -53,12 +58,78 @@ Value accessor(const std::shared_ptr<std::vector<Value>>& slots) {
             throw Global::Failure(Global::internal_error("mkenv", "slot out of range"));
         if (k > 0) return (*slots)[static_cast<size_t>(k)];
         size_t slot = static_cast<size_t>(-k);
-        return Valeur::fun_1([slots, slot](const Value& v) -> Value {
-            (*slots)[slot] = v;
+        return Valeur::fun_1([s = slots, slot](const Value& v) -> Value {
+            (*s)[slot] = v;
             return v;
         });
-    });
-}
+    }
+};
+
+Value accessor(const std::shared_ptr<std::vector<Value>>& slots) { return Value::funct(new LetEnv(slots)); }
+
+// x := f(x, e) for the let variable x of slot k of the environment env,
+// given env, k, f, x and e, read and computed in this order, as the
+// assignment of the application reads and computes them.  When f is a
+// builtin that takes e over x in place (its step, or the concatenation of
+// two strings) and the slot and x are all that hold x's value, the slot
+// lets go of it, so that a loop growing x takes time linear in its length
+// instead of copying x at every turn.
+struct SelfUpdate final : Funct {
+    int arity() const override { return 5; }
+    bool inert_on(const Value&) const override { return true; }
+    bool inert_prefix(int k) const override { return k < 5; }
+    Value call(const Value& x) override { return curried().as_funct()->call(x); }
+    Value call_full(const Value* xs) override {
+        Value own[5] = {xs[0], xs[1], xs[2], xs[3], xs[4]};
+        return run(own);
+    }
+    Value call_full_owned(Value* xs) override { return run(xs); }
+    Value apply_n(const Value* xs, int n) override { return n == 5 ? call_full(xs) : Funct::apply_n(xs, n); }
+    Value apply_n_owned(Value* xs, int n) override { return n == 5 ? run(xs) : Funct::apply_n(xs, n); }
+
+    // The update applied one argument at a time.
+    static const Value& curried() {
+        static const Value& f = *new Value(
+            Valeur::fun_5([](const Value& env, const Value& k, const Value& g, const Value& x, const Value& e) {
+                Value own[5] = {env, k, g, x, e};
+                return run(own);
+            }));
+        return f;
+    }
+    static Value run(Value* xs) {
+        Value& held = slot_of(xs[0], xs[1]);
+        const Value& f = xs[2];
+        Value a = std::move(xs[3]);
+        Value y = std::move(xs[4]);
+        if (const Compile::LeftStep step = Compile::left_step_of(f)) {
+            Compile::step_held(held, a, y, step);
+        } else if (appends_in_place(f, a, y, held)) {
+            held = Value();
+            a.bytes_obj()->s += y.as_bytes();
+        } else {
+            // f is a builtin, which the assignment applies to x and e at
+            // once.
+            a = Kombinator::to_fn(f, "gcode:apply:7").as_funct()->call_then_owned(a, std::move(y));
+        }
+        held = a;
+        return a;
+    }
+    // Slot k of the environment env.
+    static Value& slot_of(const Value& env, const Value& k) {
+        if (!env.is_funct() || typeid(*env.as_funct()) != typeid(LetEnv) || !k.is_int())
+            throw Global::Failure(Global::internal_error("mkenv"));
+        std::vector<Value>& slots = *static_cast<LetEnv*>(env.as_funct())->slots;
+        if (k.as_int() < 1 || static_cast<size_t>(k.as_int()) >= slots.size())
+            throw Global::Failure(Global::internal_error("mkenv", "slot out of range"));
+        return slots[static_cast<size_t>(k.as_int())];
+    }
+    // f concatenates two strings, and the string a is held only by the
+    // slot, holding it still, and a.
+    static bool appends_in_place(const Value& f, const Value& a, const Value& y, const Value& held) {
+        return a.is_string() && y.is_string() && held.is_string() && held.bytes_obj() == a.bytes_obj() &&
+               a.bytes_obj()->rc == 2 && f.is_funct() && f.as_funct()->on_two_strings() == &Scalar::add_string_string;
+    }
+};
 
 // The setter chain from entry idx of the table on, then the accessor.
 Value setter_chain(const SlotTable& table, size_t idx, const std::shared_ptr<std::vector<Value>>& slots) {
@@ -136,7 +207,35 @@ public:
 private:
     TermP read(const Term&, int k) const override { return wrap_delay(app(id(env_), {int_cte(k)})); }
     TermP write(const Term&, TermP e, int k) const override {
+        if (TermP u = self_update(e, k)) return u;
         return wrap_delay(app(id(env_), {int_cte(-k), std::move(e)}));
+    }
+    // x := f(x, e) for the name x of slot k and f the name of a builtin
+    // that may take e over x in place (a step's, or + with e a string):
+    // '$delay (update, env, k, f, x, e),
+    // which computes its arguments in the order of the assignment and
+    // gives them to the update at once.  The compiler's trace shows the
+    // assignment as written.
+    TermP self_update(const TermP& e, int k) const {
+        if (Global::trace_opt || e->kind != TermKind::App || e->args.size() != 2 || e->head()->kind != TermKind::Id ||
+            !reads_slot(e->args[0], k))
+            return nullptr;
+        const std::string& f = e->head()->name;
+        const TermP& y = e->args[1];
+        const bool text = f == "'+" && y->kind == TermKind::Cte && y->value.is_string();
+        if (!text && !Compile::has_left_step(f)) return nullptr;
+        static const Value& update = *new Value(Value::funct(new SelfUpdate));
+        return app(id("'$delay"), {cte(update), id(env_), int_cte(k), e->head(), e->args[0], e->args[1]});
+    }
+    // t is the read of slot k of this environment.
+    bool reads_slot(const TermP& t, int k) const {
+        if (t->kind != TermKind::App || t->args.size() != 1 || t->head()->kind != TermKind::Id ||
+            t->head()->name != "'$delay")
+            return false;
+        const TermP& r = t->args[0];
+        return r->kind == TermKind::App && r->args.size() == 1 && r->head()->kind == TermKind::Id &&
+               r->head()->name == env_ && r->args[0]->kind == TermKind::Cte && r->args[0]->value.is_int() &&
+               r->args[0]->value.as_int() == k;
     }
     const std::string& env_;
 };

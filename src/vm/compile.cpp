@@ -1176,29 +1176,12 @@ struct JoinAssign1 final : Funct {
         guard();
         Value a = read_slot(slot);
         Value y = e.as_funct()->call(x);
-        Value& cur = Environnement::var_env[static_cast<size_t>(slot)];
-        if (unshared(a, cur)) {
-            cur = Value();
-            try {
-                step(a, y);
-            } catch (...) {
-                Environnement::var_env[static_cast<size_t>(slot)] = a;
-                throw;
-            }
-        } else {
-            step(a, y);
-        }
+        step_held(Environnement::var_env[static_cast<size_t>(slot)], a, y, step);
         write_slot(slot, a);
         return a;
     }
     static bool still_holds(const Value& content, const Value& g) {
         return content.is_funct() && content.as_funct() == g.as_funct();
-    }
-    // a is a sequence that only the slot, holding it still, and a hold.
-    static bool unshared(const Value& a, const Value& cur) {
-        if (!Valeur::is_seq(a) || !Valeur::is_seq(cur)) return false;
-        CollRecord* s = a.as_coll();
-        return s == cur.as_coll() && s->rc == 2 && s->contents->rc == 1;
     }
     [[gnu::noinline]] Value other(const Value& x) {
         Value r = f.as_funct()->call(x);
@@ -1206,6 +1189,31 @@ struct JoinAssign1 final : Funct {
         return r;
     }
 };
+
+// acc is a sequence that only held, holding it still, and acc hold.
+bool unshared(const Value& acc, const Value& held) {
+    if (!Valeur::is_seq(acc) || !Valeur::is_seq(held)) return false;
+    CollRecord* s = acc.as_coll();
+    return s == held.as_coll() && s->rc == 2 && s->contents->rc == 1;
+}
+
+}  // namespace
+
+void step_held(Value& held, Value& acc, const Value& x, LeftStep step) {
+    if (!unshared(acc, held)) {
+        step(acc, x);
+        return;
+    }
+    held = Value();
+    try {
+        step(acc, x);
+    } catch (...) {
+        held = acc;
+        throw;
+    }
+}
+
+namespace {
 
 // The level-1 application f as one of the chain's function to a read of
 // slot and to e: made by a level-1 node, or by a level-2 node taking its
@@ -1860,6 +1868,12 @@ RightFold right_fold_of(const Value& f) {
 LeftStep left_step_of(const Value& f) {
     const Chain* ch = chain_of(f);
     return ch ? ch->step : nullptr;
+}
+
+bool has_left_step(const std::string& name) {
+    for (const Chain& ch : chains())
+        if (ch.name == name) return ch.step != nullptr;
+    return false;
 }
 
 void fold_right_chains(const std::string& name, RightFold fold) {

@@ -47,6 +47,15 @@ void fold_left_chains(const std::string& name, LeftStep step);
 // has none.
 RightFold right_fold_of(const Value& f);
 LeftStep left_step_of(const Value& f);
+// Whether a step is registered under name.
+bool has_left_step(const std::string& name);
+// acc := f(acc, x) by f's step, acc having been read from the variable
+// `held` before x was computed: when held and acc are all that hold acc's
+// sequence, held holds nothing while the step runs, so that the step takes
+// x in place instead of copying the sequence, and holds acc again if the
+// step fails.  Whatever the step makes of acc, held is left for the caller
+// to write.
+void step_held(Value& held, Value& acc, const Value& x, LeftStep step);
 
 void init();
 

@@ -1072,6 +1072,9 @@ Value apply_content_owned(const Value& content, Value* a, size_t n) {
     Funct* fn = f.as_funct();
     if (fn->arity() == static_cast<int>(n)) return fn->call_full_owned(a);
     Value r = fn->call_owned(std::move(a[0]));
+    // What the first argument gives may take all the others at once.
+    if (n > 2 && r.is_funct() && r.as_funct()->arity() == static_cast<int>(n - 1))
+        return r.as_funct()->call_full_owned(a + 1);
     for (size_t i = 1; i < n; ++i) r = apply_at_owned(r, std::move(a[i]), n == 2 ? "gcode:apply:3" : "iterapp");
     return r;
 }
