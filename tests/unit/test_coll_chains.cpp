@@ -13,6 +13,7 @@
 #include "core/global.h"
 #include "core/printer.h"
 #include "front/init.h"
+#include "vm/compile.h"
 
 namespace {
 
@@ -166,6 +167,53 @@ TEST_F(ChainTest, EndconsStepChangesOnlyAnArrayNothingElseHolds) {
         });
         EXPECT_EQ(got.text, outcome([&] { return Dispatch::bi_endcons(x, I(0)); }).text) << Printer::prsvalue2(x);
     }
+}
+
+// A step over a value read from a variable: the variable lets go of a
+// sequence only it and the read hold, and gets it back when the step fails.
+TEST_F(ChainTest, StepOverAVariableTakesTheSequenceOnlyWhenNothingElseHoldsIt) {
+    Value held = Si({1, 2});
+    CollRecord* own = held.as_coll();
+    Value acc = held;
+    Compile::step_held(held, acc, I(3), &Seq::join_step);
+    EXPECT_EQ(acc.as_coll(), own);
+    EXPECT_TRUE(held.is_undef());
+    EXPECT_EQ(Printer::prsvalue2(acc), Printer::prsvalue2(Si({1, 2, 3})));
+    // Held by a third value, or its elements by another sequence: copied,
+    // and the variable keeps its sequence.
+    held = Si({1, 2});
+    Value kept = held;
+    acc = held;
+    Compile::step_held(held, acc, I(3), &Seq::join_step);
+    EXPECT_NE(acc.as_coll(), kept.as_coll());
+    EXPECT_EQ(held.as_coll(), kept.as_coll());
+    EXPECT_EQ(Printer::prsvalue2(kept), Printer::prsvalue2(Si({1, 2})));
+    kept = Value();
+    held = Si({4});
+    Value sharing = Value::coll(Kind::Seq, new CollRecord(held.as_coll()->contents, held.as_coll()->coll_type));
+    acc = held;
+    Compile::step_held(held, acc, I(5), &Seq::join_step);
+    EXPECT_EQ(Printer::prsvalue2(sharing), Printer::prsvalue2(Si({4})));
+    EXPECT_EQ(Printer::prsvalue2(held), Printer::prsvalue2(Si({4})));
+    EXPECT_EQ(Printer::prsvalue2(acc), Printer::prsvalue2(Si({4, 5})));
+    // Another variable's value, or no sequence: the step's own answer.
+    held = Si({6});
+    acc = Si({6});
+    Compile::step_held(held, acc, I(7), &Seq::join_step);
+    EXPECT_EQ(Printer::prsvalue2(held), Printer::prsvalue2(Si({6})));
+    EXPECT_EQ(Printer::prsvalue2(acc), Printer::prsvalue2(Si({6, 7})));
+    held = I(1);
+    acc = held;
+    Compile::step_held(held, acc, I(2), &Seq::join_step);
+    EXPECT_EQ(Printer::prsvalue2(acc), Printer::prsvalue2(Dispatch::bi_join(I(1), I(2))));
+    // A failing step leaves the variable holding the sequence read.
+    held = Si({8});
+    own = held.as_coll();
+    acc = held;
+    auto failing = [](Value&, const Value&) { throw Global::Erreur("step"); };
+    EXPECT_THROW(Compile::step_held(held, acc, I(9), failing), Global::Erreur);
+    EXPECT_EQ(held.as_coll(), own);
+    EXPECT_EQ(Printer::prsvalue2(held), Printer::prsvalue2(Si({8})));
 }
 
 }  // namespace
