@@ -89,9 +89,17 @@ int64_t ceil64(int64_t v) { return (v + 63) & ~int64_t{63}; }
 }  // namespace
 
 IntIndex::IntIndex(size_t n, int32_t lo, int32_t hi) {
+    if (dense(n, lo, hi)) {
+        int64_t base = floor64(std::min(lo, hi)), top = ceil64(int64_t{std::max(lo, hi)} + 1);
+        to_bitmap(base, static_cast<uint64_t>(top - base));
+    } else {
+        to_table(n);
+    }
+}
+
+bool IntIndex::dense(size_t n, int32_t lo, int32_t hi) {
     int64_t base = floor64(std::min(lo, hi)), top = ceil64(int64_t{std::max(lo, hi)} + 1);
-    if (static_cast<uint64_t>(top - base) <= allowance(n)) to_bitmap(base, static_cast<uint64_t>(top - base));
-    else to_table(n);
+    return static_cast<uint64_t>(top - base) <= allowance(n);
 }
 
 void IntIndex::add(int32_t x) {
@@ -238,6 +246,20 @@ bool mem(const Value& x, const SetContents& s) {
 }
 
 const IntIndex* ordered_index(const SetContents& s) {
+    if (!s.index && !s.index_refused && s.cardinal >= kIndexMinCardinal) {
+        // Building the index costs about one walk of the tree, and a bitmap
+        // serves every later walk: a walk counts as half the lookups that
+        // pay for the index, so that the second one builds it.  Ints too
+        // sparse for a bitmap are left to the lookups alone.
+        const Value& lo = set_min_elt(s.tree());
+        const Value& hi = set_max_elt(s.tree());
+        if (lo.is_int() && hi.is_int() &&
+            IntIndex::dense(static_cast<size_t>(s.cardinal), lo.as_int(), hi.as_int()) &&
+            (s.int_lookups += (s.cardinal + 31) / 32) >= s.cardinal / 16) {
+            s.index = build_index(s);
+            s.index_refused = !s.index;
+        }
+    }
     const IntIndex* index = s.index.get();
     if (!index || !index->is_bitmap() || index->size() != static_cast<size_t>(s.cardinal)) return nullptr;
     return index;

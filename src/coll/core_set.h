@@ -194,7 +194,8 @@ template <class F>
 void each_down(const SetContents& s, F&& f);
 // The index, when a walk may read the elements off it: a bitmap that holds
 // every element of s, the waiting ones too (contents with an index are all
-// ints); else null.
+// ints); else null.  Walks count towards building an index, as lookups do
+// (mem).
 const IntIndex* ordered_index(const SetContents& s);
 
 // The order of two set values: type uids (-1 or 1), then compare; an int.

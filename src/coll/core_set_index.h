@@ -27,6 +27,8 @@ public:
     // An empty index for about n ints, all of them within [lo, hi] as far
     // as the caller knows (a hint for the form to start in).
     IntIndex(size_t n, int32_t lo, int32_t hi);
+    // Whether n ints within [lo, hi] start in the bitmap form.
+    static bool dense(size_t n, int32_t lo, int32_t hi);
     // x, not already there.
     void add(int32_t x);
     bool contains(int32_t x) const {
