@@ -19,13 +19,27 @@ constexpr int kDenseMax = 1 << 24;
 bool full_enough(int n, int order) { return int64_t(n) * 4 >= order; }
 bool too_sparse(int n, int order) { return order >= 1024 && int64_t(n) * 16 < order; }
 
+// VecTraits::hash is a sum of the hashed slots times powers of its
+// multiplier (modulo 2^32, masked at the end): counting through the
+// numbers moves the slots like an odometer, and the sum with them.
 const std::vector<uint32_t>& point_hashes(const Presentation& p) {
-    if (p.point_hashes.empty()) {
-        p.point_hashes.resize(static_cast<size_t>(p.order));
-        Vec v(static_cast<size_t>(p.rank));
-        for (int n = 0; n < p.order; ++n) {
-            dense_point(p, n, v);
-            p.point_hashes[static_cast<size_t>(n)] = VecTraits::hash(v);
+    if (!p.point_hashes.empty()) return p.point_hashes;
+    p.point_hashes.resize(static_cast<size_t>(p.order));
+    const size_t rank = static_cast<size_t>(p.rank), k = p.torsions.size();
+    const size_t stop = rank > VecTraits::kHashedSlots ? rank - VecTraits::kHashedSlots : 0;
+    std::vector<uint32_t> weight(rank, 0);
+    uint32_t w = 1;
+    for (size_t i = stop; i < rank; ++i, w *= 65599u) weight[i] = w;
+    // The origin: every slot 0, the weight slot 1.
+    uint32_t h = weight[rank - 1];
+    std::vector<int32_t> slots(k, 0);
+    for (int n = 0; n < p.order; ++n) {
+        p.point_hashes[static_cast<size_t>(n)] = h & 0x3FFFFFFFu;
+        for (size_t i = 0; i < k; ++i) {
+            h += weight[i];
+            if (++slots[i] < p.torsions[i]) break;
+            h -= static_cast<uint32_t>(p.torsions[i]) * weight[i];
+            slots[i] = 0;
         }
     }
     return p.point_hashes;

@@ -26,13 +26,21 @@ struct Group {
 };
 
 // Finite groups small and large (a field of the largest thins out enough
-// to go back to the hash form), one of rank 4, a torus with the diagonal
-// directions of the Game of Life, and two infinite groups.
+// to go back to the hash form), one of rank 4, one of more slots than a
+// key's hash reads, a torus with the diagonal directions of the Game of
+// Life, and two infinite groups.
+std::vector<std::vector<int32_t>> doubled(int n) {
+    std::vector<std::vector<int32_t>> r(static_cast<size_t>(n), std::vector<int32_t>(static_cast<size_t>(n), 0));
+    for (int i = 0; i < n; ++i) r[static_cast<size_t>(i)][static_cast<size_t>(i)] = 2;
+    return r;
+}
+
 const std::vector<Group>& groups() {
     static const std::vector<Group> g = {
         {"Z5", 1, {{5}}},
         {"Z4xZ6", 2, {{4, 0}, {0, 6}}},
         {"Z2xZ4xZ3", 3, {{2, 0, 0}, {0, 4, 0}, {0, 0, 3}}},
+        {"Z2^11", 11, doubled(11)},
         {"torus16", 4, {{16, 0, 0, 0}, {0, 16, 0, 0}, {1, 1, -1, 0}, {-1, 1, 0, -1}}},
         {"Z40xZ40", 2, {{40, 0}, {0, 40}}},
         {"Z3xZ", 2, {{3, 0}}},
