@@ -225,6 +225,18 @@ struct BuiltinFunct final : Funct {
         if (!b.takes_owned) return call_full(rest);
         return run_owned(rest);
     }
+    // A fold steps through the builtin without the curried entries, and
+    // through the host function alone on two ints (a sum of ints).
+    PairEntry pair_entry() const override {
+        if (have + 2 != b.arity) return {};
+        return {&run_pair, this};
+    }
+    static Value run_pair(const void* self, Value* xs) {
+        auto* f = const_cast<BuiltinFunct*>(static_cast<const BuiltinFunct*>(self));
+        if (f->have == 0 && f->b.int_int && xs[0].is_int() && xs[1].is_int())
+            return f->b.int_int(xs[0].as_int(), xs[1].as_int());
+        return f->call_then_owned(xs[0], std::move(xs[1]));
+    }
     Value apply_n_owned(Value* xs, int n) override {
         if (have + n < b.arity) return apply_n(xs, n);
         return call_full_owned(xs);
