@@ -80,8 +80,9 @@ std::string float_text(double x) { return Scalar::string_of_float(x); }
 
 // Every value laid out, element by element, passes here or through
 // pfbvalue2: a huge collection's print answers Ctrl-C.  The text is laid
-// out in a buffer before it is written, so an interrupted print writes
-// nothing of the value.
+// out in a buffer before it is written (a formatted print on a stream
+// holds a bounded part of it, pffvalue), so an interrupted print writes
+// nothing of the value, or only the start of a huge one.
 void uprbval2(OutBuffer& b, const Value& v) {
     Global::check_stack();
     Global::poll_interrupt();
@@ -158,13 +159,39 @@ std::string formatted(const Value& v) {
     return sink;
 }
 
+// What a print on a stream holds back before it writes anything: more than
+// a value that holds itself prints before the nesting guard stops it
+// (about a thousand bytes a level), far less than a huge value's text.
+constexpr size_t kHeldText = size_t(32) << 20;
+
 }  // namespace
 
 Value pfvalue(const Value& v) { return pffvalue(stdout, v); }
 
+// The text of a print is held back while it is short, so that a print that
+// fails writes nothing of the value before the loop reports the error.
+// Once it outgrows kHeldText it goes out as the formatter decides it: a
+// huge value prints in memory bounded by its layout, not by its text.
 Value pffvalue(FILE* ch, const Value& v) {
-    std::string t = formatted(v);
-    std::fwrite(t.data(), 1, t.size(), ch);
+    std::string held;
+    bool streaming = false;
+    {
+        Formatter f([&](const char* p, size_t n) {
+            if (!streaming && held.size() + n <= kHeldText) {
+                held.append(p, n);
+                return;
+            }
+            if (!streaming) {
+                streaming = true;
+                std::fwrite(held.data(), 1, held.size(), ch);
+                std::string().swap(held);
+            }
+            std::fwrite(p, 1, n, ch);
+        });
+        pfbvalue2(f, v);
+        f.flush();
+    }
+    std::fwrite(held.data(), 1, held.size(), ch);
     return v;
 }
 

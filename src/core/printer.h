@@ -11,7 +11,9 @@
 //     pretty-printing formatter; the loop prints results in it.
 // Every wrapper prints into a buffer of its own, so that a print made while
 // another is under way (an element printer that converts values, an error
-// reported during a print) cannot disturb the outer text.
+// reported during a print) cannot disturb the outer text.  A formatted
+// print on a stream (pffvalue) holds back a bounded part only: past it,
+// its text goes out as it is laid out.
 //
 // Until the builtins fill the forward table, init() installs a scalar
 // printer in the four print cells, so that messages and traces can show
@@ -58,7 +60,8 @@ void pfbvalue2(Formatter& fmt, const Value& v);
 void pfbvalue_separated(Formatter& fmt, std::string_view sep, std::string_view prefix, const Value& v);
 // Prints v on standard output (not flushed, no newline); returns v.
 Value pfvalue(const Value& v);
-// Prints v on ch (not flushed); returns v.
+// Prints v on ch (not flushed); returns v.  Nothing is written when the
+// print fails, unless its text had grown past what it holds back (32 MB).
 Value pffvalue(FILE* ch, const Value& v);
 // The formatted text of v, as a string value and as a host string (the
 // printer of the "%a" conversions of messages).

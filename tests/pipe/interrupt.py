@@ -33,8 +33,7 @@ CASES = [
     ("", "abs[1073741823](-1);;", None, 8),
     # A sequence of max_int numbers takes gigabytes before it exists.
     ("", "iota(max_int, seq:());;", None, 30),
-    # A printed value is laid out whole before it is written: an interrupted
-    # print writes nothing of it.
+    # A print answers Ctrl-C before its end.
     ("s := iota(20000000, seq:()) ; 0;;", "s;;", b"19999999", 30),
     # Builders that call nothing of the evaluator: a set, a bag or a
     # combination of max_int numbers never ends.
