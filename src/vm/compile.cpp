@@ -930,8 +930,10 @@ struct SlotIntAssign1 final : Funct {
 
 // s := s op e at level 1, with op a builtin that has a case for two ints:
 // the slot read, then e computed, as the operator's node would; two ints
-// meet in place and the result goes straight to the slot.  Any other value
-// of s takes the node's own path.
+// meet in place and the result goes straight to the slot.  Two strings
+// under concatenation meet in place too, when the slot still holds s and
+// nothing else does (e may have kept it, or assigned the slot).  Any other
+// value of s takes the node's own path.
 struct SlotSumAssign1 final : Funct {
     int slot;
     Value f, op, h;
@@ -948,7 +950,7 @@ struct SlotSumAssign1 final : Funct {
         guard();
         const Value& cur = Environnement::var_env[static_cast<size_t>(slot)];
         if (!cur.is_int()) [[unlikely]]
-            return whole(x);
+            return cur.is_string() ? strings(x) : whole(x);
         const int32_t a = cur.as_int();
         Value hx = take ? take->call(x) : h.as_funct()->call(x);
         if (hx.is_int()) [[likely]] {
@@ -970,6 +972,18 @@ struct SlotSumAssign1 final : Funct {
     }
     [[gnu::noinline]] Value whole(const Value& x) {
         Value r = f.as_funct()->call(x);
+        write_slot(slot, r);
+        return r;
+    }
+    [[gnu::noinline]] Value strings(const Value& x) {
+        if (op.as_funct()->on_two_strings() != &Scalar::add_string_string) return whole(x);
+        Value xs[2] = {Environnement::var_env[static_cast<size_t>(slot)], h.as_funct()->call(x)};
+        Value& dst = Environnement::var_env[static_cast<size_t>(slot)];
+        if (xs[1].is_string() && dst.object() == xs[0].object() && xs[0].bytes_obj()->rc == 2) {
+            xs[0].bytes_obj()->s += xs[1].as_bytes();
+            return xs[0];
+        }
+        Value r = pair.owned(op.as_funct(), xs);
         write_slot(slot, r);
         return r;
     }
