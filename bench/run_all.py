@@ -60,6 +60,7 @@ import argparse
 import json
 import os
 import re
+import resource
 import shutil
 import statistics
 import subprocess
@@ -454,16 +455,22 @@ def run_checked(cmd):
         return proc.returncode, peak, lines[-1]
 
 
+def children_user():
+    """User seconds of the waited-for children so far, to the microsecond:
+    os.times counts clock ticks, a hundredth of a second, which is a tenth
+    of a 10^6-key run of the sets family."""
+    return resource.getrusage(resource.RUSAGE_CHILDREN).ru_utime
+
+
 def empty_run_seconds(cmd, runs=5):
     """Median user time of a run that does nothing: the start-up that every
     size pays once, left out of its time per unit."""
     times = []
     for _ in range(runs):
-        t0 = os.times()
+        t0 = children_user()
         subprocess.run(cmd, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                        check=True)
-        t1 = os.times()
-        times.append(t1.children_user - t0.children_user)
+        times.append(children_user() - t0)
     return statistics.median(times)
 
 
@@ -490,13 +497,13 @@ def run_scaling(vyr, work, runs, families=None):
                 for name, cmd in cmds[k:] + cmds[:k]:
                     if name in failed:
                         continue
-                    t0 = os.times()
+                    t0 = children_user()
                     res = run_checked(cmd)
-                    t1 = os.times()
+                    t1 = children_user()
                     if isinstance(res, str):
                         failed[name] = res
                         continue
-                    got[name].append(t1.children_user - t0.children_user)
+                    got[name].append(t1 - t0)
                     last[name] = res[2]
             for name, line in last.items():
                 if name != "VYR" and "VYR" in last and line != last["VYR"]:
