@@ -76,6 +76,9 @@ void init() {
     Compile::fold_left_chains("'join", &Seq::join_step);
     Compile::fold_right_chains("'cons", &Seq::cons_chain);
     Compile::fold_right_chains("'::", &Seq::cons_chain);
+    Compile::step_at_front("'join", &Seq::join_front_step);
+    Compile::step_at_front("'cons", &Seq::cons_front_step);
+    Compile::step_at_front("'::", &Seq::cons_front_step);
 }
 
 }  // namespace Kernel_collection

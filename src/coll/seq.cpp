@@ -29,6 +29,13 @@ Type::TypeDescriptor* type_of(const CollRecord* s) { return s->coll_type; }
 Value typed_as(const CollRecord* s, Vec e) { return make(std::move(e), s->coll_type); }
 // The sequence itself, as a value.
 Value itself(CollRecord* s) { return Value::coll(Kind::Seq, s); }
+// A sequence's record and elements that the caller's reference alone holds:
+// they may change in place.
+bool held_alone(const CollRecord* s) { return s->rc == 1 && s->contents->rc == 1; }
+// The elements xs put in front of e, in their order.
+void put_front(ValueRun& e, const ValueRun& xs) {
+    for (size_t i = xs.size(); i-- > 0;) e.push_front(xs[i]);
+}
 Value pair(Value a, Value b) {
     Vec e;
     e.reserve(2);
@@ -75,6 +82,46 @@ Value join_seq_any(CollRecord* s, const Value& x) {
 Value join_any_any(const Value& x, const Value& y) { return pair(x, y); }
 
 Value join_undef_undef(const std::string&, const std::string&) { return empty(); }
+
+Value cons_any_seq_owned(Value* a) {
+    CollRecord* s = a[1].as_coll();
+    if (!held_alone(s)) return cons_any_seq(a[0], s);
+    E::of(s).push_front(std::move(a[0]));
+    return std::move(a[1]);
+}
+
+Value append_seq_seq_owned(Value* a) {
+    CollRecord* x = a[0].as_coll();
+    CollRecord* y = a[1].as_coll();
+    if (held_alone(x)) {
+        Type::TypeDescriptor* t = Type::commontype(x->coll_type, y->coll_type);
+        const ValueRun& tail = E::of(y);
+        E::of(x).insert(E::of(x).end(), tail.begin(), tail.end());
+        x->coll_type = t;
+        return std::move(a[0]);
+    }
+    if (held_alone(y)) {
+        Type::TypeDescriptor* t = Type::commontype(x->coll_type, y->coll_type);
+        put_front(E::of(y), E::of(x));
+        y->coll_type = t;
+        return std::move(a[1]);
+    }
+    return append_seq_seq(x, y);
+}
+
+Value join_any_seq_owned(Value* a) {
+    CollRecord* s = a[1].as_coll();
+    if (Valeur::true_coll(a[0]) || !held_alone(s)) return join_any_seq(a[0], s);
+    E::of(s).push_front(std::move(a[0]));
+    return std::move(a[1]);
+}
+
+Value join_seq_any_owned(Value* a) {
+    CollRecord* s = a[0].as_coll();
+    if (Valeur::true_coll(a[1]) || !held_alone(s)) return join_seq_any(s, a[1]);
+    E::of(s).push_back(std::move(a[1]));
+    return std::move(a[0]);
+}
 
 Value join_undef_any(const std::string&, const Value& x) { return make({x}); }
 
@@ -157,7 +204,7 @@ Value join_chain(std::vector<Value>& xs) {
 void join_step(Value& acc, const Value& x) {
     if (Valeur::is_seq(acc)) {
         CollRecord* s = acc.as_coll();
-        if (s->rc == 1 && s->contents->rc == 1) {
+        if (held_alone(s)) {
             // An undefined value gives the seq back.
             if (x.is_undef()) return;
             if (Valeur::is_seq(x)) {
@@ -175,6 +222,35 @@ void join_step(Value& acc, const Value& x) {
         }
     }
     acc = Dispatch::bi_join(acc, x);
+}
+
+void join_front_step(Value& acc, const Value& x) {
+    if (Valeur::is_seq(acc) && held_alone(acc.as_coll())) {
+        CollRecord* s = acc.as_coll();
+        // An undefined value in front of a seq gives the seq back.
+        if (x.is_undef()) return;
+        if (joins_as_element(x)) {
+            E::of(s).push_front(x);
+            return;
+        }
+        if (Valeur::is_seq(x)) {
+            // The concatenation, of the two types' common type.
+            Type::TypeDescriptor* t = Type::commontype(x.as_coll()->coll_type, s->coll_type);
+            put_front(E::of(s), E::of(x.as_coll()));
+            s->coll_type = t;
+            return;
+        }
+    }
+    acc = Dispatch::bi_join(x, acc);
+}
+
+void cons_front_step(Value& acc, const Value& x) {
+    if (Valeur::is_seq(acc) && held_alone(acc.as_coll())) {
+        // An undefined value is dropped; anything else is one element.
+        if (!x.is_undef()) E::of(acc.as_coll()).push_front(x);
+        return;
+    }
+    acc = Dispatch::bi_cons(x, acc);
 }
 
 Value cons_chain(std::vector<Value>& xs) {

@@ -58,6 +58,14 @@ Value join_any_any(const Value& x, const Value& y);
 Value join_undef_undef(const std::string&, const std::string&);
 Value join_undef_any(const std::string&, const Value& x);
 Value join_any_undef(const Value& x, const std::string&);
+// The cases above for arguments given up (a fold's accumulator): a
+// sequence that its argument alone holds takes the other argument, or its
+// elements, in place and is the answer.  append_seq_seq_owned serves join
+// too.
+Value cons_any_seq_owned(Value* a);
+Value append_seq_seq_owned(Value* a);
+Value join_any_seq_owned(Value* a);
+Value join_seq_any_owned(Value* a);
 // join(xs[0], join(xs[1], ... join(xs[n-2], xs[n-1]))) and the same with
 // cons, the calls made from the right as the nested form makes them: what a
 // sequence literal and a run of "::" answer (n >= 2; the operands are
@@ -67,6 +75,9 @@ Value cons_chain(std::vector<Value>& xs);
 // acc := join(acc, x), for a caller that owns acc: a sequence that nothing
 // else holds takes x, or x's elements, at its end in place.
 void join_step(Value& acc, const Value& x);
+// acc := join(x, acc) and acc := cons(x, acc), the same at the front.
+void join_front_step(Value& acc, const Value& x);
+void cons_front_step(Value& acc, const Value& x);
 Value sequify_seq(CollRecord* s);
 Value sequify_string(const std::string& s);
 Value sequify_any(const Value& x);

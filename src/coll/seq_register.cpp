@@ -25,11 +25,11 @@ std::vector<Dispatch::Def> kind_cases() {
 void register_implementations() {
     namespace P = Dispatch::P;
     // construction and conversion
-    VYR_REGISTER(cons_any_seq, P::Any, P::Seq);
-    VYR_REGISTER(append_seq_seq, P::Seq, P::Seq);
-    VYR_REGISTER(join_seq_seq, P::Seq, P::Seq);
-    VYR_REGISTER(join_any_seq, P::Any, P::Seq);
-    VYR_REGISTER(join_seq_any, P::Seq, P::Any);
+    VYR_REGISTER_OWNED(cons_any_seq, cons_any_seq_owned, P::Any, P::Seq);
+    VYR_REGISTER_OWNED(append_seq_seq, append_seq_seq_owned, P::Seq, P::Seq);
+    VYR_REGISTER_OWNED(join_seq_seq, append_seq_seq_owned, P::Seq, P::Seq);
+    VYR_REGISTER_OWNED(join_any_seq, join_any_seq_owned, P::Any, P::Seq);
+    VYR_REGISTER_OWNED(join_seq_any, join_seq_any_owned, P::Seq, P::Any);
     VYR_REGISTER(join_any_any, P::Any, P::Any);
     VYR_REGISTER(join_undef_undef, P::Undef, P::Undef);
     VYR_REGISTER(join_undef_any, P::Undef, P::Any);

@@ -1017,6 +1017,7 @@ struct Chain {
     Value f;  // the function value the chain's global holds
     RightFold fold = nullptr;
     LeftStep step = nullptr;
+    FrontStep front = nullptr;
 };
 
 std::vector<Chain>& chains() {
@@ -1169,27 +1170,37 @@ struct LeftChain1 final : Funct {
     }
 };
 
-// s := f(s, e) at level 1, f a chain's function with a step (s := s, e):
+// s := f(s, e) at level 1, f a chain's function with a step (s := s, e),
+// or s := f(e, s), f one with a front step (s := e, s and s := e :: s):
 // the two polls and the slot reads of the assignment and of the
-// application, s read before e is computed.  When the slot and the value
-// read are all that hold s's sequence, the step takes e at its end in
-// place instead of copying it, so that a loop appending to s runs in time
-// linear in its length.  The slot holds no value while the step runs,
-// and s again if the step fails.
+// application, s read before e is computed when it comes first, after it
+// else.  When the slot and the value read are all that hold s's sequence,
+// the step takes e at its end, or its front, in place instead of copying
+// it, so that a loop appending to s, or putting elements in front of it,
+// runs in time linear in its length.  The slot holds no value while the
+// step runs, and s again if the step fails.
 struct JoinAssign1 final : Funct {
     int slot, fslot;
-    Value f;  // the application's function
+    bool front;  // s := f(e, s)
+    Value f;     // the application's function
     Value chain_f;
-    LeftStep step;
+    LeftStep step;  // or FrontStep, of the same shape
     Value e;
-    JoinAssign1(int s, int fs, Value g, const Chain& ch, Value u)
-        : slot(s), fslot(fs), f(std::move(g)), chain_f(ch.f), step(ch.step), e(std::move(u)) {}
+    JoinAssign1(int s, int fs, bool at_front, Value g, const Chain& ch, Value u)
+        : slot(s), fslot(fs), front(at_front), f(std::move(g)), chain_f(ch.f), step(at_front ? ch.front : ch.step),
+          e(std::move(u)) {}
     Value call(const Value& x) override {
         guard();
         if (!still_holds(Environnement::var_env[static_cast<size_t>(fslot)], chain_f)) return other(x);
         guard();
-        Value a = read_slot(slot);
-        Value y = e.as_funct()->call(x);
+        Value a, y;
+        if (front) {
+            y = e.as_funct()->call(x);
+            a = read_slot(slot);
+        } else {
+            a = read_slot(slot);
+            y = e.as_funct()->call(x);
+        }
         step_held(Environnement::var_env[static_cast<size_t>(slot)], a, y, step);
         write_slot(slot, a);
         return a;
@@ -1230,39 +1241,44 @@ void step_held(Value& held, Value& acc, const Value& x, LeftStep step) {
 namespace {
 
 // The level-1 application f as one of the chain's function to a read of
-// slot and to e: made by a level-1 node, or by a level-2 node taking its
-// arguments at once that holds the first (a loop's body in a function),
-// whose e is then its second operand applied to that argument, which is
-// unobservable.
-bool join_of_slot(int slot, const Value& f, int& fslot, Value& e) {
+// slot and to e, the read first unless front: made by a level-1 node, or
+// by a level-2 node taking its arguments at once that holds the first (a
+// loop's body in a function), whose e is then its other operand applied to
+// that argument, which is unobservable.
+bool join_of_slot(int slot, const Value& f, int& fslot, bool& front, Value& e) {
     Funct* g = f.as_funct();
     if (typeid(*g) == typeid(VarApp1_2<false>)) {
         auto* app = static_cast<VarApp1_2<false>*>(g);
-        if (app->reads[0] != slot || !app->u2.is_funct()) return false;
+        front = app->reads[0] != slot;
+        if ((front && app->reads[1] != slot) || !(front ? app->u1 : app->u2).is_funct()) return false;
         fslot = app->slot;
-        e = app->u2;
+        e = front ? app->u1 : app->u2;
         return true;
     }
     if (typeid(*g) != typeid(VarAppHeld)) return false;
     auto* held = static_cast<VarAppHeld*>(g);
     const VarAppN& node = *held->node;
     if (held->count != 1 || node.level != 2 || !node.at_once || node.us.size() != 2) return false;
-    Funct* r = node.us[0].as_funct();
-    if (typeid(*r) != typeid(VarRead) || static_cast<VarRead*>(r)->slot != slot ||
-        static_cast<VarRead*>(r)->remaining != 2)
-        return false;
+    auto reads_slot = [&](const Value& u) {
+        Funct* r = u.as_funct();
+        return typeid(*r) == typeid(VarRead) && static_cast<VarRead*>(r)->slot == slot &&
+               static_cast<VarRead*>(r)->remaining == 2;
+    };
+    front = !reads_slot(node.us[0]);
+    if (front && !reads_slot(node.us[1])) return false;
     fslot = node.slot;
-    e = node.us[1].as_funct()->call(held->x);
+    e = node.us[front ? 0 : 1].as_funct()->call(held->x);
     return e.is_funct();
 }
 
 Value join_assign(int slot, const Value& f) {
     int fslot;
+    bool front;
     Value e;
-    if (Global::trace_opt || !join_of_slot(slot, f, fslot, e)) return Value();
+    if (Global::trace_opt || !join_of_slot(slot, f, fslot, front, e)) return Value();
     const Chain* ch = chain_in(fslot);
-    if (!ch || !ch->step) return Value();
-    return Value::funct(new JoinAssign1(slot, fslot, f, *ch, std::move(e)));
+    if (!ch || !(front ? ch->front : ch->step)) return Value();
+    return Value::funct(new JoinAssign1(slot, fslot, front, f, *ch, std::move(e)));
 }
 
 // A level-1 node of slot's variable applied to two arguments.
@@ -1868,7 +1884,7 @@ namespace {
 Chain& chain_named(const std::string& name) {
     for (Chain& c : chains())
         if (c.name == name) return c;
-    chains().push_back(Chain{name, Value(), nullptr, nullptr});
+    chains().push_back(Chain{name, Value(), nullptr, nullptr, nullptr});
     return chains().back();
 }
 
@@ -1882,6 +1898,11 @@ RightFold right_fold_of(const Value& f) {
 LeftStep left_step_of(const Value& f) {
     const Chain* ch = chain_of(f);
     return ch ? ch->step : nullptr;
+}
+
+FrontStep front_step_of(const Value& f) {
+    const Chain* ch = chain_of(f);
+    return ch ? ch->front : nullptr;
 }
 
 bool has_left_step(const std::string& name) {
@@ -1899,6 +1920,11 @@ void fold_left_chains(const std::string& name, LeftStep step) {
     Chain& c = chain_named(name);
     c.f = Environnement::get_var(name);
     c.step = step;
+}
+void step_at_front(const std::string& name, FrontStep front) {
+    Chain& c = chain_named(name);
+    c.f = Environnement::get_var(name);
+    c.front = front;
 }
 
 void init() {

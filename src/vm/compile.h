@@ -39,18 +39,25 @@ Value traduit_evalue(const Terme::TermP& t);
 // which prints a line per node.
 using RightFold = Value (*)(std::vector<Value>& operands);
 using LeftStep = void (*)(Value& acc, const Value& x);
-// The function is the value bound to name now; a name may have both a
-// fold and a step, and registering one again replaces it.
+// The step at the front, front(acc, x), replaces acc by f(x, acc): what an
+// assignment s := f(e, s) takes, so that a loop putting elements in front
+// of s may change it in place as one appending them does.
+using FrontStep = void (*)(Value& acc, const Value& x);
+// The function is the value bound to name now; a name may have a fold, a
+// step and a front step, and registering one again replaces it.
 void fold_right_chains(const std::string& name, RightFold fold);
 void fold_left_chains(const std::string& name, LeftStep step);
-// The fold and the step registered for the function value f; null when it
-// has none.
+void step_at_front(const std::string& name, FrontStep front);
+// The fold and the steps registered for the function value f; null when
+// it has none.
 RightFold right_fold_of(const Value& f);
 LeftStep left_step_of(const Value& f);
+FrontStep front_step_of(const Value& f);
 // Whether a step is registered under name.
 bool has_left_step(const std::string& name);
-// acc := f(acc, x) by f's step, acc having been read from the variable
-// `held` before x was computed: when held and acc are all that hold acc's
+// acc := f(acc, x) by f's step (or f(x, acc) by its front step), acc
+// having been read from the variable `held` before x was computed (after,
+// for the front step): when held and acc are all that hold acc's
 // sequence, held holds nothing while the step runs, so that the step takes
 // x in place instead of copying the sequence, and holds acc again if the
 // step fails.  Whatever the step makes of acc, held is left for the caller
