@@ -1193,14 +1193,15 @@ struct JoinAssign1 final : Funct {
         guard();
         if (!still_holds(Environnement::var_env[static_cast<size_t>(fslot)], chain_f)) return other(x);
         guard();
-        Value a, y;
         if (front) {
-            y = e.as_funct()->call(x);
-            a = read_slot(slot);
-        } else {
-            a = read_slot(slot);
-            y = e.as_funct()->call(x);
+            Value y = e.as_funct()->call(x);
+            return stepped(read_slot(slot), y);
         }
+        Value a = read_slot(slot);
+        Value y = e.as_funct()->call(x);
+        return stepped(std::move(a), y);
+    }
+    Value stepped(Value a, const Value& y) {
         step_held(Environnement::var_env[static_cast<size_t>(slot)], a, y, step);
         write_slot(slot, a);
         return a;
