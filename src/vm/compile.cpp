@@ -991,6 +991,22 @@ struct SlotSumAssign1 final : Funct {
 
 Value join_assign(int slot, const Value& f);
 
+// s := s op e in a loop of a function: the level-1 node is built from the
+// held level-2 one at each call, in a shape of its own; it gets the nodes
+// that the same assignment gets at top level.
+Value held_sum_assign(int slot, const Value& f) {
+    Value op, h;
+    const Value* a;
+    if (Global::trace_opt || !Kombinator::held_slot_op(f.as_funct(), slot, op, h, a)) return Value();
+    Funct* o = op.as_funct();
+    if (a && a->is_string() && o->on_two_strings() == &Scalar::add_string_string)
+        return Value::funct(new AppendAssign1(slot, f, *a));
+    IntBinary op_ii = o->on_two_ints();
+    if (!op_ii) return Value();
+    if (a && a->is_int()) return Value::funct(new SlotIntAssign1(slot, f, op_ii, a->as_int()));
+    return Value::funct(new SlotSumAssign1(slot, f, std::move(op), std::move(h)));
+}
+
 Value make_assign(int slot, int level, const Value& v) {
     Value f = to_fn(v, "gcode:set: ");
     if (level == 1) {
@@ -1001,6 +1017,7 @@ Value make_assign(int slot, int level, const Value& v) {
         if (appends_to_slot(slot, f.as_funct(), text))
             return Value::funct(new AppendAssign1(slot, std::move(f), std::move(text)));
         if (Value j = join_assign(slot, f); j.is_funct()) return j;
+        if (Value j = held_sum_assign(slot, f); j.is_funct()) return j;
         IntBinary op_ii;
         int32_t n;
         if (Kombinator::slot_op_int(f.as_funct(), slot, op_ii, n))

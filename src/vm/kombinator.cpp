@@ -907,6 +907,32 @@ bool slot_op_any(Funct* f, int slot, Value& op, Value& h) {
     return true;
 }
 
+bool held_slot_op(Funct* f, int slot, Value& op, Value& h, const Value*& a) {
+    const Value* sr;  // S (K op) r
+    if (typeid(*f) == typeid(S2)) {
+        auto* s = static_cast<S2*>(f);
+        sr = &s->f;
+        h = s->g;
+        if (typeid(*h.as_funct()) != typeid(K1)) return false;
+    } else if (typeid(*f) == typeid(S4_S3)) {
+        auto* s = static_cast<S4_S3*>(f);
+        sr = &s->fx;
+        h = s->gx;
+    } else {
+        return false;
+    }
+    Funct* inner = sr->as_funct();
+    if (typeid(*inner) != typeid(S2)) return false;
+    auto* s = static_cast<S2*>(inner);
+    Funct* k = s->f.as_funct();
+    if (typeid(*k) != typeid(K1) || slot_read_by(s->g) != slot) return false;
+    const Value& o = static_cast<K1*>(k)->x;
+    if (!o.is_funct() || !o.as_funct()->inert_prefix(1)) return false;
+    op = o;
+    a = typeid(*h.as_funct()) == typeid(K1) ? &static_cast<K1*>(h.as_funct())->x : nullptr;
+    return true;
+}
+
 bool arg_op_int(Funct* f, IntCase& op, int32_t& n) {
     if (!made_by_op<C2Int>(f)) return false;
     const auto* c = static_cast<const C2IntBase*>(f);
