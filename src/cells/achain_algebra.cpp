@@ -66,7 +66,11 @@ Value minus_vyrval(const Value& p) {
 
 Value add_achain_achain(CollRecord* a, CollRecord* b) {
     Type::TypeDescriptor* type = Type::commontype(a->coll_type, b->coll_type);
-    Table t = Core_achain::copy(tab(b));
+    // The sum is laid out as b's table grown by a's bindings.  When a is
+    // the larger (a chain grown a cell at a time), a copy of b with nodes
+    // of its own resizes by moving its nodes, not copying them; a larger b
+    // is cheaper shared.
+    Table t = Core_achain::size(tab(a)) > Core_achain::size(tab(b)) ? tab(b).copy_own() : Core_achain::copy(tab(b));
     add_into(t, tab(a));
     return make(std::move(t), type);
 }

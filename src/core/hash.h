@@ -238,6 +238,24 @@ public:
         return t;
     }
 
+    // A copy with nodes of its own, laid out as this table: dearer than
+    // copy() by a node per binding, but a copy about to grow well past its
+    // size then resizes by moving its nodes instead of copying them.
+    Table copy_own() const {
+        Table t(nbuckets());
+        Buckets& to = *t.data_;
+        const Buckets& from = *data_;
+        for (size_t i = 0; i < from.size(); ++i) {
+            Rc<Node>* tail = &to[i];
+            for (const Node* n = from[i].get(); n; n = n->next.get()) {
+                *tail = Rc<Node>(new Node(n->key, n->data, Rc<Node>()));
+                tail = &(*tail)->next;
+            }
+        }
+        t.size_ = size_;
+        return t;
+    }
+
     // Visits buckets i, i+1, ..., last, then 0, ..., i-1, recording each
     // bucket's index before visiting it.
     template <class F>

@@ -175,12 +175,12 @@ private:
 
 // Whatever path a resize takes -- every node relinked in a table never
 // copied, shared nodes copied in one that was, the array kept for an
-// iteration in progress -- the table is laid out as the growth rule says,
-// through many resizes of chains that hold colliding keys bound more than
-// once.
+// iteration in progress, or a table that is a copy with nodes of its own
+// -- the table is laid out as the growth rule says, through many resizes
+// of chains that hold colliding keys bound more than once.
 TEST(HashTable, EveryResizePathGivesTheLayoutOfTheGrowthRule) {
-    enum Path { kNeverCopied, kCopied, kCopyDropped, kIterating };
-    for (Path path : {kNeverCopied, kCopied, kCopyDropped, kIterating}) {
+    enum Path { kNeverCopied, kCopied, kCopyDropped, kIterating, kCopiedOwn };
+    for (Path path : {kNeverCopied, kCopied, kCopyDropped, kIterating, kCopiedOwn}) {
         SCOPED_TRACE(path);
         IntTable t(1);
         ModelTable m(1);
@@ -199,6 +199,12 @@ TEST(HashTable, EveryResizePathGivesTheLayoutOfTheGrowthRule) {
                     copies.clear();
                     copied_orders.clear();
                 }
+            }
+            if (path == kCopiedOwn && step % 500 == 250) {
+                IntTable own = t.copy_own();
+                ASSERT_EQ(own.nbuckets(), t.nbuckets());
+                ASSERT_EQ(order(own), order(t));
+                t = std::move(own);
             }
             int k = static_cast<int>(draw(400)), d = step;
             uint32_t op = draw(10);
@@ -335,6 +341,22 @@ TEST(HashTable, CompareIgnoresInsertionOrder) {
     b.add("w", 0);
     EXPECT_LT(StrTable::compare(cmp, a, b), 0);  // smaller table first
     EXPECT_EQ(StrTable::compare(cmp, StrTable(1), StrTable(9)), 0);
+}
+
+TEST(HashTable, CopyWithNodesOfItsOwnIsIndependent) {
+    IntTable a(3);
+    for (int k : {1, 4, 7, 2}) a.add(k, k);
+    a.add(4, 40);  // a hidden binding is copied too
+    IntTable b = a.copy_own();
+    EXPECT_EQ(order(b), order(a));
+    b.remove(4);
+    b.replace(1, 10);
+    for (int k = 10; k < 40; ++k) b.add(k, k);
+    EXPECT_EQ(a.size(), 5);
+    EXPECT_EQ(a.find(4), 40);
+    EXPECT_EQ(a.find(1), 1);
+    EXPECT_EQ(b.find(4), 4);
+    EXPECT_EQ(b.size(), 34);
 }
 
 TEST(HashTable, CopySharesNothingObservable) {
