@@ -997,7 +997,8 @@ Value join_assign(int slot, const Value& f);
 Value held_sum_assign(int slot, const Value& f) {
     Value op, h;
     const Value* a;
-    if (Global::trace_opt || !Kombinator::held_slot_op(f.as_funct(), slot, op, h, a)) return Value();
+    int read;
+    if (Global::trace_opt || !Kombinator::held_slot_op(f.as_funct(), read, op, h, a) || read != slot) return Value();
     Funct* o = op.as_funct();
     if (a && a->is_string() && o->on_two_strings() == &Scalar::add_string_string)
         return Value::funct(new AppendAssign1(slot, f, *a));
@@ -1653,7 +1654,7 @@ struct LoopTest {
         int s;
         IntBinary f;
         int32_t k;
-        if (!Kombinator::slot_op_int_at(c, s, f, k)) return;
+        if (!Kombinator::slot_op_int_at(c, s, f, k) && !held_test(c, s, f, k)) return;
         const Scalar::IntCase o(f);
         switch (o.op) {
             case Scalar::IntOp::Lt:
@@ -1669,6 +1670,15 @@ struct LoopTest {
         bound = int64_t{sign} * n + (op == Scalar::IntOp::Leq || op == Scalar::IntOp::Geq ? 1 : 0);
     }
     [[gnu::always_inline]] bool holds(int32_t v) const { return int64_t{sign} * v < bound; }
+    // The test of a loop in a function, made by the held level-2 node.
+    static bool held_test(Funct* c, int& s, IntBinary& f, int32_t& k) {
+        Value op, h;
+        const Value* a;
+        if (Global::trace_opt || !Kombinator::held_slot_op(c, s, op, h, a) || !a || !a->is_int()) return false;
+        f = op.as_funct()->on_two_ints();
+        k = a->as_int();
+        return f != nullptr;
+    }
     int32_t sign = 1;
     int64_t bound = 0;
 };

@@ -907,7 +907,7 @@ bool slot_op_any(Funct* f, int slot, Value& op, Value& h) {
     return true;
 }
 
-bool held_slot_op(Funct* f, int slot, Value& op, Value& h, const Value*& a) {
+bool held_slot_op(Funct* f, int& slot, Value& op, Value& h, const Value*& a) {
     const Value* sr;  // S (K op) r
     if (typeid(*f) == typeid(S2)) {
         auto* s = static_cast<S2*>(f);
@@ -925,7 +925,8 @@ bool held_slot_op(Funct* f, int slot, Value& op, Value& h, const Value*& a) {
     if (typeid(*inner) != typeid(S2)) return false;
     auto* s = static_cast<S2*>(inner);
     Funct* k = s->f.as_funct();
-    if (typeid(*k) != typeid(K1) || slot_read_by(s->g) != slot) return false;
+    slot = slot_read_by(s->g);
+    if (typeid(*k) != typeid(K1) || slot < 0) return false;
     const Value& o = static_cast<K1*>(k)->x;
     if (!o.is_funct() || !o.as_funct()->inert_prefix(1)) return false;
     op = o;

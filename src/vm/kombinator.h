@@ -246,11 +246,12 @@ bool slot_op_int_at(Funct* f, int& slot, IntBinary& op, int32_t& n);
 bool slot_op_any(Funct* f, int slot, Value& op, Value& h);
 
 // The same for a node that applying a node of two arguments to its first
-// one built (an assignment in a loop of a function): S (S (K op) r) (K a)
-// or S4_S (S (K op) r) h given its first argument, op taking its first
-// operand unobservably; its cases are the caller's to check.  a is what h
-// answers when h is K a, null else.
-bool held_slot_op(Funct* f, int slot, Value& op, Value& h, const Value*& a);
+// one built (an assignment or a loop's test in a function):
+// S (S (K op) r) (K a) or S4_S (S (K op) r) h given its first argument, op
+// taking its first operand unobservably; its cases are the caller's to
+// check.  Gives the slot r reads, and a, what h answers when h is K a
+// (null else).
+bool held_slot_op(Funct* f, int& slot, Value& op, Value& h, const Value*& a);
 
 // Whether f computes x op n on the x it is given, built as C op n with op
 // a builtin with a case for two ints and n an int: gives that case and n.
