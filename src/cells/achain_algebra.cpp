@@ -37,6 +37,14 @@ void add_into(Table& t, const Table& from) {
         from);
 }
 
+// A copy of b, laid out as b, that a's bindings are to grow.  When a is
+// the larger (a chain grown a cell at a time), a copy with nodes of its
+// own resizes by moving its nodes, not copying them; a larger b is cheaper
+// shared.
+Table copy_to_grow(const Table& b, const Table& a) {
+    return Core_achain::size(a) > Core_achain::size(b) ? b.copy_own() : Core_achain::copy(b);
+}
+
 }  // namespace
 
 Value add_vyrval(const Value& p, const Value& q) {
@@ -66,11 +74,7 @@ Value minus_vyrval(const Value& p) {
 
 Value add_achain_achain(CollRecord* a, CollRecord* b) {
     Type::TypeDescriptor* type = Type::commontype(a->coll_type, b->coll_type);
-    // The sum is laid out as b's table grown by a's bindings.  When a is
-    // the larger (a chain grown a cell at a time), a copy of b with nodes
-    // of its own resizes by moving its nodes, not copying them; a larger b
-    // is cheaper shared.
-    Table t = Core_achain::size(tab(a)) > Core_achain::size(tab(b)) ? tab(b).copy_own() : Core_achain::copy(tab(b));
+    Table t = copy_to_grow(tab(b), tab(a));
     add_into(t, tab(a));
     return make(std::move(t), type);
 }
@@ -78,7 +82,7 @@ Value add_achain_achain(CollRecord* a, CollRecord* b) {
 Value sub_achain_achain(CollRecord* a, CollRecord* b) {
     Type::TypeDescriptor* type = Type::commontype(a->coll_type, b->coll_type);
     // The copy keeps b's layout; each coefficient is replaced in place.
-    Table t = Core_achain::copy(tab(b));
+    Table t = copy_to_grow(tab(b), tab(a));
     Core_achain::iter([&](Acell* c, const Value& y) { Core_achain::replace(t, c, minus_vyrval(y)); }, tab(b));
     add_into(t, tab(a));
     return make(std::move(t), type);
