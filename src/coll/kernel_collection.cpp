@@ -79,6 +79,8 @@ void init() {
     Compile::step_at_front("'join", &Seq::join_front_step);
     Compile::step_at_front("'cons", &Seq::cons_front_step);
     Compile::step_at_front("'::", &Seq::cons_front_step);
+    // A loop popping a sequence's first element.
+    Compile::update_in_place("'tl", &Seq::tl_in_place);
 }
 
 }  // namespace Kernel_collection

@@ -311,6 +311,14 @@ Value random_seq(CollRecord* s) { return R::random(s); }
 Value hd_seq(CollRecord* s) { return R::hd(s); }
 Value tl_seq(CollRecord* s) { return R::tl(s); }
 
+bool tl_in_place(Value& acc) {
+    if (!Valeur::is_seq(acc) || !held_alone(acc.as_coll())) return false;
+    ValueRun& e = E::of(acc.as_coll());
+    if (e.empty()) return false;
+    e.pop_front();
+    return true;
+}
+
 Value last_seq(CollRecord* s) {
     const ValueRun& e = E::of(s);
     return e.empty() ? Value::undef("last seq") : e.back();

@@ -95,6 +95,9 @@ Value compareVyrVal_seq_seq(CollRecord* a, CollRecord* b);
 Value random_seq(CollRecord* s);
 Value hd_seq(CollRecord* s);
 Value tl_seq(CollRecord* s);
+// acc := tl(acc) for a non-empty sequence that acc alone holds, its first
+// element dropped in place (Compile::InPlace).
+bool tl_in_place(Value& acc);
 Value last_seq(CollRecord* s);
 Value take_seq_int(CollRecord* s, int32_t i);
 Value take_seq_any(CollRecord* s, const Value& c);

@@ -125,8 +125,17 @@ public:
         if (front_ == 0) make_front_room();
         v_[--front_] = std::move(x);
     }
-    // The first element's slot becomes room.
-    void pop_front() { erase(begin()); }
+    // The first element's slot becomes room, until the room outgrows the
+    // elements: they then move to a storage of their own size, so that a
+    // run given up at its front, taking elements at its back or not, holds
+    // storage in proportion to its length and moves each element O(1)
+    // times on average.
+    void pop_front() {
+        erase(begin());
+        if (front_ < kLeastRoom || front_ <= size()) return;
+        v_ = Vector(std::make_move_iterator(begin()), std::make_move_iterator(end()));
+        front_ = 0;
+    }
 
     // An insertion at the front fills the room there is, one elsewhere is
     // the vector's.
@@ -164,9 +173,8 @@ private:
     // Room in front for as many elements as there are (a few at least),
     // in a new storage that has as much room at the back as the old one.
     void make_front_room() {
-        constexpr size_type kLeast = 4;
         const size_type n = size();
-        const size_type room = std::max(n, kLeast);
+        const size_type room = std::max(n, kLeastRoom);
         Vector w;
         w.reserve(room + v_.capacity());
         w.resize(room);
@@ -174,6 +182,8 @@ private:
         v_ = std::move(w);
         front_ = room;
     }
+
+    static constexpr size_type kLeastRoom = 4;
 
     Vector v_;  // front_ slots of room, then the elements
     size_type front_ = 0;

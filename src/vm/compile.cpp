@@ -990,6 +990,7 @@ struct SlotSumAssign1 final : Funct {
 };
 
 Value join_assign(int slot, const Value& f);
+Value update_assign(int slot, const Value& f);
 
 // s := s op e in a loop of a function: the level-1 node is built from the
 // held level-2 one at each call, in a shape of its own; it gets the nodes
@@ -1019,6 +1020,7 @@ Value make_assign(int slot, int level, const Value& v) {
             return Value::funct(new AppendAssign1(slot, std::move(f), std::move(text)));
         if (Value j = join_assign(slot, f); j.is_funct()) return j;
         if (Value j = held_sum_assign(slot, f); j.is_funct()) return j;
+        if (Value u = update_assign(slot, f); u.is_funct()) return u;
         IntBinary op_ii;
         int32_t n;
         if (Kombinator::slot_op_int(f.as_funct(), slot, op_ii, n))
@@ -1298,6 +1300,82 @@ Value join_assign(int slot, const Value& f) {
     const Chain* ch = chain_in(fslot);
     if (!ch || !(front ? ch->front : ch->step)) return Value();
     return Value::funct(new JoinAssign1(slot, fslot, front, f, *ch, std::move(e)));
+}
+
+// ------------------------------------------------------- updates in place
+
+struct Update {
+    Value f;  // the function value the name's global holds
+    InPlace update;
+};
+
+std::vector<Update>& updates() {
+    static auto* u = new std::vector<Update>;
+    return *u;
+}
+
+// s := f(s) at level 1, f a function with an update in place (s := tl(s)):
+// the two polls of the assignment and of the application, then, while
+// f's slot holds f, the update on the slot itself, which holds s alone
+// when nothing else does, so that a loop dropping s's first element runs
+// in time linear in its length; else f applied to s as the application
+// applies it.
+struct UpdateAssign1 final : Funct {
+    int slot, fslot;
+    Value f;  // the application's function
+    Value g;  // the function the update is f's for
+    InPlace update;
+    UpdateAssign1(int s, int fs, Value app, const Update& u)
+        : slot(s), fslot(fs), f(std::move(app)), g(u.f), update(u.update) {}
+    Value call(const Value& x) override {
+        guard();
+        guard();
+        const Value& content = Environnement::var_env[static_cast<size_t>(fslot)];
+        if (!content.is_funct() || content.as_funct() != g.as_funct()) [[unlikely]]
+            return other(x);
+        Value& cur = Environnement::var_env[static_cast<size_t>(slot)];
+        if (update(cur)) [[likely]]
+            return cur;
+        Value r = g.as_funct()->call_owned(read_slot(slot));
+        write_slot(slot, r);
+        return r;
+    }
+    // f polls once more, which nothing observes.
+    [[gnu::noinline]] Value other(const Value& x) {
+        Value r = f.as_funct()->call(x);
+        write_slot(slot, r);
+        return r;
+    }
+};
+
+// The level-1 application f of a variable's function to a read of slot:
+// made by a level-1 node, or by a level-2 node taking its arguments at once
+// that holds the first (a loop's body in a function).
+bool applied_to_slot(int slot, const Value& f, int& fslot) {
+    Funct* g = f.as_funct();
+    if (typeid(*g) == typeid(VarApp1_1)) {
+        auto* app = static_cast<VarApp1_1*>(g);
+        fslot = app->slot;
+        return slot_read_by(app->u1) == slot;
+    }
+    if (typeid(*g) != typeid(VarAppHeld)) return false;
+    auto* held = static_cast<VarAppHeld*>(g);
+    const VarAppN& node = *held->node;
+    if (held->count != 1 || node.level != 2 || !node.at_once || node.us.size() != 1) return false;
+    Funct* r = node.us[0].as_funct();
+    fslot = node.slot;
+    return typeid(*r) == typeid(VarRead) && static_cast<VarRead*>(r)->slot == slot &&
+           static_cast<VarRead*>(r)->remaining == 2;
+}
+
+Value update_assign(int slot, const Value& f) {
+    int fslot;
+    if (Global::trace_opt || !applied_to_slot(slot, f, fslot)) return Value();
+    const Value& content = Environnement::get_varidx(fslot);
+    if (!content.is_funct()) return Value();
+    for (const Update& u : updates())
+        if (u.f.as_funct() == content.as_funct()) return Value::funct(new UpdateAssign1(slot, fslot, f, u));
+    return Value();
 }
 
 // A level-1 node of slot's variable applied to two arguments.
@@ -1953,6 +2031,16 @@ void step_at_front(const std::string& name, FrontStep front) {
     Chain& c = chain_named(name);
     c.f = Environnement::get_var(name);
     c.front = front;
+}
+
+void update_in_place(const std::string& name, InPlace update) {
+    Value f = Environnement::get_var(name);
+    for (Update& u : updates())
+        if (u.f.as_funct() == f.as_funct()) {
+            u.update = update;
+            return;
+        }
+    updates().push_back(Update{std::move(f), update});
 }
 
 void init() {

@@ -64,6 +64,14 @@ bool has_left_step(const std::string& name);
 // to write.
 void step_held(Value& held, Value& acc, const Value& x, LeftStep step);
 
+// An update s := f(s) that f may make in place: update(acc) replaces acc by
+// f(acc) and answers true when it can do so without a copy, acc holding its
+// record and elements alone, and else leaves acc as it is and answers
+// false, for f itself to answer.  The assignment of a global to f of its
+// own value takes the update, f being the value bound to name now.
+using InPlace = bool (*)(Value& acc);
+void update_in_place(const std::string& name, InPlace update);
+
 void init();
 
 }  // namespace Compile

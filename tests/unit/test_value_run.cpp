@@ -207,6 +207,45 @@ TEST(ValueRunTest, CountedElementsAreHeldOnceAndReleased) {
     EXPECT_EQ(p->rc, before);
 }
 
+// A run taking elements at its back and giving them up at its front, as a
+// queue, and one given up at its front to the end: the room left in front
+// never outgrows the elements by much, the storage stays in proportion to
+// the length, and the elements are those a queue holds.
+TEST(ValueRunTest, PopFrontKeepsTheStorageInProportion) {
+    struct Case {
+        const char* name;
+        int length;  // before the pops
+        int pushes;  // one push at the back before each pop
+    };
+    const Case cases[] = {{"queue of 1", 1, 10000}, {"queue of 100", 100, 10000}, {"drained", 5000, 0}};
+    for (const Case& c : cases) {
+        ValueRun r;
+        int first = 0, next = 0;
+        while (next < c.length) r.push_back(I(next++));
+        for (int k = 0; k < c.pushes + c.length; ++k) {
+            if (k < c.pushes) r.push_back(I(next++));
+            r.pop_front();
+            ++first;
+            ASSERT_FALSE(r.empty() && first != next) << c.name;
+            ASSERT_LE(r.front_room(), std::max<size_t>(r.size(), 4)) << c.name << " at " << k;
+            ASSERT_LE(r.capacity(), 4 * r.size() + 8) << c.name << " at " << k;
+            if (!r.empty()) {
+                ASSERT_EQ(r.front().as_int(), first) << c.name;
+                ASSERT_EQ(r.back().as_int(), next - 1) << c.name;
+            }
+        }
+        EXPECT_TRUE(r.empty()) << c.name;
+    }
+    // Room made again in front after the elements moved down.
+    ValueRun r = std::vector<Value>{I(1), I(2), I(3), I(4), I(5), I(6), I(7), I(8), I(9), I(10)};
+    for (int i = 0; i < 6; ++i) r.pop_front();
+    EXPECT_EQ(r.front_room(), 0u);
+    EXPECT_EQ(r.capacity(), 4u);
+    r.push_front(I(6));
+    r.push_front(I(5));
+    EXPECT_EQ(written(r), "5 6 7 8 9 10");
+}
+
 TEST(ValueRunTest, ReverseIterationAndEmptyRuns) {
     ValueRun r;
     EXPECT_TRUE(r.empty());
