@@ -73,46 +73,74 @@ Value accessor(const std::shared_ptr<std::vector<Value>>& slots) { return Value:
 // builtin that takes e over x in place (its step, or the concatenation of
 // two strings) and the slot and x are all that hold x's value, the slot
 // lets go of it, so that a loop growing x takes time linear in its length
-// instead of copying x at every turn.
+// instead of copying x at every turn.  With N = 4, x := f(x), given env,
+// k, f and x: f's update in place (Compile::InPlace), made when the slot
+// lets go of x, so that a loop doing x := tl(x) takes time linear in x's
+// length too.
+template <int N>
 struct SelfUpdate final : Funct {
-    int arity() const override { return 5; }
+    static_assert(N == 4 || N == 5);
+    int arity() const override { return N; }
     bool inert_on(const Value&) const override { return true; }
-    bool inert_prefix(int k) const override { return k < 5; }
+    bool inert_prefix(int k) const override { return k < N; }
     Value call(const Value& x) override { return curried().as_funct()->call(x); }
     Value call_full(const Value* xs) override {
-        Value own[5] = {xs[0], xs[1], xs[2], xs[3], xs[4]};
+        Value own[N];
+        for (int i = 0; i < N; ++i) own[i] = xs[i];
         return run(own);
     }
     Value call_full_owned(Value* xs) override { return run(xs); }
-    Value apply_n(const Value* xs, int n) override { return n == 5 ? call_full(xs) : Funct::apply_n(xs, n); }
-    Value apply_n_owned(Value* xs, int n) override { return n == 5 ? run(xs) : Funct::apply_n(xs, n); }
+    Value apply_n(const Value* xs, int n) override { return n == N ? call_full(xs) : Funct::apply_n(xs, n); }
+    Value apply_n_owned(Value* xs, int n) override { return n == N ? run(xs) : Funct::apply_n(xs, n); }
 
     // The update applied one argument at a time.
     static const Value& curried() {
-        static const Value& f = *new Value(
-            Valeur::fun_5([](const Value& env, const Value& k, const Value& g, const Value& x, const Value& e) {
-                Value own[5] = {env, k, g, x, e};
-                return run(own);
-            }));
+        static const Value& f = *new Value([] {
+            if constexpr (N == 5)
+                return Valeur::fun_5([](const Value& env, const Value& k, const Value& g, const Value& x, const Value& e) {
+                    Value own[5] = {env, k, g, x, e};
+                    return run(own);
+                });
+            else
+                return Valeur::fun_4([](const Value& env, const Value& k, const Value& g, const Value& x) {
+                    Value own[4] = {env, k, g, x};
+                    return run(own);
+                });
+        }());
         return f;
     }
     static Value run(Value* xs) {
         Value& held = slot_of(xs[0], xs[1]);
         const Value& f = xs[2];
         Value a = std::move(xs[3]);
-        Value y = std::move(xs[4]);
-        if (const Compile::LeftStep step = Compile::left_step_of(f)) {
-            Compile::step_held(held, a, y, step);
-        } else if (appends_in_place(f, a, y, held)) {
-            held = Value();
-            a.bytes_obj()->s += y.as_bytes();
+        if constexpr (N == 4) {
+            a = updated(held, f, std::move(a));
         } else {
-            // f is a builtin, which the assignment applies to x and e at
-            // once.
-            a = Kombinator::to_fn(f, "gcode:apply:7").as_funct()->call_then_owned(a, std::move(y));
+            Value y = std::move(xs[4]);
+            if (const Compile::LeftStep step = Compile::left_step_of(f)) {
+                Compile::step_held(held, a, y, step);
+            } else if (appends_in_place(f, a, y, held)) {
+                held = Value();
+                a.bytes_obj()->s += y.as_bytes();
+            } else {
+                // f is a builtin, which the assignment applies to x and e
+                // at once.
+                a = Kombinator::to_fn(f, "gcode:apply:7").as_funct()->call_then_owned(a, std::move(y));
+            }
         }
         held = a;
         return a;
+    }
+    // f(a), a read from held: in place when f has an update and held and a
+    // are all that hold a's value, the slot holding it again if not.
+    static Value updated(Value& held, const Value& f, Value a) {
+        if (const Compile::InPlace update = Compile::in_place_of(f); update && a.object() && held.object() == a.object()) {
+            held = Value();
+            const bool done = update(a);
+            held = a;
+            if (done) return a;
+        }
+        return Kombinator::to_fn(f, "gcode:apply:5").as_funct()->call_owned(std::move(a));
     }
     // Slot k of the environment env.
     static Value& slot_of(const Value& env, const Value& k) {
@@ -214,17 +242,23 @@ private:
     // that may take e over x in place (a step's, or + with e a string):
     // '$delay (update, env, k, f, x, e),
     // which computes its arguments in the order of the assignment and
-    // gives them to the update at once.  The compiler's trace shows the
+    // gives them to the update at once; x := f(x), for f one with an
+    // update in place, the same without e.  The compiler's trace shows the
     // assignment as written.
     TermP self_update(const TermP& e, int k) const {
-        if (Global::trace_opt || e->kind != TermKind::App || e->args.size() != 2 || e->head()->kind != TermKind::Id ||
-            !reads_slot(e->args[0], k))
+        if (Global::trace_opt || e->kind != TermKind::App || e->args.empty() || e->args.size() > 2 ||
+            e->head()->kind != TermKind::Id || !reads_slot(e->args[0], k))
             return nullptr;
         const std::string& f = e->head()->name;
+        if (e->args.size() == 1) {
+            if (!Compile::has_update_in_place(f)) return nullptr;
+            static const Value& update = *new Value(Value::funct(new SelfUpdate<4>));
+            return app(id("'$delay"), {cte(update), id(env_), int_cte(k), e->head(), e->args[0]});
+        }
         const TermP& y = e->args[1];
         const bool text = f == "'+" && y->kind == TermKind::Cte && y->value.is_string();
         if (!text && !Compile::has_left_step(f)) return nullptr;
-        static const Value& update = *new Value(Value::funct(new SelfUpdate));
+        static const Value& update = *new Value(Value::funct(new SelfUpdate<5>));
         return app(id("'$delay"), {cte(update), id(env_), int_cte(k), e->head(), e->args[0], e->args[1]});
     }
     // t is the read of slot k of this environment.

@@ -1305,7 +1305,8 @@ Value join_assign(int slot, const Value& f) {
 // ------------------------------------------------------- updates in place
 
 struct Update {
-    Value f;  // the function value the name's global holds
+    std::string name;
+    Value f;  // the function value the name's global held when registered
     InPlace update;
 };
 
@@ -2033,14 +2034,26 @@ void step_at_front(const std::string& name, FrontStep front) {
     c.front = front;
 }
 
+InPlace in_place_of(const Value& f) {
+    if (!f.is_funct()) return nullptr;
+    for (const Update& u : updates())
+        if (u.f.as_funct() == f.as_funct()) return u.update;
+    return nullptr;
+}
+
+bool has_update_in_place(const std::string& name) {
+    const std::optional<Environnement::Binding> b = Environnement::find_binding(name);
+    return b && in_place_of(Environnement::get_varidx(b->slot));
+}
+
 void update_in_place(const std::string& name, InPlace update) {
     Value f = Environnement::get_var(name);
     for (Update& u : updates())
-        if (u.f.as_funct() == f.as_funct()) {
-            u.update = update;
+        if (u.name == name) {
+            u = Update{name, std::move(f), update};
             return;
         }
-    updates().push_back(Update{std::move(f), update});
+    updates().push_back(Update{name, std::move(f), update});
 }
 
 void init() {

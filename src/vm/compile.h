@@ -71,6 +71,10 @@ void step_held(Value& held, Value& acc, const Value& x, LeftStep step);
 // own value takes the update, f being the value bound to name now.
 using InPlace = bool (*)(Value& acc);
 void update_in_place(const std::string& name, InPlace update);
+// The update registered for the function value f, null when it has none;
+// whether the global name holds such a function now.
+InPlace in_place_of(const Value& f);
+bool has_update_in_place(const std::string& name);
 
 void init();
 
