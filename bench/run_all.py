@@ -377,13 +377,14 @@ def scaling_families(vyr, work):
     py = compare.cpython()
     fams = []
     # Sets: n scrambled keys (x * 997 mod a prime above n) inserted, then
-    # looked up, in as many rounds as make 10^6 keys at every size; the unit
-    # is one key (an insertion and a lookup).
+    # looked up, in as many rounds as make 10^7 keys at every size (a run of
+    # 10^6 keys lasts a tenth of a second, too short to stand above the
+    # machine's noise); the unit is one key (an insertion and a lookup).
     src = os.path.join(HERE, "collections", "set_member")
     exe = cpp(src + ".cpp", "set_member")
     sizes = []
     for n, p in ((10 ** 4, 10007), (10 ** 5, 100003), (10 ** 6, 1000003)):
-        rounds = 10 ** 6 // n
+        rounds = 10 ** 7 // n
         v = from_template(src + ".vyr", "set_%d.vyr" % n,
                           [("x * 7919 % 100003", "x * 997 %% %d" % p), ("iota(100000", "iota(%d" % n),
                            ("n := members(", "for r = 1 to %d do n := members(" % rounds)])
@@ -624,7 +625,7 @@ def main():
         if "startup" in opts.only:
             startup = startup_ms(vyr, work, 10 * opts.runs)
         if "scaling" in opts.only:
-            scaling = run_scaling(vyr, work, min(opts.runs, 3), opts.families)
+            scaling = run_scaling(vyr, work, opts.runs, opts.families)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     rows = []
