@@ -567,6 +567,24 @@ Value whatfloat_float(double x) {
 Value add_string_string(const std::string& a, const std::string& b) { return Value::string(a + b); }
 Value add_string_any(const std::string& a, const Value& b) { return Value::string(a + Valeur::forward_prsvalue(b)); }
 Value add_any_string(const Value& a, const std::string& b) { return Value::string(Valeur::forward_prsvalue(a) + b); }
+
+bool adds_as_text(const Value& y) {
+    switch (y.kind()) {
+        case Kind::String:
+        case Kind::Undef:
+        case Kind::Int:
+        case Kind::Bint:
+        case Kind::Bool:
+        case Kind::Float:
+        case Kind::Symbol: return true;
+        default: return false;
+    }
+}
+
+void append_text(std::string& s, const Value& y) {
+    if (y.is_string()) s += y.as_bytes();
+    else s += Valeur::forward_prsvalue(y);
+}
 Value add_symbol_symbol(const std::string& a, const std::string& b) { return Value::symbol(a + "_" + b); }
 Value add_symbol_int(const std::string& a, int32_t n) { return Value::symbol(a + std::to_string(n)); }
 Value add_symbol_undef(const Value& sym, const Value&) { return sym; }

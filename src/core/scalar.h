@@ -324,6 +324,14 @@ inline constexpr size_t kMaxStringLength = 16777211;
 Value add_string_string(const std::string& a, const std::string& b);
 Value add_string_any(const std::string& a, const Value& b);
 Value add_any_string(const Value& a, const std::string& b);
+// Whether add, after a string, appends y's own text and reads nothing else:
+// y a string (its bytes) or a number, bool, symbol or undefined value (its
+// printed form).  The evaluator's nodes that grow a string in place take
+// these addends; a collection's printing reads further and can fail.
+bool adds_as_text(const Value& y);
+// s grown by that text, as add_string_string or add_string_any would
+// build it.
+void append_text(std::string& s, const Value& y);
 Value add_symbol_symbol(const std::string& a, const std::string& b);
 Value add_symbol_int(const std::string& a, int32_t n);
 Value add_symbol_undef(const Value& sym, const Value& u);

@@ -872,11 +872,15 @@ struct AssignN final : Funct {
     }
 };
 
-// s := s + t at level 1, with + a builtin whose case for two strings is the
-// concatenation and t a string: when the slot holds the only reference to
-// its string, appending t in place is all that building s + t, storing it
-// and dropping the old string amounts to.  Anything else takes the node's
-// own path.
+// Whether op is a builtin whose case for two strings is the concatenation:
+// add, which after a string appends the text of any value.
+bool concatenates(const Value& op) { return op.as_funct()->on_two_strings() == &Scalar::add_string_string; }
+
+// s := s + t at level 1, with + a builtin that concatenates and t a string
+// or a scalar (Scalar::adds_as_text): when the slot holds the only
+// reference to its string, appending t's text in place is all that
+// building s + t, storing it and dropping the old string amounts to.
+// Anything else takes the node's own path.
 struct AppendAssign1 final : Funct {
     int slot;
     Value f, text;
@@ -885,7 +889,7 @@ struct AppendAssign1 final : Funct {
         guard();
         Value& cur = Environnement::var_env[static_cast<size_t>(slot)];
         if (cur.is_string() && cur.bytes_obj()->rc == 1) [[likely]] {
-            cur.bytes_obj()->s += text.as_bytes();
+            Scalar::append_text(cur.bytes_obj()->s, text);
             return cur;
         }
         Value r = f.as_funct()->call(x);
@@ -894,23 +898,27 @@ struct AppendAssign1 final : Funct {
     }
 };
 
+// An int t is left to SlotIntAssign1, whose slot is most often a counter.
 bool appends_to_slot(int slot, Funct* f, Value& text) {
     Value op, g;
-    if (!Kombinator::c_of_b(f, op, g, text) || !text.is_string()) return false;
-    if (op.as_funct()->on_two_strings() != &Scalar::add_string_string) return false;
+    if (!Kombinator::c_of_b(f, op, g, text) || text.is_int() || !Scalar::adds_as_text(text)) return false;
+    if (!concatenates(op)) return false;
     Funct* r = g.as_funct();
     return typeid(*r) == typeid(VarRead) && static_cast<VarRead*>(r)->slot == slot &&
            static_cast<VarRead*>(r)->remaining == 1;
 }
 
 // s := s op n at level 1, with op a builtin's case for two ints and n an
-// int: computed on the slot itself when it holds an int.
+// int: computed on the slot itself when it holds an int, and appended to
+// it as AppendAssign1 does when it holds a string and op concatenates.
 struct SlotIntAssign1 final : Funct {
     int slot;
     Value f;
     Scalar::IntCase op_ii;
     int32_t n;
-    SlotIntAssign1(int s, Value g, IntBinary op, int32_t k) : slot(s), f(std::move(g)), op_ii(op), n(k) {}
+    bool appends;
+    SlotIntAssign1(int s, Value g, IntBinary op, int32_t k, bool concat)
+        : slot(s), f(std::move(g)), op_ii(op), n(k), appends(concat) {}
     Value call(const Value& x) override {
         Value& cur = Environnement::var_env[static_cast<size_t>(slot)];
         if (cur.is_int()) [[likely]] {
@@ -922,6 +930,11 @@ struct SlotIntAssign1 final : Funct {
     }
     [[gnu::noinline]] Value other(const Value& x) {
         guard();
+        Value& cur = Environnement::var_env[static_cast<size_t>(slot)];
+        if (appends && cur.is_string() && cur.bytes_obj()->rc == 1) {
+            Scalar::append_text(cur.bytes_obj()->s, Value::of_int(n));
+            return cur;
+        }
         Value r = f.as_funct()->call(x);
         write_slot(slot, r);
         return r;
@@ -930,10 +943,10 @@ struct SlotIntAssign1 final : Funct {
 
 // s := s op e at level 1, with op a builtin that has a case for two ints:
 // the slot read, then e computed, as the operator's node would; two ints
-// meet in place and the result goes straight to the slot.  Two strings
-// under concatenation meet in place too, when the slot still holds s and
-// nothing else does (e may have kept it, or assigned the slot).  Any other
-// value of s takes the node's own path.
+// meet in place and the result goes straight to the slot.  A string and
+// the text of e under concatenation meet in place too, when the slot still
+// holds s and nothing else does (e may have kept it, or assigned the slot).
+// Any other value of s takes the node's own path.
 struct SlotSumAssign1 final : Funct {
     int slot;
     Value f, op, h;
@@ -976,11 +989,11 @@ struct SlotSumAssign1 final : Funct {
         return r;
     }
     [[gnu::noinline]] Value strings(const Value& x) {
-        if (op.as_funct()->on_two_strings() != &Scalar::add_string_string) return whole(x);
+        if (!concatenates(op)) return whole(x);
         Value xs[2] = {Environnement::var_env[static_cast<size_t>(slot)], h.as_funct()->call(x)};
         Value& dst = Environnement::var_env[static_cast<size_t>(slot)];
-        if (xs[1].is_string() && dst.object() == xs[0].object() && xs[0].bytes_obj()->rc == 2) {
-            xs[0].bytes_obj()->s += xs[1].as_bytes();
+        if (Scalar::adds_as_text(xs[1]) && dst.object() == xs[0].object() && xs[0].bytes_obj()->rc == 2) {
+            Scalar::append_text(xs[0].bytes_obj()->s, xs[1]);
             return xs[0];
         }
         Value r = pair.owned(op.as_funct(), xs);
@@ -1001,11 +1014,10 @@ Value held_sum_assign(int slot, const Value& f) {
     int read;
     if (Global::trace_opt || !Kombinator::held_slot_op(f.as_funct(), read, op, h, a) || read != slot) return Value();
     Funct* o = op.as_funct();
-    if (a && a->is_string() && o->on_two_strings() == &Scalar::add_string_string)
-        return Value::funct(new AppendAssign1(slot, f, *a));
+    if (a && a->is_string() && concatenates(op)) return Value::funct(new AppendAssign1(slot, f, *a));
     IntBinary op_ii = o->on_two_ints();
     if (!op_ii) return Value();
-    if (a && a->is_int()) return Value::funct(new SlotIntAssign1(slot, f, op_ii, a->as_int()));
+    if (a && a->is_int()) return Value::funct(new SlotIntAssign1(slot, f, op_ii, a->as_int(), concatenates(op)));
     return Value::funct(new SlotSumAssign1(slot, f, std::move(op), std::move(h)));
 }
 
@@ -1023,8 +1035,11 @@ Value make_assign(int slot, int level, const Value& v) {
         if (Value u = update_assign(slot, f); u.is_funct()) return u;
         IntBinary op_ii;
         int32_t n;
-        if (Kombinator::slot_op_int(f.as_funct(), slot, op_ii, n))
-            return Value::funct(new SlotIntAssign1(slot, std::move(f), op_ii, n));
+        if (Kombinator::slot_op_int(f.as_funct(), slot, op_ii, n)) {
+            Value g, a;
+            const bool concat = Kombinator::c_of_b(f.as_funct(), op, g, a) && concatenates(op);
+            return Value::funct(new SlotIntAssign1(slot, std::move(f), op_ii, n, concat));
+        }
         return Value::funct(new Assign1(slot, std::move(f)));
     }
     return Value::funct(new AssignN(slot, level, std::move(f)));
