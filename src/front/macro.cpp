@@ -1,7 +1,6 @@
 #include "front/macro.h"
 
 #include <cstdio>
-#include <typeinfo>
 
 #include "coll/type_array.h"
 #include "coll/type_seq.h"
@@ -12,6 +11,7 @@
 #include "core/scalar.h"
 #include "vm/compile.h"
 #include "vm/kombinator.h"
+#include "vm/let_env.h"
 #include "vm/rebind.h"
 
 namespace Macro {
@@ -44,28 +44,6 @@ TermP nest_abs(const TermP& body, const std::vector<std::string>& names_rev) {
     for (const std::string& n : names_rev) t = abs(n, t);
     return t;
 }
-
-// The accessor of one let environment: a positive index reads its slot,
-// any other returns the setter of the opposite slot.
-struct LetEnv final : Funct {
-    std::shared_ptr<std::vector<Value>> slots;
-    explicit LetEnv(std::shared_ptr<std::vector<Value>> s) : slots(std::move(s)) {}
-    Value call(const Value& i) override {
-        if (!i.is_int()) throw Global::Failure(Global::internal_error("mkenv"));
-        int32_t k = i.as_int();
-        int64_t mag = k < 0 ? -int64_t(k) : int64_t(k);
-        if (mag >= static_cast<int64_t>(slots->size()))
-            throw Global::Failure(Global::internal_error("mkenv", "slot out of range"));
-        if (k > 0) return (*slots)[static_cast<size_t>(k)];
-        size_t slot = static_cast<size_t>(-k);
-        return Valeur::fun_1([s = slots, slot](const Value& v) -> Value {
-            (*s)[slot] = v;
-            return v;
-        });
-    }
-};
-
-Value accessor(const std::shared_ptr<std::vector<Value>>& slots) { return Value::funct(new LetEnv(slots)); }
 
 // x := f(x, e) for the let variable x of slot k of the environment env,
 // given env, k, f, x and e, read and computed in this order, as the
@@ -144,9 +122,8 @@ struct SelfUpdate final : Funct {
     }
     // Slot k of the environment env.
     static Value& slot_of(const Value& env, const Value& k) {
-        if (!env.is_funct() || typeid(*env.as_funct()) != typeid(LetEnv) || !k.is_int())
-            throw Global::Failure(Global::internal_error("mkenv"));
-        std::vector<Value>& slots = *static_cast<LetEnv*>(env.as_funct())->slots;
+        std::vector<Value>& slots = Let_env::slots_of(env);
+        if (!k.is_int()) throw Global::Failure(Global::internal_error("mkenv"));
         if (k.as_int() < 1 || static_cast<size_t>(k.as_int()) >= slots.size())
             throw Global::Failure(Global::internal_error("mkenv", "slot out of range"));
         return slots[static_cast<size_t>(k.as_int())];
@@ -158,19 +135,6 @@ struct SelfUpdate final : Funct {
                a.bytes_obj()->rc == 2 && f.is_funct() && f.as_funct()->on_two_strings() == &Scalar::add_string_string;
     }
 };
-
-// The setter chain from entry idx of the table on, then the accessor.
-Value setter_chain(const SlotTable& table, size_t idx, const std::shared_ptr<std::vector<Value>>& slots) {
-    if (idx == table.size()) return accessor(slots);
-    int k = table[idx].second;
-    if (k < 0 || static_cast<size_t>(k) >= slots->size())
-        throw Global::Failure(Global::internal_error("mkenv", "slot out of range"));
-    auto shared = std::make_shared<SlotTable>(table);
-    return Valeur::fun_1([shared, idx, slots, k](const Value& v) -> Value {
-        (*slots)[static_cast<size_t>(k)] = v;
-        return setter_chain(*shared, idx + 1, slots);
-    });
-}
 
 }  // namespace
 
@@ -230,7 +194,9 @@ namespace {
 // shares.
 class LetRewriter final : public Rebind::Rewriter {
 public:
-    explicit LetRewriter(const std::string& env) : Rewriter(Rebind::Hiding::EveryPair, true), env_(env) {}
+    explicit LetRewriter(const std::string& env) : Rewriter(Rebind::Hiding::EveryPair, true), env_(env) {
+        keep_unbound();
+    }
 
 private:
     TermP read(const Term&, int k) const override { return wrap_delay(app(id(env_), {int_cte(k)})); }
@@ -280,18 +246,7 @@ TermP bind_letvar(const std::string& env, const SlotTable& table, const TermP& t
     return LetRewriter(env).rewrite(table, t);
 }
 
-Value mkenv(const SlotTable& table, const std::shared_ptr<std::vector<Value>>& slots) {
-    return setter_chain(table, 0, slots);
-}
-
-Value makeletenv(int size, const SlotTable& table) {
-    auto shared = std::make_shared<SlotTable>(table);
-    return Valeur::fun_1([size, shared](const Value& w) -> Value {
-        auto slots = std::make_shared<std::vector<Value>>(static_cast<size_t>(size), Value::undef("unitialized let var"));
-        Value chain = mkenv(*shared, slots);
-        return chain.as_funct()->call(w);
-    });
-}
+Value makeletenv(int size, const SlotTable& table) { return Let_env::maker(size, table); }
 
 TermP make_let(const TermP& body, const LetBindings& bindings) {
     Global::check_stack();

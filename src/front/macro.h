@@ -24,6 +24,7 @@
 #include "core/type.h"
 #include "core/valeur.h"
 #include "patch/patch.h"
+#include "vm/let_env.h"
 #include "vm/options.h"
 #include "vm/terme.h"
 
@@ -67,9 +68,7 @@ struct LetTarget {
 };
 using LetBinding = std::pair<LetTarget, TermP>;
 using LetBindings = std::vector<LetBinding>;  // the last binding first
-// Name to slot, in the order of the setter chain: the first binding of the
-// source (slot n) first.
-using SlotTable = std::vector<std::pair<std::string, int>>;
+using Let_env::SlotTable;
 
 // The let term.  Not recursive: the bound terms are outside the scope of
 // the names being bound.
@@ -85,7 +84,6 @@ TermP bind_letvar(const std::string& env, const SlotTable& table, const TermP& t
 // first binding first), it fills a fresh array of size slots and yields the
 // accessor.
 Value makeletenv(int size, const SlotTable& table);
-Value mkenv(const SlotTable& table, const std::shared_ptr<std::vector<Value>>& slots);
 
 // ---- switch ----
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "core/environnement.h"
+#include "vm/let_env.h"
 #include "vm/printer_code.h"
 #include "vm/runs.h"
 
@@ -382,6 +383,144 @@ CodeP translate_chain(int level, Locals& locals, const Terme::TermP& t, int s) {
     return c;
 }
 
+// ---- lets
+
+// A let, as the macro layer writes it, is an abstraction over its
+// environment applied to the environment function's application to the
+// bound values.  Each let nested in the body of another then adds one
+// abstraction around everything below it, and bracket abstraction gives a
+// nest of n lets code of size n^3.  A let in the tail of another's body (the
+// body itself, the last statement of a sequence that is, or a branch of a
+// conditional that is) is made at most once per evaluation of the outer let
+// and lives as long as it: its names can as well take slots of the outer
+// let's array, filled by a statement in place of the abstraction, and a
+// nest of lets becomes one abstraction.  The trace parameters print the
+// combinator code, so the traced translation keeps one abstraction per let.
+
+const char* const kDelay = "'$delay";
+
+bool merges_lets() { return !Global::trace_opt && !Global::trace_input && !Environnement::is_pur(kDelay); }
+
+// The environment function of t when t is a let, or null.
+const Let_env::Maker* let_maker(const Terme::TermP& t) {
+    using Terme::TermKind;
+    if (t->kind != TermKind::App || t->args.size() != 1) return nullptr;
+    const Terme::TermP& h = t->head();
+    if (h->kind != TermKind::Abs || !h->name.starts_with("$letenv")) return nullptr;
+    const Terme::TermP& a = t->args[0];
+    if (a->kind != TermKind::App || a->args.empty()) return nullptr;
+    const Terme::TermP& d = a->head();
+    if (d->kind != TermKind::App || d->args.size() != 1 || d->head()->kind != TermKind::Id ||
+        d->head()->name != kDelay || d->args[0]->kind != TermKind::Cte)
+        return nullptr;
+    const Let_env::Maker* m = Let_env::maker_of(d->args[0]->value);
+    const bool fits = m && m->table()->size() == a->args.size() && static_cast<size_t>(m->size()) == a->args.size() + 1;
+    return fits ? m : nullptr;
+}
+
+// The array of the let being translated: its environment's name and its
+// size so far.
+struct Frame {
+    std::string env;
+    int size;
+};
+
+int32_t shifted(const Locals::Alias& a, int32_t k) { return k > 0 ? k + a.offset : k - a.offset; }
+
+// The operands of an application in order.  The name of an environment
+// kept in an enclosing array, and the slot number that follows it (or, with
+// head, the first operand, a slot of head's environment) become the
+// enclosing environment and its slot.
+std::vector<CodeP> translate_args(int level, Locals& locals, const std::vector<Terme::TermP>& xs,
+                                  const Locals::Alias* head) {
+    std::vector<CodeP> out;
+    out.reserve(xs.size());
+    const Locals::Alias* pending = head;
+    for (const Terme::TermP& x : xs) {
+        if (pending && x->kind == Terme::TermKind::Cte && x->value.is_int()) {
+            out.push_back(cst(Value::of_int(shifted(*pending, x->value.as_int()))));
+            pending = nullptr;
+            continue;
+        }
+        pending = nullptr;
+        if (x->kind == Terme::TermKind::Id) {
+            if (const Locals::Alias* a = locals.alias_of(x->name)) {
+                out.push_back(param(a->env));
+                pending = a;
+                continue;
+            }
+        }
+        out.push_back(translate(level, locals, x));
+    }
+    return out;
+}
+
+CodeP translate_tail(int level, Locals& locals, const Terme::TermP& t, Frame& frame);
+
+// A nest of sequences, as deep as it has statements: its statements
+// translated in order, in a loop, then nested as the sequences are; the
+// last one, with frame, in the tail of frame's let.
+CodeP translate_fby(int level, Locals& locals, const Terme::Term& t, Frame* frame) {
+    std::vector<CodeP> firsts;
+    const Terme::Term* n = &t;
+    for (;; n = n->second().get()) {
+        firsts.push_back(translate(level, locals, n->first()));
+        if (n->second()->kind != Terme::TermKind::Fby) break;
+    }
+    CodeP b = frame ? translate_tail(level, locals, n->second(), *frame) : translate(level, locals, n->second());
+    for (size_t i = firsts.size(); i-- > 0;) b = cupl(CuplOp::FBY, level, {std::move(firsts[i]), std::move(b)});
+    return b;
+}
+
+// t in the tail of frame's let: a let there fills its slots of the array,
+// then is its body.
+CodeP translate_tail(int level, Locals& locals, const Terme::TermP& t, Frame& frame) {
+    using Terme::TermKind;
+    Global::check_stack();
+    if (const Let_env::Maker* m = let_maker(t)) {
+        const Terme::TermP& abs = t->head();
+        const Locals::Alias alias{frame.env, frame.size - 1};
+        frame.size += m->size() - 1;
+        Terme::TermP fill = Terme::app(
+            Terme::wrap_delay(Terme::app(Terme::cte(Let_env::filler(*m, alias.offset)), {Terme::id(frame.env)})),
+            t->args[0]->args);
+        locals.alias(abs->name, alias);
+        CodeP c = translate_fby(level, locals, *Terme::fby(std::move(fill), abs->body()), &frame);
+        locals.unalias(abs->name);
+        return c;
+    }
+    switch (t->kind) {
+        case TermKind::Fby: return translate_fby(level, locals, *t, &frame);
+        case TermKind::Cond: {
+            CodeP e = translate_tail(level, locals, t->else_branch(), frame);
+            CodeP th = translate_tail(level, locals, t->then_branch(), frame);
+            CodeP c = translate(level, locals, t->cond());
+            return cupl(CuplOp::IF, level, {std::move(c), std::move(th), std::move(e)});
+        }
+        default: return translate(level, locals, t);
+    }
+}
+
+// ('$delay maker) v1 ... vn translated, with another environment function.
+CodeP with_maker(const CodeP& c, Value maker) {
+    if (c->kind == CodeKind::CApp) return capp(with_maker(c->f, std::move(maker)), c->a);
+    if (c->kind != CodeKind::Cupl || c->args.size() != 1 || c->args[0]->kind != CodeKind::Const)
+        throw Global::Failure(Global::internal_error("mkenv", "not a let"));
+    return cupl(c->op, c->level, {cst(std::move(maker))}, c->slot);
+}
+
+// A let with the lets in the tail of its body in its array.
+CodeP translate_let(int level, Locals& locals, const Terme::TermP& t, const Let_env::Maker& m) {
+    const Terme::TermP& abs = t->head();
+    CodeP arg = translate(level, locals, t->args[0]);
+    Frame frame{abs->name, m.size()};
+    locals.enter(abs->name);
+    CodeP body = translate_tail(level + 1, locals, abs->body(), frame);
+    locals.leave(abs->name);
+    if (frame.size != m.size()) arg = with_maker(arg, Let_env::maker(frame.size, *m.table()));
+    return capp(cabs(abs->name, std::move(body)), std::move(arg));
+}
+
 }  // namespace
 
 CodeP translate(int level, Locals& locals, const Terme::TermP& t) {
@@ -404,11 +543,17 @@ CodeP translate(int level, Locals& locals, const Terme::TermP& t) {
         case TermKind::Id: {
             const std::string& x = t->name;
             if (is_local(locals, x)) return param(x);
+            if (locals.alias_of(x)) throw Global::Failure(Global::internal_error("mkenv", "environment without slot"));
             if (Environnement::is_pur(x)) return global_name(x);
             return cupl(CuplOp::Var, level, {}, Environnement::index_var(x));
         }
         case TermKind::App: {
             const Terme::TermP& h = t->head();
+            if (h->kind == TermKind::Abs && merges_lets())
+                if (const Let_env::Maker* m = let_maker(t)) return translate_let(level, locals, t, *m);
+            if (h->kind == TermKind::Id)
+                if (const Locals::Alias* a = locals.alias_of(h->name))
+                    return make_app(param(a->env), translate_args(level, locals, t->args, a));
             if (h->kind == TermKind::Id && t->args.size() == 2 &&
                 (any_run(t->args[0], h) || any_run(t->args[1], h))) {
                 // Only a Run that ends a chain is read as it is.
@@ -429,10 +574,7 @@ CodeP translate(int level, Locals& locals, const Terme::TermP& t) {
                             return cupl(CuplOp::Var, level, Runs::taken(args), s);
                         });
                 }
-                std::vector<CodeP> args;
-                args.reserve(t->args.size());
-                for (const auto& a : t->args) args.push_back(translate(level, locals, a));
-                return cupl(CuplOp::Var, level, std::move(args), s);
+                return cupl(CuplOp::Var, level, translate_args(level, locals, t->args, nullptr), s);
             }
             std::vector<CodeP> args;
             args.reserve(t->args.size());
@@ -453,20 +595,7 @@ CodeP translate(int level, Locals& locals, const Terme::TermP& t) {
             CodeP c = translate(level, locals, t->cond());
             return cupl(CuplOp::IF, level, {std::move(c), std::move(th), std::move(e)});
         }
-        case TermKind::Fby: {
-            // A nest of sequences, as deep as it has statements: its
-            // statements translated in order, in a loop, then nested as
-            // the sequences are.
-            std::vector<CodeP> firsts;
-            const Terme::Term* n = t.get();
-            for (;; n = n->second().get()) {
-                firsts.push_back(translate(level, locals, n->first()));
-                if (n->second()->kind != TermKind::Fby) break;
-            }
-            CodeP b = translate(level, locals, n->second());
-            for (size_t i = firsts.size(); i-- > 0;) b = cupl(CuplOp::FBY, level, {std::move(firsts[i]), std::move(b)});
-            return b;
-        }
+        case TermKind::Fby: return translate_fby(level, locals, *t, nullptr);
         case TermKind::Update: {
             const std::string& x = t->name;
             if (is_local(locals, x)) {

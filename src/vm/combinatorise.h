@@ -145,17 +145,31 @@ CodeP make_app(CodeP head, const std::vector<CodeP>& args);
 // (an abstraction may hide an outer one of the same name): entering an
 // abstraction copies nothing, and a name is looked up at once however deep
 // the nest, so a function of n parameters translates in linear time.
+//
+// The environment of a let kept in an enclosing let's array is no
+// parameter: its name stands for the enclosing one's, its slots offset.
 class Locals {
 public:
+    struct Alias {
+        std::string env;
+        int offset;
+    };
     bool has(const std::string& x) const { return count_.find(x) != count_.end(); }
     void enter(const std::string& x) { ++count_[x]; }
     void leave(const std::string& x) {
         auto it = count_.find(x);
         if (--it->second == 0) count_.erase(it);
     }
+    const Alias* alias_of(const std::string& x) const {
+        auto it = aliases_.find(x);
+        return it == aliases_.end() ? nullptr : &it->second;
+    }
+    void alias(const std::string& x, Alias a) { aliases_.insert_or_assign(x, std::move(a)); }
+    void unalias(const std::string& x) { aliases_.erase(x); }
 
 private:
     std::unordered_map<std::string, int> count_;
+    std::unordered_map<std::string, Alias> aliases_;
 };
 
 CodeP translate(int level, Locals& locals, const Terme::TermP& t);

@@ -13,6 +13,21 @@ std::optional<int> lookup(const Index& index, std::string_view name) {
     return std::nullopt;
 }
 
+TermP Rewriter::rewrite(const Index& index, const TermP& t) const {
+    if (keep_unbound_) {
+        index_names_.clear();
+        for (const auto& e : index) index_names_.push_back(Terme::name_hash(e.first));
+    }
+    return walk(index, t, 0);
+}
+
+bool Rewriter::leaves(const Term& t) const {
+    if (!keep_unbound_ || t.has_run) return false;
+    for (size_t h : index_names_)
+        if (Terme::may_be_free(t.free_names, h)) return false;
+    return true;
+}
+
 TermP Rewriter::write(const Term& update, TermP e, int) const {
     return Terme::update(update.name, std::move(e), annotation(update));
 }
@@ -49,6 +64,9 @@ TermP Rewriter::walk_run(const Index& index, const TermP& t) const {
 
 TermP Rewriter::walk(const Index& index, const TermP& t, size_t applied) const {
     Global::check_stack();
+    // An inner index lacks the names that parameters hide: the names of the
+    // outer one cover it.
+    if (leaves(*t)) return t;
     switch (t->kind) {
         case TermKind::Nyi:
         case TermKind::CNil:

@@ -47,7 +47,7 @@ class Rewriter {
 public:
     virtual ~Rewriter() = default;
 
-    TermP rewrite(const Index& index, const TermP& t) const { return walk(index, t, 0); }
+    TermP rewrite(const Index& index, const TermP& t) const;
     // The rewriting of t where it is applied to `applied` arguments at once
     // (the head of an application): the abstractions it begins with are the
     // redex's, not closures.  Hooks call it on the sub-terms of the forms
@@ -56,6 +56,14 @@ public:
 
 protected:
     Rewriter(Hiding hiding, bool keep_annotations) : hiding_(hiding), keep_annotations_(keep_annotations) {}
+
+    // A notation whose parameters hide every pair of their name, whose hooks
+    // rebuild what they are given as it was (the defaults, annotations
+    // kept) and whose read or write is all that changes a term can leave as
+    // they are the terms where no name of the index is free: a nest of n
+    // such notations (lets) then rewrites in time linear in n, not
+    // quadratic.
+    void keep_unbound() { keep_unbound_ = hiding_ == Hiding::EveryPair; }
 
     // An identifier bound to n.
     virtual TermP read(const Term& id, int n) const = 0;
@@ -79,6 +87,12 @@ private:
 
     Hiding hiding_;
     bool keep_annotations_;
+    bool keep_unbound_ = false;
+    // With keep_unbound, the hashes (Terme::name_hash) of the names of the
+    // index being rewritten: a term where none is free, and without a Run
+    // (which any rewriting expands), stays.
+    mutable std::vector<size_t> index_names_;
+    bool leaves(const Term& t) const;
 };
 
 }  // namespace Rebind

@@ -1,6 +1,7 @@
 #include "vm/terme.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "core/environnement.h"
 
@@ -12,6 +13,47 @@ TermP make(TermKind k, Annot an) {
     TermP t(new Term(k));
     t->annot = std::move(an);
     return t;
+}
+
+using FreeNamesP = Rc<const FreeNames>;
+
+FreeNamesP of_hashes(std::vector<size_t> hs) {
+    if (hs.empty()) return {};
+    if (hs.size() > FreeNames::kMost) return FreeNames::many();
+    auto* s = new FreeNames;
+    s->hashes = std::move(hs);
+    return FreeNamesP(s);
+}
+
+// Most nodes have the free names of one of their parts: they share its set.
+FreeNamesP set_union(const FreeNamesP& x, const FreeNamesP& y) {
+    if (!y || x == y) return x;
+    if (!x) return y;
+    if (x == FreeNames::many() || y == FreeNames::many()) return FreeNames::many();
+    std::vector<size_t> u;
+    u.reserve(x->hashes.size() + y->hashes.size());
+    std::set_union(x->hashes.begin(), x->hashes.end(), y->hashes.begin(), y->hashes.end(), std::back_inserter(u));
+    if (u.size() == x->hashes.size()) return x;
+    if (u.size() == y->hashes.size()) return y;
+    return of_hashes(std::move(u));
+}
+
+FreeNamesP without(const FreeNamesP& x, size_t h) {
+    if (!x || x == FreeNames::many() || !std::binary_search(x->hashes.begin(), x->hashes.end(), h)) return x;
+    std::vector<size_t> rest;
+    rest.reserve(x->hashes.size() - 1);
+    for (size_t e : x->hashes)
+        if (e != h) rest.push_back(e);
+    return of_hashes(std::move(rest));
+}
+
+FreeNamesP named(const std::string& name) { return of_hashes({name_hash(name)}); }
+
+// t notes what part notes.
+void note(Term& t, const TermP& part) {
+    if (!part) return;
+    t.free_names = set_union(t.free_names, part->free_names);
+    t.has_run = t.has_run || part->has_run;
 }
 
 TermP shared_constant(TermKind k) {
@@ -40,6 +82,22 @@ TermP cnil() {
     return t;
 }
 
+const Rc<const FreeNames>& FreeNames::many() {
+    static const FreeNamesP& m = *new FreeNamesP([] {
+        auto* s = new FreeNames;
+        s->make_immortal();
+        return s;
+    }());
+    return m;
+}
+
+size_t name_hash(std::string_view name) { return std::hash<std::string_view>{}(name); }
+
+bool may_be_free(const Rc<const FreeNames>& set, size_t h) {
+    if (!set) return false;
+    return set == FreeNames::many() || std::binary_search(set->hashes.begin(), set->hashes.end(), h);
+}
+
 TermP cte(Value v, Annot an) {
     TermP t = make(TermKind::Cte, std::move(an));
     t->value = std::move(v);
@@ -48,6 +106,7 @@ TermP cte(Value v, Annot an) {
 
 TermP id(std::string name, Annot an) {
     TermP t = make(TermKind::Id, std::move(an));
+    t->free_names = named(name);
     t->name = std::move(name);
     return t;
 }
@@ -56,6 +115,8 @@ TermP app(TermP head, std::vector<TermP> args, Annot an) {
     TermP t = make(TermKind::App, std::move(an));
     t->a = std::move(head);
     t->args = std::move(args);
+    note(*t, t->a);
+    for (const TermP& x : t->args) note(*t, x);
     return t;
 }
 
@@ -63,6 +124,8 @@ TermP abs(std::string param, TermP body, Annot an) {
     TermP t = make(TermKind::Abs, std::move(an));
     t->name = std::move(param);
     t->a = std::move(body);
+    t->free_names = without(t->a->free_names, name_hash(t->name));
+    t->has_run = t->a->has_run;
     return t;
 }
 
@@ -71,6 +134,9 @@ TermP cond(TermP c, TermP th, TermP e, Annot an) {
     t->a = std::move(c);
     t->b = std::move(th);
     t->c = std::move(e);
+    note(*t, t->a);
+    note(*t, t->b);
+    note(*t, t->c);
     return t;
 }
 
@@ -78,13 +144,17 @@ TermP fby(TermP a, TermP b, Annot an) {
     TermP t = make(TermKind::Fby, std::move(an));
     t->a = std::move(a);
     t->b = std::move(b);
+    note(*t, t->a);
+    note(*t, t->b);
     return t;
 }
 
 TermP update(std::string name, TermP e, Annot an) {
     TermP t = make(TermKind::Update, std::move(an));
+    t->free_names = named(name);
     t->name = std::move(name);
     t->a = std::move(e);
+    note(*t, t->a);
     return t;
 }
 
@@ -108,6 +178,9 @@ TermP run(TermP head, Rc<ValueArray> values, TermP base) {
     t->a = std::move(head);
     t->b = std::move(base);
     t->values = std::move(values);
+    note(*t, t->a);
+    note(*t, t->b);
+    t->has_run = true;
     return t;
 }
 

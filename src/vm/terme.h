@@ -12,6 +12,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -40,6 +41,18 @@ enum class TermKind : uint8_t { Nyi, CNil, Cte, Id, App, Abs, Cond, Fby, Update,
 struct Term;
 using TermP = Rc<Term>;
 
+// The hashes (name_hash) of the names free in a term, in increasing order,
+// while they are few; beyond that, the one set many(), which stands for any
+// name.  No names is the null set.
+struct FreeNames final : RcObj {
+    static constexpr size_t kMost = 32;
+    std::vector<size_t> hashes;
+    static const Rc<const FreeNames>& many();
+};
+size_t name_hash(std::string_view name);
+// Whether the name of hash h may be free where the set is.
+bool may_be_free(const Rc<const FreeNames>& set, size_t h);
+
 struct Term final : RcObj {
     TermKind kind;
     Annot annot;
@@ -48,6 +61,11 @@ struct Term final : RcObj {
     TermP a, b, c;            // App: a head; Abs: a body; Cond: a b c; Fby: a b; Update: a
     std::vector<TermP> args;  // App
     Rc<ValueArray> values;    // Run: a head (an Id of two arguments) in a, its constants in order, b the base of a run from the left
+    // What the builders note of the parts, for a rewriting of names to
+    // leave as it is a term where it meets none: the names free in the term
+    // (of identifiers and assignments), and whether a Run is inside.
+    Rc<const FreeNames> free_names;
+    bool has_run = false;
 
     explicit Term(TermKind k) : kind(k) {}
 

@@ -171,6 +171,46 @@ TEST(MacroLetEnvironment, SettersFillTheFirstBindingsSlotFirst) {
     EXPECT_THROW(a->call(Value::of_int(3)), Global::Failure);
 }
 
+TEST(MacroLetEnvironment, FillerWritesAnInnerLetsSlotsAboveTheOuters) {
+    setup();
+    Macro::LetBindings outer = {{Macro::LetTarget::simple("a"), Terme::cte(Value())}};
+    Macro::LetBindings inner = {{Macro::LetTarget::simple("c"), Terme::cte(Value())},
+                                {Macro::LetTarget::simple("b"), Terme::cte(Value())}};
+    Value big = Let_env::maker(4, Macro::indexation(outer));
+    Value acc = big.as_funct()->call(Value::of_int(1));
+    Value inner_env = Macro::makeletenv(3, Macro::indexation(inner));
+    const Let_env::Maker* m = Let_env::maker_of(inner_env);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(Let_env::maker_of(acc), nullptr);
+    Value fill = Let_env::filler(*m, 1);
+    Valeur::app_2(fill.as_funct()->call(acc).as_funct(), Value::of_int(20), Value::of_int(30));
+    Funct* a = acc.as_funct();
+    EXPECT_EQ(a->call(Value::of_int(1)).as_int(), 1);
+    EXPECT_EQ(a->call(Value::of_int(3)).as_int(), 20);
+    EXPECT_EQ(a->call(Value::of_int(2)).as_int(), 30);
+    // Too small an array, or no accessor, is an internal error.
+    Value small = Let_env::maker(2, Macro::indexation(outer)).as_funct()->call(Value::of_int(1));
+    EXPECT_THROW(fill.as_funct()->call(small), Global::Failure);
+    EXPECT_THROW(fill.as_funct()->call(Value::of_int(1)), Global::Failure);
+}
+
+TEST(MacroLetEnvironment, RewritingLeavesWhatNamesNoBoundName) {
+    setup();
+    using namespace Terme;
+    TermP untouched = app(id("f"), {id("z"), cte(Value::of_int(1))});
+    TermP inner = abs("x", app(id("g"), {id("x"), untouched}));
+    TermP t = fby(app(id("h"), {id("x")}), inner);
+    TermP r = Macro::bind_letvar("$e", {{"x", 1}}, t);
+    ASSERT_EQ(r->kind, TermKind::Fby);
+    // The abstraction hides x, and nothing else of the table is in it.
+    EXPECT_EQ(r->second().get(), inner.get());
+    EXPECT_NE(r->first().get(), t->first().get());
+    // A run is expanded wherever it is.
+    TermP with_run = abs("x", run(id("'+"), Rc<ValueArray>(new ValueArray{{Value::of_int(1), Value::of_int(2)}})));
+    TermP rr = Macro::bind_letvar("$e", {{"x", 1}}, with_run);
+    EXPECT_FALSE(rr->has_run);
+}
+
 TEST(MacroLetEnvironment, EmptyParameterListIsAnInternalError) {
     setup();
     try {

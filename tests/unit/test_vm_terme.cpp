@@ -56,6 +56,47 @@ TEST_F(VmTerme, FreeVariables) {
     EXPECT_TRUE(free_vars(nyi()).empty());
 }
 
+TEST_F(VmTerme, BuildersNoteTheFreeNamesAndRuns) {
+    auto holds = [](const TermP& t, const char* x) { return may_be_free(t->free_names, name_hash(x)); };
+    struct Case {
+        TermP t;
+        std::vector<const char*> free, bound;
+    } cases[] = {
+        {I(1), {}, {"x"}},
+        {V("x"), {"x"}, {"y"}},
+        {update("x", V("e")), {"x", "e"}, {"y"}},
+        {L("x", A(V("f"), {V("x"), V("y")})), {"f", "y"}, {"x"}},
+        {cond(V("c"), fby(V("a"), V("b")), L("c", V("c"))), {"a", "b", "c"}, {"d"}},
+        {L("x", update("x", I(1))), {}, {"x"}},
+        {run(V("'+"), Rc<ValueArray>(new ValueArray{{Value::of_int(1), Value::of_int(2)}}), V("b")), {"'+", "b"}, {}},
+    };
+    for (const auto& c : cases) {
+        for (const char* x : c.free) EXPECT_TRUE(holds(c.t, x)) << show(c.t) << " " << x;
+        for (const char* x : c.bound) EXPECT_FALSE(holds(c.t, x)) << show(c.t) << " " << x;
+    }
+    EXPECT_FALSE(I(1)->free_names);
+    EXPECT_TRUE(cases[6].t->has_run);
+    EXPECT_TRUE(L("z", cases[6].t)->has_run);
+    EXPECT_FALSE(cases[4].t->has_run);
+    // A node whose free names are a part's shares the part's set.
+    TermP xy = A(V("x"), {V("y")});
+    EXPECT_EQ(fby(I(0), xy)->free_names.get(), xy->free_names.get());
+    EXPECT_EQ(A(V("x"), {xy})->free_names.get(), xy->free_names.get());
+}
+
+TEST_F(VmTerme, ManyFreeNamesStandForAnyName) {
+    std::vector<TermP> args;
+    for (size_t i = 0; i <= FreeNames::kMost; ++i) args.push_back(V("v" + std::to_string(i)));
+    TermP few = A(V("f"), std::vector<TermP>(args.begin(), args.end() - 2));
+    TermP all = A(V("f"), args);
+    EXPECT_NE(few->free_names, FreeNames::many());
+    EXPECT_FALSE(may_be_free(few->free_names, name_hash("other")));
+    EXPECT_EQ(all->free_names, FreeNames::many());
+    EXPECT_TRUE(may_be_free(all->free_names, name_hash("other")));
+    // A parameter hides nothing of the many.
+    EXPECT_EQ(L("v0", all)->free_names, FreeNames::many());
+}
+
 TEST_F(VmTerme, AppearListIsSortedAndUnique) {
     TermP t = A(V("a"), {V("b"), V("c")});
     EXPECT_EQ(appear_list({"b", "a", "b", "z"}, t), (std::vector<std::string>{"a", "b"}));
