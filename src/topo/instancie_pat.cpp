@@ -156,46 +156,69 @@ NamedPatternP namepat(bool negated, bool need, const Names& given, const Pattern
     throw Global::Erreur("Error: Sorry: pattern not yet implemented");
 }
 
-Names pattern_var(const NamedPatternP& np) {
+namespace {
+
+// The variables of np appended to out: one walk that appends, so that a
+// pattern of n variables takes time linear in n.
+void append_pattern_vars(const NamedPatternP& np, Names& out) {
     Global::check_stack();
     const NamedPattern& n = *np;
+    auto add = [&out](const Names& names) { out.insert(out.end(), names.begin(), names.end()); };
     switch (n.kind) {
-        case NPatKind::NBlank: return n.names;
+        case NPatKind::NBlank: add(n.names); return;
         case NPatKind::NCte: {
-            Names all = cat(n.names, pattern_var(n.expansion));
-            Names once;
+            // A run of constants names each variable once, at its first place.
+            Names all = n.names;
+            append_pattern_vars(n.expansion, all);
+            const size_t start = out.size();
             for (const std::string& x : all)
-                if (std::find(once.begin(), once.end(), x) == once.end()) once.push_back(x);
-            return once;
+                if (std::find(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(), x) == out.end())
+                    out.push_back(x);
+            return;
         }
-        case NPatKind::NComma: {
-            Names out;
+        case NPatKind::NComma:
             if (n.dirname) out.push_back(*n.dirname);
-            return cat(cat(cat(std::move(out), n.names), pattern_var(n.p)), pattern_var(n.q));
-        }
-        case NPatKind::NUndef: {
-            Names out;
+            add(n.names);
+            append_pattern_vars(n.p, out);
+            append_pattern_vars(n.q, out);
+            return;
+        case NPatKind::NUndef:
             if (n.dirname) out.push_back(*n.dirname);
-            return cat(cat(cat(std::move(out), n.names), pattern_var(n.p)), n.undef_names);
-        }
+            add(n.names);
+            append_pattern_vars(n.p, out);
+            add(n.undef_names);
+            return;
         case NPatKind::NDown:
-        case NPatKind::NOr: return cat(cat(n.names, pattern_var(n.p)), pattern_var(n.q));
+        case NPatKind::NOr:
+            add(n.names);
+            append_pattern_vars(n.p, out);
+            append_pattern_vars(n.q, out);
+            return;
         case NPatKind::NGuarded:
         case NPatKind::NNot:
-        case NPatKind::NIter: return cat(n.names, pattern_var(n.p));
-        case NPatKind::NBinding: {
-            Names out = n.names;
+        case NPatKind::NIter:
+            add(n.names);
+            append_pattern_vars(n.p, out);
+            return;
+        case NPatKind::NBinding:
+            add(n.names);
             for (const auto& b : n.bindings) out.push_back(b.first);
-            return cat(std::move(out), pattern_var(n.p));
-        }
-        case NPatKind::NRecord: {
-            Names out;
+            append_pattern_vars(n.p, out);
+            return;
+        case NPatKind::NRecord:
             for (auto it = n.spec.rbegin(); it != n.spec.rend(); ++it)
                 if (it->as_name) out.push_back(*it->as_name);
-            return cat(std::move(out), n.names);
-        }
+            add(n.names);
+            return;
     }
-    return {};
+}
+
+}  // namespace
+
+Names pattern_var(const NamedPatternP& np) {
+    Names out;
+    append_pattern_vars(np, out);
+    return out;
 }
 
 std::string one_pat_var(const NamedPatternP& p) {

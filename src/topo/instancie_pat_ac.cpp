@@ -1,7 +1,9 @@
 #include "topo/instancie_pat_ac.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
+#include <unordered_map>
 
 #include "core/failure.h"
 #include "core/global.h"
@@ -315,6 +317,9 @@ void cmpPat(std::vector<Constraint>& cs, const TripP& t, const TripP& u) {
     }
 }
 
+constexpr size_t kKinds = 7;
+
+// The rank of a kind in the matching order, from 0 to kKinds - 1.
 int priority(FlatKind k) {
     switch (k) {
         case FlatKind::FlatGuard: return 0;
@@ -356,27 +361,35 @@ TripP chooseZero(Trips& z) {
 }
 
 // The trips freed by the one just placed go in front of the rest of the
-// ready list.
+// ready list, and the next one placed is the one chooseZero would take
+// from that list.  The list is held as one stack per kind, its earliest
+// trip on top, and each trip's constraints are found from it: a pattern
+// of n elements is sorted in time linear in n and its constraints.
 Trips topoSort(const Trips& l, std::vector<Constraint> constraints) {
-    Trips z, r;
+    std::unordered_map<const Trip*, Trips> freed_by;
+    for (Constraint& k : constraints) freed_by[k.before.get()].push_back(std::move(k.after));
+    std::array<Trips, kKinds> ready;
+    auto put_in_front = [&ready](const Trips& block) {
+        for (auto it = block.rbegin(); it != block.rend(); ++it) ready[priority((*it)->pat.kind)].push_back(*it);
+    };
+    Trips r, freed;
     for (const TripP& t : l)
-        if (t->nb_pred == 0) z.push_back(t);
-    while (!z.empty()) {
-        TripP c = chooseZero(z);
-        r.push_back(c);
-        Trips freed;
-        std::vector<Constraint> kept;
-        kept.reserve(constraints.size());
-        for (Constraint& k : constraints) {
-            if (k.before != c) {
-                kept.push_back(std::move(k));
-                continue;
-            }
-            if (--k.after->nb_pred == 0) freed.push_back(k.after);
+        if (t->nb_pred == 0) freed.push_back(t);
+    put_in_front(freed);
+    for (;;) {
+        auto first = std::find_if(ready.begin(), ready.end(), [](const Trips& z) { return !z.empty(); });
+        if (first == ready.end()) break;
+        TripP c = std::move(first->back());
+        first->pop_back();
+        freed.clear();
+        if (auto it = freed_by.find(c.get()); it != freed_by.end()) {
+            for (const TripP& after : it->second)
+                if (--after->nb_pred == 0) freed.push_back(after);
+            // A trip listed twice is placed twice, its constraints met once.
+            freed_by.erase(it);
         }
-        constraints = std::move(kept);
-        freed.insert(freed.end(), z.begin(), z.end());
-        z = std::move(freed);
+        put_in_front(freed);
+        r.push_back(std::move(c));
     }
     return r;
 }
