@@ -116,6 +116,7 @@ void IntIndex::add(int32_t x) {
     if (bitmap_) {
         uint64_t d = static_cast<uint64_t>(int64_t{x} - base_);
         words_[d >> 6] |= uint64_t{1} << (d & 63);
+        if (size_t block = (d >> 6) / kRankWords; block < ranked_) ranked_ = block + 1;
     } else {
         place(x);
     }
@@ -144,6 +145,7 @@ void IntIndex::to_bitmap(int64_t base, uint64_t nbits) {
     base_ = base;
     nbits_ = nbits;
     bitmap_ = true;
+    ranked_ = 0;
     std::vector<int32_t>().swap(slots_);
 }
 
@@ -159,6 +161,8 @@ void IntIndex::to_table(size_t n) {
         each([&](int32_t x) { place(x); });
         bitmap_ = false;
         std::vector<uint64_t>().swap(words_);
+        std::vector<uint32_t>().swap(ranks_);
+        ranked_ = 0;
         nbits_ = 0;
     } else {
         for (int32_t x : slots)
@@ -182,6 +186,51 @@ void IntIndex::grow_bitmap(int32_t x) {
     base = floor64(base - spare);
     top = ceil64(top + spare);
     to_bitmap(base, static_cast<uint64_t>(top - base));
+}
+
+namespace {
+
+// The position of the set bit of rank r in bits (r < popcount(bits)),
+// narrowed by halves.
+int select_bit(uint64_t bits, unsigned r) {
+    int at = 0;
+    for (int width = 32; width > 0; width /= 2) {
+        unsigned low = static_cast<unsigned>(std::popcount(bits & ((uint64_t{1} << width) - 1)));
+        if (r >= low) {
+            r -= low;
+            bits >>= width;
+            at += width;
+        }
+    }
+    return at;
+}
+
+}  // namespace
+
+int32_t IntIndex::nth(size_t k) const {
+    const size_t blocks = (words_.size() + kRankWords - 1) / kRankWords;
+    if (ranked_ <= blocks) {
+        ranks_.resize(blocks + 1);
+        if (ranked_ == 0) {
+            ranks_[0] = 0;
+            ranked_ = 1;
+        }
+        for (size_t b = ranked_; b <= blocks; ++b) {
+            uint32_t count = ranks_[b - 1];
+            for (size_t w = (b - 1) * kRankWords; w < std::min(b * kRankWords, words_.size()); ++w)
+                count += static_cast<uint32_t>(std::popcount(words_[w]));
+            ranks_[b] = count;
+        }
+        ranked_ = blocks + 1;
+    }
+    // The last block with at most k ints before it holds the one of rank k.
+    size_t b = static_cast<size_t>(std::upper_bound(ranks_.begin(), ranks_.end(), k) - ranks_.begin()) - 1;
+    size_t r = k - ranks_[b];
+    for (size_t w = b * kRankWords;; ++w) {
+        size_t here = static_cast<size_t>(std::popcount(words_[w]));
+        if (r < here) return at(w, select_bit(words_[w], static_cast<unsigned>(r)));
+        r -= here;
+    }
 }
 
 void IntIndex::place(int32_t x) {
@@ -263,6 +312,16 @@ const IntIndex* ordered_index(const SetContents& s) {
     const IntIndex* index = s.index.get();
     if (!index || !index->is_bitmap() || index->size() != static_cast<size_t>(s.cardinal)) return nullptr;
     return index;
+}
+
+Value nth(const SetContents& s, int32_t i) {
+    if (i >= 0 && i < s.cardinal) {
+        if (const IntIndex* index = ordered_index(s)) return Value::of_int(index->nth(static_cast<size_t>(i)));
+        Tree::Cursor walk(s.tree());
+        for (const N* n = walk.next(); n; n = walk.next())
+            if (i-- == 0) return n->k;
+    }
+    throw Global::Failure(Global::internal_error("Core_set.nth", "no element of that rank"));
 }
 
 std::vector<Value> elements(const SetContents& s) {

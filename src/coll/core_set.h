@@ -192,6 +192,11 @@ template <class F>
 void each_up(const SetContents& s, F&& f);
 template <class F>
 void each_down(const SetContents& s, F&& f);
+// The element of rank i in ascending order (0 <= i < cardinal): read off
+// the index's bitmap when ordered_index offers it (a draw counting as a
+// walk towards building one), else the element the ascending walk reaches
+// at its step i.
+Value nth(const SetContents& s, int32_t i);
 // The index, when a walk may read the elements off it: a bitmap that holds
 // every element of s, the waiting ones too (contents with an index are all
 // ints); else null.  Walks count towards building an index, as lookups do

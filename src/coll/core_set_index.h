@@ -12,7 +12,8 @@
 // the table's empty slot is INT32_MIN and the bitmap's offsets fit 64 bits.
 //
 // The bitmap also offers its ints in order, a scan of its words, for walks
-// over a set that the index holds whole (Core_set::each_up).
+// over a set that the index holds whole (Core_set::each_up), and the int of
+// a given rank, for draws from such a set (Core_set::nth).
 #pragma once
 
 #include <bit>
@@ -60,6 +61,12 @@ public:
                 f(at(w, b));
             }
     }
+    // The int of rank k (k < size(), the least being of rank 0): the bitmap
+    // form only.  The number of ints before each block of words is counted
+    // once and kept while no int goes into the block or before it, so that
+    // draws from a set that does not change find their block by a binary
+    // search.
+    int32_t nth(size_t k) const;
 
 private:
     static constexpr int32_t kEmpty = INT32_MIN;
@@ -82,6 +89,12 @@ private:
     std::vector<uint64_t> words_;
     int64_t base_ = 0;
     uint64_t nbits_ = 0;
+    // ranks_[b] is the number of ints in the words before block b (of
+    // kRankWords words), up to the end of the bitmap, for the b below
+    // ranked_; the others are counted again when a rank is asked.
+    static constexpr size_t kRankWords = 8;
+    mutable std::vector<uint32_t> ranks_;
+    mutable size_t ranked_ = 0;
     // The table.
     std::vector<int32_t> slots_;
     size_t mask_ = 0;

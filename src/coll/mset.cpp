@@ -227,11 +227,7 @@ Value random_set(CollRecord* s) {
     Contents c = contents(s);
     int32_t n = C::cardinal(*c);
     if (n == 0) return Value::undef("random: bad argument: empty set");
-    int32_t i = Random::int_(n);
-    Tree::Cursor walk(c->tree());
-    for (const N* e = walk.next(); e; e = walk.next())
-        if (i-- == 0) return e->k;
-    throw Global::Failure(Global::internal_error("Mset._random_set", "the walk ended before the drawn index"));
+    return C::nth(*c, Random::int_(n));
 }
 
 Value neighbors_set_int(CollRecord* s, int32_t i) {
@@ -353,9 +349,10 @@ Value partitioneq_funct_set(Funct* f, CollRecord* s) {
 
 Value flatten_set(CollRecord* s) {
     Contents c = contents(s);
-    Contents acc = Tree::fold(c->tree(), C::empty(), [](const N& e, Contents a) {
-        if (Valeur::is_set(e.k)) return C::union_(contents(e.k.as_coll()), a);
-        return C::add(e.k, std::move(a));
+    Contents acc = C::empty();
+    C::each_down(*c, [&](const Value& x) {
+        if (Valeur::is_set(x)) acc = C::union_(contents(x.as_coll()), acc);
+        else acc = C::add(x, std::move(acc));
     });
     return typed_as(s, acc);
 }

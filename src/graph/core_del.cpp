@@ -128,7 +128,7 @@ void array_of_vyr_value(const Definition& def, const Value& v, Elements& out) {
     switch (v.kind()) {
         case Kind::Seq: append_placed(def, Elem_array::of(v.as_coll()), out); return;
         case Kind::Set:
-            Core_set::set_iter([&](const Value& x) { elements.push_back(x); }, Core_set::of(v.as_coll()).tree());
+            Core_set::each_up(Core_set::of(v.as_coll()), [&](const Value& x) { elements.push_back(x); });
             break;
         case Kind::Bag:
             Core_bag::iter_b([&](const Value& x) { elements.push_back(x); }, Core_bag::of(v.as_coll()));

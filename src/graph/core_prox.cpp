@@ -89,7 +89,7 @@ void array_of_vyr_value(const Value& v, std::vector<Value>& out) {
             return;
         }
         case Kind::Set:
-            Core_set::set_iter([&](const Value& x) { out.push_back(x); }, Core_set::of(v.as_coll()).tree());
+            Core_set::each_up(Core_set::of(v.as_coll()), [&](const Value& x) { out.push_back(x); });
             return;
         case Kind::Bag: Core_bag::iter_b([&](const Value& x) { out.push_back(x); }, Core_bag::of(v.as_coll())); return;
         case Kind::Grf: {

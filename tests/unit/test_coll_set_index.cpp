@@ -1,12 +1,13 @@
 // The membership index of sets of ints against a plain ordered set, over
 // streams of ints that keep it a bitmap, keep it a table, or move it from
-// one form to the other and back; and the order in which the bitmap offers
-// its ints.
+// one form to the other and back; the order in which the bitmap offers its
+// ints, and the ints it finds by rank.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <random>
 #include <set>
 #include <string>
@@ -56,13 +57,16 @@ std::vector<int32_t> probes_near(int32_t x) {
     return p;
 }
 
-// The ints of the bitmap, offered up and down, are those of ref in order.
+// The ints of the bitmap, offered up and down, are those of ref in order,
+// and so are the ints of each rank.
 void expect_in_order(const IntIndex& index, const std::set<int32_t>& ref) {
-    std::vector<int32_t> up, down;
+    std::vector<int32_t> up, down, ranked;
     index.ascending([&](int32_t x) { up.push_back(x); });
     index.descending([&](int32_t x) { down.push_back(x); });
+    for (size_t k = 0; k < index.size(); ++k) ranked.push_back(index.nth(k));
     EXPECT_EQ(up, std::vector<int32_t>(ref.begin(), ref.end()));
     EXPECT_EQ(down, std::vector<int32_t>(ref.rbegin(), ref.rend()));
+    EXPECT_EQ(ranked, up);
 }
 
 struct Stream {
@@ -141,13 +145,15 @@ TEST(IntIndexTest, AnswersAsAnOrderedSetInBothFormsAndAcrossThem) {
     }
 }
 
+// Ints into an index made with the hint n, lo, hi, as build_index gives it.
+struct Case {
+    const char* name;
+    size_t n;
+    int32_t lo, hi;
+    std::vector<int32_t> keys;
+};
+
 TEST(IntIndexTest, OffersTheIntsOfItsBitmapInOrder) {
-    struct Case {
-        const char* name;
-        size_t n;
-        int32_t lo, hi;
-        std::vector<int32_t> keys;
-    };
     Case cases[] = {
         {"the ends of words", 256, 0, 191, {127, 0, 64, 191, 63, 128, 1, 62, 65, 126, 129, 190}},
         {"negative ints through zero", 256, -129, 64, {-1, 64, -129, 0, -64, 63, -65, 1, -128, -63}},
@@ -164,6 +170,48 @@ TEST(IntIndexTest, OffersTheIntsOfItsBitmapInOrder) {
         for (int32_t x : c.keys) index.add(x);
         ASSERT_TRUE(index.is_bitmap());
         expect_in_order(index, std::set<int32_t>(c.keys.begin(), c.keys.end()));
+    }
+}
+
+// Ranks asked between insertions: each insertion may change the count of
+// the ints before the later blocks of words, and the bitmap may be rebuilt
+// under them (grown, or come from a table).
+TEST(IntIndexTest, FindsTheIntOfEachRankBetweenInsertions) {
+    auto ascending = run(0, 5000);
+    auto descending = run(-5000, 0);
+    std::reverse(descending.begin(), descending.end());
+    Case cases[] = {
+        {"ascending: each int after the counted blocks", 256, 0, 5000, ascending},
+        {"descending: each int before them", 256, -5000, 0, descending},
+        {"shuffled", 256, 0, 9999, shuffled(run(0, 9999), 31)},
+        {"the ends of blocks of words", 256, 0, 4095,
+         {511, 512, 0, 4095, 1023, 1024, 3583, 3584, 1, 4094, 2047, 2048}},
+        {"grown below and above", 256, 1000, 1255,
+         shuffled(run(1000, 1255), 32) + std::vector<int32_t>{999, 1256, 500, 2000, -3000, 9000}},
+        {"from a table to a bitmap", 256, 0, 100000, shuffled(run(0, 6000), 33)},
+        {"near the low end of the range", 256, kLo, kLo + 255, shuffled(run(kLo, kLo + 3000), 34)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        IntIndex index(c.n, c.lo, c.hi);
+        std::set<int32_t> ref;
+        std::mt19937 g(35);
+        size_t step = 0;
+        for (int32_t x : c.keys) {
+            index.add(x);
+            ref.insert(x);
+            if (!index.is_bitmap()) continue;
+            // The least, the greatest and a rank drawn at random, after every
+            // insertion; every rank now and then.
+            std::uniform_int_distribution<size_t> rank(0, ref.size() - 1);
+            size_t k = rank(g);
+            ASSERT_EQ(index.nth(0), *ref.begin()) << "after " << x;
+            ASSERT_EQ(index.nth(ref.size() - 1), *ref.rbegin()) << "after " << x;
+            ASSERT_EQ(index.nth(k), *std::next(ref.begin(), static_cast<std::ptrdiff_t>(k))) << k << " after " << x;
+            if (++step % 512 == 0) expect_in_order(index, ref);
+        }
+        ASSERT_TRUE(index.is_bitmap());
+        expect_in_order(index, ref);
     }
 }
 
