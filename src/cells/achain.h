@@ -106,6 +106,11 @@ Value filterindexed_funct_achain(Funct* f, CollRecord* ch);
 // ---- the algebra ----
 
 Value add_achain_achain(CollRecord* a, CollRecord* b);
+// acc := x + acc, for the assignment ch := c + ch: when acc is a chain that
+// nothing else holds, record and table, and x a chain, x's cells go into
+// acc's table in place, which is how the sum lays them out; anything else
+// is the sum of any two values.
+void add_front_step(Value& acc, const Value& x);
 Value sub_achain_achain(CollRecord* a, CollRecord* b);
 Value mult_any_acell(const Value& x, Payload* c);
 Value mult_int_achain(int32_t n, CollRecord* ch);

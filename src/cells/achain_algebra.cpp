@@ -37,6 +37,35 @@ void add_into(Table& t, const Table& from) {
         from);
 }
 
+// add_into, every sum of a cell of both tables made before t changes: a
+// sum that fails leaves t as it was, and the cells met before it frozen,
+// as add_into leaves them.  The cells of a table are distinct, so no
+// change made before a sum could have changed what it sums.
+void add_into_whole(Table& t, const Table& from) {
+    struct Change {
+        Acell* cell;
+        Value coef;
+        bool held;  // whether t holds the cell
+    };
+    std::vector<Change> changes;
+    changes.reserve(static_cast<size_t>(Core_achain::size(from)));
+    Core_achain::iter(
+        [&](Acell* c, const Value& x) {
+            if (const Value* y = Core_achain::find_opt(t, c)) {
+                changes.push_back({c, add_vyrval(x, *y), true});
+            } else {
+                Core_achain::freeze_acell(c);
+                changes.push_back({c, x, false});
+            }
+        },
+        from);
+    for (Change& d : changes) {
+        if (!d.held) Core_achain::add(t, d.cell, std::move(d.coef));
+        else if (d.coef.is_undef() || empty_gab(d.coef)) Core_achain::remove(t, d.cell);
+        else Core_achain::replace(t, d.cell, std::move(d.coef));
+    }
+}
+
 // A copy of b, laid out as b, that a's bindings are to grow.  When a is
 // the larger (a chain grown a cell at a time), a copy with nodes of its
 // own resizes by moving its nodes, not copying them; a larger b is cheaper
@@ -77,6 +106,21 @@ Value add_achain_achain(CollRecord* a, CollRecord* b) {
     Table t = copy_to_grow(tab(b), tab(a));
     add_into(t, tab(a));
     return make(std::move(t), type);
+}
+
+void add_front_step(Value& acc, const Value& x) {
+    if (Valeur::is_achain(acc) && Valeur::is_achain(x)) {
+        CollRecord* b = acc.as_coll();
+        if (b->rc == 1 && b->contents->rc == 1) {
+            // The sum is b's table grown by x's cells: b's own, when
+            // nothing else can see it change.
+            Type::TypeDescriptor* type = Type::commontype(x.as_coll()->coll_type, b->coll_type);
+            add_into_whole(tab(b), tab(x.as_coll()));
+            b->coll_type = type;
+            return;
+        }
+    }
+    acc = Dispatch_sig::add(x, acc);
 }
 
 Value sub_achain_achain(CollRecord* a, CollRecord* b) {

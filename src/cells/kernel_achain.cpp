@@ -1,8 +1,10 @@
 #include "cells/kernel_achain.h"
 
 #include "builtins/dispatch.h"
+#include "cells/achain.h"
 #include "cells/core_achain.h"
 #include "core/global.h"
+#include "vm/compile.h"
 
 namespace Kernel_achain {
 
@@ -71,6 +73,9 @@ std::vector<Binding> bindings() {
 void init() {
     Global::register_version("$RCSfile: kernel_achain.cpp,v $", "$Revision: 1.21 $", "$Date: 2013-11-17 21:22:22 $");
     Registration::run_block("ACHAIN", bindings());
+    // A loop growing a chain from its front, ch := c + ch.
+    Compile::step_at_front("'+", &Achain::add_front_step);
+    Compile::step_at_front("'add", &Achain::add_front_step);
 }
 
 }  // namespace Kernel_achain

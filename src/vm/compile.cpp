@@ -1003,6 +1003,7 @@ struct SlotSumAssign1 final : Funct {
 };
 
 Value join_assign(int slot, const Value& f);
+Value front_op_assign(int slot, const Value& f);
 Value update_assign(int slot, const Value& f);
 
 // s := s op e in a loop of a function: the level-1 node is built from the
@@ -1032,6 +1033,7 @@ Value make_assign(int slot, int level, const Value& v) {
             return Value::funct(new AppendAssign1(slot, std::move(f), std::move(text)));
         if (Value j = join_assign(slot, f); j.is_funct()) return j;
         if (Value j = held_sum_assign(slot, f); j.is_funct()) return j;
+        if (Value j = front_op_assign(slot, f); j.is_funct()) return j;
         if (Value u = update_assign(slot, f); u.is_funct()) return u;
         IntBinary op_ii;
         int32_t n;
@@ -1251,9 +1253,10 @@ struct JoinAssign1 final : Funct {
     }
 };
 
-// acc is a sequence that only held, holding it still, and acc hold.
+// acc is a collection that only held, holding it still, and acc hold,
+// record and contents.
 bool unshared(const Value& acc, const Value& held) {
-    if (!Valeur::is_seq(acc) || !Valeur::is_seq(held)) return false;
+    if (!acc.is_collection() || !held.is_collection()) return false;
     CollRecord* s = acc.as_coll();
     return s == held.as_coll() && s->rc == 2 && s->contents->rc == 1;
 }
@@ -1315,6 +1318,52 @@ Value join_assign(int slot, const Value& f) {
     const Chain* ch = chain_in(fslot);
     if (!ch || !(front ? ch->front : ch->step)) return Value();
     return Value::funct(new JoinAssign1(slot, fslot, front, f, *ch, std::move(e)));
+}
+
+// s := e op s at level 1, op a builtin with a case for two ints and a
+// front step (ch := c + ch, a chain grown from its front): the two polls
+// of the assignment and of the operator's node, then e and the slot read,
+// in the node's order.  Two ints meet at once.  Anything else is the
+// front step's, which, when the slot and the value read are all that hold
+// s, may grow s in place instead of copying it, so that a loop growing a
+// chain from its front runs in time linear in what it adds.
+struct FrontOpAssign1 final : Funct {
+    int slot;
+    Value g;  // e's function
+    IntBinary op_ii;
+    FrontStep front;
+    FrontOpAssign1(int s, Value e, IntBinary op, FrontStep step)
+        : slot(s), g(std::move(e)), op_ii(op), front(step) {}
+    Value call(const Value& x) override {
+        guard();
+        guard();
+        Value y = g.as_funct()->call(x);
+        Value a = read_slot(slot);
+        if (y.is_int() && a.is_int()) [[likely]] {
+            Value r = op_ii(y.as_int(), a.as_int());
+            write_slot(slot, r);
+            return r;
+        }
+        step_held(Environnement::var_env[static_cast<size_t>(slot)], a, y, front);
+        write_slot(slot, a);
+        return a;
+    }
+};
+
+// The node of an assignment s := e op s made by an operator's node of two
+// arguments, at level 1 or held in a loop's body in a function, when op
+// has a front step.
+Value front_op_assign(int slot, const Value& f) {
+    if (Global::trace_opt) return Value();
+    Value op, g;
+    int read = -1;
+    if (!Kombinator::front_slot_op(f.as_funct(), slot, op, g) &&
+        !(Kombinator::held_front_slot_op(f.as_funct(), read, op, g) && read == slot))
+        return Value();
+    const FrontStep front = front_step_of(op);
+    const IntBinary op_ii = op.as_funct()->on_two_ints();
+    if (!front || !op_ii) return Value();
+    return Value::funct(new FrontOpAssign1(slot, std::move(g), op_ii, front));
 }
 
 // ------------------------------------------------------- updates in place

@@ -40,8 +40,9 @@ Value traduit_evalue(const Terme::TermP& t);
 using RightFold = Value (*)(std::vector<Value>& operands);
 using LeftStep = void (*)(Value& acc, const Value& x);
 // The step at the front, front(acc, x), replaces acc by f(x, acc): what an
-// assignment s := f(e, s) takes, so that a loop putting elements in front
-// of s may change it in place as one appending them does.
+// assignment s := f(e, s) takes (and s := e op s, for an operator with a
+// case for two ints), so that a loop putting elements in front of s may
+// change it in place as one appending them does.
 using FrontStep = void (*)(Value& acc, const Value& x);
 // The function is the value bound to name now; a name may have a fold, a
 // step and a front step, and registering one again replaces it.
@@ -58,10 +59,10 @@ bool has_left_step(const std::string& name);
 // acc := f(acc, x) by f's step (or f(x, acc) by its front step), acc
 // having been read from the variable `held` before x was computed (after,
 // for the front step): when held and acc are all that hold acc's
-// sequence, held holds nothing while the step runs, so that the step takes
-// x in place instead of copying the sequence, and holds acc again if the
-// step fails.  Whatever the step makes of acc, held is left for the caller
-// to write.
+// collection, record and contents, held holds nothing while the step runs,
+// so that the step takes x in place instead of copying the collection, and
+// holds acc again if the step fails.  Whatever the step makes of acc, held
+// is left for the caller to write.
 void step_held(Value& held, Value& acc, const Value& x, LeftStep step);
 
 // An update s := f(s) that f may make in place: update(acc) replaces acc by

@@ -907,6 +907,38 @@ bool slot_op_any(Funct* f, int slot, Value& op, Value& h) {
     return true;
 }
 
+bool front_slot_op(Funct* f, int slot, Value& op, Value& g) {
+    if (!made_by_op<S4IntReads>(f)) return false;
+    const auto* n = static_cast<const S4IntBase*>(f);
+    if (n->h_slot != slot || n->g_slot == slot) return false;
+    op = n->f, g = n->g;
+    return true;
+}
+
+bool held_front_slot_op(Funct* f, int& slot, Value& op, Value& g) {
+    const Value* sg;  // S (K op) g
+    const Value* r;
+    if (typeid(*f) == typeid(S2)) {
+        auto* s = static_cast<S2*>(f);
+        sg = &s->f, r = &s->g;
+    } else if (typeid(*f) == typeid(S4_S3)) {
+        auto* s = static_cast<S4_S3*>(f);
+        sg = &s->fx, r = &s->gx;
+    } else {
+        return false;
+    }
+    Funct* inner = sg->as_funct();
+    slot = slot_read_by(*r);
+    if (typeid(*inner) != typeid(S2) || slot < 0) return false;
+    auto* s = static_cast<S2*>(inner);
+    Funct* k = s->f.as_funct();
+    if (typeid(*k) != typeid(K1) || slot_read_by(s->g) == slot) return false;
+    const Value& o = static_cast<K1*>(k)->x;
+    if (!o.is_funct() || !o.as_funct()->inert_prefix(1)) return false;
+    op = o, g = s->g;
+    return true;
+}
+
 bool held_slot_op(Funct* f, int& slot, Value& op, Value& h, const Value*& a) {
     const Value* sr;  // S (K op) r
     if (typeid(*f) == typeid(S2)) {

@@ -253,6 +253,15 @@ bool slot_op_any(Funct* f, int slot, Value& op, Value& h);
 // (null else).
 bool held_slot_op(Funct* f, int& slot, Value& op, Value& h, const Value*& a);
 
+// The front forms of the two above: whether f computes (g x) op (content
+// of slot) on the x it is given, built as S4 op g r, g x first, with r a
+// read of that slot, g no read of it and op a builtin with a case for two
+// ints; gives op and g.
+bool front_slot_op(Funct* f, int slot, Value& op, Value& g);
+// And, given its first argument, S (S (K op) g) r or S4_S (S (K op) g) r,
+// op taking its first operand unobservably: gives the slot r reads.
+bool held_front_slot_op(Funct* f, int& slot, Value& op, Value& g);
+
 // Whether f computes x op n on the x it is given, built as C op n with op
 // a builtin with a case for two ints and n an int: gives that case and n.
 bool arg_op_int(Funct* f, Scalar::IntCase& op, int32_t& n);
