@@ -51,13 +51,15 @@ TermP nest_abs(const TermP& body, const std::vector<std::string>& names_rev) {
 // builtin that takes e over x in place (its step, or the concatenation of
 // two strings) and the slot and x are all that hold x's value, the slot
 // lets go of it, so that a loop growing x takes time linear in its length
-// instead of copying x at every turn.  With N = 4, x := f(x), given env,
-// k, f and x: f's update in place (Compile::InPlace), made when the slot
-// lets go of x, so that a loop doing x := tl(x) takes time linear in x's
-// length too.
-template <int N>
+// instead of copying x at every turn.  With Front, x := f(e, x), given
+// env, k, f, e and x: f's front step, the same way.  With N = 4, x :=
+// f(x), given env, k, f and x: f's update in place (Compile::InPlace),
+// made when the slot lets go of x, so that a loop doing x := tl(x) takes
+// time linear in x's length too.
+template <int N, bool Front = false>
 struct SelfUpdate final : Funct {
     static_assert(N == 4 || N == 5);
+    static_assert(N == 5 || !Front);
     int arity() const override { return N; }
     bool inert_on(const Value&) const override { return true; }
     bool inert_prefix(int k) const override { return k < N; }
@@ -90,6 +92,14 @@ struct SelfUpdate final : Funct {
     static Value run(Value* xs) {
         Value& held = slot_of(xs[0], xs[1]);
         const Value& f = xs[2];
+        if constexpr (Front) {
+            Value y = std::move(xs[3]);
+            Value a = std::move(xs[4]);
+            if (const Compile::FrontStep front = Compile::front_step_of(f)) Compile::step_held(held, a, y, front);
+            else a = Kombinator::to_fn(f, "gcode:apply:7").as_funct()->call_then_owned(y, std::move(a));
+            held = a;
+            return a;
+        }
         Value a = std::move(xs[3]);
         if constexpr (N == 4) {
             a = updated(held, f, std::move(a));
@@ -208,14 +218,20 @@ private:
     // that may take e over x in place (a step's, or + with e a string):
     // '$delay (update, env, k, f, x, e),
     // which computes its arguments in the order of the assignment and
-    // gives them to the update at once; x := f(x), for f one with an
-    // update in place, the same without e.  The compiler's trace shows the
-    // assignment as written.
+    // gives them to the update at once; x := f(e, x), for f one with a
+    // front step (front_in_place), the same with e before x; x := f(x),
+    // for f one with an update in place, the same without e.  The
+    // compiler's trace shows the assignment as written.
     TermP self_update(const TermP& e, int k) const {
         if (Global::trace_opt || e->kind != TermKind::App || e->args.empty() || e->args.size() > 2 ||
-            e->head()->kind != TermKind::Id || !reads_slot(e->args[0], k))
+            e->head()->kind != TermKind::Id)
             return nullptr;
         const std::string& f = e->head()->name;
+        if (!reads_slot(e->args[0], k)) {
+            if (e->args.size() != 2 || !reads_slot(e->args[1], k) || !front_in_place(f)) return nullptr;
+            static const Value& update = *new Value(Value::funct(new SelfUpdate<5, true>));
+            return app(id("'$delay"), {cte(update), id(env_), int_cte(k), e->head(), e->args[0], e->args[1]});
+        }
         if (e->args.size() == 1) {
             if (!Compile::has_update_in_place(f)) return nullptr;
             static const Value& update = *new Value(Value::funct(new SelfUpdate<4>));
@@ -226,6 +242,13 @@ private:
         if (!text && !Compile::has_left_step(f)) return nullptr;
         static const Value& update = *new Value(Value::funct(new SelfUpdate<5>));
         return app(id("'$delay"), {cte(update), id(env_), int_cte(k), e->head(), e->args[0], e->args[1]});
+    }
+    // f has a front step and no case for two ints: a loop adding ints in
+    // front of x (x := n + x) runs faster as the plain assignment.
+    static bool front_in_place(const std::string& f) {
+        if (!Compile::has_front_step(f)) return false;
+        const Value g = Environnement::get_var(f);
+        return g.is_funct() && !g.as_funct()->on_two_ints();
     }
     // t is the read of slot k of this environment.
     bool reads_slot(const TermP& t, int k) const {

@@ -2082,6 +2082,12 @@ bool has_left_step(const std::string& name) {
     return false;
 }
 
+bool has_front_step(const std::string& name) {
+    for (const Chain& ch : chains())
+        if (ch.name == name) return ch.front != nullptr;
+    return false;
+}
+
 void fold_right_chains(const std::string& name, RightFold fold) {
     Chain& c = chain_named(name);
     c.f = Environnement::get_var(name);

@@ -54,8 +54,9 @@ void step_at_front(const std::string& name, FrontStep front);
 RightFold right_fold_of(const Value& f);
 LeftStep left_step_of(const Value& f);
 FrontStep front_step_of(const Value& f);
-// Whether a step is registered under name.
+// Whether a step, or a front step, is registered under name.
 bool has_left_step(const std::string& name);
+bool has_front_step(const std::string& name);
 // acc := f(acc, x) by f's step (or f(x, acc) by its front step), acc
 // having been read from the variable `held` before x was computed (after,
 // for the front step): when held and acc are all that hold acc's
