@@ -27,6 +27,7 @@ EXPECTED = {
     "seq_map": "1000000",
     "seq_sort": "true",
     "set_member": "100000",
+    "set_draws": "100000",
     "bag_draws": "true",
     "coll_fold": "667340",
     "gbf_news": "253384800",
