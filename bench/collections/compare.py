@@ -34,6 +34,7 @@ EXPECTED = {
     "achain_path": "1999999",
     "achain_boundary": "501000",
     "achain_product": "998001",
+    "achain_front": "100000",
     "qmf_qmfify": "40401",
     "qmf_queries": "400000",
 }
