@@ -341,6 +341,8 @@ Value topology::apply_gillespie(const RuleList& rules) {
     if (best < 0) throw Global::Erreur(fmt_f("Topology: apply_gillespie: negative tau %f", best));
     if (std::isnan(best)) throw Global::Erreur("Topology: apply_gillespie: major faillure");
     Options::set_tau(Value::of_float(tau.as_float() + best));
+    // The result may take the bag's tree apart when nothing else holds it.
+    available = Species();
     if (chosen && apply_one_rule(false, *chosen) == 0)
         throw Global::Erreur("Topology: apply_gillespie: application of a rule with no available occurence: " +
                              chosen->pattern->to_full_string());

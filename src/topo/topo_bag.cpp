@@ -57,6 +57,25 @@ Core_bag::T over_shape(const Core_bag::T& s, const Value* const* keys, const int
     return Core_bag::Tree::node(l, *keys[i], counts[i], r, s->h);
 }
 
+// Whether t has the shape of s, every node counted once.
+bool alone_in_shape(const Core_bag::T& t, const Core_bag::T& s) {
+    if (!t || !s) return !t && !s;
+    return Core_bag::Tree::alone(t) && t->h == s->h && alone_in_shape(t->l, s->l) && alone_in_shape(t->r, s->r);
+}
+
+// over_shape in the nodes of t, a tree of that shape nobody else sees: a
+// Gillespie run's bag of one event becomes the next one's without freeing
+// its nodes and allocating as many.
+void refill(const Core_bag::T& s, Core_bag::T& t, const Value* const* keys, const int32_t* counts) {
+    if (!s) return;
+    auto& n = const_cast<Core_bag::N&>(*t);
+    refill(s->l, n.l, keys, counts);
+    refill(s->r, n.r, keys, counts);
+    const Value& k = *keys[static_cast<size_t>(s->k.as_int())];
+    if (!n.k.identical(k)) n.k = k;
+    n.p = counts[static_cast<size_t>(s->k.as_int())];
+}
+
 // The scalar kinds, whose value order is total and transitive.
 bool scalar_key(const Value& v) {
     switch (v.kind()) {
@@ -274,17 +293,21 @@ void optimized_topo_bag::some_neighbors(Pos p, const Terme::Relation& dirs, Topo
 // visited copies.
 Value optimized_topo_bag::build_result() {
     Type::TypeDescriptor* t = Topo_ac::type_of(*this);
-    return Bag::make(result_tree(t), t);
+    return Bag::make(result_tree(t, nullptr), t);
 }
 
 Value optimized_topo_bag::build_last_result() {
     Type::TypeDescriptor* t = Topo_ac::type_of(*this);
-    Core_bag::T r = result_tree(t);
     CollRecord* rec = collection().as_coll();
     // A closure of a right-hand side that keeps its event's bindings holds
     // this topology, and reads the bag from it.
-    if (r && t && rec->rc == 1 && rec->contents->rc == 1 && weak_from_this().use_count() == 1) {
-        auto& contents = static_cast<Core_bag::BagContents&>(*rec->contents);
+    const bool alone = t && rec->rc == 1 && rec->contents->rc == 1 && weak_from_this().use_count() == 1;
+    auto& contents = static_cast<Core_bag::BagContents&>(*rec->contents);
+    // The bag's old tree is then seen by nothing but this topology, which
+    // reads its counts from now on: its nodes make the new one.
+    if (alone) tree_ = Core_bag::T();
+    Core_bag::T r = result_tree(t, alone ? &contents.tree : nullptr);
+    if (r && alone) {
         contents.tree = std::move(r);
         contents.within_tolerance = false;
         return collection();
@@ -292,7 +315,7 @@ Value optimized_topo_bag::build_last_result() {
     return Bag::make(r, t);
 }
 
-Core_bag::T optimized_topo_bag::result_tree(Type::TypeDescriptor* t) {
+Core_bag::T optimized_topo_bag::result_tree(Type::TypeDescriptor* t, Core_bag::T* spent) {
     Core_bag::T acc;
     for (const Match& m : batch()) acc = Topo_ac::ajoute_tous<BagKind>(std::move(acc), t, *m.props, m.value);
     Core_bag::T r;
@@ -313,7 +336,13 @@ Core_bag::T optimized_topo_bag::result_tree(Type::TypeDescriptor* t) {
         counts[n++] = left;
     }
     if (ascending) {
-        r = over_shape(ascending_shape(n), keys, counts);
+        const Core_bag::T& shape = ascending_shape(n);
+        if (spent && alone_in_shape(*spent, shape)) {
+            refill(shape, *spent, keys, counts);
+            r = std::move(*spent);
+        } else {
+            r = over_shape(shape, keys, counts);
+        }
     } else {
         for (const copy_counts& k : used_counts_) {
             int32_t left = k.free_count + k.visited_count;

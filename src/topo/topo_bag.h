@@ -132,8 +132,9 @@ private:
     void fill(int n);
     copy_counts& c(Pos p) { return used_counts_[static_cast<size_t>(p)]; }
     const copy_counts& c(Pos p) const { return used_counts_[static_cast<size_t>(p)]; }
-    // The tree of build_result.
-    Core_bag::T result_tree(Type::TypeDescriptor* t);
+    // The tree of build_result; the nodes of *spent, a tree nobody else
+    // sees, may be taken for it.
+    Core_bag::T result_tree(Type::TypeDescriptor* t, Core_bag::T* spent);
     void track(Pos p) { usable_.set(p, c(p).visited_count != 0 || c(p).free_count != 0); }
     int size() const { return static_cast<int>(used_counts_.size()); }
 
