@@ -45,7 +45,8 @@ below Lua 5.4, start-up (the wall time of running an empty file) under
 10 ms, the literal of 10^6 elements under a second.  Then the scaling
 table: the time per unit of work as the input grows 100 times (sets of
 10^4 to 10^6 elements, the Game of Life on 64^2 to 512^2 cells, directed
-chains of 10^4 to 10^6 cells, sequence literals of 10^4 to 10^6 elements),
+chains of 10^4 to 10^6 cells, sequence literals of 10^4 to 10^6 elements,
+nests of 10^2 to 10^4 lets),
 beside CPython and the C++ loop written the same way; each interpreter's
 start-up is left out, and each size repeats its work so that every size
 does about as much in all, well above the resolution of the timer.
@@ -74,7 +75,7 @@ import compare  # noqa: E402  (bench/compare.py: run_once, cpython, ensure_lua)
 
 SUITES = ("programs", "collections", "transform", "dchain", "geo", "patch_grf", "patch_qmf", "graph_iso", "eval",
           "literal", "startup", "scaling")
-FAMILIES = ("sets", "life", "dchain", "literal")
+FAMILIES = ("sets", "life", "dchain", "literal", "lets")
 
 
 def load(path, name):
@@ -266,6 +267,25 @@ def literal_script(work, lang, n, rounds=1, form="seq"):
     return path
 
 
+def lets_script(work, lang, n, rounds):
+    """rounds nests of n lets, each let's value the last one's plus 1, the
+    last value printed (VYR), or as many functions of n assignments in
+    CPython, each defined and called."""
+    path = os.path.join(work, "lets_%d_%d.%s" % (n, rounds, lang))
+    if not os.path.exists(path):
+        if lang == "vyr":
+            nest = "let y0 = 1 in " + " ".join("let y%d = y%d + 1 in" % (i, i - 1) for i in range(1, n))
+            text = "r := %s y%d ;;\n" % (nest, n - 1)
+            last = "r ;;\n"
+        else:
+            body = "".join("    y%d = y%d + 1\n" % (i, i - 1) for i in range(1, n))
+            text = "def f():\n    y0 = 1\n%s    return y%d\nr = f()\n" % (body, n - 1)
+            last = "print(r)\n"
+        with open(path, "w") as f:
+            f.write(text * rounds + last)
+    return path
+
+
 # ---------------------------------------------------------------- goals
 
 
@@ -430,6 +450,15 @@ def scaling_families(vyr, work):
                       [("VYR", [vyr, "-f", literal_script(work, "vyr", n, rounds)]),
                        ("CPython", [py, literal_script(work, "py", n, rounds)])]))
     fams.append(("literal", "element", sizes))
+    # Nests of lets, as many one after the other as make 5 x 10^4 lets at
+    # every size; the unit is one let, read, translated and run.
+    sizes = []
+    for n in (10 ** 2, 10 ** 3, 10 ** 4):
+        rounds = 5 * 10 ** 4 // n
+        sizes.append(("%d x %d" % (n, rounds), n * rounds,
+                      [("VYR", [vyr, "-f", lets_script(work, "vyr", n, rounds)]),
+                       ("CPython", [py, lets_script(work, "py", n, rounds)])]))
+    fams.append(("lets", "let", sizes))
     return fams
 
 
