@@ -394,11 +394,16 @@ CodeP translate_chain(int level, Locals& locals, const Terme::TermP& t, int s) {
 // conditional that is) is made at most once per evaluation of the outer let
 // and lives as long as it: its names can as well take slots of the outer
 // let's array, filled by a statement in place of the abstraction, and a
-// nest of lets becomes one abstraction.  The trace parameters print the
-// combinator code, so the traced translation keeps one abstraction per let.
+// nest of lets becomes one abstraction.  But a closure made in the outer
+// let's scope holds its array, and the array holding the closure would then
+// never be freed: once an abstraction may have been evaluated there (in a
+// statement before the let, a condition, the let's own values), the let
+// keeps an abstraction of its own, and the lets in its tail its array.
 
 const char* const kDelay = "'$delay";
 
+// The trace parameters print the combinator code: under them a let keeps
+// its abstraction, so that every trace reads as it always has.
 bool merges_lets() { return !Global::trace_opt && !Global::trace_input && !Environnement::is_pur(kDelay); }
 
 // The environment function of t when t is a let, or null.
@@ -455,29 +460,33 @@ std::vector<CodeP> translate_args(int level, Locals& locals, const std::vector<T
     return out;
 }
 
-CodeP translate_tail(int level, Locals& locals, const Terme::TermP& t, Frame& frame);
+CodeP translate_tail(int level, Locals& locals, const Terme::TermP& t, Frame& frame, bool held);
 
 // A nest of sequences, as deep as it has statements: its statements
 // translated in order, in a loop, then nested as the sequences are; the
-// last one, with frame, in the tail of frame's let.
-CodeP translate_fby(int level, Locals& locals, const Terme::Term& t, Frame* frame) {
+// last one, with frame, in the tail of frame's let (held: a closure may
+// hold the array already).
+CodeP translate_fby(int level, Locals& locals, const Terme::Term& t, Frame* frame, bool held) {
     std::vector<CodeP> firsts;
     const Terme::Term* n = &t;
     for (;; n = n->second().get()) {
         firsts.push_back(translate(level, locals, n->first()));
+        held = held || n->first()->has_abs;
         if (n->second()->kind != Terme::TermKind::Fby) break;
     }
-    CodeP b = frame ? translate_tail(level, locals, n->second(), *frame) : translate(level, locals, n->second());
+    CodeP b = frame ? translate_tail(level, locals, n->second(), *frame, held) : translate(level, locals, n->second());
     for (size_t i = firsts.size(); i-- > 0;) b = cupl(CuplOp::FBY, level, {std::move(firsts[i]), std::move(b)});
     return b;
 }
 
 // t in the tail of frame's let: a let there fills its slots of the array,
-// then is its body.
-CodeP translate_tail(int level, Locals& locals, const Terme::TermP& t, Frame& frame) {
+// then is its body, unless a closure may hold the array (held, or made by
+// the let's values).
+CodeP translate_tail(int level, Locals& locals, const Terme::TermP& t, Frame& frame, bool held) {
     using Terme::TermKind;
     Global::check_stack();
-    if (const Let_env::Maker* m = let_maker(t)) {
+    const Let_env::Maker* m = held ? nullptr : let_maker(t);
+    if (m && !t->args[0]->has_abs) {
         const Terme::TermP& abs = t->head();
         const Locals::Alias alias{frame.env, frame.size - 1};
         frame.size += m->size() - 1;
@@ -485,15 +494,16 @@ CodeP translate_tail(int level, Locals& locals, const Terme::TermP& t, Frame& fr
             Terme::wrap_delay(Terme::app(Terme::cte(Let_env::filler(*m, alias.offset)), {Terme::id(frame.env)})),
             t->args[0]->args);
         locals.alias(abs->name, alias);
-        CodeP c = translate_fby(level, locals, *Terme::fby(std::move(fill), abs->body()), &frame);
+        CodeP c = translate_fby(level, locals, *Terme::fby(std::move(fill), abs->body()), &frame, held);
         locals.unalias(abs->name);
         return c;
     }
     switch (t->kind) {
-        case TermKind::Fby: return translate_fby(level, locals, *t, &frame);
+        case TermKind::Fby: return translate_fby(level, locals, *t, &frame, held);
         case TermKind::Cond: {
-            CodeP e = translate_tail(level, locals, t->else_branch(), frame);
-            CodeP th = translate_tail(level, locals, t->then_branch(), frame);
+            held = held || t->cond()->has_abs;
+            CodeP e = translate_tail(level, locals, t->else_branch(), frame, held);
+            CodeP th = translate_tail(level, locals, t->then_branch(), frame, held);
             CodeP c = translate(level, locals, t->cond());
             return cupl(CuplOp::IF, level, {std::move(c), std::move(th), std::move(e)});
         }
@@ -515,7 +525,7 @@ CodeP translate_let(int level, Locals& locals, const Terme::TermP& t, const Let_
     CodeP arg = translate(level, locals, t->args[0]);
     Frame frame{abs->name, m.size()};
     locals.enter(abs->name);
-    CodeP body = translate_tail(level + 1, locals, abs->body(), frame);
+    CodeP body = translate_tail(level + 1, locals, abs->body(), frame, false);
     locals.leave(abs->name);
     if (frame.size != m.size()) arg = with_maker(arg, Let_env::maker(frame.size, *m.table()));
     return capp(cabs(abs->name, std::move(body)), std::move(arg));
@@ -595,7 +605,7 @@ CodeP translate(int level, Locals& locals, const Terme::TermP& t) {
             CodeP c = translate(level, locals, t->cond());
             return cupl(CuplOp::IF, level, {std::move(c), std::move(th), std::move(e)});
         }
-        case TermKind::Fby: return translate_fby(level, locals, *t, nullptr);
+        case TermKind::Fby: return translate_fby(level, locals, *t, nullptr, false);
         case TermKind::Update: {
             const std::string& x = t->name;
             if (is_local(locals, x)) {

@@ -54,6 +54,7 @@ void note(Term& t, const TermP& part) {
     if (!part) return;
     t.free_names = set_union(t.free_names, part->free_names);
     t.has_run = t.has_run || part->has_run;
+    t.has_abs = t.has_abs || part->has_abs;
 }
 
 TermP shared_constant(TermKind k) {
@@ -126,6 +127,7 @@ TermP abs(std::string param, TermP body, Annot an) {
     t->a = std::move(body);
     t->free_names = without(t->a->free_names, name_hash(t->name));
     t->has_run = t->a->has_run;
+    t->has_abs = true;
     return t;
 }
 

@@ -61,11 +61,13 @@ struct Term final : RcObj {
     TermP a, b, c;            // App: a head; Abs: a body; Cond: a b c; Fby: a b; Update: a
     std::vector<TermP> args;  // App
     Rc<ValueArray> values;    // Run: a head (an Id of two arguments) in a, its constants in order, b the base of a run from the left
-    // What the builders note of the parts, for a rewriting of names to
-    // leave as it is a term where it meets none: the names free in the term
-    // (of identifiers and assignments), and whether a Run is inside.
+    // What the builders note of the parts: the names free in the term (of
+    // identifiers and assignments) and whether a Run is inside, for a
+    // rewriting of names to leave as it is a term where it meets none; and
+    // whether an abstraction is inside, which makes closures.
     Rc<const FreeNames> free_names;
     bool has_run = false;
+    bool has_abs = false;
 
     explicit Term(TermKind k) : kind(k) {}
 
