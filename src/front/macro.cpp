@@ -109,7 +109,7 @@ struct SelfUpdate final : Funct {
                 Compile::step_held(held, a, y, step);
             } else if (appends_in_place(f, a, y, held)) {
                 held = Value();
-                a.bytes_obj()->s += y.as_bytes();
+                Scalar::append_text(a.bytes_obj()->s, y);
             } else {
                 // f is a builtin, which the assignment applies to x and e
                 // at once.
@@ -138,10 +138,10 @@ struct SelfUpdate final : Funct {
             throw Global::Failure(Global::internal_error("mkenv", "slot out of range"));
         return slots[static_cast<size_t>(k.as_int())];
     }
-    // f concatenates two strings, and the string a is held only by the
-    // slot, holding it still, and a.
+    // f concatenates a string and y's text, and the string a is held only
+    // by the slot, holding it still, and a.
     static bool appends_in_place(const Value& f, const Value& a, const Value& y, const Value& held) {
-        return a.is_string() && y.is_string() && held.is_string() && held.bytes_obj() == a.bytes_obj() &&
+        return a.is_string() && Scalar::adds_as_text(y) && held.is_string() && held.bytes_obj() == a.bytes_obj() &&
                a.bytes_obj()->rc == 2 && f.is_funct() && f.as_funct()->on_two_strings() == &Scalar::add_string_string;
     }
 };
@@ -204,7 +204,8 @@ namespace {
 // shares.
 class LetRewriter final : public Rebind::Rewriter {
 public:
-    explicit LetRewriter(const std::string& env) : Rewriter(Rebind::Hiding::EveryPair, true), env_(env) {
+    LetRewriter(const std::string& env, const std::vector<bool>& strings)
+        : Rewriter(Rebind::Hiding::EveryPair, true), env_(env), strings_(strings) {
         keep_unbound();
     }
 
@@ -215,13 +216,17 @@ private:
         return wrap_delay(app(id(env_), {int_cte(-k), std::move(e)}));
     }
     // x := f(x, e) for the name x of slot k and f the name of a builtin
-    // that may take e over x in place (a step's, or + with e a string):
+    // that may take e over x in place (a step's, or + with e a string or
+    // with x bound to a string):
     // '$delay (update, env, k, f, x, e),
     // which computes its arguments in the order of the assignment and
     // gives them to the update at once; x := f(e, x), for f one with a
     // front step (front_in_place), the same with e before x; x := f(x),
     // for f one with an update in place, the same without e.  The
-    // compiler's trace shows the assignment as written.
+    // compiler's trace shows the assignment as written.  A name bound to a
+    // number is most often a counter or a sum, which the update would only
+    // slow down; under trace_input, which prints the combinator form, a
+    // name bound to a string keeps the plain assignment too.
     TermP self_update(const TermP& e, int k) const {
         if (Global::trace_opt || e->kind != TermKind::App || e->args.empty() || e->args.size() > 2 ||
             e->head()->kind != TermKind::Id)
@@ -238,7 +243,8 @@ private:
             return app(id("'$delay"), {cte(update), id(env_), int_cte(k), e->head(), e->args[0]});
         }
         const TermP& y = e->args[1];
-        const bool text = f == "'+" && y->kind == TermKind::Cte && y->value.is_string();
+        const bool text = f == "'+" && ((y->kind == TermKind::Cte && y->value.is_string()) ||
+                                        (bound_to_string(k) && !Global::trace_input));
         if (!text && !Compile::has_left_step(f)) return nullptr;
         static const Value& update = *new Value(Value::funct(new SelfUpdate<5>));
         return app(id("'$delay"), {cte(update), id(env_), int_cte(k), e->head(), e->args[0], e->args[1]});
@@ -260,13 +266,15 @@ private:
                r->head()->name == env_ && r->args[0]->kind == TermKind::Cte && r->args[0]->value.is_int() &&
                r->args[0]->value.as_int() == k;
     }
+    bool bound_to_string(int k) const { return static_cast<size_t>(k) < strings_.size() && strings_[static_cast<size_t>(k)]; }
     const std::string& env_;
+    const std::vector<bool>& strings_;
 };
 
 }  // namespace
 
-TermP bind_letvar(const std::string& env, const SlotTable& table, const TermP& t) {
-    return LetRewriter(env).rewrite(table, t);
+TermP bind_letvar(const std::string& env, const SlotTable& table, const TermP& t, const std::vector<bool>& strings) {
+    return LetRewriter(env, strings).rewrite(table, t);
 }
 
 Value makeletenv(int size, const SlotTable& table) { return Let_env::maker(size, table); }
@@ -277,7 +285,12 @@ TermP make_let(const TermP& body, const LetBindings& bindings) {
     SlotTable table = indexation(bindings);
     LetBindings sub = make_subenv(bindings);
     TermP inner = sub.empty() ? body : make_let(body, sub);
-    TermP rewritten = bind_letvar(env, table, inner);
+    std::vector<bool> strings(bindings.size() + 1);
+    for (size_t k = 1; k <= bindings.size(); ++k) {
+        const TermP& v = bindings[k - 1].second;
+        strings[k] = v->kind == TermKind::Cte && v->value.is_string();
+    }
+    TermP rewritten = bind_letvar(env, table, inner, strings);
     std::vector<TermP> values;
     values.reserve(bindings.size());
     for (size_t i = bindings.size(); i-- > 0;) values.push_back(bindings[i].second);

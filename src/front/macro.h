@@ -78,8 +78,10 @@ inline TermP make_let_strict(const TermP& body, const LetBindings& bindings) { r
 LetBindings make_subenv(const LetBindings& bindings);
 SlotTable indexation(const LetBindings& bindings);
 // The body with every bound name read and written through the environment
-// function named env.
-TermP bind_letvar(const std::string& env, const SlotTable& table, const TermP& t);
+// function named env; strings[k] tells that slot k is bound to a string
+// constant (shorter: none is).
+TermP bind_letvar(const std::string& env, const SlotTable& table, const TermP& t,
+                  const std::vector<bool>& strings = {});
 // The environment function of a let: applied to the bound values (the
 // first binding first), it fills a fresh array of size slots and yields the
 // accessor.
