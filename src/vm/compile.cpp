@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include <algorithm>
 #include <memory>
 #include <typeinfo>
 
@@ -432,6 +433,13 @@ int slot_read_by(const Value& u) {
     return r->remaining == 1 ? r->slot : -1;
 }
 
+// Whether u is the read of slot by a function of `level` arguments.
+bool reads_slot(const Value& u, int slot, int level) {
+    if (!u.is_funct() || typeid(*u.as_funct()) != typeid(VarRead)) return false;
+    const auto* r = static_cast<const VarRead*>(u.as_funct());
+    return r->slot == slot && r->remaining == level;
+}
+
 // Level 1, two arguments: (content (u1 x)) (u2 x); Sum when u2 is a sum
 // that at_sum may serve.
 template <bool Sum>
@@ -850,15 +858,21 @@ Value make_varapp(int slot, int level, Values us) {
 
 Value make_assign(int slot, int level, const Value& v);
 
+// The slot assigned f applied to x: an assignment node's path for the
+// cases it does not serve itself.
+Value assigned(int slot, const Value& f, const Value& x) {
+    Value r = f.as_funct()->call(x);
+    write_slot(slot, r);
+    return r;
+}
+
 struct Assign1 final : Funct {
     int slot;
     Value f;
     Assign1(int s, Value g) : slot(s), f(std::move(g)) {}
     Value call(const Value& x) override {
         guard();
-        Value r = f.as_funct()->call(x);
-        write_slot(slot, r);
-        return r;
+        return assigned(slot, f, x);
     }
 };
 
@@ -892,9 +906,7 @@ struct AppendAssign1 final : Funct {
             Scalar::append_text(cur.bytes_obj()->s, text);
             return cur;
         }
-        Value r = f.as_funct()->call(x);
-        write_slot(slot, r);
-        return r;
+        return assigned(slot, f, x);
     }
 };
 
@@ -935,9 +947,7 @@ struct SlotIntAssign1 final : Funct {
             Scalar::append_text(cur.bytes_obj()->s, Value::of_int(n));
             return cur;
         }
-        Value r = f.as_funct()->call(x);
-        write_slot(slot, r);
-        return r;
+        return assigned(slot, f, x);
     }
 };
 
@@ -983,11 +993,7 @@ struct SlotSumAssign1 final : Funct {
         write_slot(slot, r);
         return r;
     }
-    [[gnu::noinline]] Value whole(const Value& x) {
-        Value r = f.as_funct()->call(x);
-        write_slot(slot, r);
-        return r;
-    }
+    [[gnu::noinline]] Value whole(const Value& x) { return assigned(slot, f, x); }
     [[gnu::noinline]] Value strings(const Value& x) {
         if (!concatenates(op)) return whole(x);
         Value xs[2] = {Environnement::var_env[static_cast<size_t>(slot)], h.as_funct()->call(x)};
@@ -1005,6 +1011,7 @@ struct SlotSumAssign1 final : Funct {
 Value join_assign(int slot, const Value& f);
 Value front_op_assign(int slot, const Value& f);
 Value update_assign(int slot, const Value& f);
+Value chain_assign(int slot, const Value& f);
 
 // s := s op e in a loop of a function: the level-1 node is built from the
 // held level-2 one at each call, in a shape of its own; it gets the nodes
@@ -1022,6 +1029,92 @@ Value held_sum_assign(int slot, const Value& f) {
     return Value::funct(new SlotSumAssign1(slot, f, std::move(op), std::move(h)));
 }
 
+// s := s + e1 + ... + ek at level 1, k >= 2, every + a builtin that
+// concatenates: the nested nodes read the slot, then compute e1, join,
+// compute e2, join..., each join but the last copying the string made by
+// the one before.  Here the slot is read and the operands computed in the
+// same order, each operand's text taken when its join would take it; the
+// joins of a string and a text (Scalar::adds_as_text), which can neither
+// fail nor be seen, wait until the last: when the slot still holds s and
+// nothing else does, the texts go at its end in place.  An operand that
+// has no such text gets the joins made so far, and that operand's own; a
+// slot that holds no string, the nested nodes.
+struct ConcatAssign1 final : Funct {
+    struct Piece {
+        Value op;
+        Value h;  // the operand's function, or none for a constant
+        Value a;  // the constant
+    };
+    int slot;
+    Value f;
+    std::vector<Piece> pieces;  // the innermost first
+    ConcatAssign1(int s, Value g, std::vector<Piece> ps) : slot(s), f(std::move(g)), pieces(std::move(ps)) {}
+    // The pieces of s := s + e1 + ... + ek, when f computes its right side.
+    static bool pieces_of(int slot, Funct* f, std::vector<Piece>& out) {
+        for (;;) {
+            Piece p;
+            Value g;
+            if (!Kombinator::binary_op(f, p.op, g, p.h, p.a) || !concatenates(p.op)) return false;
+            if (!p.h.is_funct() && !Scalar::adds_as_text(p.a)) return false;
+            out.push_back(std::move(p));
+            const int read = slot_read_by(g);
+            if (read == slot) break;
+            if (read >= 0) return false;
+            f = g.as_funct();
+        }
+        std::reverse(out.begin(), out.end());
+        return out.size() >= 2;
+    }
+    Value operand(size_t i, const Value& x) const {
+        return pieces[i].h.is_funct() ? pieces[i].h.as_funct()->call(x) : pieces[i].a;
+    }
+    Value call(const Value& x) override {
+        guard();
+        if (!Environnement::var_env[static_cast<size_t>(slot)].is_string()) [[unlikely]]
+            return whole(x);
+        Value s = read_slot(slot);
+        std::string tail;
+        for (size_t i = 0; i < pieces.size(); ++i) {
+            Value y = operand(i, x);
+            if (!Scalar::adds_as_text(y)) [[unlikely]]
+                return mixed(s, tail, i, std::move(y), x);
+            Scalar::append_text(tail, y);
+        }
+        // Read again: an operand may have assigned the slot or kept s.
+        if (Environnement::var_env[static_cast<size_t>(slot)].object() == s.object() && s.bytes_obj()->rc == 2) {
+            s.bytes_obj()->s += tail;
+            return s;
+        }
+        Value r = Value::string(s.as_bytes() + tail);
+        write_slot(slot, r);
+        return r;
+    }
+    // Operand i, y, has no text: the joins before it are made, and each one
+    // from it on goes through its builtin, but a string that only this call
+    // holds joined to a text, which takes it at its end.
+    [[gnu::noinline]] Value mixed(const Value& s, const std::string& tail, size_t i, Value y, const Value& x) {
+        Value acc = Value::string(s.as_bytes() + tail);
+        for (size_t j = i; j < pieces.size(); ++j) {
+            if (j > i) y = operand(j, x);
+            if (acc.is_string() && acc.bytes_obj()->rc == 1 && Scalar::adds_as_text(y)) {
+                Scalar::append_text(acc.bytes_obj()->s, y);
+                continue;
+            }
+            Value xs[2] = {std::move(acc), std::move(y)};
+            acc = pieces[j].op.as_funct()->call_full_owned(xs);
+        }
+        write_slot(slot, acc);
+        return acc;
+    }
+    [[gnu::noinline]] Value whole(const Value& x) { return assigned(slot, f, x); }
+};
+
+Value concat_assign(int slot, const Value& f) {
+    std::vector<ConcatAssign1::Piece> pieces;
+    if (Global::trace_opt || !ConcatAssign1::pieces_of(slot, f.as_funct(), pieces)) return Value();
+    return Value::funct(new ConcatAssign1(slot, f, std::move(pieces)));
+}
+
 Value make_assign(int slot, int level, const Value& v) {
     Value f = to_fn(v, "gcode:set: ");
     if (level == 1) {
@@ -1035,6 +1128,8 @@ Value make_assign(int slot, int level, const Value& v) {
         if (Value j = held_sum_assign(slot, f); j.is_funct()) return j;
         if (Value j = front_op_assign(slot, f); j.is_funct()) return j;
         if (Value u = update_assign(slot, f); u.is_funct()) return u;
+        if (Value c = concat_assign(slot, f); c.is_funct()) return c;
+        if (Value c = chain_assign(slot, f); c.is_funct()) return c;
         IntBinary op_ii;
         int32_t n;
         if (Kombinator::slot_op_int(f.as_funct(), slot, op_ii, n)) {
@@ -1164,14 +1259,23 @@ struct RightChain1 final : Funct {
     Values us;  // the operands' functions, in order
     RightChain1(int s, const Chain& ch, Values v) : slot(s), f(ch.f), fold(ch.fold), us(std::move(v)) {}
     Value call(const Value& x) override {
+        Values xs = operands(x);
+        Value content = read_slot(slot);
+        if (content.is_funct() && content.as_funct() == f.as_funct()) return fold(xs);
+        return nested(content, xs);
+    }
+    Values operands(const Value& x) const {
         Values xs;
         xs.reserve(us.size());
         for (const Value& u : us) {
             guard();
             xs.push_back(u.as_funct()->call(x));
         }
-        Value content = read_slot(slot);
-        if (content.is_funct() && content.as_funct() == f.as_funct()) return fold(xs);
+        return xs;
+    }
+    // The calls of the nested nodes, content being no longer the chain's
+    // function.
+    static Value nested(const Value& content, Values& xs) {
         Value acc = std::move(xs.back());
         for (size_t i = xs.size() - 1; i-- > 0;) {
             Value a[2] = {std::move(xs[i]), std::move(acc)};
@@ -1246,11 +1350,7 @@ struct JoinAssign1 final : Funct {
     static bool still_holds(const Value& content, const Value& g) {
         return content.is_funct() && content.as_funct() == g.as_funct();
     }
-    [[gnu::noinline]] Value other(const Value& x) {
-        Value r = f.as_funct()->call(x);
-        write_slot(slot, r);
-        return r;
-    }
+    [[gnu::noinline]] Value other(const Value& x) { return assigned(slot, f, x); }
 };
 
 // acc is a collection that only held, holding it still, and acc hold,
@@ -1281,9 +1381,10 @@ namespace {
 
 // The level-1 application f as one of the chain's function to a read of
 // slot and to e, the read first unless front: made by a level-1 node, or
-// by a level-2 node taking its arguments at once that holds the first (a
-// loop's body in a function), whose e is then its other operand applied to
-// that argument, which is unobservable.
+// by a node of level L >= 2 taking its arguments at once that holds all
+// but the last (a loop's body in a function, in a function L - 1 deep),
+// whose e is then its other operand applied to those arguments, which is
+// unobservable.
 bool join_of_slot(int slot, const Value& f, int& fslot, bool& front, Value& e) {
     Funct* g = f.as_funct();
     if (typeid(*g) == typeid(VarApp1_2<false>)) {
@@ -1297,16 +1398,13 @@ bool join_of_slot(int slot, const Value& f, int& fslot, bool& front, Value& e) {
     if (typeid(*g) != typeid(VarAppHeld)) return false;
     auto* held = static_cast<VarAppHeld*>(g);
     const VarAppN& node = *held->node;
-    if (held->count != 1 || node.level != 2 || !node.at_once || node.us.size() != 2) return false;
-    auto reads_slot = [&](const Value& u) {
-        Funct* r = u.as_funct();
-        return typeid(*r) == typeid(VarRead) && static_cast<VarRead*>(r)->slot == slot &&
-               static_cast<VarRead*>(r)->remaining == 2;
-    };
-    front = !reads_slot(node.us[0]);
-    if (front && !reads_slot(node.us[1])) return false;
+    if (held->remaining() != 1 || !node.at_once || node.us.size() != 2) return false;
+    front = !reads_slot(node.us[0], slot, node.level);
+    if (front && !reads_slot(node.us[1], slot, node.level)) return false;
     fslot = node.slot;
-    e = node.us[front ? 0 : 1].as_funct()->call(held->x);
+    Frame args(static_cast<size_t>(held->count));
+    held->held(args);
+    e = node.us[front ? 0 : 1].as_funct()->apply_n(args.data(), held->count);
     return e.is_funct();
 }
 
@@ -1406,16 +1504,13 @@ struct UpdateAssign1 final : Funct {
         return r;
     }
     // f polls once more, which nothing observes.
-    [[gnu::noinline]] Value other(const Value& x) {
-        Value r = f.as_funct()->call(x);
-        write_slot(slot, r);
-        return r;
-    }
+    [[gnu::noinline]] Value other(const Value& x) { return assigned(slot, f, x); }
 };
 
 // The level-1 application f of a variable's function to a read of slot:
-// made by a level-1 node, or by a level-2 node taking its arguments at once
-// that holds the first (a loop's body in a function).
+// made by a level-1 node, or by a node of level L >= 2 taking its
+// arguments at once that holds all but the last (a loop's body in a
+// function, in a function L - 1 deep).
 bool applied_to_slot(int slot, const Value& f, int& fslot) {
     Funct* g = f.as_funct();
     if (typeid(*g) == typeid(VarApp1_1)) {
@@ -1426,11 +1521,9 @@ bool applied_to_slot(int slot, const Value& f, int& fslot) {
     if (typeid(*g) != typeid(VarAppHeld)) return false;
     auto* held = static_cast<VarAppHeld*>(g);
     const VarAppN& node = *held->node;
-    if (held->count != 1 || node.level != 2 || !node.at_once || node.us.size() != 1) return false;
-    Funct* r = node.us[0].as_funct();
+    if (held->remaining() != 1 || !node.at_once || node.us.size() != 1) return false;
     fslot = node.slot;
-    return typeid(*r) == typeid(VarRead) && static_cast<VarRead*>(r)->slot == slot &&
-           static_cast<VarRead*>(r)->remaining == 2;
+    return reads_slot(node.us[0], slot, node.level);
 }
 
 Value update_assign(int slot, const Value& f) {
@@ -1533,6 +1626,48 @@ struct ChainN final : Funct {
     }
     Value hold(const Value* xs, int n);
     Value arg(size_t i, const Value* xs, int n) const { return us[i].as_funct()->apply_n(xs, n); }
+    // A right chain: node i applies f_i to operand i and to node i + 1's
+    // value.  The nodes read the slot and compute the operands from the
+    // outermost in, then apply from the innermost out.
+    struct RightSteps {
+        struct Step {
+            Value f;  // the slot's function, or its result on a
+            Value a;
+            bool both;  // f takes a and the inner value at once
+        };
+        std::vector<Step> steps;
+        Value last;  // the last operand
+        // done() runs before the outermost node applies.
+        template <class Done>
+        Value apply(Done&& done) {
+            Value acc = std::move(last);
+            for (size_t i = steps.size(); i-- > 0;) {
+                if (i == 0) done();
+                Step& s = steps[i];
+                acc = s.both ? s.f.as_funct()->call_then_owned(s.a, std::move(acc))
+                             : s.f.as_funct()->call_owned(std::move(acc));
+            }
+            return acc;
+        }
+    };
+    RightSteps right_steps(const Value* xs, int n) const {
+        const size_t m = us.size();
+        RightSteps r;
+        r.steps.reserve(m - 1);
+        for (size_t i = 0; i + 1 < m; ++i) {
+            guard();
+            Value f = to_fn(read_slot(slot), "gcode:apply:7");
+            Value a = arg(i, xs, n);
+            if (f.as_funct()->inert_on(a)) {
+                r.steps.push_back({std::move(f), std::move(a), true});
+            } else {
+                Value g = to_fn(f.as_funct()->call_owned(std::move(a)), "gcode:apply:10");
+                r.steps.push_back({std::move(g), Value(), false});
+            }
+        }
+        r.last = arg(m - 1, xs, n);
+        return r;
+    }
     // given: the arguments to drop once the last operand is computed, or null.
     Value run(const Value* xs, int n, Value* given) {
         const size_t m = us.size();
@@ -1540,33 +1675,8 @@ struct ChainN final : Funct {
             if (given) drop(given, n);
         };
         if (right) {
-            // Node i applies f_i to operand i and to node i + 1's value.
-            struct Step {
-                Value f;  // the slot's function, or its result on a
-                Value a;
-                bool both;  // f takes a and the inner value at once
-            };
-            std::vector<Step> steps;
-            steps.reserve(m - 1);
-            for (size_t i = 0; i + 1 < m; ++i) {
-                guard();
-                Value f = to_fn(read_slot(slot), "gcode:apply:7");
-                Value a = arg(i, xs, n);
-                if (f.as_funct()->inert_on(a)) {
-                    steps.push_back({std::move(f), std::move(a), true});
-                } else {
-                    Value r = to_fn(f.as_funct()->call_owned(std::move(a)), "gcode:apply:10");
-                    steps.push_back({std::move(r), Value(), false});
-                }
-            }
-            Value acc = arg(m - 1, xs, n);
-            for (size_t i = m - 1; i-- > 0;) {
-                if (i == 0) done();
-                Step& s = steps[i];
-                acc = s.both ? s.f.as_funct()->call_then_owned(s.a, std::move(acc))
-                             : s.f.as_funct()->call_owned(std::move(acc));
-            }
-            return acc;
+            RightSteps r = right_steps(xs, n);
+            return r.apply(done);
         }
         // Node j (0 the innermost) applies f_j to node j - 1's value (operand
         // 0 for the innermost) and to operand j + 1.
@@ -1623,6 +1733,98 @@ struct ChainHeld final : Funct {
 
 Value ChainN::hold(const Value* xs, int n) {
     return Value::funct(new ChainHeld(Rc<ChainN>(this), Values(xs, xs + n)));
+}
+
+// ------------------------------------------------- assignments of chains
+
+// The value of the chain s := (s, e2, ..., en) (first) or
+// s := (e1, ..., en-1, s), over a function with a fold and a step or a
+// front step, its operands xs computed, s among them read from slot:
+// joined as s := (s, (e2, ..., en)), the inner chain folded, or step by
+// step as s := (e1, (e2, ... (en-1, s))), which is what the fold answers,
+// so that the steps take s in place when the slot and xs are all that
+// hold it (step_held).  Once the slot is left empty, the steps get a
+// sequence that they alone hold and take in place, which cannot fail.
+Value fold_held(const Chain& ch, bool first, Values& xs, int slot) {
+    auto held = [slot]() -> Value& { return Environnement::var_env[static_cast<size_t>(slot)]; };
+    if (first) {
+        Value acc = std::move(xs[0]);
+        xs.erase(xs.begin());
+        Value rest = xs.size() == 1 ? std::move(xs[0]) : ch.fold(xs);
+        step_held(held(), acc, rest, ch.step);
+        return acc;
+    }
+    Value acc = std::move(xs.back());
+    xs.pop_back();
+    for (size_t i = xs.size(); i-- > 0;) step_held(held(), acc, xs[i], ch.front);
+    return acc;
+}
+
+// s := a right chain with s its first or last operand, at level 1: the
+// assignment's poll, then the chain's operands and slot reads, and
+// fold_held while the chain's function is still bound, the nested calls
+// else.  The chain is a RightChain1, which reads the slot once after the
+// operands, or, in a loop of a function, the right ChainN given all its
+// arguments but the last, whose nodes read it before each operand.
+struct ChainAssign1 final : Funct {
+    int slot;
+    bool first;
+    Value f;  // a RightChain1 or a ChainHeld
+    bool held;  // a ChainHeld
+    Chain chain;
+    ChainAssign1(int s, bool at_first, Value g, const Chain& ch)
+        : slot(s), first(at_first), f(std::move(g)), held(typeid(*f.as_funct()) == typeid(ChainHeld)), chain(ch) {}
+    Value call(const Value& x) override {
+        guard();
+        Value r = held ? held_chain(x) : chain1(x);
+        write_slot(slot, r);
+        return r;
+    }
+    Value chain1(const Value& x) {
+        auto* c = static_cast<RightChain1*>(f.as_funct());
+        Values xs = c->operands(x);
+        Value content = read_slot(c->slot);
+        if (!still_holds(content, chain)) return RightChain1::nested(content, xs);
+        return fold_held(chain, first, xs, slot);
+    }
+    Value held_chain(const Value& y) {
+        auto* h = static_cast<ChainHeld*>(f.as_funct());
+        const ChainN& node = *h->node;
+        Values args = h->held;
+        args.push_back(y);
+        ChainN::RightSteps r = node.right_steps(args.data(), node.level);
+        for (const auto& s : r.steps)
+            if (!s.both || !still_holds(s.f, chain)) return r.apply(Kombinator::NothingToDrop{});
+        Values xs;
+        xs.reserve(r.steps.size() + 1);
+        for (auto& s : r.steps) xs.push_back(std::move(s.a));
+        xs.push_back(std::move(r.last));
+        return fold_held(chain, first, xs, slot);
+    }
+};
+
+Value chain_assign(int slot, const Value& f) {
+    if (Global::trace_opt) return Value();
+    Funct* g = f.as_funct();
+    const Chain* ch = nullptr;
+    bool first = false, last = false;
+    if (typeid(*g) == typeid(RightChain1)) {
+        const auto* c = static_cast<const RightChain1*>(g);
+        ch = chain_of(c->f);
+        first = slot_read_by(c->us.front()) == slot;
+        last = slot_read_by(c->us.back()) == slot;
+    } else if (typeid(*g) == typeid(ChainHeld)) {
+        const auto* h = static_cast<const ChainHeld*>(g);
+        const ChainN& node = *h->node;
+        if (!node.right || h->remaining() != 1) return Value();
+        ch = chain_in(node.slot);
+        first = reads_slot(node.us.front(), slot, node.level);
+        last = reads_slot(node.us.back(), slot, node.level);
+    }
+    if (!ch || !ch->fold) return Value();
+    first = first && ch->step;
+    if (!first && !(last && ch->front)) return Value();
+    return Value::funct(new ChainAssign1(slot, first, f, *ch));
 }
 
 // A right chain of level L >= 2 whose operands are not inert on their

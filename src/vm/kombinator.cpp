@@ -907,6 +907,39 @@ bool slot_op_any(Funct* f, int slot, Value& op, Value& h) {
     return true;
 }
 
+namespace {
+
+// held_slot_op, held_front_slot_op and binary_op for the shapes that a node
+// of more arguments given all but its last builds, whatever g and h:
+// S (S (K op) g) h, or S4_S (S (K op) g) h given its first argument.
+bool held_op(Funct* f, Value& op, Value& g, Value& h, const Value*& a) {
+    const Value* sg;  // S (K op) g
+    if (typeid(*f) == typeid(S2)) {
+        auto* s = static_cast<S2*>(f);
+        sg = &s->f;
+        h = s->g;
+    } else if (typeid(*f) == typeid(S4_S3)) {
+        auto* s = static_cast<S4_S3*>(f);
+        sg = &s->fx;
+        h = s->gx;
+    } else {
+        return false;
+    }
+    Funct* inner = sg->as_funct();
+    if (typeid(*inner) != typeid(S2)) return false;
+    auto* s = static_cast<S2*>(inner);
+    Funct* k = s->f.as_funct();
+    if (typeid(*k) != typeid(K1)) return false;
+    const Value& o = static_cast<K1*>(k)->x;
+    if (!o.is_funct() || !o.as_funct()->inert_prefix(1)) return false;
+    op = o;
+    g = s->g;
+    a = typeid(*h.as_funct()) == typeid(K1) ? &static_cast<K1*>(h.as_funct())->x : nullptr;
+    return true;
+}
+
+}  // namespace
+
 bool front_slot_op(Funct* f, int slot, Value& op, Value& g) {
     if (!made_by_op<S4IntReads>(f)) return false;
     const auto* n = static_cast<const S4IntBase*>(f);
@@ -916,54 +949,42 @@ bool front_slot_op(Funct* f, int slot, Value& op, Value& g) {
 }
 
 bool held_front_slot_op(Funct* f, int& slot, Value& op, Value& g) {
-    const Value* sg;  // S (K op) g
-    const Value* r;
-    if (typeid(*f) == typeid(S2)) {
-        auto* s = static_cast<S2*>(f);
-        sg = &s->f, r = &s->g;
-    } else if (typeid(*f) == typeid(S4_S3)) {
-        auto* s = static_cast<S4_S3*>(f);
-        sg = &s->fx, r = &s->gx;
-    } else {
-        return false;
-    }
-    Funct* inner = sg->as_funct();
-    slot = slot_read_by(*r);
-    if (typeid(*inner) != typeid(S2) || slot < 0) return false;
-    auto* s = static_cast<S2*>(inner);
-    Funct* k = s->f.as_funct();
-    if (typeid(*k) != typeid(K1) || slot_read_by(s->g) == slot) return false;
-    const Value& o = static_cast<K1*>(k)->x;
-    if (!o.is_funct() || !o.as_funct()->inert_prefix(1)) return false;
-    op = o, g = s->g;
-    return true;
+    Value h;
+    const Value* a;
+    if (!held_op(f, op, g, h, a)) return false;
+    slot = slot_read_by(h);
+    return slot >= 0 && slot_read_by(g) != slot;
 }
 
 bool held_slot_op(Funct* f, int& slot, Value& op, Value& h, const Value*& a) {
-    const Value* sr;  // S (K op) r
-    if (typeid(*f) == typeid(S2)) {
-        auto* s = static_cast<S2*>(f);
-        sr = &s->f;
-        h = s->g;
-        if (typeid(*h.as_funct()) != typeid(K1)) return false;
-    } else if (typeid(*f) == typeid(S4_S3)) {
-        auto* s = static_cast<S4_S3*>(f);
-        sr = &s->fx;
-        h = s->gx;
-    } else {
+    Value g;
+    // A node of two arguments builds S only with K a; its callers serve
+    // that node.
+    if (!held_op(f, op, g, h, a) || (typeid(*f) == typeid(S2) && !a)) return false;
+    slot = slot_read_by(g);
+    return slot >= 0;
+}
+
+bool binary_op(Funct* f, Value& op, Value& g, Value& h, Value& a) {
+    const Value* k = nullptr;
+    if (c_of_b(f, op, g, a)) {
+        h = Value();
+        return op.as_funct()->inert_prefix(1);
+    }
+    if (made_by_op<S4Int>(f) || made_by_op<S4IntReads>(f)) {
+        auto* n = static_cast<S4IntBase*>(f);
+        op = n->f, g = n->g, h = n->h;
+    } else if (typeid(*f) == typeid(S4_3)) {
+        auto* n = static_cast<S4_3*>(f);
+        op = n->f, g = n->g, h = n->h;
+    } else if (!held_op(f, op, g, h, k)) {
         return false;
     }
-    Funct* inner = sr->as_funct();
-    if (typeid(*inner) != typeid(S2)) return false;
-    auto* s = static_cast<S2*>(inner);
-    Funct* k = s->f.as_funct();
-    slot = slot_read_by(s->g);
-    if (typeid(*k) != typeid(K1) || slot < 0) return false;
-    const Value& o = static_cast<K1*>(k)->x;
-    if (!o.is_funct() || !o.as_funct()->inert_prefix(1)) return false;
-    op = o;
-    a = typeid(*h.as_funct()) == typeid(K1) ? &static_cast<K1*>(h.as_funct())->x : nullptr;
-    return true;
+    if (k || typeid(*h.as_funct()) == typeid(K1)) {
+        a = k ? *k : static_cast<K1*>(h.as_funct())->x;
+        h = Value();
+    }
+    return op.as_funct()->inert_prefix(1);
 }
 
 bool arg_op_int(Funct* f, IntCase& op, int32_t& n) {

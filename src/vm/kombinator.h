@@ -262,6 +262,14 @@ bool front_slot_op(Funct* f, int slot, Value& op, Value& g);
 // op taking its first operand unobservably: gives the slot r reads.
 bool held_front_slot_op(Funct* f, int& slot, Value& op, Value& g);
 
+// Whether f computes (g x) op (h x) on the x it is given, g x first and
+// then h x, op taking its first operand unobservably: built as
+// C (B op g) a, S4 op g h, or, by a node of more arguments given all but
+// its last, S (S (K op) g) h or S4_S (S (K op) g) h given its first.  Gives
+// op, g, and h, or, when the right operand is a constant a (C's a, or
+// h = K a), a and no h.
+bool binary_op(Funct* f, Value& op, Value& g, Value& h, Value& a);
+
 // Whether f computes x op n on the x it is given, built as C op n with op
 // a builtin with a case for two ints and n an int: gives that case and n.
 bool arg_op_int(Funct* f, Scalar::IntCase& op, int32_t& n);
