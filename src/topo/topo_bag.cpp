@@ -57,23 +57,14 @@ Core_bag::T over_shape(const Core_bag::T& s, const Value* const* keys, const int
     return Core_bag::Tree::node(l, *keys[i], counts[i], r, s->h);
 }
 
-// Whether t has the shape of s, every node counted once.
-bool alone_in_shape(const Core_bag::T& t, const Core_bag::T& s) {
+// Whether t has the shape of s, every node counted once.  Its nodes are
+// written from out on in ascending order, which for an ascending shape is
+// the order of the labels 0 to n - 1.
+bool alone_in_shape(const Core_bag::T& t, const Core_bag::T& s, Core_bag::N**& out) {
     if (!t || !s) return !t && !s;
-    return Core_bag::Tree::alone(t) && t->h == s->h && alone_in_shape(t->l, s->l) && alone_in_shape(t->r, s->r);
-}
-
-// over_shape in the nodes of t, a tree of that shape nobody else sees: a
-// Gillespie run's bag of one event becomes the next one's without freeing
-// its nodes and allocating as many.
-void refill(const Core_bag::T& s, Core_bag::T& t, const Value* const* keys, const int32_t* counts) {
-    if (!s) return;
-    auto& n = const_cast<Core_bag::N&>(*t);
-    refill(s->l, n.l, keys, counts);
-    refill(s->r, n.r, keys, counts);
-    const Value& k = *keys[static_cast<size_t>(s->k.as_int())];
-    if (!n.k.identical(k)) n.k = k;
-    n.p = counts[static_cast<size_t>(s->k.as_int())];
+    if (!Core_bag::Tree::alone(t) || t->h != s->h || !alone_in_shape(t->l, s->l, out)) return false;
+    *out++ = const_cast<Core_bag::N*>(t.get());
+    return alone_in_shape(t->r, s->r, out);
 }
 
 // The scalar kinds, whose value order is total and transitive.
@@ -337,8 +328,17 @@ Core_bag::T optimized_topo_bag::result_tree(Type::TypeDescriptor* t, Core_bag::T
     }
     if (ascending) {
         const Core_bag::T& shape = ascending_shape(n);
-        if (spent && alone_in_shape(*spent, shape)) {
-            refill(shape, *spent, keys, counts);
+        // The bag's old tree of that shape, which nobody else sees, takes
+        // the new keys and counts in its own nodes: a Gillespie run's bag of
+        // one event becomes the next one's without freeing its nodes and
+        // allocating as many.
+        Core_bag::N* nodes[kShapes];
+        Core_bag::N** end = nodes;
+        if (spent && alone_in_shape(*spent, shape, end)) {
+            for (size_t i = 0; i < n; ++i) {
+                if (!nodes[i]->k.identical(*keys[i])) nodes[i]->k = *keys[i];
+                nodes[i]->p = counts[i];
+            }
             r = std::move(*spent);
         } else {
             r = over_shape(shape, keys, counts);
