@@ -20,10 +20,14 @@ Value LetEnv::call(const Value& i) {
     if (mag >= static_cast<int64_t>(slots->size())) out_of_range();
     if (k > 0) return (*slots)[static_cast<size_t>(k)];
     size_t slot = static_cast<size_t>(-k);
-    return Valeur::fun_1([s = slots, slot](const Value& v) -> Value {
-        (*s)[slot] = v;
-        return v;
-    });
+    if (setters_.size() < slots->size()) setters_.resize(slots->size());
+    Value& setter = setters_[slot];
+    if (!setter.is_funct())
+        setter = Valeur::fun_1([s = slots, slot](const Value& v) -> Value {
+            (*s)[slot] = v;
+            return v;
+        });
+    return setter;
 }
 
 Value accessor(const Slots& slots) { return Value::funct(new LetEnv(slots)); }

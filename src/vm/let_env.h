@@ -31,6 +31,11 @@ struct LetEnv final : Funct {
     Slots slots;
     explicit LetEnv(Slots s) : slots(std::move(s)) {}
     Value call(const Value& i) override;
+
+private:
+    // The setters made so far, by slot: an assignment in a loop asks for
+    // the same one at every turn.
+    std::vector<Value> setters_;
 };
 
 Value accessor(const Slots& slots);
