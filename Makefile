@@ -27,10 +27,14 @@ test: deps build
 $(ASAN_BUILD)/build.ninja:
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DVYR_SANITIZE=ON -DVYR_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
 
-# The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer.
+# The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer,
+# LeakSanitizer included: a leak fails its test.  tests/lsan.supp names the
+# objects made to last as long as the process.
+LSAN_SUPPRESSIONS = suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0
 sanitize: deps $(ASAN_BUILD)/build.ninja
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
-	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j $(JOBS)
+	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=$(LSAN_SUPPRESSIONS) \
+		ctest --output-on-failure -j $(JOBS)
 
 $(TSAN_BUILD)/build.ninja:
 	cmake -S . -B $(TSAN_BUILD) -G Ninja -DVYR_TSAN=ON -DVYR_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug

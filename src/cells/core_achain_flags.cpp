@@ -1,6 +1,7 @@
 // The flag construction of the complex around a chain, into a G-map, and
 // the surface name of a volume cell that it gives.
 #include <algorithm>
+#include <memory>
 
 #include "cells/achain_uid_map.h"
 #include "cells/core_achain.h"
@@ -224,8 +225,10 @@ std::string get_surface_name(Acell* c) {
     if (c->dim != 3) throw Global::Erreur("Error: get_surface_name: only works on an acell of dimension 3");
     Table t(11);
     add_no_freeze(t, c, Value());
-    // A frozen map, as a quasi-manifold made on it would leave it.
-    Ml::SGMapVertex* g = Ml::ml_create_gmap();
+    // A frozen map, as a quasi-manifold made on it would leave it; only the
+    // name outlives it.
+    std::unique_ptr<Ml::SGMapVertex, void (*)(Ml::SGMapVertex*)> map(Ml::ml_create_gmap(), Ml::ml_delete_gmap);
+    Ml::SGMapVertex* g = map.get();
     Ml::ml_qmfy(g);
     FlagDarts darts = flag_darts({}, t, g);
     // A dart of a flag through c: the surface is c's own, also when c

@@ -14,6 +14,9 @@
 struct RcObj;
 namespace Rc_ {
 void destroy(RcObj* p);
+// The number of threads' lists of objects waiting to be freed, alive now:
+// each thread that released an object has one until it ends.
+long release_lists();
 }
 
 struct RcObj {

@@ -21,7 +21,10 @@ is counted as slow, not as a finding: the interrupt is the remedy the
 language gives a long computation.  A run's memory is bounded
 (MEMORY_LIMIT_MB): a plain binary then reports the allocation that fails,
 while a sanitizer build's allocator ends the process, which is counted
-as memory, not as a finding.
+as memory, not as a finding.  A sanitizer build checks for leaks at exit
+(tests/lsan.supp names the objects made to last as long as the process): a
+leak is a finding; a run that memory or a hang ends is killed before that
+check, and one that Ctrl-C brought back is checked like any other.
 
 Each finding is reduced (sentences, then lines, then words, then bytes) to a
 smaller input that gives the same kind of finding, printed, and written to
@@ -66,8 +69,10 @@ CHOSEN_END = re.compile(rb"\nAssertion failed\.\nAbort\.\n|\nErrors are fatal \(
 def env_for_runs():
     env = dict(os.environ)
     env["VYR_SEED"] = "1"
-    env["ASAN_OPTIONS"] = ("detect_leaks=0:allocator_may_return_null=1:abort_on_error=0:print_summary=1:"
+    env["ASAN_OPTIONS"] = ("detect_leaks=1:allocator_may_return_null=1:abort_on_error=0:print_summary=1:"
                            "hard_rss_limit_mb=%d" % MEMORY_LIMIT_MB)
+    # The objects made to last as long as the process are no leak.
+    env["LSAN_OPTIONS"] = "suppressions=%s:print_suppressions=0" % os.path.join(ROOT, "tests", "lsan.supp")
     env["UBSAN_OPTIONS"] = "print_stacktrace=1:halt_on_error=1"
     env.pop("GSL_RNG_SEED", None)
     env.pop("GSL_RNG_TYPE", None)

@@ -651,8 +651,17 @@ int print_cycle(void* out) {
     auto* msgs = static_cast<std::vector<std::string>*>(out);
     msgs->push_back(error_of([&] { plain(a); }));
     msgs->push_back(error_of([&] { formatted(a); }));
-    msgs->push_back(error_of([&] { Value b = A({0}); Marray::setpos_array_int_any(R(b), 0, b); cmp(a, b); }));
+    msgs->push_back(error_of([&] {
+        Value b = A({0});
+        Marray::setpos_array_int_any(R(b), 0, b);
+        struct Uncycle {  // a cycle is never freed: the test cuts it itself
+            Value& b;
+            ~Uncycle() { Marray::setpos_array_int_any(R(b), 0, Value::of_int(0)); }
+        } uncycle{b};
+        cmp(a, b);
+    }));
     Valeur::structural_hash(a);  // bounded by its budget
+    Marray::setpos_array_int_any(R(a), 0, Value::of_int(0));
     return 0;
 }
 

@@ -14,6 +14,7 @@
 #include "coll/rec.h"
 #include "core/failure.h"
 #include "core/global.h"
+#include "gmap/native/stub_gmap.h"
 #include "gmap/native/stub_gmap_ml.h"
 #include "system_test_support.h"
 
@@ -534,7 +535,13 @@ TEST_F(CoreAchain, SurfaceNameOfATetrahedron) {
         for (int j = i + 1; j < 4; ++j)
             for (int k = j + 1; k < 4; ++k) faces.push_back(new_face(e[i][j], e[j][k], e[i][k]));
     Acell* vol = new_acell(3, faces, {});
+    // The map the name is read on is the call's own.
+    const long maps = Stub_gmap::live_maps();
     EXPECT_EQ(get_surface_name(vol), "S(0,0,0): Sph\xE8re");
+    EXPECT_EQ(get_surface_name(vol), "S(0,0,0): Sph\xE8re");
+    EXPECT_EQ(refusal([&] { get_surface_name(new_acell(3, {}, {})); }),
+              "Error: Core_achain: toQmf: no vertex below the achain");
+    EXPECT_EQ(Stub_gmap::live_maps(), maps);
     EXPECT_TRUE(vol->modifiable);
     EXPECT_EQ(refusal([&] { get_surface_name(faces[0]); }),
               "Error: get_surface_name: only works on an acell of dimension 3");

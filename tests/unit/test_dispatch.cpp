@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -290,9 +291,10 @@ TEST_F(DispatchTest, TheDispatchFailure) {
 
 // A row of the test's own, as the table's start-up makes a row before its
 // family gives the cases.  Rows are permanent: the registrations keep the
-// rows that use each name.
+// rows that use each name, and the test keeps them all.
 Dispatch::Builtin& fresh_row(const char* name, int arity) {
-    auto* b = new Dispatch::Builtin();
+    static std::vector<std::unique_ptr<Dispatch::Builtin>> rows;
+    auto* b = rows.emplace_back(std::make_unique<Dispatch::Builtin>()).get();
     b->name = name;
     b->arity = arity;
     b->prefix = "Error: dispatch function " + b->name + ", case: ";

@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "builtins/dispatch.h"
 #include "cells/cell_families.h"
@@ -231,9 +233,10 @@ TEST_F(StartUpTest, EveryListAgreesWithTheIndex) {
 // A row of the test's own with the cases of a row of the table, as the
 // start-up links it (its tree left to the first selection) or compiles it
 // at once.  Rows are permanent: the registrations keep the rows that use
-// each name.
+// each name, and the test keeps them all.
 Dispatch::Builtin& copy_row(const Dispatch::Builtin& of, bool at_once) {
-    auto* b = new Dispatch::Builtin();
+    static std::vector<std::unique_ptr<Dispatch::Builtin>> rows;
+    auto* b = rows.emplace_back(std::make_unique<Dispatch::Builtin>()).get();
     b->id = of.id;
     b->name = of.name;
     b->arity = of.arity;

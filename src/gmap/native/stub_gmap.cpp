@@ -30,6 +30,7 @@ TOrbit cell_orbit(int dim) { return dim >= 0 && dim <= 4 ? ORBIT_CELL[dim] : ORB
 namespace {
 
 std::uint64_t last_map_serial = 0;
+long maps_alive = 0;
 
 // A mark of the map for one function, freed on every path. The function
 // leaves it clear on every dart before it returns normally; a refusal is
@@ -69,10 +70,16 @@ SGMapVertex* createGmap() {
     g->serial = ++last_map_serial;
     // An empty map's (absent) normal forms are all known.
     g->norms_valid = true;
+    ++maps_alive;
     return g;
 }
 
-void deleteGmap(SGMapVertex* g) { delete g; }
+void deleteGmap(SGMapVertex* g) {
+    delete g;
+    --maps_alive;
+}
+
+long live_maps() { return maps_alive; }
 
 SGMapVertex* copyGmap(SGMapVertex& s) {
     SGMapVertex* t = createGmap();

@@ -72,6 +72,8 @@ GMap3d::TOrbit cell_orbit(int dim);
 
 SGMapVertex* createGmap();
 void deleteGmap(SGMapVertex* g);
+// The maps created and not deleted yet.
+long live_maps();
 SGMapVertex* copyGmap(SGMapVertex& s);
 // Copies the darts of s that do not carry mark m into d; answers the slot
 // of s, left reserved, that holds each copied dart's copy.
