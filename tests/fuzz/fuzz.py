@@ -22,9 +22,12 @@ language gives a long computation.  A run's memory is bounded
 (MEMORY_LIMIT_MB): a plain binary then reports the allocation that fails,
 while a sanitizer build's allocator ends the process, which is counted
 as memory, not as a finding.  A sanitizer build checks for leaks at exit
-(tests/lsan.supp names the objects made to last as long as the process): a
-leak is a finding; a run that memory or a hang ends is killed before that
-check, and one that Ctrl-C brought back is checked like any other.
+(tests/lsan.supp names the objects made to last as long as the process).
+Objects lost only to one another are a reference cycle, which a collection
+changed in place to hold itself makes on purpose: counted as cycle, not as
+a finding.  Any other leak is a finding, told apart by where its first
+object was allocated.  A run that memory or a hang ends is killed before
+the check; one that Ctrl-C brought back is checked like any other.
 
 Each finding is reduced (sentences, then lines, then words, then bytes) to a
 smaller input that gives the same kind of finding, printed, and written to
@@ -58,6 +61,9 @@ SANITIZER = re.compile(rb"(ERROR: AddressSanitizer|ERROR: LeakSanitizer|runtime 
 # allocation: a program that asked for more memory than a run has.
 SANITIZER_MEMORY = re.compile(rb"AddressSanitizer: (hard rss limit exhausted|out of memory|"
                               rb"requested allocation size|allocation-size-too-big)")
+LEAK_REPORT = b"ERROR: LeakSanitizer: detected memory leaks"
+# The first frame of the interpreter's own in a leak's allocation stack.
+LEAK_ORIGIN = re.compile(rb"Direct leak of .*?\n(?:.*\n)*?\s+#\d+ 0x[0-9a-f]+ in (\S+) (\S*/src/\S+)")
 # Each run's memory: the address space of a plain binary (which then
 # reports the failed allocation), the resident size of a sanitizer build
 # (whose shadow memory takes more address space than any bound leaves).
@@ -99,12 +105,26 @@ def bound_memory(binaries):
     resource.setrlimit(resource.RLIMIT_AS, (limit, hard))
 
 
+def leak_verdict(err):
+    """(verdict, detail) of a run whose only sanitizer report is a leak
+    check's, else None."""
+    if LEAK_REPORT not in err or b"ERROR: AddressSanitizer" in err or b"runtime error:" in err:
+        return None
+    if b"Direct leak of" not in err:
+        return "cycle", ""
+    origin = LEAK_ORIGIN.search(err)
+    if not origin:
+        return "sanitizer", "leak from outside the interpreter"
+    function, place = (g.decode("latin-1") for g in origin.groups())
+    return "sanitizer", "leak from %s %s" % (function, place.rsplit("/src/", 1)[1])
+
+
 def run_one(binary, text, timeout, env, grace=2.0):
     """Runs one input; returns (verdict, detail, stdout, stderr).
 
     verdict: "ok", "slow" (needed Ctrl-C), "chosen" (the program ended
     itself on purpose), "memory" (a sanitizer build out of the memory of a
-    run), or a finding: "signal", "sanitizer", "uncaught",
+    run), "cycle" (it left only a reference cycle), or a finding: "signal", "sanitizer", "uncaught",
     "hang", "no-final-print".
     """
     work = tempfile.mkdtemp(prefix="vyr-fuzz-")
@@ -148,6 +168,9 @@ def run_one(binary, text, timeout, env, grace=2.0):
     rc = proc.returncode
     if SANITIZER_MEMORY.search(err):
         return "memory", "", out, err
+    leak = leak_verdict(err)
+    if leak:
+        return leak[0], leak[1], out, err
     m = SANITIZER.search(err)
     if m:
         line = err[m.start():].split(b"\n", 1)[0].decode("latin-1")
@@ -316,7 +339,7 @@ def main():
     print("fuzz: binary %s, seed %d, %d inputs (%s), %.1fs" %
           (binary, a.seed, a.inputs, ", ".join("%d %s" % (v, k) for k, v in sorted(kinds.items())),
            time.time() - start))
-    print("fuzz: " + ", ".join("%s %d" % (k, counts.get(k, 0)) for k in ("ok", "slow", "chosen", "memory") + FINDINGS))
+    print("fuzz: " + ", ".join("%s %d" % (k, counts.get(k, 0)) for k in ("ok", "slow", "chosen", "memory", "cycle") + FINDINGS))
 
     for n, (sig, (verdict, detail, text, i)) in enumerate(sorted(found.items())):
         small = reduce_input(binary, text, verdict, detail, a.timeout, env, a.reduce_budget)

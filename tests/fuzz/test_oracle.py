@@ -21,6 +21,10 @@ STAND_INS = {
     "asan": ('echo "==12==ERROR: AddressSanitizer: heap-use-after-free" >&2; exit 1', "sanitizer"),
     "ubsan": ('echo "x.cpp:3:5: runtime error: signed integer overflow" >&2; echo "\\`VYR_FUZZ_END"',
               "sanitizer"),
+    "leak": ('printf "==7==ERROR: LeakSanitizer: detected memory leaks\n\nDirect leak of 8 byte(s) in 1 object(s)'
+             ' allocated from:\n    #0 0x1 in malloc\n    #1 0x2 in f /x/src/a.cpp:1\n" >&2; exit 23', "sanitizer"),
+    "cycle": ('printf "==7==ERROR: LeakSanitizer: detected memory leaks\n\nIndirect leak of 8 byte(s) in 1 object(s)'
+              ' allocated from:\n    #0 0x1 in malloc\n" >&2; echo "\`VYR_FUZZ_END"; exit 23', "cycle"),
     "lost_input": ('exit 0', "no-final-print"),
     "assertion": ('printf "\\nAssertion failed.\\nAbort.\\n" >&2; exit 1', "chosen"),
     "interruptible": ('trap \'echo "\\`VYR_FUZZ_END"; exit 0\' INT; while :; do sleep 0.05; done', "slow"),
