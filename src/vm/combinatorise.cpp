@@ -531,6 +531,35 @@ CodeP translate_let(int level, Locals& locals, const Terme::TermP& t, const Let_
     return capp(cabs(abs->name, std::move(body)), std::move(arg));
 }
 
+// A let's body reads slot k of its array as '$delay (env k) and assigns it
+// as '$delay (env (-k) e): '$delay is read, the accessor called, and the
+// identity applied to the slot's value, or the slot's setter made and
+// applied.  One node for each reaches the array itself.  The trace
+// parameters print the combinator code, so under them the body keeps the
+// form it was written in, and every trace reads as it always has.
+bool let_nodes() { return !Global::trace_opt && !Global::trace_input && !Environnement::is_pur(kDelay); }
+
+// t as the read or the assignment of a let's slot, or null.
+CodeP let_access(int level, Locals& locals, const Terme::TermP& t) {
+    using Terme::TermKind;
+    if (t->head()->kind != TermKind::Id || t->head()->name != kDelay || t->args.size() != 1 || !let_nodes())
+        return nullptr;
+    const Terme::TermP& a = t->args[0];
+    if (a->kind != TermKind::App || a->args.empty() || a->args.size() > 2 || a->head()->kind != TermKind::Id ||
+        !a->head()->name.starts_with("$letenv") || a->args[0]->kind != TermKind::Cte || !a->args[0]->value.is_int())
+        return nullptr;
+    const std::string& env = a->head()->name;
+    const Locals::Alias* alias = locals.alias_of(env);
+    if (!alias && !is_local(locals, env)) return nullptr;
+    const bool write = a->args.size() == 2;
+    const int64_t k = write ? -int64_t{a->args[0]->value.as_int()} : a->args[0]->value.as_int();
+    if (k < 1) return nullptr;
+    const int slot = static_cast<int>(k) + (alias ? alias->offset : 0);
+    CodeP e = param(alias ? alias->env : env);
+    if (!write) return cupl(CuplOp::LetRead, level, {std::move(e)}, slot);
+    return cupl(CuplOp::LetAssign, level, {std::move(e), translate(level, locals, a->args[1])}, slot);
+}
+
 }  // namespace
 
 CodeP translate(int level, Locals& locals, const Terme::TermP& t) {
@@ -561,6 +590,7 @@ CodeP translate(int level, Locals& locals, const Terme::TermP& t) {
             const Terme::TermP& h = t->head();
             if (h->kind == TermKind::Abs && merges_lets())
                 if (const Let_env::Maker* m = let_maker(t)) return translate_let(level, locals, t, *m);
+            if (CodeP c = let_access(level, locals, t)) return c;
             if (h->kind == TermKind::Id)
                 if (const Locals::Alias* a = locals.alias_of(h->name))
                     return make_app(param(a->env), translate_args(level, locals, t->args, a));

@@ -26,7 +26,11 @@ enum class CodeKind : uint8_t { I, K, B, C, S, S4, CApp, CAbs, Param, GlobalName
 // ChainRight are f(x1, f(x2, ... f(xn-1, xn))), args x0 ... xn of ChainLeft
 // f(... f(f(x0, x1), x2) ..., xn).  Every pass sees the same operands in the
 // same order as in the nested nodes, which chain_nested gives back.
-enum class CuplOp : uint8_t { IF, FBY, Var, Assign, ChainRight, ChainLeft };
+// LetRead and LetAssign are the read and the assignment of slot `slot` of a
+// let's array, which the let's body would otherwise reach through '$delay
+// and the let's accessor: args are the environment (the accessor), then,
+// for LetAssign, the value assigned.
+enum class CuplOp : uint8_t { IF, FBY, Var, Assign, ChainRight, ChainLeft, LetRead, LetAssign };
 
 // The optimiser's two named combinators, which resolve to the builtin
 // values themselves rather than to whatever the names are bound to.
@@ -40,7 +44,7 @@ struct Code final : RcObj {
     CuplOp op = CuplOp::IF;    // Cupl
     Builtin builtin = Builtin::None;  // GlobalName
     int level = 0;             // Cupl
-    int slot = -1;             // Cupl Var / Assign
+    int slot = -1;             // Cupl Var / Assign (a global), LetRead / LetAssign (a let's)
     std::string name;          // CAbs (parameter), Param, GlobalName
     Value value;               // Const
     CodeP f, a;                // CApp: function, argument; CAbs: body in f

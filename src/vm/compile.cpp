@@ -16,6 +16,7 @@
 #include "vm/direct_code.h"
 #include "vm/direct_lambda.h"
 #include "vm/kombinator.h"
+#include "vm/let_env.h"
 #include "vm/optimise_combinateur.h"
 #include "vm/printer_code.h"
 #include "vm/printer_term.h"
@@ -866,6 +867,26 @@ Value assigned(int slot, const Value& f, const Value& x) {
     return r;
 }
 
+// Where the nodes of the assignments below read and write: the slot of a
+// global, or a slot of a let's array, which never moves while a node holds
+// the array.
+struct GlobalPlace {
+    int slot;
+    Value& at() const { return Environnement::var_env[static_cast<size_t>(slot)]; }
+};
+struct LetPlace {
+    Let_env::Slots slots;
+    int k;
+    Value& at() const { return (*slots)[static_cast<size_t>(k)]; }
+};
+
+template <class Place>
+Value assigned(const Place& p, const Value& f, const Value& x) {
+    Value r = f.as_funct()->call(x);
+    p.at() = r;
+    return r;
+}
+
 struct Assign1 final : Funct {
     int slot;
     Value f;
@@ -895,18 +916,19 @@ bool concatenates(const Value& op) { return op.as_funct()->on_two_strings() == &
 // reference to its string, appending t's text in place is all that
 // building s + t, storing it and dropping the old string amounts to.
 // Anything else takes the node's own path.
+template <class Place>
 struct AppendAssign1 final : Funct {
-    int slot;
+    Place place;
     Value f, text;
-    AppendAssign1(int s, Value g, Value t) : slot(s), f(std::move(g)), text(std::move(t)) {}
+    AppendAssign1(Place p, Value g, Value t) : place(std::move(p)), f(std::move(g)), text(std::move(t)) {}
     Value call(const Value& x) override {
         guard();
-        Value& cur = Environnement::var_env[static_cast<size_t>(slot)];
+        Value& cur = place.at();
         if (cur.is_string() && cur.bytes_obj()->rc == 1) [[likely]] {
             Scalar::append_text(cur.bytes_obj()->s, text);
             return cur;
         }
-        return assigned(slot, f, x);
+        return assigned(place, f, x);
     }
 };
 
@@ -923,16 +945,17 @@ bool appends_to_slot(int slot, Funct* f, Value& text) {
 // s := s op n at level 1, with op a builtin's case for two ints and n an
 // int: computed on the slot itself when it holds an int, and appended to
 // it as AppendAssign1 does when it holds a string and op concatenates.
+template <class Place>
 struct SlotIntAssign1 final : Funct {
-    int slot;
+    Place place;
     Value f;
     Scalar::IntCase op_ii;
     int32_t n;
     bool appends;
-    SlotIntAssign1(int s, Value g, IntBinary op, int32_t k, bool concat)
-        : slot(s), f(std::move(g)), op_ii(op), n(k), appends(concat) {}
+    SlotIntAssign1(Place p, Value g, IntBinary op, int32_t k, bool concat)
+        : place(std::move(p)), f(std::move(g)), op_ii(op), n(k), appends(concat) {}
     Value call(const Value& x) override {
-        Value& cur = Environnement::var_env[static_cast<size_t>(slot)];
+        Value& cur = place.at();
         if (cur.is_int()) [[likely]] {
             // An int holds nothing to release: the result is built over it.
             ::new (&cur) Value(op_ii(cur.as_int(), n));
@@ -942,12 +965,12 @@ struct SlotIntAssign1 final : Funct {
     }
     [[gnu::noinline]] Value other(const Value& x) {
         guard();
-        Value& cur = Environnement::var_env[static_cast<size_t>(slot)];
+        Value& cur = place.at();
         if (appends && cur.is_string() && cur.bytes_obj()->rc == 1) {
             Scalar::append_text(cur.bytes_obj()->s, Value::of_int(n));
             return cur;
         }
-        return assigned(slot, f, x);
+        return assigned(place, f, x);
     }
 };
 
@@ -957,28 +980,29 @@ struct SlotIntAssign1 final : Funct {
 // the text of e under concatenation meet in place too, when the slot still
 // holds s and nothing else does (e may have kept it, or assigned the slot).
 // Any other value of s takes the node's own path.
+template <class Place>
 struct SlotSumAssign1 final : Funct {
-    int slot;
+    Place place;
     Value f, op, h;
     Scalar::IntCase op_ii;
     Direct_code::PairKept pair;
     // h when it is a read of a field at a sum of positions, called here
     // without the virtual call.
     VarApp1_2<true>* take = nullptr;
-    SlotSumAssign1(int s, Value g, Value o, Value e)
-        : slot(s), f(std::move(g)), op(std::move(o)), h(std::move(e)), op_ii(op.as_funct()->on_two_ints()) {
+    SlotSumAssign1(Place p, Value g, Value o, Value e)
+        : place(std::move(p)), f(std::move(g)), op(std::move(o)), h(std::move(e)), op_ii(op.as_funct()->on_two_ints()) {
         if (typeid(*h.as_funct()) == typeid(VarApp1_2<true>)) take = static_cast<VarApp1_2<true>*>(h.as_funct());
     }
     [[gnu::flatten]] Value call(const Value& x) override {
         guard();
-        const Value& cur = Environnement::var_env[static_cast<size_t>(slot)];
+        const Value& cur = place.at();
         if (!cur.is_int()) [[unlikely]]
             return cur.is_string() ? strings(x) : whole(x);
         const int32_t a = cur.as_int();
         Value hx = take ? take->call(x) : h.as_funct()->call(x);
         if (hx.is_int()) [[likely]] {
             // Read again: e may have grown the slots, or assigned this one.
-            Value& dst = Environnement::var_env[static_cast<size_t>(slot)];
+            Value& dst = place.at();
             if (dst.object()) [[unlikely]]
                 dst = op_ii(a, hx.as_int());
             else
@@ -990,20 +1014,20 @@ struct SlotSumAssign1 final : Funct {
     [[gnu::noinline]] Value mixed(int32_t a, Value&& hx) {
         Value xs[2] = {Value::of_int(a), std::move(hx)};
         Value r = pair.owned(op.as_funct(), xs);
-        write_slot(slot, r);
+        place.at() = r;
         return r;
     }
-    [[gnu::noinline]] Value whole(const Value& x) { return assigned(slot, f, x); }
+    [[gnu::noinline]] Value whole(const Value& x) { return assigned(place, f, x); }
     [[gnu::noinline]] Value strings(const Value& x) {
         if (!concatenates(op)) return whole(x);
-        Value xs[2] = {Environnement::var_env[static_cast<size_t>(slot)], h.as_funct()->call(x)};
-        Value& dst = Environnement::var_env[static_cast<size_t>(slot)];
+        Value xs[2] = {place.at(), h.as_funct()->call(x)};
+        Value& dst = place.at();
         if (Scalar::adds_as_text(xs[1]) && dst.object() == xs[0].object() && xs[0].bytes_obj()->rc == 2) {
             Scalar::append_text(xs[0].bytes_obj()->s, xs[1]);
             return xs[0];
         }
         Value r = pair.owned(op.as_funct(), xs);
-        write_slot(slot, r);
+        place.at() = r;
         return r;
     }
 };
@@ -1022,11 +1046,11 @@ Value held_sum_assign(int slot, const Value& f) {
     int read;
     if (Global::trace_opt || !Kombinator::held_slot_op(f.as_funct(), read, op, h, a) || read != slot) return Value();
     Funct* o = op.as_funct();
-    if (a && a->is_string() && concatenates(op)) return Value::funct(new AppendAssign1(slot, f, *a));
+    if (a && a->is_string() && concatenates(op)) return Value::funct(new AppendAssign1<GlobalPlace>({slot}, f, *a));
     IntBinary op_ii = o->on_two_ints();
     if (!op_ii) return Value();
-    if (a && a->is_int()) return Value::funct(new SlotIntAssign1(slot, f, op_ii, a->as_int(), concatenates(op)));
-    return Value::funct(new SlotSumAssign1(slot, f, std::move(op), std::move(h)));
+    if (a && a->is_int()) return Value::funct(new SlotIntAssign1<GlobalPlace>({slot}, f, op_ii, a->as_int(), concatenates(op)));
+    return Value::funct(new SlotSumAssign1<GlobalPlace>({slot}, f, std::move(op), std::move(h)));
 }
 
 // s := s + e1 + ... + ek at level 1, k >= 2, every + a builtin that
@@ -1120,10 +1144,10 @@ Value make_assign(int slot, int level, const Value& v) {
     if (level == 1) {
         Value op, h;
         if (Kombinator::slot_op_any(f.as_funct(), slot, op, h))
-            return Value::funct(new SlotSumAssign1(slot, std::move(f), std::move(op), std::move(h)));
+            return Value::funct(new SlotSumAssign1<GlobalPlace>({slot}, std::move(f), std::move(op), std::move(h)));
         Value text;
         if (appends_to_slot(slot, f.as_funct(), text))
-            return Value::funct(new AppendAssign1(slot, std::move(f), std::move(text)));
+            return Value::funct(new AppendAssign1<GlobalPlace>({slot}, std::move(f), std::move(text)));
         if (Value j = join_assign(slot, f); j.is_funct()) return j;
         if (Value j = held_sum_assign(slot, f); j.is_funct()) return j;
         if (Value j = front_op_assign(slot, f); j.is_funct()) return j;
@@ -1135,7 +1159,7 @@ Value make_assign(int slot, int level, const Value& v) {
         if (Kombinator::slot_op_int(f.as_funct(), slot, op_ii, n)) {
             Value g, a;
             const bool concat = Kombinator::c_of_b(f.as_funct(), op, g, a) && concatenates(op);
-            return Value::funct(new SlotIntAssign1(slot, std::move(f), op_ii, n, concat));
+            return Value::funct(new SlotIntAssign1<GlobalPlace>({slot}, std::move(f), op_ii, n, concat));
         }
         return Value::funct(new Assign1(slot, std::move(f)));
     }
@@ -1425,25 +1449,26 @@ Value join_assign(int slot, const Value& f) {
 // front step's, which, when the slot and the value read are all that hold
 // s, may grow s in place instead of copying it, so that a loop growing a
 // chain from its front runs in time linear in what it adds.
+template <class Place>
 struct FrontOpAssign1 final : Funct {
-    int slot;
+    Place place;
     Value g;  // e's function
     IntBinary op_ii;
     FrontStep front;
-    FrontOpAssign1(int s, Value e, IntBinary op, FrontStep step)
-        : slot(s), g(std::move(e)), op_ii(op), front(step) {}
+    FrontOpAssign1(Place p, Value e, IntBinary op, FrontStep step)
+        : place(std::move(p)), g(std::move(e)), op_ii(op), front(step) {}
     Value call(const Value& x) override {
         guard();
         guard();
         Value y = g.as_funct()->call(x);
-        Value a = read_slot(slot);
+        Value a = place.at();
         if (y.is_int() && a.is_int()) [[likely]] {
             Value r = op_ii(y.as_int(), a.as_int());
-            write_slot(slot, r);
+            place.at() = r;
             return r;
         }
-        step_held(Environnement::var_env[static_cast<size_t>(slot)], a, y, front);
-        write_slot(slot, a);
+        step_held(place.at(), a, y, front);
+        place.at() = a;
         return a;
     }
 };
@@ -1461,7 +1486,193 @@ Value front_op_assign(int slot, const Value& f) {
     const FrontStep front = front_step_of(op);
     const IntBinary op_ii = op.as_funct()->on_two_ints();
     if (!front || !op_ii) return Value();
-    return Value::funct(new FrontOpAssign1(slot, std::move(g), op_ii, front));
+    return Value::funct(new FrontOpAssign1<GlobalPlace>({slot}, std::move(g), op_ii, front));
+}
+
+// ------------------------------------------------------------ let slots
+
+// A let's body reads and assigns the slots of the array its accessor holds.
+// The body written with '$delay reads '$delay, then applies what it holds
+// to the slot's value or to the assignment's: the identity, which the
+// nodes below spare, and apply only when '$delay holds anything else.
+struct Delay {
+    int slot;
+    Value identity;
+    bool holds_identity() const {
+        const Value& v = Environnement::var_env[static_cast<size_t>(slot)];
+        return v.is_funct() && v.as_funct() == identity.as_funct();
+    }
+    static const Delay& get() {
+        static const Delay& d = *new Delay([] {
+            const int s = Environnement::find_or_create_var("'$delay");
+            return Delay{s, Environnement::var_env[static_cast<size_t>(s)]};
+        }());
+        return d;
+    }
+};
+
+// Slot k of the array of env, the accessor of a let; null when env is none
+// or the slot out of its range, which the accessor's call then reports.
+Value* let_slot(const Value& env, int k) {
+    const Let_env::Slots* s = Let_env::slots_if(env);
+    if (!s || static_cast<size_t>(k) >= (*s)->size()) [[unlikely]]
+        return nullptr;
+    return (*s)->data() + k;
+}
+
+// The read as the body written with '$delay makes it.
+[[gnu::noinline]] Value let_read_applied(const Value& env, int k) {
+    Value content = read_slot(Delay::get().slot);
+    Value v = apply_at(env, Value::of_int(k), "gcode:apply:6");
+    return Kombinator::apply_at_owned(content, std::move(v), "gcode:apply:5");
+}
+
+// And the assignment: the slot's setter applied to e's value.
+[[gnu::noinline]] Value let_assign_applied(const Value& env, int k, const Value& e, const Value& x) {
+    Value content = read_slot(Delay::get().slot);
+    Value setter = apply_at(env, Value::of_int(-k), "gcode:apply:6");
+    Value v = apply_at(e, x, "gcode:apply:6");
+    Value r = Kombinator::apply_at_owned(setter, std::move(v), "gcode:apply:6");
+    return Kombinator::apply_at_owned(content, std::move(r), "gcode:apply:5");
+}
+
+Value make_let_read(int k, int level, const Value& u);
+Value make_let_assign(int k, int level, const Value& u, const Value& e);
+
+// Slot k of an array the node holds: the let's environment came with the
+// arguments before the last (a read in a loop's body).
+struct LetSlotRead final : Funct {
+    Let_env::Slots slots;
+    int k;
+    LetSlotRead(Let_env::Slots s, int slot) : slots(std::move(s)), k(slot) {}
+    Value call(const Value&) override {
+        if (Delay::get().holds_identity()) [[likely]]
+            return (*slots)[static_cast<size_t>(k)];
+        return let_read_applied(Let_env::accessor(slots), k);
+    }
+};
+
+// Level 1: slot k of the array of u x.
+struct LetRead1 final : Funct {
+    int k;
+    Value u;
+    LetRead1(int slot, Value f) : k(slot), u(std::move(f)) {}
+    Value call(const Value& x) override {
+        Value env = u.as_funct()->call(x);
+        if (const Value* v = let_slot(env, k); v && Delay::get().holds_identity()) [[likely]]
+            return *v;
+        return let_read_applied(env, k);
+    }
+};
+
+// Level L >= 2: nothing is read before the last argument, so the node
+// takes them at once.
+struct LetReadN final : Funct {
+    int k, level;
+    Value u;
+    LetReadN(int slot, int l, Value f) : k(slot), level(l), u(std::move(f)) {}
+    Value call(const Value& x) override { return make_let_read(k, level - 1, u.as_funct()->call(x)); }
+    int arity() const override { return level; }
+    bool inert_on(const Value&) const override { return true; }
+    bool inert_prefix(int n) const override { return n < level; }
+    Value call_full(const Value* xs) override { return apply_n(xs, level); }
+    Value apply_n(const Value* xs, int n) override {
+        Value env = u.as_funct()->apply_n(xs, n);
+        if (n < level) return make_let_read(k, level - n, env);
+        if (const Value* v = let_slot(env, k); v && Delay::get().holds_identity()) [[likely]]
+            return *v;
+        return let_read_applied(env, k);
+    }
+};
+
+Value make_let_read(int k, int level, const Value& u) {
+    Value f = to_fn(u, "gcode:apply:6");
+    if (level >= 2) return Value::funct(new LetReadN(k, level, std::move(f)));
+    if (const Kombinator::Reader r(f, 1); r.kind() == Kombinator::Reader::Kind::Held)
+        if (let_slot(*r.held(), k)) return Value::funct(new LetSlotRead(*Let_env::slots_if(*r.held()), k));
+    return Value::funct(new LetRead1(k, std::move(f)));
+}
+
+// Slot k := e x, of an array the node holds.
+struct LetSlotAssign1 final : Funct {
+    Let_env::Slots slots;
+    int k;
+    Value e;
+    LetSlotAssign1(Let_env::Slots s, int slot, Value f) : slots(std::move(s)), k(slot), e(std::move(f)) {}
+    Value call(const Value& x) override {
+        guard();
+        if (!Delay::get().holds_identity()) [[unlikely]]
+            return let_assign_applied(Let_env::accessor(slots), k, e, x);
+        Value v = e.as_funct()->call(x);
+        (*slots)[static_cast<size_t>(k)] = v;
+        return v;
+    }
+};
+
+// Level 1: slot k of the array of u x := e x.
+struct LetAssign1 final : Funct {
+    int k;
+    Value u, e;
+    LetAssign1(int slot, Value f, Value g) : k(slot), u(std::move(f)), e(std::move(g)) {}
+    Value call(const Value& x) override {
+        guard();
+        Value env = u.as_funct()->call(x);
+        if (!let_slot(env, k) || !Delay::get().holds_identity()) [[unlikely]]
+            return let_assign_applied(env, k, e, x);
+        Value v = e.as_funct()->call(x);
+        // The array never grows: the slot is where it was before e ran.
+        *let_slot(env, k) = v;
+        return v;
+    }
+};
+
+struct LetAssignN final : Funct {
+    int k, level;
+    Value u, e;
+    LetAssignN(int slot, int l, Value f, Value g) : k(slot), level(l), u(std::move(f)), e(std::move(g)) {}
+    Value call(const Value& x) override {
+        guard();
+        return make_let_assign(k, level - 1, u.as_funct()->call(x), e.as_funct()->call(x));
+    }
+};
+
+// Whether f is the read of the slot p.
+bool reads_place(const Value& f, const LetPlace& p) {
+    if (!f.is_funct() || typeid(*f.as_funct()) != typeid(LetSlotRead)) return false;
+    const auto* r = static_cast<const LetSlotRead*>(f.as_funct());
+    return r->slots == p.slots && r->k == p.k;
+}
+
+// s := s op e and s := e op s on the slot p of a let, its array held: the
+// nodes of the same assignments to a global, on the let's slot.
+Value let_op_assign(const LetPlace& p, const Value& e) {
+    Value op, g, h, a;
+    if (!Kombinator::binary_op(e.as_funct(), op, g, h, a)) return Value();
+    const IntBinary op_ii = op.as_funct()->on_two_ints();
+    if (!op_ii) return Value();
+    if (reads_place(g, p)) {
+        if (h.is_funct()) return Value::funct(new SlotSumAssign1<LetPlace>(p, e, std::move(op), std::move(h)));
+        if (a.is_int()) return Value::funct(new SlotIntAssign1<LetPlace>(p, e, op_ii, a.as_int(), concatenates(op)));
+        if (Scalar::adds_as_text(a) && concatenates(op)) return Value::funct(new AppendAssign1<LetPlace>(p, e, a));
+        return Value();
+    }
+    if (!reads_place(h, p)) return Value();
+    const FrontStep front = front_step_of(op);
+    if (!front) return Value();
+    return Value::funct(new FrontOpAssign1<LetPlace>(p, std::move(g), op_ii, front));
+}
+
+Value make_let_assign(int k, int level, const Value& u, const Value& e) {
+    Value f = to_fn(u, "gcode:apply:6");
+    Value g = to_fn(e, "gcode:set: ");
+    if (level >= 2) return Value::funct(new LetAssignN(k, level, std::move(f), std::move(g)));
+    if (const Kombinator::Reader r(f, 1); r.kind() == Kombinator::Reader::Kind::Held && let_slot(*r.held(), k)) {
+        LetPlace p{*Let_env::slots_if(*r.held()), k};
+        if (Delay::get().holds_identity())
+            if (Value n = let_op_assign(p, g); n.is_funct()) return n;
+        return Value::funct(new LetSlotAssign1(std::move(p.slots), k, std::move(g)));
+    }
+    return Value::funct(new LetAssign1(k, std::move(f), std::move(g)));
 }
 
 // ------------------------------------------------------- updates in place
@@ -1999,7 +2210,11 @@ struct LoopTest {
         int s;
         IntBinary f;
         int32_t k;
-        if (!Kombinator::slot_op_int_at(c, s, f, k) && !held_test(c, s, f, k)) return;
+        bool on_let = false;
+        if (!Kombinator::slot_op_int_at(c, s, f, k) && !held_test(c, s, f, k)) {
+            if (!let_test(c, f, k)) return;
+            on_let = true;
+        }
         const Scalar::IntCase o(f);
         switch (o.op) {
             case Scalar::IntOp::Lt:
@@ -2008,7 +2223,9 @@ struct LoopTest {
             case Scalar::IntOp::Geq: break;
             default: return;
         }
-        slot = s, op = o.op, n = k;
+        if (on_let) let_at = &let.at();
+        else slot = s;
+        op = o.op, n = k;
         // v < n, v <= n as v < n + 1, v > n as -v < -n, v >= n as -v < -n + 1.
         const bool down = op == Scalar::IntOp::Gt || op == Scalar::IntOp::Geq;
         sign = down ? -1 : 1;
@@ -2024,18 +2241,36 @@ struct LoopTest {
         k = a->as_int();
         return f != nullptr;
     }
+    // The test of a let name in a loop of the let's body, its array held.
+    bool let_test(Funct* c, IntBinary& f, int32_t& k) {
+        Value op, g, h, a;
+        if (!Kombinator::binary_op(c, op, g, h, a) || h.is_funct() || !a.is_int() ||
+            !g.is_funct() || typeid(*g.as_funct()) != typeid(LetSlotRead) || !Delay::get().holds_identity())
+            return false;
+        const auto* r = static_cast<const LetSlotRead*>(g.as_funct());
+        f = op.as_funct()->on_two_ints();
+        k = a.as_int();
+        let = LetPlace{r->slots, r->k};
+        return f != nullptr;
+    }
     int32_t sign = 1;
     int64_t bound = 0;
+    // For a let name: its slot.
+    LetPlace let{};
+    const Value* let_at = nullptr;
 };
 
 // The loop of the builtin while, with a comparison of a global as its
 // condition and the steps of a sequence as its body run here instead of
 // through the nodes' calls.
-template <bool Test, bool Steps>
+// Test: none, a global's, a let name's.
+enum class TestOn : uint8_t { None, Global, Let };
+
+template <TestOn Test, bool Steps>
 Value loop(Funct* c, Funct* b, const LoopTest& test, const Value& arg, const Value& never_ran) {
     auto holds = [&]() -> bool {
-        if constexpr (Test) {
-            const Value& v = Environnement::var_env[static_cast<size_t>(test.slot)];
+        if constexpr (Test != TestOn::None) {
+            const Value& v = Test == TestOn::Let ? *test.let_at : Environnement::var_env[static_cast<size_t>(test.slot)];
             if (v.is_int()) [[likely]]
                 return test.holds(v.as_int());
         }
@@ -2061,11 +2296,15 @@ Value run_while(Funct* cond, Funct* body, const Value& arg, const Value& never_r
     const LoopTest test(cond);
     const bool steps = typeid(*body) == typeid(Fby1);
     if (test.slot >= 0) {
-        if (steps) return loop<true, true>(cond, body, test, arg, never_ran);
-        return loop<true, false>(cond, body, test, arg, never_ran);
+        if (steps) return loop<TestOn::Global, true>(cond, body, test, arg, never_ran);
+        return loop<TestOn::Global, false>(cond, body, test, arg, never_ran);
     }
-    if (steps) return loop<false, true>(cond, body, test, arg, never_ran);
-    return loop<false, false>(cond, body, test, arg, never_ran);
+    if (test.let_at) {
+        if (steps) return loop<TestOn::Let, true>(cond, body, test, arg, never_ran);
+        return loop<TestOn::Let, false>(cond, body, test, arg, never_ran);
+    }
+    if (steps) return loop<TestOn::None, true>(cond, body, test, arg, never_ran);
+    return loop<TestOn::None, false>(cond, body, test, arg, never_ran);
 }
 
 // ------------------------------------------------------------------ gcode
@@ -2159,6 +2398,14 @@ Value gcode_cupl(const CodeP& c) {
         }
         case CuplOp::ChainRight:
         case CuplOp::ChainLeft: return gcode_chain(c);
+        case CuplOp::LetRead:
+            if (c->args.size() != 1 || level < 1) malformed(c);
+            return make_let_read(c->slot, level, gcode(c->args[0]));
+        case CuplOp::LetAssign: {
+            if (c->args.size() != 2 || level < 1) malformed(c);
+            Value u = gcode(c->args[0]);
+            return make_let_assign(c->slot, level, u, gcode(c->args[1]));
+        }
         case CuplOp::Assign: {
             if (c->args.size() != 1) malformed(c);
             if (Global::trace_opt) trace_node("++ gcode: affectation detecte: ", c);

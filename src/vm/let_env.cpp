@@ -33,9 +33,14 @@ Value LetEnv::call(const Value& i) {
 Value accessor(const Slots& slots) { return Value::funct(new LetEnv(slots)); }
 
 std::vector<Value>& slots_of(const Value& env) {
-    if (!env.is_funct() || typeid(*env.as_funct()) != typeid(LetEnv))
-        throw Global::Failure(Global::internal_error("mkenv"));
-    return *static_cast<LetEnv*>(env.as_funct())->slots;
+    const Slots* s = slots_if(env);
+    if (!s) throw Global::Failure(Global::internal_error("mkenv"));
+    return **s;
+}
+
+const Slots* slots_if(const Value& env) {
+    if (!env.is_funct() || typeid(*env.as_funct()) != typeid(LetEnv)) return nullptr;
+    return &static_cast<LetEnv*>(env.as_funct())->slots;
 }
 
 Value setter_chain(const std::shared_ptr<const SlotTable>& table, size_t idx, const Slots& slots, int offset) {

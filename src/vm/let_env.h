@@ -41,6 +41,8 @@ private:
 Value accessor(const Slots& slots);
 // The slots of the accessor env (an internal error for any other value).
 std::vector<Value>& slots_of(const Value& env);
+// The same, null for any other value.
+const Slots* slots_if(const Value& env);
 
 // The setter chain from entry idx of the table on, each slot of the table
 // raised by offset, then the accessor.

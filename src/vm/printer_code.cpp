@@ -125,6 +125,21 @@ void prbcode(std::string& buf, const CodeP& c) {
             buf += "> := ";
             prbcode(buf, args[0]);
             return;
+        case CuplOp::LetRead:
+        case CuplOp::LetAssign:
+            if (args.size() != (c->op == CuplOp::LetRead ? 1u : 2u)) break;
+            buf += "LET<";
+            put_int(buf, c->level);
+            buf += ">@(";
+            prbcode(buf, args[0]);
+            buf += ")[";
+            put_int(buf, c->slot);
+            buf += ']';
+            if (c->op == CuplOp::LetAssign) {
+                buf += " := ";
+                prbcode(buf, args[1]);
+            }
+            return;
     }
     buf += "\nERROR: Cupl syntax: [";
     join(buf, args, "/");
