@@ -9,6 +9,7 @@
 #include "core/global.h"
 #include "core/global_aux.h"
 #include "core/scalar.h"
+#include "vm/combinatorise.h"
 #include "vm/compile.h"
 #include "vm/kombinator.h"
 #include "vm/let_env.h"
@@ -226,14 +227,18 @@ private:
     // compiler's trace shows the assignment as written.  A name bound to a
     // number is most often a counter or a sum, which the update would only
     // slow down; under trace_input, which prints the combinator form, a
-    // name bound to a string keeps the plain assignment too.
+    // name bound to a string keeps the plain assignment too.  Where the
+    // let's names have nodes of their own (outside the trace parameters),
+    // those join through a variable's step and append texts in place
+    // themselves, from the plain assignment.
     TermP self_update(const TermP& e, int k) const {
         if (Global::trace_opt || e->kind != TermKind::App || e->args.empty() || e->args.size() > 2 ||
             e->head()->kind != TermKind::Id)
             return nullptr;
         const std::string& f = e->head()->name;
         if (!reads_slot(e->args[0], k)) {
-            if (e->args.size() != 2 || !reads_slot(e->args[1], k) || !front_in_place(f)) return nullptr;
+            if (e->args.size() != 2 || !reads_slot(e->args[1], k) || !front_in_place(f) || joined_by_node(f, e->args[0]))
+                return nullptr;
             static const Value& update = *new Value(Value::funct(new SelfUpdate<5, true>));
             return app(id("'$delay"), {cte(update), id(env_), int_cte(k), e->head(), e->args[0], e->args[1]});
         }
@@ -245,9 +250,19 @@ private:
         const TermP& y = e->args[1];
         const bool text = f == "'+" && ((y->kind == TermKind::Cte && y->value.is_string()) ||
                                         (bound_to_string(k) && !Global::trace_input));
-        if (!text && !Compile::has_left_step(f)) return nullptr;
+        if (!text && (!Compile::has_left_step(f) || joined_by_node(f, y))) return nullptr;
+        // The let's assignment node appends a text in place itself.
+        if (text && Combinatorise::let_nodes()) return nullptr;
         static const Value& update = *new Value(Value::funct(new SelfUpdate<5>));
         return app(id("'$delay"), {cte(update), id(env_), int_cte(k), e->head(), e->args[0], e->args[1]});
+    }
+    // The let's assignment node joins x and y through f's step itself, f
+    // being a variable that the node reads, when y is no chain of f (which
+    // the translation would make one node).
+    static bool joined_by_node(const std::string& f, const TermP& y) {
+        const bool chain = (y->kind == TermKind::App || y->kind == TermKind::Run) && y->head()->kind == TermKind::Id &&
+                           y->head()->name == f;
+        return !chain && Combinatorise::let_nodes() && !Environnement::is_pur(f);
     }
     // f has a front step and no case for two ints: a loop adding ints in
     // front of x (x := n + x) runs faster as the plain assignment.

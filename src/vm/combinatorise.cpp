@@ -531,6 +531,8 @@ CodeP translate_let(int level, Locals& locals, const Terme::TermP& t, const Let_
     return capp(cabs(abs->name, std::move(body)), std::move(arg));
 }
 
+}  // namespace
+
 // A let's body reads slot k of its array as '$delay (env k) and assigns it
 // as '$delay (env (-k) e): '$delay is read, the accessor called, and the
 // identity applied to the slot's value, or the slot's setter made and
@@ -538,6 +540,8 @@ CodeP translate_let(int level, Locals& locals, const Terme::TermP& t, const Let_
 // parameters print the combinator code, so under them the body keeps the
 // form it was written in, and every trace reads as it always has.
 bool let_nodes() { return !Global::trace_opt && !Global::trace_input && !Environnement::is_pur(kDelay); }
+
+namespace {
 
 // t as the read or the assignment of a let's slot, or null.
 CodeP let_access(int level, Locals& locals, const Terme::TermP& t) {

@@ -177,6 +177,9 @@ private:
 };
 
 CodeP translate(int level, Locals& locals, const Terme::TermP& t);
+// Whether a let's body reads and assigns its names through the nodes of
+// LetRead and LetAssign (not under the trace parameters).
+bool let_nodes();
 CodeP propage(const CodeP& c);
 CodeP fonctorise(const std::string& x, const CodeP& c);
 CodeP term2bytecode(const Terme::TermP& t);

@@ -1344,15 +1344,17 @@ struct LeftChain1 final : Funct {
 // it, so that a loop appending to s, or putting elements in front of it,
 // runs in time linear in its length.  The slot holds no value while the
 // step runs, and s again if the step fails.
+template <class Place>
 struct JoinAssign1 final : Funct {
-    int slot, fslot;
+    Place place;
+    int fslot;
     bool front;  // s := f(e, s)
     Value f;     // the application's function
     Value chain_f;
     LeftStep step;  // or FrontStep, of the same shape
     Value e;
-    JoinAssign1(int s, int fs, bool at_front, Value g, const Chain& ch, Value u)
-        : slot(s), fslot(fs), front(at_front), f(std::move(g)), chain_f(ch.f), step(at_front ? ch.front : ch.step),
+    JoinAssign1(Place p, int fs, bool at_front, Value g, const Chain& ch, Value u)
+        : place(std::move(p)), fslot(fs), front(at_front), f(std::move(g)), chain_f(ch.f), step(at_front ? ch.front : ch.step),
           e(std::move(u)) {}
     Value call(const Value& x) override {
         guard();
@@ -1360,21 +1362,21 @@ struct JoinAssign1 final : Funct {
         guard();
         if (front) {
             Value y = e.as_funct()->call(x);
-            return stepped(read_slot(slot), y);
+            return stepped(place.at(), y);
         }
-        Value a = read_slot(slot);
+        Value a = place.at();
         Value y = e.as_funct()->call(x);
         return stepped(std::move(a), y);
     }
     Value stepped(Value a, const Value& y) {
-        step_held(Environnement::var_env[static_cast<size_t>(slot)], a, y, step);
-        write_slot(slot, a);
+        step_held(place.at(), a, y, step);
+        place.at() = a;
         return a;
     }
     static bool still_holds(const Value& content, const Value& g) {
         return content.is_funct() && content.as_funct() == g.as_funct();
     }
-    [[gnu::noinline]] Value other(const Value& x) { return assigned(slot, f, x); }
+    [[gnu::noinline]] Value other(const Value& x) { return assigned(place, f, x); }
 };
 
 // acc is a collection that only held, holding it still, and acc hold,
@@ -1439,7 +1441,7 @@ Value join_assign(int slot, const Value& f) {
     if (Global::trace_opt || !join_of_slot(slot, f, fslot, front, e)) return Value();
     const Chain* ch = chain_in(fslot);
     if (!ch || !(front ? ch->front : ch->step)) return Value();
-    return Value::funct(new JoinAssign1(slot, fslot, front, f, *ch, std::move(e)));
+    return Value::funct(new JoinAssign1<GlobalPlace>({slot}, fslot, front, f, *ch, std::move(e)));
 }
 
 // s := e op s at level 1, op a builtin with a case for two ints and a
@@ -1662,6 +1664,47 @@ Value let_op_assign(const LetPlace& p, const Value& e) {
     return Value::funct(new FrontOpAssign1<LetPlace>(p, std::move(g), op_ii, front));
 }
 
+// Whether f is the application of a variable to the read of p and to e,
+// or to e and the read of p (front), made by a level-1 node or held by a
+// node of more arguments taking them at once, as join_of_slot tells it for
+// a global; gives the variable's slot and e.
+bool let_join_of(const LetPlace& p, const Value& f, int& fslot, bool& front, Value& e) {
+    Funct* g = f.as_funct();
+    if (typeid(*g) == typeid(VarApp1_2<false>)) {
+        auto* app = static_cast<VarApp1_2<false>*>(g);
+        front = !reads_place(app->u1, p);
+        if (front && !reads_place(app->u2, p)) return false;
+        fslot = app->slot;
+        e = front ? app->u1 : app->u2;
+        return e.is_funct();
+    }
+    if (typeid(*g) != typeid(VarAppHeld)) return false;
+    auto* held = static_cast<VarAppHeld*>(g);
+    const VarAppN& node = *held->node;
+    if (held->remaining() != 1 || !node.at_once || node.us.size() != 2) return false;
+    Frame args(static_cast<size_t>(held->count));
+    held->held(args);
+    Value us[2] = {node.us[0].as_funct()->apply_n(args.data(), held->count),
+                   node.us[1].as_funct()->apply_n(args.data(), held->count)};
+    front = !reads_place(us[0], p);
+    if (front && !reads_place(us[1], p)) return false;
+    fslot = node.slot;
+    e = std::move(us[front ? 0 : 1]);
+    return e.is_funct();
+}
+
+// s := f(s, e) and s := f(e, s) on the slot p, f a chain's function with a
+// step or a front step: the node of the same assignment to a global.
+Value let_join_assign(const LetPlace& p, const Value& f) {
+    int fslot = -1;
+    bool front = false;
+    Value e;
+    if (!let_join_of(p, f, fslot, front, e)) return Value();
+    const Chain* ch = chain_in(fslot);
+    if (!ch || !(front ? ch->front : ch->step)) return Value();
+    return Value::funct(new JoinAssign1<LetPlace>(p, fslot, front, f, *ch, std::move(e)));
+}
+
 Value make_let_assign(int k, int level, const Value& u, const Value& e) {
     Value f = to_fn(u, "gcode:apply:6");
     Value g = to_fn(e, "gcode:set: ");
@@ -1669,7 +1712,8 @@ Value make_let_assign(int k, int level, const Value& u, const Value& e) {
     if (const Kombinator::Reader r(f, 1); r.kind() == Kombinator::Reader::Kind::Held && let_slot(*r.held(), k)) {
         LetPlace p{*Let_env::slots_if(*r.held()), k};
         if (Delay::get().holds_identity())
-            if (Value n = let_op_assign(p, g); n.is_funct()) return n;
+            for (Value n : {let_op_assign(p, g), let_join_assign(p, g)})
+                if (n.is_funct()) return n;
         return Value::funct(new LetSlotAssign1(std::move(p.slots), k, std::move(g)));
     }
     return Value::funct(new LetAssign1(k, std::move(f), std::move(g)));
