@@ -271,23 +271,19 @@ int slot_of(const VarIndex& index, const std::string& name) {
 
 Slots indexvar(const VarIndex& index, const Names& names) { return slots_of(index, names); }
 
-SlotTable::SlotTable(const VarIndex& index) {
-    slots_.reserve(index.size());
-    for (const auto& [name, slot] : index) slots_.emplace(name, slot);
-}
-
-std::optional<int> SlotTable::find(std::string_view name) const {
-    auto it = slots_.find(name);
-    if (it == slots_.end()) return std::nullopt;
-    return it->second;
-}
-
 int slot_of(const SlotTable& table, const std::string& name) {
     if (std::optional<int> s = table.find(name)) return *s;
     no_slot(name);
 }
 
 Slots indexvar(const SlotTable& table, const Names& names) { return slots_of(table, names); }
+
+Names read_vars(const SlotTable& table, const TermP& t) {
+    Names out;
+    for (const std::string& x : Terme::free_vars(t))
+        if (table.find(x)) out.push_back(x);
+    return out;
+}
 
 std::string print_string_list(const Names& l) {
     std::string s;
@@ -390,9 +386,7 @@ struct Gen {
             }
             case NPatKind::NGuarded: {
                 Topology::CompiledTerm cg = compile_term(Notation::transformation(opt), index, n.guard);
-                Names names;
-                for (const auto& [name, s] : index) names.push_back(name);
-                Slots used = ix(Terme::appear_list(names, n.guard));
+                Slots used = ix(read_vars(table, n.guard));
                 MatcherP s = std::make_shared<Pattern::guarded_pattern>(ix(n.names), used, n.guard, cg, k);
                 return gen(s, n.p);
             }
@@ -484,13 +478,13 @@ private:
     }
 
     // The slot of an identifier argument that is a pattern variable.
-    static std::optional<int> var_slot(const VarIndex& index, const TermP& x) {
+    static std::optional<int> var_slot(const Rebind::Table& table, const TermP& x) {
         if (x->kind != TermKind::Id) return std::nullopt;
-        return Rebind::lookup(index, x->name);
+        return table.find(x->name);
     }
 
     // The neighbourhood functions applied to a pattern variable.
-    TermP whole(const VarIndex& index, const Terme::Term& t) const override {
+    TermP whole(Rebind::Table& table, const Terme::Term& t) const override {
         const TermP& h = t.head();
         if (h->kind != TermKind::Id) return nullptr;
         std::string_view f = h->name;
@@ -498,7 +492,7 @@ private:
         const std::vector<TermP>& a = t.args;
         size_t n = a.size();
         // The argument x is at index xi; the form has exactly n arguments.
-        auto var = [&](size_t xi) -> std::optional<int> { return xi < n ? var_slot(index, a[xi]) : std::nullopt; };
+        auto var = [&](size_t xi) -> std::optional<int> { return xi < n ? var_slot(table, a[xi]) : std::nullopt; };
         auto is = [&](std::initializer_list<const char*> names, size_t arity) {
             if (n != arity) return false;
             for (const char* x : names)
@@ -509,7 +503,7 @@ private:
         if (is({"pos"}, 1) && (i = var(0))) return R(-*i);
         if (!n_.neighbourhood_forms) return nullptr;
         const Neighbourhood& opt = n_.opt;
-        auto arg = [&](size_t k) { return rewrite(index, a[k]); };
+        auto arg = [&](size_t k) { return walk(table, a[k], 0); };
         auto S = []() { return R(0); };
         auto N = [&](int k) {
             reads_opt_ = true;
@@ -534,7 +528,7 @@ private:
             // f applied to the position, the element there and the accumulator.
             TermP body = Terme::app(a[0], {Terme::id("@p@"), op("'take", {Terme::id("'self"), Terme::id("@p@")}),
                                            Terme::id("@acc@")});
-            TermP L = rewrite(index, Terme::abs("@p@", Terme::abs("@acc@", body)));
+            TermP L = walk(table, Terme::abs("@p@", Terme::abs("@acc@", body)), 0);
             return op("'fold", {L, arg(1), NP(*i)});
         }
         if (is({"ccells"}, 2) && (i = var(0))) return op("'ccells", {S(), R(-*i), arg(1)});

@@ -68,16 +68,12 @@ int slot_of(const VarIndex& index, const std::string& name);
 // The slots of an index by name, the first binding of a name winning as in
 // a lookup, so that a large pattern finds its names in constant time.  The
 // index must outlive the table.
-class SlotTable {
-public:
-    explicit SlotTable(const VarIndex& index);
-    std::optional<int> find(std::string_view name) const;
-
-private:
-    std::unordered_map<std::string_view, int> slots_;
-};
+using SlotTable = Rebind::Table;
 Slots indexvar(const SlotTable& table, const Names& names);
 int slot_of(const SlotTable& table, const std::string& name);
+// The names of the table free in t, each once, in the order of
+// Terme::appear_list: what a guard reads of the pattern's variables.
+Names read_vars(const SlotTable& table, const Terme::TermP& t);
 std::string string_of_named_pattern(const Terme::NamedPatternP& p);
 std::string print_string_list(const Names& l);
 // The fewest positions a match of the pattern can take, negated elements

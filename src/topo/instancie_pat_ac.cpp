@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <limits>
 #include <unordered_map>
 
 #include "core/failure.h"
@@ -138,6 +139,7 @@ bool binds(const Slots& vars, int v) { return std::find(vars.begin(), vars.end()
 // element to the first.
 struct Flattener {
     const VarIndex& index;
+    Instancie_pat::SlotTable table;
 
     Trips flatten(const NamedPatternP& p) const {
         Trips rev;
@@ -149,7 +151,7 @@ struct Flattener {
     void walk(Trips& rev, const NamedPatternP& np) const {
         Global::check_stack();
         const NamedPattern& n = *np;
-        Slots vars = Instancie_pat::indexvar(index, n.names);
+        Slots vars = Instancie_pat::indexvar(table, n.names);
         switch (n.kind) {
             case NPatKind::NBlank: rev.push_back(trip(std::move(vars), FlatPat{})); return;
             case NPatKind::NCte: {
@@ -169,8 +171,8 @@ struct Flattener {
                 if (!n.names.empty()) {
                     FlatPat f;
                     f.kind = FlatKind::FlatPair;
-                    f.left = Instancie_pat::slot_of(index, Instancie_pat::one_pat_var(n.p));
-                    f.right = Instancie_pat::slot_of(index, Instancie_pat::one_pat_var(n.q));
+                    f.left = Instancie_pat::slot_of(table, Instancie_pat::one_pat_var(n.p));
+                    f.right = Instancie_pat::slot_of(table, Instancie_pat::one_pat_var(n.q));
                     rev.push_back(trip(std::move(vars), std::move(f)));
                 }
                 walk(rev, n.q);
@@ -180,9 +182,7 @@ struct Flattener {
             case NPatKind::NGuarded: {
                 FlatPat f;
                 f.kind = FlatKind::FlatGuard;
-                Names names;
-                for (const auto& e : index) names.push_back(e.first);
-                f.deps = Instancie_pat::indexvar(index, Terme::appear_list(names, n.guard));
+                f.deps = Instancie_pat::indexvar(table, Instancie_pat::read_vars(table, n.guard));
                 f.guard = n.guard;
                 f.compiled =
                     Instancie_pat::compile_term(Instancie_pat::Notation::transformation(std::nullopt), index, n.guard);
@@ -218,7 +218,9 @@ struct Flattener {
 
 }  // namespace
 
-Trips flat_named_pat(const VarIndex& index, const NamedPatternP& p) { return Flattener{index}.flatten(p); }
+Trips flat_named_pat(const VarIndex& index, const NamedPatternP& p) {
+    return Flattener{index, Instancie_pat::SlotTable(index)}.flatten(p);
+}
 
 Slots no_double(const Slots& l) {
     Slots once;
@@ -360,27 +362,180 @@ TripP chooseZero(Trips& z) {
     return c;
 }
 
-// The trips freed by the one just placed go in front of the rest of the
-// ready list, and the next one placed is the one chooseZero would take
-// from that list.  The list is held as one stack per kind, its earliest
-// trip on top, and each trip's constraints are found from it: a pattern
-// of n elements is sorted in time linear in n and its constraints.
+namespace {
+
+// The ready list of the sort: the trips freed by the one just placed go in
+// front of the rest, and the next one placed is the one chooseZero would
+// take from the list.  It is held as one stack per kind, its earliest trip
+// on top, so that a placement costs the trips it frees.
+class ReadyList {
+public:
+    void put_in_front(const Trips& block) {
+        for (auto it = block.rbegin(); it != block.rend(); ++it) stacks_[priority((*it)->pat.kind)].push_back(*it);
+    }
+    // The next trip placed, or null when none is ready.
+    TripP take() {
+        for (Trips& z : stacks_)
+            if (!z.empty()) {
+                TripP c = std::move(z.back());
+                z.pop_back();
+                return c;
+            }
+        return nullptr;
+    }
+
+private:
+    std::array<Trips, kKinds> stacks_;
+};
+
+// Where cmpPat puts a trip: two trips of one group whose keys differ are
+// constrained, the smaller key first; trips of one key, of two groups or of
+// no group are not.  Repeated constants (the larger count first),
+// constants, blanks binding a variable, anonymous blanks and repetitions
+// (the fewer variables read first) form one group, guards (the same) the
+// other.
+struct KindRank {
+    int group;  // -1: records and pairs
+    std::pair<int, size_t> key;
+};
+
+KindRank kind_rank(const Trip& t) {
+    const FlatPat& f = t.pat;
+    switch (f.kind) {
+        case FlatKind::FlatCteN: return {0, {0, std::numeric_limits<size_t>::max() - static_cast<size_t>(f.count)}};
+        case FlatKind::FlatCte: return {0, {1, 0}};
+        case FlatKind::FlatBlank: return {0, {t.vars.empty() ? 3 : 2, 0}};
+        case FlatKind::FlatIter: return {0, {4, f.deps.size()}};
+        case FlatKind::FlatGuard: return {1, {0, f.deps.size()}};
+        case FlatKind::FlatRecord:
+        case FlatKind::FlatPair: return {-1, {0, 0}};
+    }
+    return {-1, {0, 0}};
+}
+
+// The slots whose binders t waits for (selfDep), in order.
+Slots read_slots(const Trip& t) {
+    switch (t.pat.kind) {
+        case FlatKind::FlatGuard:
+        case FlatKind::FlatIter: return t.pat.deps;
+        case FlatKind::FlatPair: return {t.pat.left, t.pat.right};
+        default: return {};
+    }
+}
+
+// topoSort(l, allDep(l)), without the constraints between kinds, which are
+// as many as the pairs of trips: the trips of one group are placed level by
+// level (a level is the trips of one key), so that the last trip placed of
+// a level frees, of the next one, those whose variables are bound.  The
+// trips a placement frees go in front in the order of the constraints that
+// free them in allDep's list: those before the trip placed, then those
+// after it that only the order of kinds freed, then those after it that
+// waited for its variables, each part in list order.  nb_pred is left as
+// it was.
+Trips order(const Trips& l) {
+    const size_t n = l.size();
+    std::vector<int> group(n);
+    std::vector<size_t> level(n);
+    // For each group, its trips by level, each level in list order.
+    std::array<std::vector<std::vector<size_t>>, 2> levels;
+    {
+        std::array<std::vector<std::pair<std::pair<int, size_t>, size_t>>, 2> keyed;
+        for (size_t i = 0; i < n; ++i) {
+            KindRank r = kind_rank(*l[i]);
+            group[i] = r.group;
+            if (r.group >= 0) keyed[static_cast<size_t>(r.group)].push_back({r.key, i});
+        }
+        for (size_t g = 0; g < 2; ++g) {
+            // Keys are plain integers: std::sort, stable by list order.
+            std::sort(keyed[g].begin(), keyed[g].end());
+            for (size_t j = 0; j < keyed[g].size(); ++j) {
+                if (j == 0 || keyed[g][j].first != keyed[g][j - 1].first) levels[g].emplace_back();
+                levels[g].back().push_back(keyed[g][j].second);
+                level[keyed[g][j].second] = levels[g].size() - 1;
+            }
+        }
+    }
+    // The trips waiting for the variables of each, with the number of
+    // variables each waits for: the first trip of the list binding a slot
+    // binds it for all.
+    std::unordered_map<int, size_t> binder;
+    for (size_t i = 0; i < n; ++i)
+        for (int v : l[i]->vars) binder.emplace(v, i);
+    std::vector<std::vector<size_t>> waiting(n);
+    std::vector<int> unbound(n, 0);
+    for (size_t i = 0; i < n; ++i)
+        for (int d : read_slots(*l[i]))
+            if (auto it = binder.find(d); it != binder.end()) {
+                waiting[it->second].push_back(i);
+                ++unbound[i];
+            }
+    // The first level of each group not wholly placed, and how many of its
+    // trips are.
+    std::array<size_t, 2> current{0, 0}, placed_in_current{0, 0};
+    auto kinds_met = [&](size_t x) { return group[x] < 0 || level[x] <= current[static_cast<size_t>(group[x])]; };
+
+    std::unordered_map<const Trip*, size_t> position;
+    for (size_t i = 0; i < n; ++i) position.emplace(l[i].get(), i);
+    std::vector<char> freed_yet(n, 0);
+    ReadyList ready;
+    Trips freed;
+    for (size_t i = 0; i < n; ++i)
+        if (unbound[i] == 0 && kinds_met(i)) {
+            freed_yet[i] = 1;
+            freed.push_back(l[i]);
+        }
+    ready.put_in_front(freed);
+    Trips r;
+    // (part, list position) of each trip freed by one placement.
+    std::vector<std::pair<int, size_t>> block;
+    std::vector<char> waited(n, 0);
+    while (TripP c = ready.take()) {
+        const size_t k = position.at(c.get());
+        block.clear();
+        for (size_t x : waiting[k]) {
+            waited[x] = 1;
+            --unbound[x];
+        }
+        if (group[k] >= 0) {
+            const size_t g = static_cast<size_t>(group[k]);
+            if (++placed_in_current[g] == levels[g][current[g]].size()) {
+                ++current[g];
+                placed_in_current[g] = 0;
+                if (current[g] < levels[g].size())
+                    for (size_t x : levels[g][current[g]])
+                        if (unbound[x] == 0 && !freed_yet[x]) {
+                            freed_yet[x] = 1;
+                            block.push_back({x < k ? 0 : waited[x] ? 2 : 1, x});
+                        }
+            }
+        }
+        for (size_t x : waiting[k]) {
+            if (unbound[x] == 0 && !freed_yet[x] && kinds_met(x)) {
+                freed_yet[x] = 1;
+                block.push_back({x < k ? 0 : 2, x});
+            }
+        }
+        for (size_t x : waiting[k]) waited[x] = 0;
+        std::sort(block.begin(), block.end());
+        freed.clear();
+        for (const auto& [part, x] : block) freed.push_back(l[x]);
+        ready.put_in_front(freed);
+        r.push_back(std::move(c));
+    }
+    return r;
+}
+
+}  // namespace
+
 Trips topoSort(const Trips& l, std::vector<Constraint> constraints) {
     std::unordered_map<const Trip*, Trips> freed_by;
     for (Constraint& k : constraints) freed_by[k.before.get()].push_back(std::move(k.after));
-    std::array<Trips, kKinds> ready;
-    auto put_in_front = [&ready](const Trips& block) {
-        for (auto it = block.rbegin(); it != block.rend(); ++it) ready[priority((*it)->pat.kind)].push_back(*it);
-    };
+    ReadyList ready;
     Trips r, freed;
     for (const TripP& t : l)
         if (t->nb_pred == 0) freed.push_back(t);
-    put_in_front(freed);
-    for (;;) {
-        auto first = std::find_if(ready.begin(), ready.end(), [](const Trips& z) { return !z.empty(); });
-        if (first == ready.end()) break;
-        TripP c = std::move(first->back());
-        first->pop_back();
+    ready.put_in_front(freed);
+    while (TripP c = ready.take()) {
         freed.clear();
         if (auto it = freed_by.find(c.get()); it != freed_by.end()) {
             for (const TripP& after : it->second)
@@ -388,7 +543,7 @@ Trips topoSort(const Trips& l, std::vector<Constraint> constraints) {
             // A trip listed twice is placed twice, its constraints met once.
             freed_by.erase(it);
         }
-        put_in_front(freed);
+        ready.put_in_front(freed);
         r.push_back(std::move(c));
     }
     return r;
@@ -398,12 +553,16 @@ Trips sort(const Trips& l) {
     // Inner bodies first, the repetitions of this list from the last one.
     for (auto it = l.rbegin(); it != l.rend(); ++it)
         if ((*it)->pat.kind == FlatKind::FlatIter) (*it)->pat.body = sort((*it)->pat.body);
-    std::vector<Constraint> cs = allDep(l);
+    Trips r;
     if (Global::trace_opt) [[unlikely]] {
+        // The trace lists every constraint, with the counts they make.
+        std::vector<Constraint> cs = allDep(l);
         std::printf("liste des contraintes :\n%s\n", string_of_list<Constraint>(string_of_constraint, cs).c_str());
         std::fflush(stdout);
+        r = topoSort(l, cs);
+    } else {
+        r = order(l);
     }
-    Trips r = topoSort(l, cs);
     if (r.size() != l.size())
         throw Global::Erreur(
             "Error: the elements of this pattern cannot be put in a matching order: a guard, a named step or a "

@@ -90,7 +90,10 @@ Slots no_double(const Slots& l);
 // The constraints of l: each element's dependencies, then the order
 // between it and every later element.
 std::vector<Constraint> allDep(const Trips& l);
-// The elements in matching order; nb_pred holds the constraints left.
+// The elements in the order topoSort gives them under allDep's
+// constraints, which only the trace lists (and counts in nb_pred): the
+// order of kinds is met level by level, in time linear in the length of l
+// and its dependencies (n log n at worst).
 Trips sort(const Trips& l);
 Trips topoSort(const Trips& l, std::vector<Constraint> constraints);
 // Takes from z the trip of the first kind among guard, pair, repeated

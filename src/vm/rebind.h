@@ -24,6 +24,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -43,6 +44,43 @@ std::optional<int> lookup(const Index& index, std::string_view name);
 // name, or only the first (a name bound twice then reads the older number).
 enum class Hiding : uint8_t { EveryPair, FirstPair };
 
+// An index hashed by name, for the many lookups of one rewriting or of one
+// rule's compilation: a lookup costs the same however long the index is.
+// An abstraction's parameter hides pairs of its name in its body through a
+// Shadow, which shows them again when the walk leaves the body; nothing is
+// copied.  The index must outlive the table.
+class Table {
+    struct Entry;
+
+public:
+    explicit Table(const Index& index);
+    // What lookup finds in the index without the pairs hidden now.
+    std::optional<int> find(std::string_view name) const;
+
+    class Shadow {
+    public:
+        Shadow(Table& table, std::string_view name, Hiding hiding);
+        ~Shadow();
+        Shadow(const Shadow&) = delete;
+        Shadow& operator=(const Shadow&) = delete;
+
+    private:
+        Entry* entry_ = nullptr;
+        uint32_t shown_ = 0;
+    };
+
+private:
+    static constexpr uint32_t kNone = UINT32_MAX;
+    struct Entry {
+        uint32_t first_shown;  // the position of the first pair not hidden, or kNone
+        uint32_t last;         // the position of the last pair of the name
+    };
+    const Index* index_;
+    std::unordered_map<std::string_view, Entry> entries_;
+    // For each position, the position of the next pair of the same name.
+    std::vector<uint32_t> next_;
+};
+
 class Rewriter {
 public:
     virtual ~Rewriter() = default;
@@ -52,7 +90,7 @@ public:
     // (the head of an application): the abstractions it begins with are the
     // redex's, not closures.  Hooks call it on the sub-terms of the forms
     // they take over.
-    TermP walk(const Index& index, const TermP& t, size_t applied) const;
+    TermP walk(Table& table, const TermP& t, size_t applied) const;
 
 protected:
     Rewriter(Hiding hiding, bool keep_annotations) : hiding_(hiding), keep_annotations_(keep_annotations) {}
@@ -72,7 +110,7 @@ protected:
     virtual TermP write(const Term& update, TermP e, int n) const;
     // An application the notation rewrites as a whole, or null when it is
     // rebuilt from its rewritten head and arguments.
-    virtual TermP whole(const Index& index, const Term& app) const;
+    virtual TermP whole(Table& table, const Term& app) const;
     // An abstraction, its body rewritten, that is not applied where it
     // stands: a closure, kept as it is by default.
     virtual TermP closure(TermP abs) const;
@@ -83,7 +121,7 @@ protected:
 private:
     // An application that continues a run (Terme::run_operand), walked in a
     // loop down the run: a literal's run is as deep as it is long.
-    TermP walk_run(const Index& index, const TermP& t) const;
+    TermP walk_run(Table& table, const TermP& t) const;
 
     Hiding hiding_;
     bool keep_annotations_;

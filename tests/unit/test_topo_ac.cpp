@@ -3,6 +3,8 @@
 // and the topologies of sets, bags and group-based fields.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,7 @@
 namespace {
 
 using Instancie_pat_ac::FlatKind;
+using Instancie_pat_ac::FlatPat;
 using Instancie_pat_ac::Trip;
 using Instancie_pat_ac::TripP;
 using Instancie_pat_ac::Trips;
@@ -208,6 +211,50 @@ TEST_F(TopoAcTest, TopoSortPutsFreedTripsFirst) {
     Trips r = Instancie_pat_ac::topoSort({a, b, c, d}, {Instancie_pat_ac::Constraint{a, d}});
     EXPECT_EQ(r, (Trips{a, d, b, c}));
     EXPECT_EQ(d->nb_pred, 0);
+}
+
+// The sort places the trips as topoSort places them under every
+// constraint of allDep, on lists of every kind: trips binding a slot or
+// none, repeated constants of several counts, guards and repetitions
+// reading bound, unbound and repeated slots, pairs, and the cycles the
+// sort refuses.
+TEST_F(TopoAcTest, SortPlacesAsTheConstraintsDo) {
+    std::mt19937 draw(7);
+    auto upto = [&](int n) { return static_cast<int>(draw() % static_cast<unsigned>(n)); };
+    const FlatKind kinds[] = {FlatKind::FlatBlank, FlatKind::FlatBlank, FlatKind::FlatCte,   FlatKind::FlatCteN,
+                              FlatKind::FlatRecord, FlatKind::FlatGuard, FlatKind::FlatPair, FlatKind::FlatIter};
+    int refused = 0;
+    for (int round = 0; round < 400; ++round) {
+        const int n = 1 + upto(round < 200 ? 8 : 40), slots = 1 + upto(n + 2);
+        Trips sorted_list, constrained;
+        for (int i = 0; i < n; ++i) {
+            TripP t = trip(kinds[upto(8)]);
+            for (int v = upto(3) == 0 ? upto(3) : 0; v-- > 0;) t->vars.push_back(upto(slots));
+            FlatPat& f = t->pat;
+            f.count = 2 + upto(3);
+            for (int d = upto(4); d-- > 0;) f.deps.push_back(upto(slots + 1));
+            f.left = upto(slots);
+            f.right = upto(4) == 0 ? f.left : upto(slots);
+            sorted_list.push_back(t);
+            constrained.push_back(std::make_shared<Trip>(*t));
+        }
+        auto positions = [](const Trips& list, const Trips& placed) {
+            std::vector<size_t> at;
+            for (const TripP& t : placed) at.push_back(std::find(list.begin(), list.end(), t) - list.begin());
+            return at;
+        };
+        Trips want = Instancie_pat_ac::topoSort(constrained, Instancie_pat_ac::allDep(constrained));
+        if (want.size() != constrained.size()) {
+            ++refused;
+            EXPECT_FALSE(error_of([&] { Instancie_pat_ac::sort(sorted_list); }).empty()) << "round " << round;
+            continue;
+        }
+        EXPECT_EQ(positions(sorted_list, Instancie_pat_ac::sort(sorted_list)), positions(constrained, want))
+            << "round " << round;
+    }
+    // Both outcomes were met.
+    EXPECT_GT(refused, 10);
+    EXPECT_LT(refused, 300);
 }
 
 TEST_F(TopoAcTest, DependenciesOfBodies) {
