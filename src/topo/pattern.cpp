@@ -192,9 +192,8 @@ Type_rec::FieldSpec field_spec_of(const Terme::FieldSpec& s) {
     return Type_rec::FieldSpec::present();
 }
 
-int lookup(const VarIndex& index, const std::string& name) {
-    for (const auto& [n, slot] : index)
-        if (n == name) return slot;
+int lookup(const Rebind::Table& table, const std::string& name) {
+    if (std::optional<int> slot = table.find(name)) return *slot;
     throw Global::Erreur(Global::internal_error("Pattern.record_pattern", "the variable " + name + " has no slot"));
 }
 
@@ -202,9 +201,10 @@ int lookup(const VarIndex& index, const std::string& name) {
 
 record_pattern::record_pattern(Slots slots, const Terme::Filter& spec, const VarIndex& index, MatcherP next)
     : pattern_element(std::move(slots), true, std::move(next)), spec_(spec) {
+    const Rebind::Table table(index);
     for (const Terme::FilterElt& e : spec_) {
         SpecField f;
-        f.slot = e.as_name ? lookup(index, *e.as_name) : -1;
+        f.slot = e.as_name ? lookup(table, *e.as_name) : -1;
         f.field = e.field;
         f.key = Value::symbol(Global::strip_backquote(e.field));
         f.spec = field_spec_of(e.spec);
