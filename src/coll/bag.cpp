@@ -359,9 +359,9 @@ Value partition_int_bag(int32_t k, CollRecord* b) {
 
 Value partitioneq_funct_bag(Funct* f, CollRecord* b) {
     T t = tree(b);
-    Auxfct::EquivClasses classes;
-    auto eq = [f](const Value& r) { return f->call(r); };
-    C::iter_b([&](const Value& e) { Auxfct::update_equivalence(eq, e, classes); }, t);
+    std::vector<Value> xs;
+    C::iter_b([&](const Value& e) { xs.push_back(e); }, t);
+    Auxfct::EquivClasses classes = Auxfct::equivalence_classes(f, xs);
     T parts;
     for (const Auxfct::EquivClass& c : classes) {
         T members;

@@ -284,9 +284,9 @@ Value partition_funct_gab(Funct* f, CollRecord* g) {
 
 Value partitioneq_funct_gab(Funct* f, CollRecord* g) {
     T t = tree(g);
-    Auxfct::EquivClasses classes;
-    auto eq = [f](const Value& r) { return f->call(r); };
-    C::iter_g([&](const Value& v) { Auxfct::update_equivalence(eq, v, classes); }, t);
+    std::vector<Value> xs;
+    C::iter_g([&](const Value& v) { xs.push_back(v); }, t);
+    Auxfct::EquivClasses classes = Auxfct::equivalence_classes(f, xs);
     T parts;
     for (const Auxfct::EquivClass& c : classes) {
         T members;

@@ -339,9 +339,10 @@ Value partition_int_set(int32_t k, CollRecord* s) {
 
 Value partitioneq_funct_set(Funct* f, CollRecord* s) {
     Contents c = contents(s);
-    Auxfct::EquivClasses classes;
-    auto eq = [f](const Value& r) { return f->call(r); };
-    C::each_up(*c, [&](const Value& x) { Auxfct::update_equivalence(eq, x, classes); });
+    std::vector<Value> xs;
+    xs.reserve(static_cast<size_t>(c->cardinal));
+    C::each_up(*c, [&](const Value& x) { xs.push_back(x); });
+    Auxfct::EquivClasses classes = Auxfct::equivalence_classes(f, xs);
     Contents parts = C::empty();
     for (const Auxfct::EquivClass& k : classes) parts = C::add(typed_as(s, of_values(k.members)), std::move(parts));
     return typed_as(s, parts);

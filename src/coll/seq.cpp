@@ -405,13 +405,7 @@ Value partition_int_seq(int32_t k, CollRecord* s) {
 Value partition_funct_seq(Funct* f, CollRecord* s) { return typed_as(s, R::split(f, s)); }
 
 Value partitioneq_funct_seq(Funct* eq, CollRecord* s) {
-    Auxfct::EquivClasses classes;
-    auto test = [eq](const Value& repr) { return eq->call(repr); };
-    const ValueRun& e = E::of(s);
-    for (size_t i = 0; i < e.size(); ++i) {
-        Value x = e[i];
-        Auxfct::update_equivalence(test, x, classes);
-    }
+    Auxfct::EquivClasses classes = Auxfct::equivalence_classes(eq, E::of(s));
     Vec r;
     r.reserve(classes.size());
     for (Auxfct::EquivClass& c : classes)

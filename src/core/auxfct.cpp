@@ -9,6 +9,7 @@
 #include "core/hash.h"
 #include "core/interrupt.h"
 #include "core/printer.h"
+#include "core/scalar.h"
 
 namespace Auxfct {
 
@@ -78,6 +79,8 @@ bool bool_from_val(const Value& v) {
     std::fwrite(text.data(), 1, text.size(), stderr);
     throw Global::Erreur(msg);
 }
+
+bool is_int_equality(Funct* eq) { return eq->inert_prefix(1) && eq->on_two_ints() == &Scalar::eq_int_int; }
 
 Value not_val(const Value& v) {
     Value b = Dispatch_sig::val2bool(v);

@@ -12,8 +12,10 @@
 // (`_test_bool_'bool` is test_bool_bool).
 #pragma once
 
+#include <algorithm>
 #include <deque>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -109,6 +111,31 @@ EquivClasses& update_equivalence(Eq&& eq, const Value& x, EquivClasses& classes)
         }
     }
     classes.push_back(EquivClass{x, {x}});
+    return classes;
+}
+
+// Whether eq, applied to two ints r then x, is r == x and nothing else:
+// nothing observable, so an int's class may be found by its value.
+bool is_int_equality(Funct* eq);
+
+// The classes update_equivalence makes of the values in turn, under eq.
+// Ints under the ints' own equality find their class in a table by value
+// instead of asking every class before theirs: the same classes, members
+// and order, at one lookup an element.
+template <class Values>
+EquivClasses equivalence_classes(Funct* eq, const Values& xs) {
+    EquivClasses classes;
+    if (is_int_equality(eq) && std::all_of(xs.begin(), xs.end(), [](const Value& x) { return x.is_int(); })) {
+        std::unordered_map<int32_t, size_t> class_of;
+        for (const Value& x : xs) {
+            auto [at, fresh] = class_of.try_emplace(x.as_int(), classes.size());
+            if (fresh) classes.push_back(EquivClass{x, {x}});
+            else classes[at->second].members.push_front(x);
+        }
+        return classes;
+    }
+    auto test = [eq](const Value& r) { return eq->call(r); };
+    for (const Value& x : xs) update_equivalence(test, x, classes);
     return classes;
 }
 

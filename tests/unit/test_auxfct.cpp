@@ -9,6 +9,7 @@
 #include "core/environnement.h"
 #include "core/global.h"
 #include "core/printer.h"
+#include "core/scalar.h"
 #include "core/valeur.h"
 #include "error_test_support.h"
 
@@ -163,6 +164,50 @@ TEST_F(AuxfctControl, EquivalenceClasses) {
     });
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(msg, "Error: expect a funct and got :\n\t7\n");
+}
+
+// The classes of ints under the ints' own equality, found by value, against
+// the classes that asking every class in turn makes; and the cases that must
+// ask: a value that is no int, an equality of other results on ints.
+TEST_F(AuxfctControl, EquivalenceClassesOfInts) {
+    int asked = 0;
+    auto same = [&asked](const Value& a, const Value& b) {
+        ++asked;
+        return Valeur::of_bool(Valeur::pequal(a, b).as_bool());
+    };
+    Value fast = Valeur::fun_2(same, &Scalar::eq_int_int);
+    Value slow = Valeur::fun_2(same);
+    ASSERT_TRUE(Auxfct::is_int_equality(fast.as_funct()));
+    ASSERT_FALSE(Auxfct::is_int_equality(slow.as_funct()));
+    ASSERT_FALSE(Auxfct::is_int_equality(Valeur::fun_2(same, &Scalar::neq_int_int).as_funct()));
+    auto members = [](const Auxfct::EquivClasses& cs) {
+        std::vector<std::vector<Value>> r;
+        for (const Auxfct::EquivClass& c : cs) r.emplace_back(c.members.begin(), c.members.end());
+        return r;
+    };
+    const std::vector<std::vector<int>> inputs = {
+        {}, {7}, {3, 1, 3, 2, 1, 3}, {5, 5, 5}, {1073741823, -1073741824, -1, 1073741823, 0, -1}, {4, 3, 2, 1, 0},
+    };
+    for (const std::vector<int>& in : inputs) {
+        std::vector<Value> xs;
+        for (int x : in) xs.push_back(Value::of_int(x));
+        asked = 0;
+        Auxfct::EquivClasses by_value = Auxfct::equivalence_classes(fast.as_funct(), xs);
+        EXPECT_EQ(asked, 0);
+        Auxfct::EquivClasses by_asking = Auxfct::equivalence_classes(slow.as_funct(), xs);
+        ASSERT_EQ(by_value.size(), by_asking.size());
+        for (size_t i = 0; i < by_value.size(); ++i) EXPECT_TRUE(by_value[i].repr.identical(by_asking[i].repr));
+        auto a = members(by_value), b = members(by_asking);
+        for (size_t i = 0; i < a.size(); ++i) {
+            ASSERT_EQ(a[i].size(), b[i].size());
+            for (size_t j = 0; j < a[i].size(); ++j) EXPECT_TRUE(a[i][j].identical(b[i][j]));
+        }
+    }
+    // One value of another kind: every class is asked.
+    std::vector<Value> mixed = {Value::of_int(1), Value::of_float(1.0), Value::of_int(1)};
+    asked = 0;
+    EXPECT_EQ(Auxfct::equivalence_classes(fast.as_funct(), mixed).size(), 2u);
+    EXPECT_EQ(asked, 2);
 }
 
 TEST_F(AuxfctNumbers, Factorials) {
