@@ -54,6 +54,9 @@ std::vector<Binding> bindings() {
 
 void init() {
     start("$RCSfile: kernel_seq.cpp,v $", "$Revision: 1.7 $", "$Date: 2013-07-26 15:03:58 $", "SEQ", bindings());
+    // A loop turning a sequence or an array round.
+    Compile::update_in_place("'rotate_left", &Seq::rotate_left_in_place);
+    Compile::update_in_place("'rotate_right", &Seq::rotate_right_in_place);
 }
 
 }  // namespace Kernel_seq

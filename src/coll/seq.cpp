@@ -250,6 +250,11 @@ void cons_front_step(Value& acc, const Value& x) {
         if (!x.is_undef()) E::of(acc.as_coll()).push_front(x);
         return;
     }
+    if (Valeur::is_array(acc) && held_alone(acc.as_coll())) {
+        // An array keeps even an undefined value.
+        E::of(acc.as_coll()).push_front(x);
+        return;
+    }
     acc = Dispatch::bi_cons(x, acc);
 }
 
@@ -311,11 +316,23 @@ Value random_seq(CollRecord* s) { return R::random(s); }
 Value hd_seq(CollRecord* s) { return R::hd(s); }
 Value tl_seq(CollRecord* s) { return R::tl(s); }
 
-bool tl_in_place(Value& acc) {
-    if (!Valeur::is_seq(acc) || !held_alone(acc.as_coll())) return false;
+namespace {
+
+// The elements of a sequence or an array that the caller's reference alone
+// holds, not empty: the run drops or moves an element at either end in
+// place, in constant time on average.
+ValueRun* held_run(Value& acc) {
+    if (!(Valeur::is_seq(acc) || Valeur::is_array(acc)) || !held_alone(acc.as_coll())) return nullptr;
     ValueRun& e = E::of(acc.as_coll());
-    if (e.empty()) return false;
-    e.pop_front();
+    return e.empty() ? nullptr : &e;
+}
+
+}  // namespace
+
+bool tl_in_place(Value& acc) {
+    ValueRun* e = held_run(acc);
+    if (!e) return false;
+    e->pop_front();
     return true;
 }
 
@@ -380,6 +397,24 @@ Value sort_funct_seq(Funct* cmp, CollRecord* s) { return R::sort(cmp, s); }
 Value reverse_seq(CollRecord* s) { return R::reverse(s); }
 Value rotateleft_seq(CollRecord* s) { return typed_as(s, E::rotate_left(E::of(s))); }
 Value rotateright_seq(CollRecord* s) { return typed_as(s, E::rotate_right(E::of(s))); }
+
+bool rotate_left_in_place(Value& acc) {
+    ValueRun* e = held_run(acc);
+    if (!e) return false;
+    Value first = std::move(e->front());
+    e->pop_front();
+    e->push_back(std::move(first));
+    return true;
+}
+
+bool rotate_right_in_place(Value& acc) {
+    ValueRun* e = held_run(acc);
+    if (!e) return false;
+    Value last = std::move(e->back());
+    e->pop_back();
+    e->push_front(std::move(last));
+    return true;
+}
 
 Value padLeft_seq_int_any(CollRecord* s, int32_t m, const Value& x) { return R::pad(true, s, m, x, itself); }
 Value padRight_seq_int_any(CollRecord* s, int32_t m, const Value& x) { return R::pad(false, s, m, x, itself); }

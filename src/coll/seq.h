@@ -75,7 +75,8 @@ Value cons_chain(std::vector<Value>& xs);
 // acc := join(acc, x), for a caller that owns acc: a sequence that nothing
 // else holds takes x, or x's elements, at its end in place.
 void join_step(Value& acc, const Value& x);
-// acc := join(x, acc) and acc := cons(x, acc), the same at the front.
+// acc := join(x, acc) and acc := cons(x, acc), the same at the front (cons also
+// in front of an array).
 void join_front_step(Value& acc, const Value& x);
 void cons_front_step(Value& acc, const Value& x);
 Value sequify_seq(CollRecord* s);
@@ -95,9 +96,11 @@ Value compareVyrVal_seq_seq(CollRecord* a, CollRecord* b);
 Value random_seq(CollRecord* s);
 Value hd_seq(CollRecord* s);
 Value tl_seq(CollRecord* s);
-// acc := tl(acc) for a non-empty sequence that acc alone holds, its first
-// element dropped in place (Compile::InPlace).
+// acc := tl(acc), rotate_left(acc) and rotate_right(acc) in place, for a
+// non-empty sequence or array that acc alone holds (Compile::InPlace).
 bool tl_in_place(Value& acc);
+bool rotate_left_in_place(Value& acc);
+bool rotate_right_in_place(Value& acc);
 Value last_seq(CollRecord* s);
 Value take_seq_int(CollRecord* s, int32_t i);
 Value take_seq_any(CollRecord* s, const Value& c);
