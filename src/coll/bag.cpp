@@ -71,7 +71,7 @@ Value extension_bag(const std::vector<Value>& couples) {
 
 Value cons_any_bag(const Value& x, CollRecord* b) {
     const C::BagContents& held = static_cast<const C::BagContents&>(*b->contents);
-    C::Contents c = C::make(C::add_b(x, held.tree));
+    C::Contents c = C::make(C::add_b(x, held.tree()));
     c->within_tolerance = held.within_tolerance;
     return Value::coll(Kind::Bag, new CollRecord(Rc<Payload>(c.get()), b->coll_type));
 }
@@ -87,9 +87,9 @@ Value cons_any_bag_owned(Value* a) {
     Rc<Payload>& held = b->contents;
     auto& c = static_cast<C::BagContents&>(*held);
     if (held->rc == 1) {
-        C::addn_here(a[0], 1, c.tree, c.within_tolerance);
+        C::addn_here(a[0], 1, c.tree_here(), c.within_tolerance);
     } else {
-        C::Contents r = C::make(C::add_b(a[0], c.tree));
+        C::Contents r = C::make(C::add_b(a[0], c.tree()));
         r->within_tolerance = c.within_tolerance;
         held = Rc<Payload>(r.get());
     }
@@ -229,10 +229,15 @@ Value tl_bag(CollRecord* b) {
 }
 
 Value random_bag(CollRecord* b) {
-    T t = tree(b);
-    int32_t n = C::cardinal_b(t);
+    const auto& held = static_cast<const C::BagContents&>(*b->contents);
+    T t = held.tree();
+    auto* ranks = held.draws.ranks(t, true, [&] { return C::cardinal_b(t); });
+    int32_t n = ranks ? static_cast<int32_t>(ranks->count()) : C::cardinal_b(t);
     if (n == 0) return Value::undef("random: bad argument: empty bag");
-    const Value* v = occurrence(t, Random::int_(n));
+    int32_t i = Random::int_(n);
+    if (ranks)
+        if (const N* at = ranks->holding(i)) return at->k;
+    const Value* v = occurrence(t, i);
     if (!v) throw Global::Failure(Global::internal_error("Bag._random_bag", "the walk ended before the drawn index"));
     return *v;
 }

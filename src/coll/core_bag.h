@@ -37,7 +37,7 @@ const Contents& empty();
 // Contents over a tree (the empty contents for Empty).
 Contents make(T tree);
 // The tree of a bag value's record.
-inline const T& of(const CollRecord* r) { return static_cast<const BagContents&>(*r->contents).tree; }
+inline const T& of(const CollRecord* r) { return static_cast<const BagContents&>(*r->contents).tree(); }
 
 // The largest multiplicity, and number of occurrences, of a bag.
 inline constexpr int64_t kMaxCount = (int64_t(1) << 30) - 1;

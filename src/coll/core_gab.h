@@ -36,7 +36,7 @@ const Contents& empty();
 // Contents over a tree (the empty contents for Empty).
 Contents make(T tree);
 // The tree of a gab value's record.
-inline const T& of(const CollRecord* r) { return static_cast<const GabContents&>(*r->contents).tree; }
+inline const T& of(const CollRecord* r) { return static_cast<const GabContents&>(*r->contents).tree(); }
 
 // n as a count; Global::Erreur when it leaves the int range.
 int32_t count(int64_t n);

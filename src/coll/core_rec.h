@@ -22,7 +22,7 @@ using N = Tree::N;
 using Contents = Vtree::TreeContents<Vtree::RecTag>;
 
 // The tree of a record value's record.
-inline const T& of(const CollRecord* r) { return static_cast<const Contents&>(*r->contents).tree; }
+inline const T& of(const CollRecord* r) { return static_cast<const Contents&>(*r->contents).tree(); }
 // A record value over the tree, of type t.
 Value make(T tree, Type::TypeDescriptor* t);
 

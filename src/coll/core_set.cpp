@@ -317,6 +317,8 @@ const IntIndex* ordered_index(const SetContents& s) {
 Value nth(const SetContents& s, int32_t i) {
     if (i >= 0 && i < s.cardinal) {
         if (const IntIndex* index = ordered_index(s)) return Value::of_int(index->nth(static_cast<size_t>(i)));
+        if (auto* ranks = s.draws.ranks(s.tree(), false, [&] { return s.cardinal; }))
+            if (const N* n = ranks->node(static_cast<size_t>(i))) return n->k;
         Tree::Cursor walk(s.tree());
         for (const N* n = walk.next(); n; n = walk.next())
             if (i-- == 0) return n->k;
@@ -471,6 +473,7 @@ bool add_here(const Value& x, SetContents& s) {
 }
 
 void SetContents::defer(int32_t x) {
+    draws.changed();
     index->add(x);
     pending_.push_back(x);
 }
@@ -481,6 +484,7 @@ void SetContents::settle() const {
     // Each waiting int is absent from the tree and from the ones before it
     // (the index said so), so each insertion adds a node.  An insertion
     // that fails (memory) leaves the ints not yet in waiting.
+    draws.changed();
     size_t done = 0;
     // The part of the tree that may be shared with other sets, before the
     // waiting ints go in.

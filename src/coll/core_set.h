@@ -44,6 +44,9 @@ struct SetContents final : Payload {
     // Known that every node of the tree is within tolerance, as in the
     // trees that insertions alone build (Vtree's add_here).
     bool within_tolerance = false;
+    // The ranks of the tree for nth, no part of the value: every change of
+    // the elements drops them.
+    mutable Vtree::Draws<Vtree::SetTag> draws;
     SetContents(int32_t c, T t);
     ~SetContents() override;
     // The tree of the elements.  Ints that add_here took while the index
@@ -56,6 +59,7 @@ struct SetContents final : Payload {
     }
     T& tree_here() {
         if (!pending_.empty()) settle();
+        draws.changed();
         return tree_;
     }
     // The number of elements still waiting (none once the tree is read).
@@ -194,8 +198,8 @@ template <class F>
 void each_down(const SetContents& s, F&& f);
 // The element of rank i in ascending order (0 <= i < cardinal): read off
 // the index's bitmap when ordered_index offers it (a draw counting as a
-// walk towards building one), else the element the ascending walk reaches
-// at its step i.
+// walk towards building one), else off the ranks of the tree (draws), else
+// the element the ascending walk reaches at its step i.
 Value nth(const SetContents& s, int32_t i);
 // The index, when a walk may read the elements off it: a bitmap that holds
 // every element of s, the waiting ones too (contents with an index are all

@@ -150,9 +150,13 @@ Value tl_gab(CollRecord* g) {
 }
 
 Value random_gab(CollRecord* g) {
-    T t = tree(g);
+    const auto& held = static_cast<const C::GabContents&>(*g->contents);
+    T t = held.tree();
     if (!t) return Value::undef("random: bad argument: empty gab");
-    int32_t k = Random::int_(C::set_cardinal_g(t));
+    auto* ranks = held.draws.ranks(t, false, [&] { return C::set_cardinal_g(t); });
+    int32_t k = Random::int_(ranks ? static_cast<int32_t>(ranks->count()) : C::set_cardinal_g(t));
+    if (ranks)
+        if (const N* n = ranks->node(static_cast<size_t>(k))) return n->k;
     Tree::Cursor walk(t);
     for (const N* n = walk.next(); n; n = walk.next())
         if (k-- == 0) return n->k;

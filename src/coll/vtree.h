@@ -49,8 +49,11 @@
 // "union" is a C++ keyword: the operation is spelt union_.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <iterator>
+#include <memory>
+#include <new>
 #include <optional>
 #include <type_traits>
 #include <vector>
@@ -67,13 +70,16 @@ namespace Vtree {
 
 struct NoPayload {};
 
+// drawn: whether random draws from the instance's collections.
 struct SetTag {
     using Payload = NoPayload;
+    static constexpr bool drawn = true;
     static constexpr const char* bal_failure = "Set.set_bal";
     static constexpr const char* join_failure = "Set.set_join";
 };
 struct BagTag {
     using Payload = int32_t;
+    static constexpr bool drawn = true;
     static constexpr const char* bal_failure = "Set.bal";
     static constexpr const char* join_failure = "Set.join";
 };
@@ -81,6 +87,7 @@ struct BagTag {
 struct GabTag : BagTag {};
 struct RecTag {
     using Payload = Value;
+    static constexpr bool drawn = false;
     static constexpr const char* bal_failure = "Map.bal";
     static constexpr const char* join_failure = "Map.join";
 };
@@ -340,20 +347,124 @@ typename Tree<To>::T convert(const typename Tree<From>::T& t, F&& f) {
     return Tree<To>::node(l, t->k, p, r, t->h);
 }
 
+// The nodes of a tree in ascending order, for the draws of random: the
+// node of a rank, or, counting each node as many times as its payload says
+// (a bag's multiplicities), the node of an occurrence.  The list grows as
+// far as the draws reach, by an ascending walk that goes on from where the
+// last one stopped, so that the draws never walk further than one walk of
+// the tree between them.  The nodes are the tree's own: the ranks hold
+// good while the tree that their holder keeps is unchanged, and their
+// holder drops them when it changes it (Draws).
+template <class Tag>
+class Ranks {
+public:
+    using N = typename Tree<Tag>::N;
+    // count: the number of ranks (of occurrences, when weighted) of t.
+    Ranks(const typename Tree<Tag>::T& t, int64_t count, bool weighted)
+        : walk_(t), count_(count), weighted_(weighted) {}
+    int64_t count() const { return count_; }
+    // The node of rank k, or null when the tree has no more nodes.
+    const N* node(size_t k) {
+        while (nodes_.size() <= k)
+            if (!step()) return nullptr;
+        return nodes_[k];
+    }
+    // The node holding the occurrence of index i in ascending order, in a
+    // weighted tree, or null when the tree has no more occurrences.
+    const N* holding(int64_t i) {
+        while (upto_.empty() || upto_.back() <= i)
+            if (!step()) return nullptr;
+        return nodes_[static_cast<size_t>(std::upper_bound(upto_.begin(), upto_.end(), i) - upto_.begin())];
+    }
+
+private:
+    // One node further, or false at the end of the tree.  The list is only
+    // for speed: when it cannot grow, the draws walk.
+    bool step() {
+        if (!next_ && !(next_ = walk_.next())) return false;
+        try {
+            if constexpr (std::is_same_v<typename Tag::Payload, int32_t>)
+                if (weighted_) upto_.push_back((upto_.empty() ? 0 : upto_.back()) + next_->p);
+            nodes_.push_back(next_);
+        } catch (const std::bad_alloc&) {
+            if (upto_.size() > nodes_.size()) upto_.pop_back();
+            return false;
+        }
+        next_ = nullptr;
+        return true;
+    }
+    typename Tree<Tag>::Cursor walk_;
+    // The node the walk reached that the list could not take.
+    const N* next_ = nullptr;
+    int64_t count_;
+    bool weighted_;
+    std::vector<const N*> nodes_;
+    // upto_[k]: the occurrences of the nodes up to rank k, that one included.
+    std::vector<int64_t> upto_;
+};
+
+// What a collection keeps for its draws: the ranks of its tree, made at the
+// second draw since the tree last changed (a draw from a tree drawn from
+// once walks as it would have) and dropped at every change.  Small trees
+// are walked.
+template <class Tag>
+class Draws {
+public:
+    // The ranks of t, the holder's tree, or null when t is to be walked;
+    // count() gives the ranks' count when they are made.
+    template <class Count>
+    Ranks<Tag>* ranks(const typename Tree<Tag>::T& t, bool weighted, Count&& count) {
+        if (ranks_ || Tree<Tag>::height(t) < kWalkedHeight || ++draws_ < 2) return ranks_.get();
+        int64_t n = count();
+        try {
+            ranks_ = std::make_unique<Ranks<Tag>>(t, n, weighted);
+        } catch (const std::bad_alloc&) {
+            // The ranks are only for speed: without them, draws walk.
+        }
+        return ranks_.get();
+    }
+    // The holder's tree is about to change.
+    void changed() {
+        draws_ = 0;
+        ranks_.reset();
+    }
+
+private:
+    static constexpr int kWalkedHeight = 7;
+    int draws_ = 0;
+    std::unique_ptr<Ranks<Tag>> ranks_;
+};
+
+// In place of Draws for the trees nothing draws from.
+struct NoDraws {
+    void changed() {}
+};
+
 // The contents of a collection that is a tree alone (bags, gabs, records):
 // the tree as the collection's payload.  Its structural order and hash are
 // those of the tree.
 template <class Tag>
 struct TreeContents final : Payload {
-    typename Tree<Tag>::T tree;
+    using T = typename Tree<Tag>::T;
+    explicit TreeContents(T t) : tree_(std::move(t)) {}
+    const T& tree() const { return tree_; }
+    // The tree, for its holder to change in place.
+    T& tree_here() {
+        draws.changed();
+        return tree_;
+    }
     // Known that every node of the tree is within tolerance (add_here's
     // within); no part of the value.
     bool within_tolerance = false;
-    explicit TreeContents(typename Tree<Tag>::T t) : tree(std::move(t)) {}
+    // The ranks of the tree for random, no part of the value.
+    [[no_unique_address]] mutable std::conditional_t<Tag::drawn, Draws<Tag>, NoDraws> draws;
     int structural_compare(const Payload& other) const override {
-        return Tree<Tag>::structural_compare(tree, static_cast<const TreeContents&>(other).tree);
+        return Tree<Tag>::structural_compare(tree_, static_cast<const TreeContents&>(other).tree_);
     }
-    void structural_hash(Hash::StructuralHasher& h) const override { Tree<Tag>::structural_hash(tree, h); }
+    void structural_hash(Hash::StructuralHasher& h) const override { Tree<Tag>::structural_hash(tree_, h); }
+
+private:
+    T tree_;
 };
 
 }  // namespace Vtree

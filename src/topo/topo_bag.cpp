@@ -297,9 +297,9 @@ Value optimized_topo_bag::build_last_result() {
     // The bag's old tree is then seen by nothing but this topology, which
     // reads its counts from now on: its nodes make the new one.
     if (alone) tree_ = Core_bag::T();
-    Core_bag::T r = result_tree(t, alone ? &contents.tree : nullptr);
+    Core_bag::T r = result_tree(t, alone ? &contents.tree_here() : nullptr);
     if (r && alone) {
-        contents.tree = std::move(r);
+        contents.tree_here() = std::move(r);
         contents.within_tolerance = false;
         return collection();
     }

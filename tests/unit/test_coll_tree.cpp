@@ -317,4 +317,57 @@ TEST_F(VtreeTest, LargeTreesAreFreedWithoutRecursion) {
     t = T();
 }
 
+TEST_F(VtreeTest, RanksFindTheNodeOfEachRankAndOccurrence) {
+    T t = of_ints({9, 3, 14, 1, 6, 20});
+    Vtree::Ranks<Vtree::SetTag> ranks(t, 6, false);
+    EXPECT_EQ(ranks.count(), 6);
+    // Asked out of order, beyond the end, then again.
+    EXPECT_EQ(ranks.node(2)->k.as_int(), 6);
+    EXPECT_EQ(ranks.node(6), nullptr);
+    std::vector<int> in_order;
+    for (size_t k = 0; k < 6; ++k) in_order.push_back(ranks.node(k)->k.as_int());
+    EXPECT_EQ(in_order, keys(t));
+
+    // A bag of 1 (twice), 4 (once), 7 (three times): occurrences 0 1 | 2 | 3 4 5.
+    using B = Vtree::BagTree;
+    B::T b;
+    for (auto [x, m] : std::vector<std::pair<int, int>>{{4, 1}, {1, 2}, {7, 3}}) {
+        auto hit = [](const B::T& n) { return n; };
+        b = B::add(i(x), m, b, hit);
+    }
+    Vtree::Ranks<Vtree::BagTag> occ(b, 6, true);
+    EXPECT_EQ(occ.holding(4)->k.as_int(), 7);
+    std::vector<int> held;
+    for (int64_t o = 0; o < 6; ++o) held.push_back(occ.holding(o)->k.as_int());
+    EXPECT_EQ(held, (std::vector<int>{1, 1, 4, 7, 7, 7}));
+    EXPECT_EQ(occ.holding(6), nullptr);
+    EXPECT_EQ(occ.node(2)->k.as_int(), 7);
+}
+
+TEST_F(VtreeTest, DrawsMakeRanksAtTheSecondDrawAndDropThemAtAChange) {
+    T big = range(1, 200);
+    Vtree::Draws<Vtree::SetTag> draws;
+    int counted = 0;
+    auto count = [&] {
+        ++counted;
+        return 200;
+    };
+    EXPECT_EQ(draws.ranks(big, false, count), nullptr);
+    auto* ranks = draws.ranks(big, false, count);
+    ASSERT_NE(ranks, nullptr);
+    EXPECT_EQ(ranks->count(), 200);
+    EXPECT_EQ(ranks->node(199)->k.as_int(), 200);
+    EXPECT_EQ(draws.ranks(big, false, count), ranks);
+    EXPECT_EQ(counted, 1);
+    // After a change, one draw walks again before the ranks are remade.
+    draws.changed();
+    EXPECT_EQ(draws.ranks(big, false, count), nullptr);
+    EXPECT_NE(draws.ranks(big, false, count), nullptr);
+    EXPECT_EQ(counted, 2);
+    // Small trees are always walked.
+    Vtree::Draws<Vtree::SetTag> small;
+    T few = range(1, 10);
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(small.ranks(few, false, count), nullptr);
+}
+
 }  // namespace
