@@ -77,9 +77,9 @@ void serve_during_step(StreamRecord& s) {
             case Command::Pause: s.pause_after_step = true; break;
             case Command::Play: s.pause_after_step = false; break;
             case Command::SetDelay: s.delay = o->delay; break;
-            case Command::SetData: s.data = o->data; break;
+            case Command::SetData: s.data() = o->data; break;
             case Command::GetDelay: o->delay = s.delay; break;
-            case Command::GetData: o->data = s.data; break;
+            case Command::GetData: o->data = s.data(); break;
         }
         complete(o);
     }
@@ -171,9 +171,9 @@ Next serve(StreamRecord& s, bool paused) {
             case Command::Play: paused = false; break;
             case Command::Pause: paused = true; break;
             case Command::SetDelay: s.delay = o->delay; break;
-            case Command::SetData: s.data = o->data; break;
+            case Command::SetData: s.data() = o->data; break;
             case Command::GetDelay: o->delay = s.delay; break;
-            case Command::GetData: o->data = s.data; break;
+            case Command::GetData: o->data = s.data(); break;
         }
         complete(o);
     }
@@ -188,9 +188,9 @@ void stream_loop(StreamRecord& s) {
         double t0 = now();
         if (!first && serve(s, paused) == Next::End) return;
         first = paused = false;
-        Value current = s.data;
+        Value current = s.data();
         Value next = s.step->call(current);
-        s.data = std::move(next);
+        s.data() = std::move(next);
         if (s.stop_after_step) return;
         if (s.pause_after_step) {
             s.pause_after_step = false;
@@ -213,7 +213,12 @@ void end(StreamRecord& s) {
         s.waiting.clear();
     }
     ccv.notify_all();
-    live.erase(std::remove(live.begin(), live.end(), &s), live.end());
+    // The spare room of the list keeps no pointer to the record: the leak
+    // check at exit would otherwise take a lost record for a live one, or
+    // not, depending on which thread ended last.
+    auto gone = std::remove(live.begin(), live.end(), &s);
+    std::fill(gone, live.end(), nullptr);
+    live.erase(gone, live.end());
     finished.push_back(pthread_self());
 }
 
@@ -283,7 +288,7 @@ bool send(StreamRecord& s, Offer& o) { return &s != own && s.running && deliver(
 int StreamRecord::structural_compare(const Payload& other) const {
     if (this == &other) return 0;
     const auto& o = static_cast<const StreamRecord&>(other);
-    if (int c = Valeur::structural_compare(data, o.data)) return c;
+    if (int c = Valeur::structural_compare(data(), o.data())) return c;
     // The record's next field is the step function.
     if (step.get() != o.step.get()) throw Valeur::CompareFailure{"equal: functional value"};
     if (delay != o.delay) return delay < o.delay ? -1 : 1;
@@ -298,7 +303,7 @@ void StreamRecord::structural_hash(Hash::StructuralHasher& h) const {
     h.opaque();
     h.float_leaf(delay);
     h.opaque();
-    Valeur::structural_hash(data, h);
+    Valeur::structural_hash(data(), h);
 }
 
 Value stream(Funct* f, const Value& x) {
@@ -306,7 +311,7 @@ Value stream(Funct* f, const Value& x) {
     static uint64_t created = 0;
     auto* s = new StreamRecord;
     s->serial = ++created;
-    s->data = x;
+    s->data() = x;
     s->step = Rc<Funct>(f);
     return Value::payload(Kind::Stream, s);
 }
@@ -354,7 +359,7 @@ void set_delay(StreamRecord& s, double d) {
 void set_data(StreamRecord& s, const Value& v) {
     Offer o{Command::SetData};
     o.data = v;
-    if (!send(s, o)) s.data = v;
+    if (!send(s, o)) s.data() = v;
 }
 
 double get_delay(StreamRecord& s) {
@@ -366,7 +371,7 @@ double get_delay(StreamRecord& s) {
 Value get_data(StreamRecord& s) {
     Offer o{Command::GetData};
     if (send(s, o)) return o.data;
-    return s.data;
+    return s.data();
 }
 
 bool is_running(const StreamRecord& s) { return s.running; }

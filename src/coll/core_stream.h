@@ -44,6 +44,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <memory>
 
 #include <pthread.h>
 
@@ -66,7 +67,13 @@ struct Offer {
 struct StreamRecord final : Payload {
     // The creation number: the stream's place in the value order.
     uint64_t serial = 0;
-    Value data;
+    // The data lives in a cell of its own, so that a stream whose data is
+    // the stream itself is a cycle of two objects: the leak check at exit
+    // does not count an object's pointer to itself, and would report such a
+    // stream as a record lost alone, as if a count had gone wrong.
+    std::unique_ptr<Value> cell = std::make_unique<Value>();
+    Value& data() { return *cell; }
+    const Value& data() const { return *cell; }
     Rc<Funct> step;
     double delay = 0.1;
     // The thread field: true from play until the thread itself ends.

@@ -21,11 +21,11 @@ is counted as slow, not as a finding: the interrupt is the remedy the
 language gives a long computation.  A run's memory is bounded
 (MEMORY_LIMIT_MB): a plain binary then reports the allocation that fails,
 while a sanitizer build's allocator ends the process, which is counted
-as memory, not as a finding.  A sanitizer build checks for leaks at exit,
-unless --no-leak-check (tests/lsan.supp names the objects made to last as
-long as the process).  Objects lost only to one another are a reference
-cycle, which a collection changed in place to hold itself makes on
-purpose: counted as cycle, not as a finding.  Any other leak is a finding, told apart by where its first
+as memory, not as a finding.  A sanitizer build checks for leaks at exit
+(tests/lsan.supp names the objects made to last as long as the process).
+Objects lost only to one another are a reference cycle, which a collection
+changed in place to hold itself makes on purpose: counted as cycle, not as
+a finding.  Any other leak is a finding, told apart by where its first
 object was allocated.  A run that memory or a hang ends is killed before
 the check; one that Ctrl-C brought back is checked like any other.
 
@@ -62,8 +62,10 @@ SANITIZER = re.compile(rb"(ERROR: AddressSanitizer|ERROR: LeakSanitizer|runtime 
 SANITIZER_MEMORY = re.compile(rb"AddressSanitizer: (hard rss limit exhausted|out of memory|"
                               rb"requested allocation size|allocation-size-too-big)")
 LEAK_REPORT = b"ERROR: LeakSanitizer: detected memory leaks"
-# The first frame of the interpreter's own in a leak's allocation stack.
-LEAK_ORIGIN = re.compile(rb"Direct leak of .*?\n(?:.*\n)*?\s+#\d+ 0x[0-9a-f]+ in (\S+) (\S*/src/\S+)")
+# The first frame of the interpreter's own in a leak's allocation stack: an
+# absolute path into a src folder (the sanitizer's runtime names its sources
+# by relative paths), after a function whose name may hold spaces.
+LEAK_ORIGIN = re.compile(rb"Direct leak of .*?\n(?:.*\n)*?\s+#\d+ 0x[0-9a-f]+ in (.+?) (/\S*/src/\S+)\n")
 # Each run's memory: the address space of a plain binary (which then
 # reports the failed allocation), the resident size of a sanitizer build
 # (whose shadow memory takes more address space than any bound leaves).
@@ -72,11 +74,11 @@ MEMORY_LIMIT_MB = 2048
 CHOSEN_END = re.compile(rb"\nAssertion failed\.\nAbort\.\n|\nErrors are fatal \(")
 
 
-def env_for_runs(leak_check=True):
+def env_for_runs():
     env = dict(os.environ)
     env["VYR_SEED"] = "1"
-    env["ASAN_OPTIONS"] = ("detect_leaks=%d:allocator_may_return_null=1:abort_on_error=0:print_summary=1:"
-                           "hard_rss_limit_mb=%d" % (leak_check, MEMORY_LIMIT_MB))
+    env["ASAN_OPTIONS"] = ("detect_leaks=1:allocator_may_return_null=1:abort_on_error=0:print_summary=1:"
+                           "hard_rss_limit_mb=%d" % MEMORY_LIMIT_MB)
     # The objects made to last as long as the process are no leak.
     env["LSAN_OPTIONS"] = "suppressions=%s:print_suppressions=0" % os.path.join(ROOT, "tests", "lsan.supp")
     env["UBSAN_OPTIONS"] = "print_stacktrace=1:halt_on_error=1"
@@ -295,12 +297,10 @@ def main():
     ap.add_argument("--reduce-budget", type=float, default=300.0, help="seconds of reduction per finding")
     ap.add_argument("--out", default=None, help="directory for the reproducers")
     ap.add_argument("--quiet", action="store_true")
-    ap.add_argument("--no-leak-check", action="store_true",
-                    help="no leak check at exit (for a run whose verdicts must not depend on timing)")
     a = ap.parse_args()
     binary = os.path.abspath(a.binary or default_binary())
     bound_memory([binary])
-    env = env_for_runs(leak_check=not a.no_leak_check)
+    env = env_for_runs()
     names = builtin_names(binary, env)
     corpus = load_corpus()
     r = random.Random(a.seed)

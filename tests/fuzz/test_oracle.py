@@ -51,6 +51,18 @@ def main():
             if verdict != want:
                 print("%s: verdict %s (%s), expected %s" % (name, verdict, detail, want))
                 ok = False
+        # A leak is told apart by the first frame of the interpreter's own,
+        # past the sanitizer's runtime, whose names may hold spaces.
+        report = ("==7==ERROR: LeakSanitizer: detected memory leaks\\n\\nDirect leak of 160 byte(s) in 1 object(s)"
+                  " allocated from:\\n    #0 0x1 in operator new(unsigned long) ../../src/libsanitizer/asan/new.cpp:95"
+                  "\\n    #1 0x2 in Core_stream::stream(Funct*, Value const&) /x/src/coll/core_stream.cpp:307"
+                  "\\n    #2 0x3 in run /x/src/coll/core_stream.cpp:315\\n")
+        leak = stand_in(d, "named_leak", 'printf "%s" >&2; echo "\\`VYR_FUZZ_END"; exit 23' % report)
+        verdict, detail, _, _ = fuzz.run_one(leak, "1;;\n", 5, env)
+        origin = "leak from Core_stream::stream(Funct*, Value const&) coll/core_stream.cpp:307"
+        if (verdict, detail) != ("sanitizer", origin):
+            print("named leak: verdict %s (%s)" % (verdict, detail))
+            ok = False
         # Crashes when the input holds BOOM: the reproducer keeps BOOM and
         # little else.
         boom = stand_in(d, "boom", 'if grep -q BOOM "$2"; then kill -SEGV $$; fi; echo "\\`VYR_FUZZ_END"')
