@@ -7,8 +7,8 @@ A stream whose data holds the stream itself is a reference cycle, which
 the fuzzer counts apart (cycle), whatever the order in which the stream
 threads ended; streams that hold nothing of their own leave nothing
 behind.  Each program runs a few times, since the threads' order changes
-from run to run.  A binary without the leak check (no sanitizer) leaves
-every program ok.
+from run to run.  A binary without the leak check (not built with
+AddressSanitizer) leaves every program ok.
 """
 import os
 import sys
@@ -43,7 +43,8 @@ PROGRAMS = [
 def main():
     binary = os.path.abspath(sys.argv[1])
     env = fuzz.env_for_runs()
-    checked = fuzz.sanitized(binary)
+    with open(binary, "rb") as f:
+        checked = b"libasan.so" in f.read()
     ok = True
     for name, program, want in PROGRAMS:
         if not checked:
