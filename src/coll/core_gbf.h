@@ -310,26 +310,71 @@ private:
     int32_t n_ = 0;
 };
 
-// The dense form: values and links indexed by point number.
-struct DenseCells {
+// The iteration order of a field's table by rank: the number of each rank
+// (dense form only), the bucket of each rank, and the first rank of each
+// bucket (an empty bucket has the next one's, the last entry is the size).
+struct TableRanks {
+    std::vector<int32_t> order, bucket, bucket_first;
+    // bucket_first from bucket, for a table of nb buckets.
+    void find_bucket_firsts(size_t nb);
+};
+
+// The links of the dense form: the bucket chains over point numbers.  A
+// result that binds the same points in the same chains as the field it
+// came from shares them (Cells::relink), as every generation of a
+// simulation over a full board does.
+struct DenseChains {
     static constexpr int32_t kEnd = -1;
     static constexpr int32_t kAbsent = -2;
-    std::vector<Value> values;   // undefined where nothing is bound
     std::vector<int32_t> next;   // the next number of the bucket's chain, kEnd, or kAbsent
     std::vector<int32_t> heads;  // the first number of each bucket, or kEnd
     int size = 0;
-    bool bound(int n) const { return next[static_cast<size_t>(n)] != kAbsent; }
+    // Whether linking the numbers again, the last of the iteration order
+    // first, into an empty table gives these same chains: unknown (-1) until
+    // a relink finds out.  Chains that are changed forget it.
+    mutable int8_t relink_fixed = -1;
+    // The iteration order by rank, kept for chains that results share.
+    mutable std::shared_ptr<const TableRanks> ranks;
+    DenseChains() = default;
+    DenseChains(const DenseChains&) = delete;
+    DenseChains& operator=(const DenseChains&) = delete;
+    // Links that never bound a number are kept for the next table of their
+    // size (empty_dense).
+    ~DenseChains();
+    bool same_links(const DenseChains& o) const { return size == o.size && heads == o.heads && next == o.next; }
+};
+
+// The ranks of c, kept with c when results share c.
+std::shared_ptr<const TableRanks> ranks_of(const DenseChains& c);
+
+// The dense form: values indexed by point number, and their chains.
+struct DenseCells {
+    static constexpr int32_t kEnd = DenseChains::kEnd;
+    static constexpr int32_t kAbsent = DenseChains::kAbsent;
+    std::vector<Value> values;  // undefined where nothing is bound
+    std::shared_ptr<DenseChains> chains;
+    DenseCells() = default;
+    DenseCells(const DenseCells&) = default;
+    DenseCells& operator=(const DenseCells&) = delete;
+    // Large values are kept, all undefined, for the next table of their size.
+    ~DenseCells();
+    const std::vector<int32_t>& heads() const { return chains->heads; }
+    const std::vector<int32_t>& next() const { return chains->next; }
+    int size() const { return chains->size; }
+    bool bound(int n) const { return chains->next[static_cast<size_t>(n)] != kAbsent; }
     // Calls f(n) for every bound number in iteration order.
     template <class F>
     void each(F&& f) const {
-        for (int32_t h : heads)
+        const std::vector<int32_t>& next = chains->next;
+        for (int32_t h : chains->heads)
             for (int32_t n = h; n != kEnd; n = next[static_cast<size_t>(n)]) f(n);
     }
 };
 
 class Cells {
 public:
-    explicit Cells(const Presentation* p, int nbuckets = 17) : p_(p), table_(nbuckets) {}
+    static constexpr int kFirstBuckets = 17;
+    explicit Cells(const Presentation* p, int nbuckets = kFirstBuckets) : p_(p), table_(nbuckets) {}
     Cells(Table t, const Presentation* p) : p_(p), table_(std::move(t)) {}
     // An empty table of 17 buckets that is to receive about n bindings:
     // dense from the start when they fill the group enough.
@@ -339,10 +384,10 @@ public:
     Cells(const Cells&) = delete;
     Cells& operator=(const Cells&) = delete;
 
-    int nbuckets() const { return dense_ ? static_cast<int>(dense_->heads.size()) : table_.nbuckets(); }
-    int stored_size() const { return dense_ ? dense_->size : table_.stored_size(); }
+    int nbuckets() const { return dense_ ? static_cast<int>(dense_->heads().size()) : table_.nbuckets(); }
+    int stored_size() const { return dense_ ? dense_->size() : table_.stored_size(); }
     // The number of bindings, recounted in the hash form.
-    int size() const { return dense_ ? dense_->size : table_.size(); }
+    int size() const { return dense_ ? dense_->size() : table_.size(); }
 
     void add(const Vec& k, Value v);
     void replace(const Vec& k, Value v);
@@ -436,6 +481,10 @@ public:
     Value& unbound_slot(int n) { return own().values[static_cast<size_t>(n)]; }
     // add_number of the value the slot of n holds already.
     void link_number(int n);
+    // link_number of every number of from's iteration order (r, its ranks),
+    // the last rank first, into this table where nothing is bound yet:
+    // from's chains themselves once they are known to come out of that.
+    void relink(const DenseCells& from, const TableRanks& r);
     // Makes the form fit the fill: a dense table that holds few points goes
     // to the hash form, a full enough hash table to the dense form.
     void settle();
@@ -447,8 +496,9 @@ private:
     bool each_until(F&& stop) const {
         std::shared_ptr<const DenseCells> d = dense_;
         Vec k;
-        for (int32_t h : d->heads)
-            for (int32_t n = h; n != DenseCells::kEnd; n = d->next[static_cast<size_t>(n)]) {
+        const std::vector<int32_t>& next = d->next();
+        for (int32_t h : d->heads())
+            for (int32_t n = h; n != DenseCells::kEnd; n = next[static_cast<size_t>(n)]) {
                 dense_point(*p_, n, k);
                 if (stop(static_cast<const Vec&>(k), d->values[static_cast<size_t>(n)])) return true;
             }
@@ -456,9 +506,11 @@ private:
     }
     const Value* find_dense_slots(const int32_t* s, size_t n) const;
     DenseCells& own();
+    // own() with chains of its own, which then forget what was known of them.
+    DenseChains& own_chains();
     bool to_dense() const;
     void to_hash() const;
-    void grow_dense(DenseCells& d);
+    void grow_dense(DenseChains& d);
     uint32_t bucket_of(int n, size_t nb) const;
 
     const Presentation* p_;

@@ -45,16 +45,70 @@ const std::vector<uint32_t>& point_hashes(const Presentation& p) {
     return p.point_hashes;
 }
 
+// The buffers of the last large dense form to go, for the next one of the
+// same group: the boards of a simulation then take turns in the same memory
+// rather than fresh pages every generation.  Every spare value is
+// undefined, every spare link kAbsent.  They are never destroyed: a field
+// may go after them at exit.
+constexpr size_t kSpareMin = 4096;
+std::vector<Value>& spare_values = *new std::vector<Value>;
+std::vector<int32_t>& spare_next = *new std::vector<int32_t>;
+
+template <class T>
+void take_spare(std::vector<T>& spare, std::vector<T>& v, size_t n, const T& fill) {
+    if (spare.size() == n) v.swap(spare);
+    else v.assign(n, fill);
+}
+
 std::shared_ptr<DenseCells> empty_dense(const Presentation& p, int nbuckets) {
     point_hashes(p);
+    const size_t n = static_cast<size_t>(p.order);
     auto d = std::make_shared<DenseCells>();
-    d->values.resize(static_cast<size_t>(p.order));
-    d->next.assign(static_cast<size_t>(p.order), DenseCells::kAbsent);
-    d->heads.assign(static_cast<size_t>(nbuckets), DenseCells::kEnd);
+    take_spare(spare_values, d->values, n, Value());
+    d->chains = std::make_shared<DenseChains>();
+    take_spare(spare_next, d->chains->next, n, DenseCells::kAbsent);
+    d->chains->heads.assign(static_cast<size_t>(nbuckets), DenseCells::kEnd);
     return d;
 }
 
+TableRanks ranks(const DenseChains& c) {
+    TableRanks r;
+    r.order.reserve(static_cast<size_t>(c.size));
+    r.bucket.reserve(static_cast<size_t>(c.size));
+    for (size_t b = 0; b < c.heads.size(); ++b)
+        for (int32_t n = c.heads[b]; n != DenseChains::kEnd; n = c.next[static_cast<size_t>(n)]) {
+            r.order.push_back(n);
+            r.bucket.push_back(static_cast<int32_t>(b));
+        }
+    r.find_bucket_firsts(c.heads.size());
+    return r;
+}
+
 }  // namespace
+
+void TableRanks::find_bucket_firsts(size_t nb) {
+    const int32_t n = static_cast<int32_t>(bucket.size());
+    bucket_first.assign(nb + 1, n);
+    for (int32_t k = n; k-- > 0;) bucket_first[static_cast<size_t>(bucket[static_cast<size_t>(k)])] = k;
+    for (size_t b = nb; b-- > 0;) bucket_first[b] = std::min(bucket_first[b], bucket_first[b + 1]);
+}
+
+DenseChains::~DenseChains() {
+    if (size == 0 && next.size() >= kSpareMin) spare_next.swap(next);
+}
+
+DenseCells::~DenseCells() {
+    if (values.size() < kSpareMin) return;
+    for (Value& v : values) v = Value();
+    spare_values.swap(values);
+}
+
+std::shared_ptr<const TableRanks> ranks_of(const DenseChains& c) {
+    if (c.ranks) return c.ranks;
+    auto r = std::make_shared<const TableRanks>(ranks(c));
+    if (c.relink_fixed == 1) c.ranks = r;
+    return r;
+}
 
 bool dense_group(const Presentation& p) {
     return p.order > 0 && p.order <= kDenseMax && p.rank == static_cast<int>(p.torsions.size()) + 1;
@@ -153,6 +207,21 @@ DenseCells& Cells::own() {
     return *dense_;
 }
 
+DenseChains& Cells::own_chains() {
+    DenseCells& d = own();
+    if (d.chains.use_count() > 1) {
+        auto c = std::make_shared<DenseChains>();
+        c->next = d.chains->next;
+        c->heads = d.chains->heads;
+        c->size = d.chains->size;
+        d.chains = std::move(c);
+    } else if (d.chains->relink_fixed != -1) {
+        d.chains->relink_fixed = -1;
+        d.chains->ranks.reset();
+    }
+    return *d.chains;
+}
+
 // Hash::Table::add on numbers: the binding goes in front of its bucket,
 // and the buckets are redistributed once there are more than two a bucket.
 void Cells::add_number(int n, Value v) {
@@ -161,7 +230,7 @@ void Cells::add_number(int n, Value v) {
 }
 
 void Cells::link_number(int n) {
-    DenseCells& d = own();
+    DenseChains& d = own_chains();
     const size_t b = bucket_of(n, d.heads.size());
     d.next[static_cast<size_t>(n)] = d.heads[b];
     d.heads[b] = n;
@@ -169,9 +238,27 @@ void Cells::link_number(int n) {
     if (d.size > 2 * static_cast<long>(d.heads.size())) grow_dense(d);
 }
 
+// A table where nothing is bound, in the buckets a table starts with, ends
+// up with the chains the numbers are linked into, whatever it holds: from's
+// chains are the answer as soon as one relink has rebuilt them.
+void Cells::relink(const DenseCells& from, const TableRanks& r) {
+    const DenseChains& src = *from.chains;
+    DenseCells& d = own();
+    const bool fresh = d.chains->size == 0 && d.chains->heads.size() == static_cast<size_t>(kFirstBuckets);
+    if (fresh && src.relink_fixed == 1) {
+        d.chains = from.chains;
+        return;
+    }
+    for (size_t k = r.order.size(); k-- > 0;) link_number(r.order[k]);
+    if (fresh && src.relink_fixed == -1) {
+        src.relink_fixed = d.chains->same_links(src) ? 1 : 0;
+        if (src.relink_fixed == 1) d.chains = from.chains;
+    }
+}
+
 // Hash::Table::resize: the old buckets in order, each chain from its last
 // binding to its first, every binding put in front of its new bucket.
-void Cells::grow_dense(DenseCells& d) {
+void Cells::grow_dense(DenseChains& d) {
     long nsize = 2 * static_cast<long>(d.heads.size()) + 1;
     if (nsize > Hash::kMaxBuckets) nsize = Hash::kMaxBuckets;
     if (nsize == static_cast<long>(d.heads.size())) return;
@@ -223,13 +310,13 @@ void Cells::remove(const Vec& k) {
     }
     const int n = dense_number(*p_, k);
     if (n < 0 || !dense_->bound(n)) return;
-    DenseCells& d = own();
+    DenseChains& d = own_chains();
     int32_t* link = &d.heads[bucket_of(n, d.heads.size())];
     while (*link != n) link = &d.next[static_cast<size_t>(*link)];
     *link = d.next[static_cast<size_t>(n)];
     d.next[static_cast<size_t>(n)] = DenseCells::kAbsent;
-    d.values[static_cast<size_t>(n)] = Value();
     --d.size;
+    dense_->values[static_cast<size_t>(n)] = Value();
     settle();
 }
 
@@ -285,7 +372,7 @@ Cells Cells::copy() const {
 void Cells::settle() {
     if (changing_ > 0) return;
     if (dense_) {
-        if (too_sparse(dense_->size, p_->order)) to_hash();
+        if (too_sparse(dense_->size(), p_->order)) to_hash();
         return;
     }
     const int n = table_.stored_size();
@@ -309,11 +396,12 @@ bool Cells::to_dense() const {
             return;
         }
         const size_t b = VecTraits::hash(k) % nb;
-        if (b == bucket) d->next[static_cast<size_t>(last)] = n;
-        else d->heads[b] = n;
-        d->next[static_cast<size_t>(n)] = DenseCells::kEnd;
+        DenseChains& c = *d->chains;
+        if (b == bucket) c.next[static_cast<size_t>(last)] = n;
+        else c.heads[b] = n;
+        c.next[static_cast<size_t>(n)] = DenseCells::kEnd;
         d->values[static_cast<size_t>(n)] = v;
-        ++d->size;
+        ++c.size;
         bucket = b;
         last = n;
     });
@@ -329,12 +417,13 @@ bool Cells::to_dense() const {
 void Cells::to_hash() const {
     if (!dense_) return;
     const DenseCells& d = *dense_;
-    Table t(static_cast<int>(d.heads.size()));
+    const DenseChains& c = *d.chains;
+    Table t(static_cast<int>(c.heads.size()));
     std::vector<int32_t> chain;
     Vec k;
-    for (int32_t h : d.heads) {
+    for (int32_t h : c.heads) {
         chain.clear();
-        for (int32_t n = h; n != DenseCells::kEnd; n = d.next[static_cast<size_t>(n)]) chain.push_back(n);
+        for (int32_t n = h; n != DenseCells::kEnd; n = c.next[static_cast<size_t>(n)]) chain.push_back(n);
         for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
             dense_point(*p_, *it, k);
             t.add(k, d.values[static_cast<size_t>(*it)]);

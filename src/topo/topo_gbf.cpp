@@ -62,33 +62,28 @@ topo_gbf::topo_gbf(const Value& field)
       last_index_(Global::crandom(nvalues_) % nbuckets_),
       dense_(field_of(field).table.share_dense()),
       base_(dense_ ? pres_->order : 0) {
-    bucket_first_.assign(static_cast<size_t>(nbuckets_) + 1, nvalues_);
     if (dense_) {
-        full_ = dense_->size == pres_->order;
+        full_ = dense_->size() == pres_->order;
         recorded_.assign(static_cast<size_t>(base_), full_ ? 1 : 0);
-        order_.resize(static_cast<size_t>(nvalues_));
-        bucket_.resize(static_cast<size_t>(nvalues_));
-        size_t k = 0;
-        for (int b = 0; b < nbuckets_; ++b) {
-            const int32_t h = dense_->heads[static_cast<size_t>(b)];
-            if (h != Core_gbf::DenseCells::kEnd) bucket_first_[static_cast<size_t>(b)] = static_cast<int>(k);
-            for (int32_t n = h; n != Core_gbf::DenseCells::kEnd; n = dense_->next[static_cast<size_t>(n)]) {
-                order_[k] = n;
-                bucket_[k++] = b;
-                if (!full_) recorded_[static_cast<size_t>(n)] = 1;
-            }
-        }
+        ranks_ = Core_gbf::ranks_of(*dense_->chains);
+        if (!full_)
+            for (Pos n : ranks_->order) recorded_[static_cast<size_t>(n)] = 1;
     } else {
         used_.clear();
-        bucket_.reserve(static_cast<size_t>(nvalues_));
+        auto r = std::make_shared<Core_gbf::TableRanks>();
+        r->bucket.reserve(static_cast<size_t>(nvalues_));
         field_of(field).table.iter([&](const Vec& k, const Value& v) {
             Pos p = add_point(k);
             values_[static_cast<size_t>(p)] = v;
             recorded_[static_cast<size_t>(p)] = 1;
-            bucket_.push_back(static_cast<int>(Core_gbf::VecTraits::hash(k) % static_cast<uint32_t>(nbuckets_)));
+            r->bucket.push_back(static_cast<int32_t>(Core_gbf::VecTraits::hash(k) % static_cast<uint32_t>(nbuckets_)));
         });
-        for (int i = nvalues_; i-- > 0;) bucket_first_[static_cast<size_t>(bucket_[static_cast<size_t>(i)])] = i;
+        r->find_bucket_firsts(static_cast<size_t>(nbuckets_));
+        ranks_ = std::move(r);
     }
+    order_ = ranks_->order.data();
+    bucket_ = ranks_->bucket.data();
+    bucket_first_ = ranks_->bucket_first.data();
     if (dense_) {
         const size_t deg = pres_->directions.size();
         if (pres_->torsions.size() == 2 && deg <= 16) {
@@ -113,9 +108,6 @@ topo_gbf::topo_gbf(const Value& field)
             }
         }
     }
-    for (int b = nbuckets_; b-- > 0;)
-        bucket_first_[static_cast<size_t>(b)] =
-            std::min(bucket_first_[static_cast<size_t>(b)], bucket_first_[static_cast<size_t>(b) + 1]);
     // An empty field starts at the origin, which holds nothing.
     if (nvalues_ == 0) {
         Pos o = intern(Core_gbf::imp_origin(*pres_));
@@ -183,13 +175,13 @@ bool topo_gbf::next_usable(Pos, Pos& found) {
         int countdown = Hash::crandom_hook(nvalues_);
         start = countdown <= 1 ? 0 : countdown - 1;
     } else {
-        start = bucket_first_[static_cast<size_t>(last_index_)];
+        start = bucket_first_[last_index_];
     }
     int k = start % nvalues_;
     for (int i = 0; i < nvalues_; ++i) {
         Pos q = at_rank(k);
         if (used_[static_cast<size_t>(q)] == Usage::PosFree) {
-            if (!random) last_index_ = bucket_[static_cast<size_t>(k)];
+            if (!random) last_index_ = bucket_[k];
             TOPO_TRACE("---- topoGBF: next_usable: found %s\n", string_of_cayley_cell(key(q)).c_str());
             found = q;
             return true;
@@ -376,6 +368,8 @@ void topo_gbf::add_match(const Terme::RulePropertyP& props, Topology::PathView p
         // Two matches on one point: the batch sorts them out.
         if (slot && slot->is_undef()) {
             *slot = std::move(v);
+            const size_t k = pending_.size();
+            pending_in_order_ = pending_in_order_ && k < static_cast<size_t>(nvalues_) && order_[k] == path[0];
             pending_.push_back(path[0]);
             return;
         }
@@ -394,6 +388,7 @@ void topo_gbf::flush_pending() {
 
 void topo_gbf::remove_all_match() {
     pending_.clear();
+    pending_in_order_ = true;
     out_.reset();
     pending_open_ = true;
     topology::remove_all_match();
@@ -410,11 +405,19 @@ Value topo_gbf::build_result() {
         // wrote yet, bound in the order the batch would bind them.
         Core_gbf::Cells t = std::move(*out_);
         out_.reset();
+        bool kept = false;
         for (int k = 0; k < nvalues_; ++k) {
             Pos q = at_rank(k);
-            if (Topology::pos_usable(used_[static_cast<size_t>(q)])) t.add_number(q, value(q));
+            if (Topology::pos_usable(used_[static_cast<size_t>(q)])) {
+                t.add_number(q, value(q));
+                kept = true;
+            }
         }
-        for (size_t i = pending_.size(); i-- > 0;) t.link_number(pending_[i]);
+        // Every point matched once, in the order of the field's table: the
+        // result has the field's chains, built again or shared.
+        if (!kept && pending_in_order_ && pending_.size() == static_cast<size_t>(nvalues_)) t.relink(*dense_, *ranks_);
+        else
+            for (size_t i = pending_.size(); i-- > 0;) t.link_number(pending_[i]);
         pending_.clear();
         t.settle();
         return Type_gbf::field_value(std::move(t), pres_, collection().as_coll()->coll_type);

@@ -112,14 +112,18 @@ private:
     const Core_gbf::Presentation* pres_;
     int nvalues_;   // the points holding a value
     int nbuckets_;  // of the field's table
-    std::vector<int> bucket_;        // the table's bucket of each rank
-    std::vector<int> bucket_first_;  // the first rank of each bucket, nbuckets_ + 1 entries
+    // The table's iteration order: in the dense form, the position of each
+    // rank (order_); in both forms, the bucket of each rank and the first
+    // rank of each bucket (nbuckets_ + 1 entries).
+    std::shared_ptr<const Core_gbf::TableRanks> ranks_;
+    const Pos* order_ = nullptr;
+    const int32_t* bucket_ = nullptr;
+    const int32_t* bucket_first_ = nullptr;
     int last_index_;                 // the bucket where the next scan starts
     // The dense form of the field as the application began, or null; its
     // point numbers are the positions below base_.
     std::shared_ptr<const Core_gbf::DenseCells> dense_;
     Pos base_;
-    std::vector<Pos> order_;         // dense form: the position of each rank
     bool full_ = false;              // dense form: every point bound
     // Square grids (two torsion slots, at most 16 directions): the offset of
     // each direction's number, which holds for the rows [row_lo_, row_hi_)
@@ -144,6 +148,8 @@ private:
     std::vector<Pos> pending_;
     Terme::RulePropertyP pending_props_;
     bool pending_open_ = true;
+    // Whether the pending points are the first ranks of the field's table.
+    bool pending_in_order_ = true;
 };
 
 // Start-up: the topology of fields in the transformation front (rule list

@@ -243,6 +243,67 @@ TEST(CoreGbfCells, ChainsKeepTheirOrderThroughAResize) {
     ASSERT_NE(cells.dense(), nullptr);
 }
 
+// A result bound in the iteration order of the field it came from, the
+// last rank first, gets exactly the chains that linking the numbers one by
+// one gives; once a relink has rebuilt a field's own chains, its results
+// share them, and a change on either side leaves the other as it was.  A
+// board that goes leaves a next one of its size with nothing bound.
+TEST(CoreGbfCells, RelinkedResultsAnswerAsLinkedOnes) {
+    for (int side : {40, 80}) {
+        SCOPED_TRACE(side);
+        const Presentation* p = Core_gbf::create_presentation(2, {{side, 0}, {0, side}});
+        auto generation = [&](const Cells& from, int step, bool relink) {
+            std::shared_ptr<const Core_gbf::TableRanks> r = Core_gbf::ranks_of(*from.dense()->chains);
+            Cells next = Cells::expecting(p, p->order);
+            for (int32_t n : r->order) next.unbound_slot(n) = Value::of_int(n * 3 + step);
+            if (relink) next.relink(*from.dense(), *r);
+            else
+                for (size_t k = r->order.size(); k-- > 0;) next.link_number(r->order[k]);
+            return next;
+        };
+        Cells board = Cells::expecting(p, p->order);
+        for (int n = 0; n < p->order; ++n) board.add_number((n * 7) % p->order, Value::of_int(n));
+        bool shared = false;
+        for (int step = 0; step < 5; ++step) {
+            Cells linked = generation(board, step, false);
+            Cells relinked = generation(board, step, true);
+            ASSERT_NE(relinked.dense(), nullptr);
+            EXPECT_EQ(relinked.nbuckets(), linked.nbuckets());
+            EXPECT_EQ(bindings_of(relinked), bindings_of(linked)) << "step " << step;
+            if (relinked.dense()->chains == board.dense()->chains) shared = true;
+            board = std::move(relinked);
+        }
+        EXPECT_TRUE(shared);
+        // Changes after sharing: the other field keeps its bindings, and its
+        // results are still the linked ones.
+        Cells other = generation(board, 9, true);
+        ASSERT_EQ(other.dense()->chains, board.dense()->chains);
+        const std::vector<std::pair<Vec, int>> before = bindings_of(board);
+        Vec k;
+        Core_gbf::dense_point(*p, 5, k);
+        other.remove(k);
+        Core_gbf::dense_point(*p, 6, k);
+        other.replace(k, Value::of_int(-1));
+        EXPECT_EQ(bindings_of(board), before);
+        EXPECT_EQ(other.stored_size(), p->order - 1);
+        Cells linked = generation(other, 10, false);
+        EXPECT_EQ(bindings_of(generation(other, 10, true)), bindings_of(linked));
+        EXPECT_EQ(bindings_of(generation(board, 10, true)), bindings_of(generation(board, 10, false)));
+        // A board that goes, then a fresh one of its size: nothing bound,
+        // every slot undefined.
+        board = Cells(p);
+        other = Cells(p);
+        linked = Cells(p);
+        Cells fresh = Cells::expecting(p, p->order);
+        ASSERT_NE(fresh.dense(), nullptr);
+        EXPECT_EQ(fresh.stored_size(), 0);
+        for (int n = 0; n < p->order; ++n) {
+            EXPECT_FALSE(fresh.dense()->bound(n));
+            EXPECT_TRUE(fresh.dense()->values[static_cast<size_t>(n)].is_undef());
+        }
+    }
+}
+
 // Numbers and points answer each other, the key order meets every number
 // once in the order of vectors, and the neighbours by number are the
 // group's own sums.
