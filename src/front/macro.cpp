@@ -237,29 +237,30 @@ private:
             return nullptr;
         const std::string& f = e->head()->name;
         if (!reads_slot(e->args[0], k)) {
-            if (e->args.size() != 2 || !reads_slot(e->args[1], k) || !front_in_place(f) || joined_by_node(f, e->args[0]))
+            if (e->args.size() != 2 || !reads_slot(e->args[1], k) || !front_in_place(f) || by_node(f, e->args[0]))
                 return nullptr;
             static const Value& update = *new Value(Value::funct(new SelfUpdate<5, true>));
             return app(id("'$delay"), {cte(update), id(env_), int_cte(k), e->head(), e->args[0], e->args[1]});
         }
         if (e->args.size() == 1) {
-            if (!Compile::has_update_in_place(f)) return nullptr;
+            if (!Compile::has_update_in_place(f) || by_node(f, e->args[0])) return nullptr;
             static const Value& update = *new Value(Value::funct(new SelfUpdate<4>));
             return app(id("'$delay"), {cte(update), id(env_), int_cte(k), e->head(), e->args[0]});
         }
         const TermP& y = e->args[1];
         const bool text = f == "'+" && ((y->kind == TermKind::Cte && y->value.is_string()) ||
                                         (bound_to_string(k) && !Global::trace_input));
-        if (!text && (!Compile::has_left_step(f) || joined_by_node(f, y))) return nullptr;
+        if (!text && (!Compile::has_left_step(f) || by_node(f, y))) return nullptr;
         // The let's assignment node appends a text in place itself.
         if (text && Combinatorise::let_nodes()) return nullptr;
         static const Value& update = *new Value(Value::funct(new SelfUpdate<5>));
         return app(id("'$delay"), {cte(update), id(env_), int_cte(k), e->head(), e->args[0], e->args[1]});
     }
-    // The let's assignment node joins x and y through f's step itself, f
-    // being a variable that the node reads, when y is no chain of f (which
-    // the translation would make one node).
-    static bool joined_by_node(const std::string& f, const TermP& y) {
+    // The let's assignment node joins x and y through f's step, or updates
+    // x through f's update in place, itself, f being a variable that the
+    // node reads, when y is no chain of f (which the translation would make
+    // one node).
+    static bool by_node(const std::string& f, const TermP& y) {
         const bool chain = (y->kind == TermKind::App || y->kind == TermKind::Run) && y->head()->kind == TermKind::Id &&
                            y->head()->name == f;
         return !chain && Combinatorise::let_nodes() && !Environnement::is_pur(f);

@@ -1049,7 +1049,8 @@ Value held_sum_assign(int slot, const Value& f) {
     if (a && a->is_string() && concatenates(op)) return Value::funct(new AppendAssign1<GlobalPlace>({slot}, f, *a));
     IntBinary op_ii = o->on_two_ints();
     if (!op_ii) return Value();
-    if (a && a->is_int()) return Value::funct(new SlotIntAssign1<GlobalPlace>({slot}, f, op_ii, a->as_int(), concatenates(op)));
+    if (a && a->is_int())
+        return Value::funct(new SlotIntAssign1<GlobalPlace>({slot}, f, op_ii, a->as_int(), concatenates(op)));
     return Value::funct(new SlotSumAssign1<GlobalPlace>({slot}, f, std::move(op), std::move(h)));
 }
 
@@ -1354,7 +1355,12 @@ struct JoinAssign1 final : Funct {
     LeftStep step;  // or FrontStep, of the same shape
     Value e;
     JoinAssign1(Place p, int fs, bool at_front, Value g, const Chain& ch, Value u)
-        : place(std::move(p)), fslot(fs), front(at_front), f(std::move(g)), chain_f(ch.f), step(at_front ? ch.front : ch.step),
+        : place(std::move(p)),
+          fslot(fs),
+          front(at_front),
+          f(std::move(g)),
+          chain_f(ch.f),
+          step(at_front ? ch.front : ch.step),
           e(std::move(u)) {}
     Value call(const Value& x) override {
         guard();
@@ -1489,6 +1495,280 @@ Value front_op_assign(int slot, const Value& f) {
     const IntBinary op_ii = op.as_funct()->on_two_ints();
     if (!front || !op_ii) return Value();
     return Value::funct(new FrontOpAssign1<GlobalPlace>({slot}, std::move(g), op_ii, front));
+}
+
+// ------------------------------------------------------- updates in place
+
+struct Update {
+    std::string name;
+    Value f;  // the function value the name's global held when registered
+    InPlace update;
+};
+
+std::vector<Update>& updates() {
+    static auto* u = new std::vector<Update>;
+    return *u;
+}
+
+// s := f(s) at level 1, f a function with an update in place (s := tl(s)):
+// the two polls of the assignment and of the application, then, while
+// f's slot holds f, the update on the slot itself, which holds s alone
+// when nothing else does, so that a loop dropping s's first element runs
+// in time linear in its length; else f applied to s as the application
+// applies it.
+template <class Place>
+struct UpdateAssign1 final : Funct {
+    Place place;
+    int fslot;
+    Value f;  // the application's function
+    Value g;  // the function the update is f's for
+    InPlace update;
+    UpdateAssign1(Place p, int fs, Value app, const Update& u)
+        : place(std::move(p)), fslot(fs), f(std::move(app)), g(u.f), update(u.update) {}
+    Value call(const Value& x) override {
+        guard();
+        guard();
+        const Value& content = Environnement::var_env[static_cast<size_t>(fslot)];
+        if (!content.is_funct() || content.as_funct() != g.as_funct()) [[unlikely]]
+            return other(x);
+        Value& cur = place.at();
+        if (update(cur)) [[likely]]
+            return cur;
+        Value r = g.as_funct()->call_owned(Value(place.at()));
+        place.at() = r;
+        return r;
+    }
+    // f polls once more, which nothing observes.
+    [[gnu::noinline]] Value other(const Value& x) { return assigned(place, f, x); }
+};
+
+// The level-1 application f of a variable's function to a read of slot:
+// made by a level-1 node, or by a node of level L >= 2 taking its
+// arguments at once that holds all but the last (a loop's body in a
+// function, in a function L - 1 deep).
+bool applied_to_slot(int slot, const Value& f, int& fslot) {
+    Funct* g = f.as_funct();
+    if (typeid(*g) == typeid(VarApp1_1)) {
+        auto* app = static_cast<VarApp1_1*>(g);
+        fslot = app->slot;
+        return slot_read_by(app->u1) == slot;
+    }
+    if (typeid(*g) != typeid(VarAppHeld)) return false;
+    auto* held = static_cast<VarAppHeld*>(g);
+    const VarAppN& node = *held->node;
+    if (held->remaining() != 1 || !node.at_once || node.us.size() != 1) return false;
+    fslot = node.slot;
+    return reads_slot(node.us[0], slot, node.level);
+}
+
+Value update_assign(int slot, const Value& f) {
+    int fslot;
+    if (Global::trace_opt || !applied_to_slot(slot, f, fslot)) return Value();
+    const Value& content = Environnement::get_varidx(fslot);
+    if (!content.is_funct()) return Value();
+    for (const Update& u : updates())
+        if (u.f.as_funct() == content.as_funct())
+            return Value::funct(new UpdateAssign1<GlobalPlace>({slot}, fslot, f, u));
+    return Value();
+}
+
+// A level-1 node of slot's variable applied to two arguments.
+bool chain_node1(const CodeP& c, int slot) {
+    return c->kind == CodeKind::Cupl && c->op == CuplOp::Var && c->level == 1 && c->slot == slot &&
+           c->args.size() == 2;
+}
+
+// The function that a level-1 chain of at least two nodes builds, its
+// operands built in the order the nested nodes build them; where an
+// operand is no function, the nested nodes themselves, from the innermost
+// out.
+bool build_chain1(const CodeP& c, Value& out) {
+    if (c->level != 1 || c->args.size() != 2 || Global::trace_opt) return false;
+    const int slot = c->slot;
+    const Chain* ch = chain_in(slot);
+    if (!ch) return false;
+    const bool right = ch->fold && chain_node1(c->args[1], slot);
+    if (!right && !(ch->step && chain_node1(c->args[0], slot))) return false;
+    const Chain chain = *ch;
+    const size_t k = right ? 1 : 0;  // the run operand
+    std::vector<const Code*> spine{c.get()};  // outermost first
+    while (chain_node1(spine.back()->args[k], slot)) spine.push_back(spine.back()->args[k].get());
+    Values us;
+    us.reserve(spine.size() + 1);
+    if (right) {
+        for (size_t i = 0; i < spine.size(); ++i) {
+            if (i > 0) guard();
+            us.push_back(gcode(spine[i]->args[0]));
+        }
+        us.push_back(gcode(spine.back()->args[1]));
+    } else {
+        for (size_t i = spine.size(); i-- > 1;) guard();
+        us.push_back(gcode(spine.back()->args[0]));
+        for (size_t i = spine.size(); i-- > 0;) us.push_back(gcode(spine[i]->args[1]));
+    }
+    if (all_functions(us)) {
+        if (right) out = Value::funct(new RightChain1(slot, chain, std::move(us)));
+        else out = Value::funct(new LeftChain1(slot, chain, std::move(us)));
+        return true;
+    }
+    if (right) {
+        Value acc = std::move(us.back());
+        for (size_t i = us.size() - 1; i-- > 0;) acc = make_varapp(slot, 1, Values{std::move(us[i]), std::move(acc)});
+        out = std::move(acc);
+    } else {
+        Value acc = std::move(us[0]);
+        for (size_t i = 1; i < us.size(); ++i) acc = make_varapp(slot, 1, Values{std::move(acc), std::move(us[i])});
+        out = std::move(acc);
+    }
+    return true;
+}
+
+// Chains of level L >= 2 whose operands each take their first L - 1
+// arguments unobservably, as the nested nodes then all do: applied to
+// their L arguments, the nested nodes read the slot and compute the
+// operands from the outermost node in, each node as apply_read_content
+// does (the slot's function applied at once to an operand it is inert
+// on, else applied to it first), and apply from the innermost out.  Here
+// the same steps in the same order, in two loops.
+struct ChainN final : Funct {
+    int slot, level;
+    bool right;
+    Values us;  // the operands' functions, in order
+    ChainN(int s, int l, bool r, Values v) : slot(s), level(l), right(r), us(std::move(v)) {}
+    static bool fits(const Values& us, int l) {
+        if (!all_functions(us)) return false;
+        for (const Value& u : us)
+            if (!u.as_funct()->inert_prefix(l - 1)) return false;
+        return true;
+    }
+    Value call(const Value& x) override { return hold(&x, 1); }
+    int arity() const override { return level; }
+    Value call_full(const Value* xs) override { return apply_n(xs, level); }
+    Value call_full_owned(Value* xs) override { return apply_n_owned(xs, level); }
+    bool inert_on(const Value&) const override { return true; }
+    bool inert_prefix(int k) const override { return k < level; }
+    Value apply_n(const Value* xs, int n) override {
+        if (n < level) return hold(xs, n);
+        return run(xs, n, nullptr);
+    }
+    Value apply_n_owned(Value* xs, int n) override {
+        if (n < level) return hold(xs, n);
+        return run(xs, n, xs);
+    }
+    Value call_then_owned(const Value& x, Value&& y) override {
+        if (level != 2) return call_then(x, y);
+        Value xs[2] = {x, std::move(y)};
+        return apply_n_owned(xs, 2);
+    }
+    Value hold(const Value* xs, int n);
+    Value arg(size_t i, const Value* xs, int n) const { return us[i].as_funct()->apply_n(xs, n); }
+    // A right chain: node i applies f_i to operand i and to node i + 1's
+    // value.  The nodes read the slot and compute the operands from the
+    // outermost in, then apply from the innermost out.
+    struct RightSteps {
+        struct Step {
+            Value f;  // the slot's function, or its result on a
+            Value a;
+            bool both;  // f takes a and the inner value at once
+        };
+        std::vector<Step> steps;
+        Value last;  // the last operand
+        // done() runs before the outermost node applies.
+        template <class Done>
+        Value apply(Done&& done) {
+            Value acc = std::move(last);
+            for (size_t i = steps.size(); i-- > 0;) {
+                if (i == 0) done();
+                Step& s = steps[i];
+                acc = s.both ? s.f.as_funct()->call_then_owned(s.a, std::move(acc))
+                             : s.f.as_funct()->call_owned(std::move(acc));
+            }
+            return acc;
+        }
+    };
+    RightSteps right_steps(const Value* xs, int n) const {
+        const size_t m = us.size();
+        RightSteps r;
+        r.steps.reserve(m - 1);
+        for (size_t i = 0; i + 1 < m; ++i) {
+            guard();
+            Value f = to_fn(read_slot(slot), "gcode:apply:7");
+            Value a = arg(i, xs, n);
+            if (f.as_funct()->inert_on(a)) {
+                r.steps.push_back({std::move(f), std::move(a), true});
+            } else {
+                Value g = to_fn(f.as_funct()->call_owned(std::move(a)), "gcode:apply:10");
+                r.steps.push_back({std::move(g), Value(), false});
+            }
+        }
+        r.last = arg(m - 1, xs, n);
+        return r;
+    }
+    // given: the arguments to drop once the last operand is computed, or null.
+    Value run(const Value* xs, int n, Value* given) {
+        const size_t m = us.size();
+        auto done = [&] {
+            if (given) drop(given, n);
+        };
+        if (right) {
+            RightSteps r = right_steps(xs, n);
+            return r.apply(done);
+        }
+        // Node j (0 the innermost) applies f_j to node j - 1's value (operand
+        // 0 for the innermost) and to operand j + 1.
+        Values fs(m - 1);
+        for (size_t j = m - 1; j-- > 0;) {
+            guard();
+            fs[j] = to_fn(read_slot(slot), "gcode:apply:7");
+        }
+        Value acc = arg(0, xs, n);
+        for (size_t j = 0; j + 1 < m; ++j) {
+            Funct* fn = fs[j].as_funct();
+            if (fn->inert_on(acc)) {
+                Value b = arg(j + 1, xs, n);
+                if (j + 2 == m) done();
+                acc = fn->call_then_owned(acc, std::move(b));
+            } else {
+                Value r = to_fn(fn->call_owned(std::move(acc)), "gcode:apply:10");
+                Value b = arg(j + 1, xs, n);
+                if (j + 2 == m) done();
+                acc = r.as_funct()->call_owned(std::move(b));
+            }
+        }
+        return acc;
+    }
+};
+
+// A chain of level L that has received some of its arguments, held until
+// the last arrives (applying the operands to them is unobservable).
+struct ChainHeld final : Funct {
+    Rc<ChainN> node;
+    Values held;
+    ChainHeld(Rc<ChainN> c, Values h) : node(std::move(c)), held(std::move(h)) {}
+    int remaining() const { return node->level - static_cast<int>(held.size()); }
+    Value call(const Value& y) override { return apply_n(&y, 1); }
+    Value call_owned(Value&& y) override { return apply_n_owned(&y, 1); }
+    int arity() const override { return remaining(); }
+    Value call_full(const Value* xs) override { return apply_n(xs, remaining()); }
+    Value call_full_owned(Value* xs) override { return apply_n_owned(xs, remaining()); }
+    bool inert_on(const Value&) const override { return remaining() >= 2; }
+    bool inert_prefix(int k) const override { return k < remaining(); }
+    Value apply_n(const Value* xs, int n) override {
+        Values all = held;
+        all.insert(all.end(), xs, xs + n);
+        if (n < remaining()) return Value::funct(new ChainHeld(node, std::move(all)));
+        return node->apply_n(all.data(), node->level);
+    }
+    Value apply_n_owned(Value* xs, int n) override {
+        Values all = held;
+        for (int i = 0; i < n; ++i) all.push_back(std::move(xs[i]));
+        if (n < remaining()) return Value::funct(new ChainHeld(node, std::move(all)));
+        return node->apply_n_owned(all.data(), node->level);
+    }
+};
+
+Value ChainN::hold(const Value* xs, int n) {
+    return Value::funct(new ChainHeld(Rc<ChainN>(this), Values(xs, xs + n)));
 }
 
 // ------------------------------------------------------------ let slots
@@ -1693,6 +1973,37 @@ bool let_join_of(const LetPlace& p, const Value& f, int& fslot, bool& front, Val
     return e.is_funct();
 }
 
+// Whether f is the application of a variable to the read of p, as
+// applied_to_slot tells it for a global; gives the variable's slot.
+bool let_applied_to(const LetPlace& p, const Value& f, int& fslot) {
+    Funct* g = f.as_funct();
+    if (typeid(*g) == typeid(VarApp1_1)) {
+        auto* app = static_cast<VarApp1_1*>(g);
+        fslot = app->slot;
+        return reads_place(app->u1, p);
+    }
+    if (typeid(*g) != typeid(VarAppHeld)) return false;
+    auto* held = static_cast<VarAppHeld*>(g);
+    const VarAppN& node = *held->node;
+    if (held->remaining() != 1 || !node.at_once || node.us.size() != 1) return false;
+    Frame args(static_cast<size_t>(held->count));
+    held->held(args);
+    fslot = node.slot;
+    return reads_place(node.us[0].as_funct()->apply_n(args.data(), held->count), p);
+}
+
+// s := f(s) on the slot p, f a function with an update in place: the node
+// of the same assignment to a global.
+Value let_update_assign(const LetPlace& p, const Value& f) {
+    int fslot = -1;
+    if (!let_applied_to(p, f, fslot)) return Value();
+    const Value& content = Environnement::get_varidx(fslot);
+    if (!content.is_funct()) return Value();
+    for (const Update& u : updates())
+        if (u.f.as_funct() == content.as_funct()) return Value::funct(new UpdateAssign1<LetPlace>(p, fslot, f, u));
+    return Value();
+}
+
 // s := f(s, e) and s := f(e, s) on the slot p, f a chain's function with a
 // step or a front step: the node of the same assignment to a global.
 Value let_join_assign(const LetPlace& p, const Value& f) {
@@ -1712,282 +2023,11 @@ Value make_let_assign(int k, int level, const Value& u, const Value& e) {
     if (const Kombinator::Reader r(f, 1); r.kind() == Kombinator::Reader::Kind::Held && let_slot(*r.held(), k)) {
         LetPlace p{*Let_env::slots_if(*r.held()), k};
         if (Delay::get().holds_identity())
-            for (Value n : {let_op_assign(p, g), let_join_assign(p, g)})
+            for (Value n : {let_op_assign(p, g), let_join_assign(p, g), let_update_assign(p, g)})
                 if (n.is_funct()) return n;
         return Value::funct(new LetSlotAssign1(std::move(p.slots), k, std::move(g)));
     }
     return Value::funct(new LetAssign1(k, std::move(f), std::move(g)));
-}
-
-// ------------------------------------------------------- updates in place
-
-struct Update {
-    std::string name;
-    Value f;  // the function value the name's global held when registered
-    InPlace update;
-};
-
-std::vector<Update>& updates() {
-    static auto* u = new std::vector<Update>;
-    return *u;
-}
-
-// s := f(s) at level 1, f a function with an update in place (s := tl(s)):
-// the two polls of the assignment and of the application, then, while
-// f's slot holds f, the update on the slot itself, which holds s alone
-// when nothing else does, so that a loop dropping s's first element runs
-// in time linear in its length; else f applied to s as the application
-// applies it.
-struct UpdateAssign1 final : Funct {
-    int slot, fslot;
-    Value f;  // the application's function
-    Value g;  // the function the update is f's for
-    InPlace update;
-    UpdateAssign1(int s, int fs, Value app, const Update& u)
-        : slot(s), fslot(fs), f(std::move(app)), g(u.f), update(u.update) {}
-    Value call(const Value& x) override {
-        guard();
-        guard();
-        const Value& content = Environnement::var_env[static_cast<size_t>(fslot)];
-        if (!content.is_funct() || content.as_funct() != g.as_funct()) [[unlikely]]
-            return other(x);
-        Value& cur = Environnement::var_env[static_cast<size_t>(slot)];
-        if (update(cur)) [[likely]]
-            return cur;
-        Value r = g.as_funct()->call_owned(read_slot(slot));
-        write_slot(slot, r);
-        return r;
-    }
-    // f polls once more, which nothing observes.
-    [[gnu::noinline]] Value other(const Value& x) { return assigned(slot, f, x); }
-};
-
-// The level-1 application f of a variable's function to a read of slot:
-// made by a level-1 node, or by a node of level L >= 2 taking its
-// arguments at once that holds all but the last (a loop's body in a
-// function, in a function L - 1 deep).
-bool applied_to_slot(int slot, const Value& f, int& fslot) {
-    Funct* g = f.as_funct();
-    if (typeid(*g) == typeid(VarApp1_1)) {
-        auto* app = static_cast<VarApp1_1*>(g);
-        fslot = app->slot;
-        return slot_read_by(app->u1) == slot;
-    }
-    if (typeid(*g) != typeid(VarAppHeld)) return false;
-    auto* held = static_cast<VarAppHeld*>(g);
-    const VarAppN& node = *held->node;
-    if (held->remaining() != 1 || !node.at_once || node.us.size() != 1) return false;
-    fslot = node.slot;
-    return reads_slot(node.us[0], slot, node.level);
-}
-
-Value update_assign(int slot, const Value& f) {
-    int fslot;
-    if (Global::trace_opt || !applied_to_slot(slot, f, fslot)) return Value();
-    const Value& content = Environnement::get_varidx(fslot);
-    if (!content.is_funct()) return Value();
-    for (const Update& u : updates())
-        if (u.f.as_funct() == content.as_funct()) return Value::funct(new UpdateAssign1(slot, fslot, f, u));
-    return Value();
-}
-
-// A level-1 node of slot's variable applied to two arguments.
-bool chain_node1(const CodeP& c, int slot) {
-    return c->kind == CodeKind::Cupl && c->op == CuplOp::Var && c->level == 1 && c->slot == slot &&
-           c->args.size() == 2;
-}
-
-// The function that a level-1 chain of at least two nodes builds, its
-// operands built in the order the nested nodes build them; where an
-// operand is no function, the nested nodes themselves, from the innermost
-// out.
-bool build_chain1(const CodeP& c, Value& out) {
-    if (c->level != 1 || c->args.size() != 2 || Global::trace_opt) return false;
-    const int slot = c->slot;
-    const Chain* ch = chain_in(slot);
-    if (!ch) return false;
-    const bool right = ch->fold && chain_node1(c->args[1], slot);
-    if (!right && !(ch->step && chain_node1(c->args[0], slot))) return false;
-    const Chain chain = *ch;
-    const size_t k = right ? 1 : 0;  // the run operand
-    std::vector<const Code*> spine{c.get()};  // outermost first
-    while (chain_node1(spine.back()->args[k], slot)) spine.push_back(spine.back()->args[k].get());
-    Values us;
-    us.reserve(spine.size() + 1);
-    if (right) {
-        for (size_t i = 0; i < spine.size(); ++i) {
-            if (i > 0) guard();
-            us.push_back(gcode(spine[i]->args[0]));
-        }
-        us.push_back(gcode(spine.back()->args[1]));
-    } else {
-        for (size_t i = spine.size(); i-- > 1;) guard();
-        us.push_back(gcode(spine.back()->args[0]));
-        for (size_t i = spine.size(); i-- > 0;) us.push_back(gcode(spine[i]->args[1]));
-    }
-    if (all_functions(us)) {
-        if (right) out = Value::funct(new RightChain1(slot, chain, std::move(us)));
-        else out = Value::funct(new LeftChain1(slot, chain, std::move(us)));
-        return true;
-    }
-    if (right) {
-        Value acc = std::move(us.back());
-        for (size_t i = us.size() - 1; i-- > 0;) acc = make_varapp(slot, 1, Values{std::move(us[i]), std::move(acc)});
-        out = std::move(acc);
-    } else {
-        Value acc = std::move(us[0]);
-        for (size_t i = 1; i < us.size(); ++i) acc = make_varapp(slot, 1, Values{std::move(acc), std::move(us[i])});
-        out = std::move(acc);
-    }
-    return true;
-}
-
-// Chains of level L >= 2 whose operands each take their first L - 1
-// arguments unobservably, as the nested nodes then all do: applied to
-// their L arguments, the nested nodes read the slot and compute the
-// operands from the outermost node in, each node as apply_read_content
-// does (the slot's function applied at once to an operand it is inert
-// on, else applied to it first), and apply from the innermost out.  Here
-// the same steps in the same order, in two loops.
-struct ChainN final : Funct {
-    int slot, level;
-    bool right;
-    Values us;  // the operands' functions, in order
-    ChainN(int s, int l, bool r, Values v) : slot(s), level(l), right(r), us(std::move(v)) {}
-    static bool fits(const Values& us, int l) {
-        if (!all_functions(us)) return false;
-        for (const Value& u : us)
-            if (!u.as_funct()->inert_prefix(l - 1)) return false;
-        return true;
-    }
-    Value call(const Value& x) override { return hold(&x, 1); }
-    int arity() const override { return level; }
-    Value call_full(const Value* xs) override { return apply_n(xs, level); }
-    Value call_full_owned(Value* xs) override { return apply_n_owned(xs, level); }
-    bool inert_on(const Value&) const override { return true; }
-    bool inert_prefix(int k) const override { return k < level; }
-    Value apply_n(const Value* xs, int n) override {
-        if (n < level) return hold(xs, n);
-        return run(xs, n, nullptr);
-    }
-    Value apply_n_owned(Value* xs, int n) override {
-        if (n < level) return hold(xs, n);
-        return run(xs, n, xs);
-    }
-    Value call_then_owned(const Value& x, Value&& y) override {
-        if (level != 2) return call_then(x, y);
-        Value xs[2] = {x, std::move(y)};
-        return apply_n_owned(xs, 2);
-    }
-    Value hold(const Value* xs, int n);
-    Value arg(size_t i, const Value* xs, int n) const { return us[i].as_funct()->apply_n(xs, n); }
-    // A right chain: node i applies f_i to operand i and to node i + 1's
-    // value.  The nodes read the slot and compute the operands from the
-    // outermost in, then apply from the innermost out.
-    struct RightSteps {
-        struct Step {
-            Value f;  // the slot's function, or its result on a
-            Value a;
-            bool both;  // f takes a and the inner value at once
-        };
-        std::vector<Step> steps;
-        Value last;  // the last operand
-        // done() runs before the outermost node applies.
-        template <class Done>
-        Value apply(Done&& done) {
-            Value acc = std::move(last);
-            for (size_t i = steps.size(); i-- > 0;) {
-                if (i == 0) done();
-                Step& s = steps[i];
-                acc = s.both ? s.f.as_funct()->call_then_owned(s.a, std::move(acc))
-                             : s.f.as_funct()->call_owned(std::move(acc));
-            }
-            return acc;
-        }
-    };
-    RightSteps right_steps(const Value* xs, int n) const {
-        const size_t m = us.size();
-        RightSteps r;
-        r.steps.reserve(m - 1);
-        for (size_t i = 0; i + 1 < m; ++i) {
-            guard();
-            Value f = to_fn(read_slot(slot), "gcode:apply:7");
-            Value a = arg(i, xs, n);
-            if (f.as_funct()->inert_on(a)) {
-                r.steps.push_back({std::move(f), std::move(a), true});
-            } else {
-                Value g = to_fn(f.as_funct()->call_owned(std::move(a)), "gcode:apply:10");
-                r.steps.push_back({std::move(g), Value(), false});
-            }
-        }
-        r.last = arg(m - 1, xs, n);
-        return r;
-    }
-    // given: the arguments to drop once the last operand is computed, or null.
-    Value run(const Value* xs, int n, Value* given) {
-        const size_t m = us.size();
-        auto done = [&] {
-            if (given) drop(given, n);
-        };
-        if (right) {
-            RightSteps r = right_steps(xs, n);
-            return r.apply(done);
-        }
-        // Node j (0 the innermost) applies f_j to node j - 1's value (operand
-        // 0 for the innermost) and to operand j + 1.
-        Values fs(m - 1);
-        for (size_t j = m - 1; j-- > 0;) {
-            guard();
-            fs[j] = to_fn(read_slot(slot), "gcode:apply:7");
-        }
-        Value acc = arg(0, xs, n);
-        for (size_t j = 0; j + 1 < m; ++j) {
-            Funct* fn = fs[j].as_funct();
-            if (fn->inert_on(acc)) {
-                Value b = arg(j + 1, xs, n);
-                if (j + 2 == m) done();
-                acc = fn->call_then_owned(acc, std::move(b));
-            } else {
-                Value r = to_fn(fn->call_owned(std::move(acc)), "gcode:apply:10");
-                Value b = arg(j + 1, xs, n);
-                if (j + 2 == m) done();
-                acc = r.as_funct()->call_owned(std::move(b));
-            }
-        }
-        return acc;
-    }
-};
-
-// A chain of level L that has received some of its arguments, held until
-// the last arrives (applying the operands to them is unobservable).
-struct ChainHeld final : Funct {
-    Rc<ChainN> node;
-    Values held;
-    ChainHeld(Rc<ChainN> c, Values h) : node(std::move(c)), held(std::move(h)) {}
-    int remaining() const { return node->level - static_cast<int>(held.size()); }
-    Value call(const Value& y) override { return apply_n(&y, 1); }
-    Value call_owned(Value&& y) override { return apply_n_owned(&y, 1); }
-    int arity() const override { return remaining(); }
-    Value call_full(const Value* xs) override { return apply_n(xs, remaining()); }
-    Value call_full_owned(Value* xs) override { return apply_n_owned(xs, remaining()); }
-    bool inert_on(const Value&) const override { return remaining() >= 2; }
-    bool inert_prefix(int k) const override { return k < remaining(); }
-    Value apply_n(const Value* xs, int n) override {
-        Values all = held;
-        all.insert(all.end(), xs, xs + n);
-        if (n < remaining()) return Value::funct(new ChainHeld(node, std::move(all)));
-        return node->apply_n(all.data(), node->level);
-    }
-    Value apply_n_owned(Value* xs, int n) override {
-        Values all = held;
-        for (int i = 0; i < n; ++i) all.push_back(std::move(xs[i]));
-        if (n < remaining()) return Value::funct(new ChainHeld(node, std::move(all)));
-        return node->apply_n_owned(all.data(), node->level);
-    }
-};
-
-Value ChainN::hold(const Value* xs, int n) {
-    return Value::funct(new ChainHeld(Rc<ChainN>(this), Values(xs, xs + n)));
 }
 
 // ------------------------------------------------- assignments of chains
@@ -2288,8 +2328,8 @@ struct LoopTest {
     // The test of a let name in a loop of the let's body, its array held.
     bool let_test(Funct* c, IntBinary& f, int32_t& k) {
         Value op, g, h, a;
-        if (!Kombinator::binary_op(c, op, g, h, a) || h.is_funct() || !a.is_int() ||
-            !g.is_funct() || typeid(*g.as_funct()) != typeid(LetSlotRead) || !Delay::get().holds_identity())
+        if (!Kombinator::binary_op(c, op, g, h, a) || h.is_funct() || !a.is_int() || !g.is_funct() ||
+            typeid(*g.as_funct()) != typeid(LetSlotRead) || !Delay::get().holds_identity())
             return false;
         const auto* r = static_cast<const LetSlotRead*>(g.as_funct());
         f = op.as_funct()->on_two_ints();
@@ -2314,7 +2354,8 @@ template <TestOn Test, bool Steps>
 Value loop(Funct* c, Funct* b, const LoopTest& test, const Value& arg, const Value& never_ran) {
     auto holds = [&]() -> bool {
         if constexpr (Test != TestOn::None) {
-            const Value& v = Test == TestOn::Let ? *test.let_at : Environnement::var_env[static_cast<size_t>(test.slot)];
+            const Value& v =
+                Test == TestOn::Let ? *test.let_at : Environnement::var_env[static_cast<size_t>(test.slot)];
             if (v.is_int()) [[likely]]
                 return test.holds(v.as_int());
         }
