@@ -205,14 +205,15 @@ namespace {
 // shares.
 class LetRewriter final : public Rebind::Rewriter {
 public:
-    LetRewriter(const std::string& env, const std::vector<bool>& strings)
-        : Rewriter(Rebind::Hiding::EveryPair, true), env_(env), strings_(strings) {
+    LetRewriter(const std::string& env, const std::vector<bool>& strings, std::vector<bool>* assigned)
+        : Rewriter(Rebind::Hiding::EveryPair, true), env_(env), strings_(strings), assigned_(assigned) {
         keep_unbound();
     }
 
 private:
     TermP read(const Term&, int k) const override { return wrap_delay(app(id(env_), {int_cte(k)})); }
     TermP write(const Term&, TermP e, int k) const override {
+        if (assigned_ && static_cast<size_t>(k) < assigned_->size()) (*assigned_)[static_cast<size_t>(k)] = true;
         if (TermP u = self_update(e, k)) return u;
         return wrap_delay(app(id(env_), {int_cte(-k), std::move(e)}));
     }
@@ -285,15 +286,19 @@ private:
     bool bound_to_string(int k) const { return static_cast<size_t>(k) < strings_.size() && strings_[static_cast<size_t>(k)]; }
     const std::string& env_;
     const std::vector<bool>& strings_;
+    std::vector<bool>* assigned_;
 };
 
 }  // namespace
 
-TermP bind_letvar(const std::string& env, const SlotTable& table, const TermP& t, const std::vector<bool>& strings) {
-    return LetRewriter(env, strings).rewrite(table, t);
+TermP bind_letvar(const std::string& env, const SlotTable& table, const TermP& t, const std::vector<bool>& strings,
+                  std::vector<bool>* assigned) {
+    return LetRewriter(env, strings, assigned).rewrite(table, t);
 }
 
-Value makeletenv(int size, const SlotTable& table) { return Let_env::maker(size, table); }
+Value makeletenv(int size, const SlotTable& table, std::vector<bool> assigned) {
+    return Let_env::maker(size, table, std::move(assigned));
+}
 
 TermP make_let(const TermP& body, const LetBindings& bindings) {
     Global::check_stack();
@@ -306,7 +311,8 @@ TermP make_let(const TermP& body, const LetBindings& bindings) {
         const TermP& v = bindings[k - 1].second;
         strings[k] = v->kind == TermKind::Cte && v->value.is_string();
     }
-    TermP rewritten = bind_letvar(env, table, inner, strings);
+    std::vector<bool> assigned(bindings.size() + 1);
+    TermP rewritten = bind_letvar(env, table, inner, strings, &assigned);
     std::vector<TermP> values;
     values.reserve(bindings.size());
     for (size_t i = bindings.size(); i-- > 0;) values.push_back(bindings[i].second);
@@ -314,7 +320,7 @@ TermP make_let(const TermP& body, const LetBindings& bindings) {
     // that its application is made at each evaluation of the let, never once
     // for all when the code is built: with closed bound terms, a let inside
     // a function would otherwise share one array between all the calls.
-    Value envfun = makeletenv(static_cast<int>(bindings.size()) + 1, table);
+    Value envfun = makeletenv(static_cast<int>(bindings.size()) + 1, table, std::move(assigned));
     return app(abs(env, rewritten), {app(wrap_delay(cte(envfun)), std::move(values))});
 }
 

@@ -79,13 +79,14 @@ LetBindings make_subenv(const LetBindings& bindings);
 SlotTable indexation(const LetBindings& bindings);
 // The body with every bound name read and written through the environment
 // function named env; strings[k] tells that slot k is bound to a string
-// constant (shorter: none is).
+// constant (shorter: none is).  With assigned, of one entry per slot, the
+// slots that an assignment writes are marked there.
 TermP bind_letvar(const std::string& env, const SlotTable& table, const TermP& t,
-                  const std::vector<bool>& strings = {});
+                  const std::vector<bool>& strings = {}, std::vector<bool>* assigned = nullptr);
 // The environment function of a let: applied to the bound values (the
 // first binding first), it fills a fresh array of size slots and yields the
-// accessor.
-Value makeletenv(int size, const SlotTable& table);
+// accessor.  assigned marks the slots that assignments write (Let_env::Maker).
+Value makeletenv(int size, const SlotTable& table, std::vector<bool> assigned = {});
 
 // ---- switch ----
 

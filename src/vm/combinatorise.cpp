@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <deque>
 #include <cstdio>
+#include <unordered_set>
 
 #include "core/environnement.h"
 #include "vm/let_env.h"
@@ -249,6 +250,13 @@ CodeP chain_nested(const Code& c) {
     return acc;
 }
 
+std::string Locals::copy_name(const std::string& env, int k) {
+    std::string name = env;
+    name += '#';
+    name += std::to_string(k);
+    return name;
+}
+
 CodeP make_app(CodeP head, const std::vector<CodeP>& args) {
     if (args.empty()) throw Global::Erreur(Global::internal_error("make_abs", "0 args"));
     for (const CodeP& a : args) head = capp(std::move(head), a);
@@ -395,10 +403,12 @@ CodeP translate_chain(int level, Locals& locals, const Terme::TermP& t, int s) {
 // and lives as long as it: its names can as well take slots of the outer
 // let's array, filled by a statement in place of the abstraction, and a
 // nest of lets becomes one abstraction.  But a closure made in the outer
-// let's scope holds its array, and the array holding the closure would then
-// never be freed: once an abstraction may have been evaluated there (in a
-// statement before the let, a condition, the let's own values), the let
-// keeps an abstraction of its own, and the lets in its tail its array.
+// let's scope may hold its array, and the array holding the closure would
+// then never be freed: once such a closure may have been made there (in a
+// statement before the let, the let's own values, or any abstraction in a
+// condition), the let keeps an abstraction of its own, and the lets in its
+// tail its array.  Most closures copy what they read instead (see
+// closure_of_copies) and hold no array.
 
 const char* const kDelay = "'$delay";
 
@@ -460,23 +470,185 @@ std::vector<CodeP> translate_args(int level, Locals& locals, const std::vector<T
     return out;
 }
 
+// ---- closures in a let's scope
+
+// A closure made in a let's scope holds every parameter around it, the
+// let's environment among them (a Cupl node takes the arguments of all the
+// abstractions around it before it acts), and with it the let's array: a
+// closure kept in the array it holds, which a nest of lets in one array
+// would do at every let bound to a function, is never freed.  A closure
+// that reads only slots that no assignment writes, filled before it is
+// made, can as well copy them then: it is translated apart, as a function
+// of those copies and of the parameters it reads, and applied to them
+// where it stood, so that it holds them and nothing else.  One that would
+// copy nothing takes a read of '$delay instead, so that each evaluation
+// makes a function of its own, as it did holding the environment.
+
+// What a closure copies: the parameters free in it and the slots it reads
+// (an environment and a slot number), each once, in the order met.
+struct Copies {
+    std::vector<std::string> params;
+    std::vector<std::pair<std::string, int>> slots;
+    // The environments whose slots it reads from copies an enclosing
+    // closure made.
+    std::vector<std::string> recopied;
+    std::unordered_set<std::string> seen;
+};
+
+// '$delay (env k), a let's read of slot k: "env k", or null.
+const Terme::Term* slot_read(const Terme::Term& x) {
+    using Terme::TermKind;
+    if (x.kind != TermKind::App || x.args.size() != 1 || x.head()->kind != TermKind::Id || x.head()->name != kDelay)
+        return nullptr;
+    const Terme::Term& r = *x.args[0];
+    if (r.kind != TermKind::App || r.args.size() != 1 || r.head()->kind != TermKind::Id ||
+        r.args[0]->kind != TermKind::Cte || !r.args[0]->value.is_int())
+        return nullptr;
+    return &r;
+}
+
+// Whether the closure t may copy all it reads of the lets in scope, with
+// what it would copy.  An assignment to a parameter prints a warning that
+// the translation apart would not, and keeps the closure as it is.  The
+// walk keeps its own stack: a closure may be as deep as a program is long.
+bool copies_of(const Locals& locals, const Terme::TermP& t, Copies& out) {
+    using Terme::TermKind;
+    std::unordered_map<std::string, int> bound;
+    std::vector<const std::string*> params;
+    // Null ends the innermost abstraction being walked.
+    std::vector<const Terme::Term*> todo{t.get()};
+    auto is_free = [&](const std::string& x) { return bound.find(x) == bound.end(); };
+    auto take = [&](const std::string& x) {
+        if (out.seen.insert(x).second) out.params.push_back(x);
+    };
+    while (!todo.empty()) {
+        const Terme::Term* x = todo.back();
+        todo.pop_back();
+        if (!x) {
+            auto it = bound.find(*params.back());
+            if (--it->second == 0) bound.erase(it);
+            params.pop_back();
+            continue;
+        }
+        switch (x->kind) {
+            case TermKind::Id:
+                if (!is_free(x->name)) break;
+                if (locals.let_of(x->name) || locals.alias_of(x->name) || locals.copies_from(x->name)) return false;
+                if (locals.has(x->name)) take(x->name);
+                break;
+            case TermKind::Update:
+                if (is_free(x->name) && locals.has(x->name)) return false;
+                todo.push_back(x->expr().get());
+                break;
+            case TermKind::App: {
+                const Terme::Term* r = slot_read(*x);
+                if (r && is_free(kDelay) && is_free(r->head()->name)) {
+                    const std::string& env = r->head()->name;
+                    const int k = r->args[0]->value.as_int();
+                    if (const Let_env::Maker* m = locals.let_of(env)) {
+                        if (k < 1 || k >= m->size() || m->assigned(k)) return false;
+                        if (out.seen.insert(Locals::copy_name(env, k)).second) out.slots.emplace_back(env, k);
+                        break;
+                    }
+                    if (locals.copies_from(env)) {
+                        std::string copy = Locals::copy_name(env, k);
+                        if (!locals.has(copy)) return false;
+                        if (out.seen.insert(env).second) out.recopied.push_back(env);
+                        take(copy);
+                        break;
+                    }
+                }
+                for (const Terme::TermP& a : x->args) todo.push_back(a.get());
+                todo.push_back(x->head().get());
+                break;
+            }
+            case TermKind::Abs:
+                ++bound[x->name];
+                params.push_back(&x->name);
+                todo.push_back(nullptr);
+                todo.push_back(x->body().get());
+                break;
+            case TermKind::Cond:
+            case TermKind::Fby:
+            case TermKind::Run:
+                for (const Terme::TermP* p : {&x->a, &x->b, &x->c})
+                    if (*p) todo.push_back(p->get());
+                break;
+            default: break;
+        }
+    }
+    return true;
+}
+
+// The closure t, made where locals are, translated apart and applied to the
+// copies it reads, when it may copy them; else null.
+CodeP closure_of_copies(int level, Locals& locals, const Terme::TermP& t) {
+    Copies copies;
+    if (!copies_of(locals, t, copies)) return nullptr;
+    Locals own;
+    std::vector<std::string> names = copies.params;
+    std::vector<CodeP> args;
+    args.reserve(names.size() + copies.slots.size() + 1);
+    for (const std::string& p : copies.params) args.push_back(param(p));
+    for (const std::string& env : copies.recopied) own.copy_from(env);
+    for (const auto& [env, k] : copies.slots) {
+        names.push_back(Locals::copy_name(env, k));
+        Terme::TermP read = Terme::wrap_delay(Terme::app(Terme::id(env), {Terme::cte(Value::of_int(k))}));
+        args.push_back(translate(level, locals, read));
+        own.copy_from(env);
+    }
+    if (names.empty()) {
+        names.emplace_back("$fresh");
+        args.push_back(translate(level, locals, Terme::wrap_delay(Terme::cte(Value()))));
+    }
+    Terme::TermP f = t;
+    for (size_t i = names.size(); i-- > 0;) f = Terme::abs(names[i], std::move(f));
+    CodeP c = propage(translate(0, own, f));
+    if (!simple(c)) c->closed = true;
+    return make_app(std::move(c), args);
+}
+
+// "env k" in a closure translated apart, env's slots copied.
+CodeP copied_slot(const Locals& locals, const Terme::Term& t) {
+    if (t.args.size() == 1 && t.args[0]->kind == Terme::TermKind::Cte && t.args[0]->value.is_int()) {
+        std::string copy = Locals::copy_name(t.head()->name, t.args[0]->value.as_int());
+        if (locals.has(copy)) return param(std::move(copy));
+    }
+    throw Global::Failure(Global::internal_error("mkenv", "slot not copied"));
+}
+
 CodeP translate_tail(int level, Locals& locals, const Terme::TermP& t, Frame& frame, bool held);
 
 // A nest of sequences, as deep as it has statements: its statements
 // translated in order, in a loop, then nested as the sequences are; the
 // last one, with frame, in the tail of frame's let (held: a closure may
-// hold the array already).
-CodeP translate_fby(int level, Locals& locals, const Terme::Term& t, Frame* frame, bool held) {
+// hold the array already).  first, when given, is a statement already
+// translated before them.
+CodeP translate_fby(int level, Locals& locals, CodeP first, const Terme::TermP& t, Frame* frame, bool held) {
     std::vector<CodeP> firsts;
-    const Terme::Term* n = &t;
-    for (;; n = n->second().get()) {
+    if (first) firsts.push_back(std::move(first));
+    const Terme::Term* n = t.get();
+    const Terme::TermP* last = &t;
+    for (; n->kind == Terme::TermKind::Fby; last = &n->second(), n = last->get()) {
+        const size_t holders = locals.holders();
         firsts.push_back(translate(level, locals, n->first()));
-        held = held || n->first()->has_abs;
-        if (n->second()->kind != Terme::TermKind::Fby) break;
+        held = held || locals.holders() != holders;
     }
-    CodeP b = frame ? translate_tail(level, locals, n->second(), *frame, held) : translate(level, locals, n->second());
+    CodeP b = frame ? translate_tail(level, locals, *last, *frame, held) : translate(level, locals, *last);
     for (size_t i = firsts.size(); i-- > 0;) b = cupl(CuplOp::FBY, level, {std::move(firsts[i]), std::move(b)});
     return b;
+}
+
+CodeP translate_let(int level, Locals& locals, const Terme::TermP& t, const Let_env::Maker& m,
+                    std::vector<CodeP> values);
+
+// The values bound by the let t, translated in order, as its application
+// would translate them.
+std::vector<CodeP> let_values(int level, Locals& locals, const Terme::TermP& t) {
+    std::vector<CodeP> values;
+    values.reserve(t->args[0]->args.size());
+    for (const Terme::TermP& v : t->args[0]->args) values.push_back(translate(level, locals, v));
+    return values;
 }
 
 // t in the tail of frame's let: a let there fills its slots of the array,
@@ -485,21 +657,25 @@ CodeP translate_fby(int level, Locals& locals, const Terme::Term& t, Frame* fram
 CodeP translate_tail(int level, Locals& locals, const Terme::TermP& t, Frame& frame, bool held) {
     using Terme::TermKind;
     Global::check_stack();
-    const Let_env::Maker* m = held ? nullptr : let_maker(t);
-    if (m && !t->args[0]->has_abs) {
+    if (const Let_env::Maker* m = held ? nullptr : let_maker(t)) {
+        const size_t holders = locals.holders();
+        std::vector<CodeP> values = let_values(level, locals, t);
+        if (locals.holders() != holders) return translate_let(level, locals, t, *m, std::move(values));
         const Terme::TermP& abs = t->head();
         const Locals::Alias alias{frame.env, frame.size - 1};
         frame.size += m->size() - 1;
-        Terme::TermP fill = Terme::app(
-            Terme::wrap_delay(Terme::app(Terme::cte(Let_env::filler(*m, alias.offset)), {Terme::id(frame.env)})),
-            t->args[0]->args);
+        CodeP filler = translate(
+            level, locals,
+            Terme::wrap_delay(Terme::app(Terme::cte(Let_env::filler(*m, alias.offset)), {Terme::id(frame.env)})));
         locals.alias(abs->name, alias);
-        CodeP c = translate_fby(level, locals, *Terme::fby(std::move(fill), abs->body()), &frame, held);
+        locals.enter_let(abs->name, m);
+        CodeP c = translate_fby(level, locals, make_app(std::move(filler), values), abs->body(), &frame, held);
+        locals.leave_let(abs->name);
         locals.unalias(abs->name);
         return c;
     }
     switch (t->kind) {
-        case TermKind::Fby: return translate_fby(level, locals, *t, &frame, held);
+        case TermKind::Fby: return translate_fby(level, locals, nullptr, t, &frame, held);
         case TermKind::Cond: {
             held = held || t->cond()->has_abs;
             CodeP e = translate_tail(level, locals, t->else_branch(), frame, held);
@@ -519,13 +695,17 @@ CodeP with_maker(const CodeP& c, Value maker) {
     return cupl(c->op, c->level, {cst(std::move(maker))}, c->slot);
 }
 
-// A let with the lets in the tail of its body in its array.
-CodeP translate_let(int level, Locals& locals, const Terme::TermP& t, const Let_env::Maker& m) {
+// A let with the lets in the tail of its body in its array, its values
+// translated.
+CodeP translate_let(int level, Locals& locals, const Terme::TermP& t, const Let_env::Maker& m,
+                    std::vector<CodeP> values) {
     const Terme::TermP& abs = t->head();
-    CodeP arg = translate(level, locals, t->args[0]);
+    CodeP arg = make_app(translate(level, locals, t->args[0]->head()), values);
     Frame frame{abs->name, m.size()};
     locals.enter(abs->name);
+    locals.enter_let(abs->name, &m);
     CodeP body = translate_tail(level + 1, locals, abs->body(), frame, false);
+    locals.leave_let(abs->name);
     locals.leave(abs->name);
     if (frame.size != m.size()) arg = with_maker(arg, Let_env::maker(frame.size, *m.table()));
     return capp(cabs(abs->name, std::move(body)), std::move(arg));
@@ -593,11 +773,14 @@ CodeP translate(int level, Locals& locals, const Terme::TermP& t) {
         case TermKind::App: {
             const Terme::TermP& h = t->head();
             if (h->kind == TermKind::Abs && merges_lets())
-                if (const Let_env::Maker* m = let_maker(t)) return translate_let(level, locals, t, *m);
+                if (const Let_env::Maker* m = let_maker(t))
+                    return translate_let(level, locals, t, *m, let_values(level, locals, t));
             if (CodeP c = let_access(level, locals, t)) return c;
-            if (h->kind == TermKind::Id)
+            if (h->kind == TermKind::Id) {
+                if (locals.copies_from(h->name)) return copied_slot(locals, *t);
                 if (const Locals::Alias* a = locals.alias_of(h->name))
                     return make_app(param(a->env), translate_args(level, locals, t->args, a));
+            }
             if (h->kind == TermKind::Id && t->args.size() == 2 &&
                 (any_run(t->args[0], h) || any_run(t->args[1], h))) {
                 // Only a Run that ends a chain is read as it is.
@@ -627,6 +810,10 @@ CodeP translate(int level, Locals& locals, const Terme::TermP& t) {
             return make_app(std::move(head), args);
         }
         case TermKind::Abs: {
+            if (locals.in_let_scope()) {
+                if (CodeP c = closure_of_copies(level, locals, t)) return c;
+                locals.note_holder();
+            }
             // A failed translation is dropped whole, with its locals.
             locals.enter(t->name);
             CodeP body = translate(level + 1, locals, t->body());
@@ -639,7 +826,7 @@ CodeP translate(int level, Locals& locals, const Terme::TermP& t) {
             CodeP c = translate(level, locals, t->cond());
             return cupl(CuplOp::IF, level, {std::move(c), std::move(th), std::move(e)});
         }
-        case TermKind::Fby: return translate_fby(level, locals, *t, nullptr, false);
+        case TermKind::Fby: return translate_fby(level, locals, nullptr, t, nullptr, false);
         case TermKind::Update: {
             const std::string& x = t->name;
             if (is_local(locals, x)) {
@@ -710,8 +897,9 @@ CodeP fonctorise(const std::string& x, const CodeP& c) {
         trace_rule("-- rule arg " + x, c);
         return I();
     }
-    // 2. x not free in a code without Cupl: K, evaluated once when built.
-    if (simple(c) && !is_free_in(x, c)) {
+    // 2. x not free in a code without Cupl (or closed): K, evaluated once
+    // when built.
+    if ((simple(c) || c->closed) && !is_free_in(x, c)) {
         trace_rule("-- rule \\x.t = K t si x pas libre dans t", c);
         return capp(K(), propage(c));
     }

@@ -13,10 +13,15 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/valeur.h"
 #include "vm/terme.h"
+
+namespace Let_env {
+class Maker;
+}
 
 namespace Combinatorise {
 
@@ -61,6 +66,10 @@ struct Code final : RcObj {
     // when it was none): how many its value is worth taking at once.
     int8_t lambda_args = 0;
     mutable std::shared_ptr<const Terme::StringSet> fv_cache;
+    // A code translated apart, with no parameter of the abstractions around
+    // it free and Cupl nodes that count only its own: bracket abstraction
+    // takes it as a constant.
+    bool closed = false;
 
     explicit Code(CodeKind k) : kind(k) {}
     bool is_combinator() const { return kind <= CodeKind::S4; }
@@ -152,6 +161,10 @@ CodeP make_app(CodeP head, const std::vector<CodeP>& args);
 //
 // The environment of a let kept in an enclosing let's array is no
 // parameter: its name stands for the enclosing one's, its slots offset.
+//
+// A closure made in a let's scope may copy the slots it reads when no
+// assignment writes them (see translate): its translation reads the copy
+// of slot k of environment env from the parameter copy_name(env, k).
 class Locals {
 public:
     struct Alias {
@@ -171,9 +184,32 @@ public:
     void alias(const std::string& x, Alias a) { aliases_.insert_or_assign(x, std::move(a)); }
     void unalias(const std::string& x) { aliases_.erase(x); }
 
+    // The lets whose environments are in scope (a parameter or an alias),
+    // by environment name, with the function that tells their slots.
+    void enter_let(const std::string& env, const Let_env::Maker* m) { lets_.insert_or_assign(env, m); }
+    void leave_let(const std::string& env) { lets_.erase(env); }
+    const Let_env::Maker* let_of(const std::string& env) const {
+        auto it = lets_.find(env);
+        return it == lets_.end() ? nullptr : it->second;
+    }
+    bool in_let_scope() const { return !lets_.empty(); }
+
+    static std::string copy_name(const std::string& env, int k);
+    // The reads of env's slots are those of copies, parameters in scope.
+    void copy_from(const std::string& env) { copied_envs_.insert(env); }
+    bool copies_from(const std::string& env) const { return copied_envs_.count(env) != 0; }
+
+    // How many closures translated so far may hold the environment of a
+    // let in scope.
+    size_t holders() const { return holders_; }
+    void note_holder() { ++holders_; }
+
 private:
     std::unordered_map<std::string, int> count_;
     std::unordered_map<std::string, Alias> aliases_;
+    std::unordered_map<std::string, const Let_env::Maker*> lets_;
+    std::unordered_set<std::string> copied_envs_;
+    size_t holders_ = 0;
 };
 
 CodeP translate(int level, Locals& locals, const Terme::TermP& t);

@@ -53,7 +53,8 @@ Value setter_chain(const std::shared_ptr<const SlotTable>& table, size_t idx, co
     });
 }
 
-Maker::Maker(int size, SlotTable table) : size_(size), table_(std::make_shared<const SlotTable>(std::move(table))) {}
+Maker::Maker(int size, SlotTable table, std::vector<bool> assigned)
+    : size_(size), table_(std::make_shared<const SlotTable>(std::move(table))), assigned_(std::move(assigned)) {}
 
 Value Maker::call(const Value& w) {
     auto slots = std::make_shared<std::vector<Value>>(static_cast<size_t>(size_), Value::undef("unitialized let var"));
@@ -61,7 +62,9 @@ Value Maker::call(const Value& w) {
     return chain.as_funct()->call(w);
 }
 
-Value maker(int size, const SlotTable& table) { return Value::funct(new Maker(size, table)); }
+Value maker(int size, const SlotTable& table, std::vector<bool> assigned) {
+    return Value::funct(new Maker(size, table, std::move(assigned)));
+}
 
 const Maker* maker_of(const Value& v) {
     if (!v.is_funct() || typeid(*v.as_funct()) != typeid(Maker)) return nullptr;

@@ -50,19 +50,26 @@ Value setter_chain(const std::shared_ptr<const SlotTable>& table, size_t idx, co
 
 class Maker final : public Funct {
 public:
-    Maker(int size, SlotTable table);
+    // assigned: by slot, whether an assignment in the let's scope may write
+    // it; a slot beyond it may be written.
+    Maker(int size, SlotTable table, std::vector<bool> assigned = {});
     Value call(const Value& w) override;
     // The array's size: one more than the number of values.
     int size() const { return size_; }
     const std::shared_ptr<const SlotTable>& table() const { return table_; }
+    // Whether slot k may change once the let's values are in.
+    bool assigned(int k) const {
+        return k < 0 || static_cast<size_t>(k) >= assigned_.size() || assigned_[static_cast<size_t>(k)];
+    }
 
 private:
     int size_;
     std::shared_ptr<const SlotTable> table_;
+    std::vector<bool> assigned_;
 };
 
 // The environment function of a let of size - 1 bindings.
-Value maker(int size, const SlotTable& table);
+Value maker(int size, const SlotTable& table, std::vector<bool> assigned = {});
 // v's Maker, or null.
 const Maker* maker_of(const Value& v);
 // The function of an accessor, then of the values m takes, that writes

@@ -211,6 +211,26 @@ TEST(MacroLetEnvironment, RewritingLeavesWhatNamesNoBoundName) {
     EXPECT_FALSE(rr->has_run);
 }
 
+TEST(MacroLetEnvironment, RewritingMarksTheSlotsThatAssignmentsWrite) {
+    setup();
+    using namespace Terme;
+    // y := 1 writes slot 2; the parameter x hides the let's x, whose
+    // assignment inside writes nothing of the let's.
+    TermP t = fby(update("y", cte(Value::of_int(1))), abs("x", update("x", id("z"))));
+    std::vector<bool> assigned(4);
+    Macro::bind_letvar("$e", {{"x", 1}, {"y", 2}, {"z", 3}}, t, {}, &assigned);
+    EXPECT_EQ(assigned, (std::vector<bool>{false, false, true, false}));
+    Value env = Macro::makeletenv(4, {{"x", 1}, {"y", 2}, {"z", 3}}, assigned);
+    const Let_env::Maker* m = Let_env::maker_of(env);
+    ASSERT_NE(m, nullptr);
+    EXPECT_FALSE(m->assigned(1));
+    EXPECT_TRUE(m->assigned(2));
+    // Slots the maker knows nothing of may be written.
+    EXPECT_TRUE(m->assigned(4));
+    EXPECT_TRUE(m->assigned(-1));
+    EXPECT_TRUE(Let_env::maker_of(Macro::makeletenv(2, {{"x", 1}}))->assigned(1));
+}
+
 TEST(MacroLetEnvironment, EmptyParameterListIsAnInternalError) {
     setup();
     try {
