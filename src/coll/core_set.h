@@ -40,10 +40,10 @@ struct SetContents final : Payload {
     // (add_here), and the cache follows.
     mutable int32_t int_lookups = 0;
     mutable bool index_refused = false;
-    mutable std::unique_ptr<IntIndex> index;
     // Known that every node of the tree is within tolerance, as in the
     // trees that insertions alone build (Vtree's add_here).
     bool within_tolerance = false;
+    mutable std::unique_ptr<IntIndex> index;
     // The ranks of the tree for nth, no part of the value: every change of
     // the elements drops them.
     mutable Vtree::Draws<Vtree::SetTag> draws;

@@ -406,33 +406,45 @@ private:
 // What a collection keeps for its draws: the ranks of its tree, made at the
 // second draw since the tree last changed (a draw from a tree drawn from
 // once walks as it would have) and dropped at every change.  Small trees
-// are walked.
+// are walked.  One word, as every set, bag and gab carries it.
 template <class Tag>
 class Draws {
 public:
+    Draws() = default;
+    Draws(const Draws&) = delete;
+    Draws& operator=(const Draws&) = delete;
+    ~Draws() { changed(); }
     // The ranks of t, the holder's tree, or null when t is to be walked;
     // count() gives the ranks' count when they are made.
     template <class Count>
     Ranks<Tag>* ranks(const typename Tree<Tag>::T& t, bool weighted, Count&& count) {
-        if (ranks_ || Tree<Tag>::height(t) < kWalkedHeight || ++draws_ < 2) return ranks_.get();
+        if (state_ > kDrawnOnce) return made();
+        if (Tree<Tag>::height(t) < kWalkedHeight) return nullptr;
+        if (state_ == kUndrawn) {
+            state_ = kDrawnOnce;
+            return nullptr;
+        }
         int64_t n = count();
         try {
-            ranks_ = std::make_unique<Ranks<Tag>>(t, n, weighted);
+            state_ = reinterpret_cast<uintptr_t>(new Ranks<Tag>(t, n, weighted));
         } catch (const std::bad_alloc&) {
             // The ranks are only for speed: without them, draws walk.
+            return nullptr;
         }
-        return ranks_.get();
+        return made();
     }
     // The holder's tree is about to change.
     void changed() {
-        draws_ = 0;
-        ranks_.reset();
+        if (state_ > kDrawnOnce) delete made();
+        state_ = kUndrawn;
     }
 
 private:
     static constexpr int kWalkedHeight = 7;
-    int draws_ = 0;
-    std::unique_ptr<Ranks<Tag>> ranks_;
+    static constexpr uintptr_t kUndrawn = 0, kDrawnOnce = 1;
+    Ranks<Tag>* made() const { return reinterpret_cast<Ranks<Tag>*>(state_); }
+    // kUndrawn, kDrawnOnce, or the address of the ranks.
+    uintptr_t state_ = kUndrawn;
 };
 
 // In place of Draws for the trees nothing draws from.
