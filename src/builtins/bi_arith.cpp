@@ -17,15 +17,23 @@ namespace Dispatch {
     VYR_NUMBERS_AFTER(M, name, int, Int), VYR_NUMBERS_AFTER(M, name, bint, Bint), \
         VYR_NUMBERS_AFTER(M, name, float, Float)
 
+namespace {
+// The case c, whose arguments given up go to `owned`.
+Case taking(Case c, OwnedAction owned) {
+    c.owned = owned;
+    return c;
+}
+}  // namespace
+
 std::vector<Def> arith_defs() {
     using namespace P;
     std::vector<Def> d;
     d.push_back({"add", 2, {
         VYR_NUMBERS(C, add),
-        C(Scalar::add_string_string, String, String),
-        C(Scalar::add_string_any, String, Any),
-        C(Scalar::add_symbol_symbol, Symbol, Symbol),
-        C(Scalar::add_symbol_int, Symbol, Int),
+        taking(C(Scalar::add_string_string, String, String), &Scalar::add_string_any_owned),
+        taking(C(Scalar::add_string_any, String, Any), &Scalar::add_string_any_owned),
+        taking(C(Scalar::add_symbol_symbol, Symbol, Symbol), &Scalar::add_symbol_owned),
+        taking(C(Scalar::add_symbol_int, Symbol, Int), &Scalar::add_symbol_owned),
         CV(Scalar::add_symbol_undef, Symbol, Undef),
         VYR_KINDS,
         C(Scalar::add_any_string, Any, String),

@@ -589,6 +589,35 @@ Value add_symbol_symbol(const std::string& a, const std::string& b) { return Val
 Value add_symbol_int(const std::string& a, int32_t n) { return Value::symbol(a + std::to_string(n)); }
 Value add_symbol_undef(const Value& sym, const Value&) { return sym; }
 
+bool append_to_symbol(std::string& name, const Value& y) {
+    switch (y.kind()) {
+        case Kind::Symbol:
+            name += '_';
+            name += y.as_bytes();
+            return true;
+        case Kind::Int: name += std::to_string(y.as_int()); return true;
+        case Kind::Undef: return true;
+        default: return false;
+    }
+}
+
+Value add_string_any_owned(Value* args) {
+    Value& s = args[0];
+    if (s.bytes_obj()->rc == 1 && adds_as_text(args[1])) {
+        append_text(s.bytes_obj()->s, args[1]);
+        return std::move(s);
+    }
+    if (args[1].is_string()) return add_string_string(s.as_bytes(), args[1].as_bytes());
+    return add_string_any(s.as_bytes(), args[1]);
+}
+
+Value add_symbol_owned(Value* args) {
+    Value& sym = args[0];
+    if (sym.bytes_obj()->rc == 1 && append_to_symbol(sym.bytes_obj()->s, args[1])) return std::move(sym);
+    if (args[1].is_int()) return add_symbol_int(sym.as_bytes(), args[1].as_int());
+    return add_symbol_symbol(sym.as_bytes(), args[1].as_bytes());
+}
+
 Value stringlength_string(const std::string& s) { return Value::of_int(static_cast<int32_t>(s.size())); }
 
 Value stringget_string_int(const std::string& s, int32_t i) {

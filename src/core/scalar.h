@@ -335,6 +335,16 @@ void append_text(std::string& s, const Value& y);
 Value add_symbol_symbol(const std::string& a, const std::string& b);
 Value add_symbol_int(const std::string& a, int32_t n);
 Value add_symbol_undef(const Value& sym, const Value& u);
+// The same for a symbol's name, grown by y as the symbol cases of add grow
+// it (y a symbol, an int or an undefined value); false, the name as it
+// was, for any other y.
+bool append_to_symbol(std::string& name, const Value& y);
+// The cases of a string, or a symbol, and a value for arguments given up:
+// a first argument that nothing else holds takes the text at its end in
+// place (a collection's text aside), so that a string passed on from call
+// to call and grown at each is not copied.
+Value add_string_any_owned(Value* args);
+Value add_symbol_owned(Value* args);
 
 Value stringlength_string(const std::string& s);
 Value stringget_string_int(const std::string& s, int32_t i);

@@ -793,6 +793,7 @@ constexpr int kDirectDepth = 24;
                 std::vector<const Value*> us;
                 for (const Value& u : v->us) us.push_back(&u);
                 parts_of(us, level, depth, d.parts);
+                Direct_code::mark_sole_readers(d);
                 return d;
             }
         } else if (typeid(*fn) == typeid(IfNode)) {
@@ -911,10 +912,24 @@ struct AssignN final : Funct {
 // add, which after a string appends the text of any value.
 bool concatenates(const Value& op) { return op.as_funct()->on_two_strings() == &Scalar::add_string_string; }
 
+bool is_text(const Value& v) { return v.is_string() || v.is(Kind::Symbol); }
+
+// v, a string or a symbol that nothing else holds, grown in place by y as
+// the sum v + y would grow it; false, v as it was, when that sum is no
+// such text (a collection after a string, a string after a symbol).
+bool grow_text(const Value& v, const Value& y) {
+    if (v.is_string()) {
+        if (!Scalar::adds_as_text(y)) return false;
+        Scalar::append_text(v.bytes_obj()->s, y);
+        return true;
+    }
+    return Scalar::append_to_symbol(v.bytes_obj()->s, y);
+}
+
 // s := s + t at level 1, with + a builtin that concatenates and t a string
 // or a scalar (Scalar::adds_as_text): when the slot holds the only
-// reference to its string, appending t's text in place is all that
-// building s + t, storing it and dropping the old string amounts to.
+// reference to its string, or symbol, appending t's text in place is all
+// that building s + t, storing it and dropping the old one amounts to.
 // Anything else takes the node's own path.
 template <class Place>
 struct AppendAssign1 final : Funct {
@@ -928,6 +943,11 @@ struct AppendAssign1 final : Funct {
             Scalar::append_text(cur.bytes_obj()->s, text);
             return cur;
         }
+        return other(x);
+    }
+    [[gnu::noinline]] Value other(const Value& x) {
+        const Value& cur = place.at();
+        if (cur.is(Kind::Symbol) && cur.bytes_obj()->rc == 1 && grow_text(cur, text)) return cur;
         return assigned(place, f, x);
     }
 };
@@ -944,7 +964,8 @@ bool appends_to_slot(int slot, Funct* f, Value& text) {
 
 // s := s op n at level 1, with op a builtin's case for two ints and n an
 // int: computed on the slot itself when it holds an int, and appended to
-// it as AppendAssign1 does when it holds a string and op concatenates.
+// it as AppendAssign1 does when it holds a string or a symbol and op
+// concatenates.
 template <class Place>
 struct SlotIntAssign1 final : Funct {
     Place place;
@@ -966,10 +987,7 @@ struct SlotIntAssign1 final : Funct {
     [[gnu::noinline]] Value other(const Value& x) {
         guard();
         Value& cur = place.at();
-        if (appends && cur.is_string() && cur.bytes_obj()->rc == 1) {
-            Scalar::append_text(cur.bytes_obj()->s, Value::of_int(n));
-            return cur;
-        }
+        if (appends && is_text(cur) && cur.bytes_obj()->rc == 1 && grow_text(cur, Value::of_int(n))) return cur;
         return assigned(place, f, x);
     }
 };
@@ -978,8 +996,9 @@ struct SlotIntAssign1 final : Funct {
 // the slot read, then e computed, as the operator's node would; two ints
 // meet in place and the result goes straight to the slot.  A string and
 // the text of e under concatenation meet in place too, when the slot still
-// holds s and nothing else does (e may have kept it, or assigned the slot).
-// Any other value of s takes the node's own path.
+// holds s and nothing else does (e may have kept it, or assigned the slot),
+// and so do a symbol and what grows it.  Any other value of s takes the
+// node's own path.
 template <class Place>
 struct SlotSumAssign1 final : Funct {
     Place place;
@@ -997,7 +1016,7 @@ struct SlotSumAssign1 final : Funct {
         guard();
         const Value& cur = place.at();
         if (!cur.is_int()) [[unlikely]]
-            return cur.is_string() ? strings(x) : whole(x);
+            return is_text(cur) ? texts(x) : whole(x);
         const int32_t a = cur.as_int();
         Value hx = take ? take->call(x) : h.as_funct()->call(x);
         if (hx.is_int()) [[likely]] {
@@ -1018,14 +1037,11 @@ struct SlotSumAssign1 final : Funct {
         return r;
     }
     [[gnu::noinline]] Value whole(const Value& x) { return assigned(place, f, x); }
-    [[gnu::noinline]] Value strings(const Value& x) {
+    [[gnu::noinline]] Value texts(const Value& x) {
         if (!concatenates(op)) return whole(x);
         Value xs[2] = {place.at(), h.as_funct()->call(x)};
         Value& dst = place.at();
-        if (Scalar::adds_as_text(xs[1]) && dst.object() == xs[0].object() && xs[0].bytes_obj()->rc == 2) {
-            Scalar::append_text(xs[0].bytes_obj()->s, xs[1]);
-            return xs[0];
-        }
+        if (dst.object() == xs[0].object() && xs[0].bytes_obj()->rc == 2 && grow_text(xs[0], xs[1])) return xs[0];
         Value r = pair.owned(op.as_funct(), xs);
         place.at() = r;
         return r;

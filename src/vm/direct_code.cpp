@@ -40,6 +40,58 @@ inline Value run_part(const Direct& d, const ArgsAt& a) {
     }
 }
 
+// The arguments d reads, bit j for argument j; all bits for a level past
+// them.
+uint64_t reads_of(const Direct& d) {
+    if (d.level > 63) return ~uint64_t{0};
+    auto below = [](int j) { return (uint64_t{1} << j) - 1; };
+    switch (d.kind) {
+        case Direct::Kind::Arg:
+        case Direct::Kind::One: return uint64_t{1} << d.index;
+        case Direct::Kind::Held: return 0;
+        case Direct::Kind::Apply: return below(d.level) & ~below(d.index);
+        case Direct::Kind::IntOp: return reads_of(d.parts[0]);
+        case Direct::Kind::Call:
+        case Direct::Kind::If: break;
+    }
+    uint64_t r = 0;
+    for (const Direct& p : d.parts) r |= reads_of(p);
+    return r;
+}
+
+// A part p of a call whose given arguments (own) are its own when no other
+// part reads them: computed with those taken over, the others copied (the
+// call drops them once its last part is computed).
+[[gnu::noinline]] Value run_part_taking(const Direct& p, const ArgsAt& a, Value* own) {
+    auto value = [&](int j) {
+        if (j >= a.h && (p.sole >> j & 1)) return std::move(own[j - a.h]);
+        return Value(a[j]);
+    };
+    switch (p.kind) {
+        case Direct::Kind::Arg: return value(p.index);
+        case Direct::Kind::One: return p.f->call_owned(value(p.index));
+        case Direct::Kind::Apply: {
+            const int n = p.level - p.index;
+            Kombinator::ArgBuffer xs(static_cast<size_t>(n));
+            for (int j = p.index; j < p.level; ++j) xs[static_cast<size_t>(j - p.index)] = value(j);
+            return p.f->apply_n_owned(xs.data(), n);
+        }
+        case Direct::Kind::Call:
+        case Direct::Kind::If: {
+            Kombinator::ArgBuffer xs(static_cast<size_t>(p.level));
+            for (int j = 0; j < p.level; ++j) xs[static_cast<size_t>(j)] = value(j);
+            return run_direct_owned(p, ArgsAt{nullptr, 0, xs.data()}, xs.data());
+        }
+        default: return run_part(p, a);
+    }
+}
+
+// run_part for a part of a call whose arguments are given up.
+inline Value run_part_given(const Direct& p, const ArgsAt& a, Value* own) {
+    if (p.sole >> a.h) return run_part_taking(p, a, own);
+    return run_part(p, a);
+}
+
 // call_two of two arguments read where they are, when the builtin and
 // kinds are the ones last seen and its case only reads its arguments: the
 // case reads them in place, without the copies.  False, r untouched, for
@@ -223,6 +275,15 @@ Test test_of(const Direct& c) {
 
 bool test_of_any(const Direct& c, const ArgsAt& a) { return truth(run_direct(c, a)); }
 
+void mark_sole_readers(Direct& d) {
+    for (size_t i = 0; i < d.parts.size(); ++i) {
+        uint64_t others = 0;
+        for (size_t k = 0; k < d.parts.size(); ++k)
+            if (k != i) others |= reads_of(d.parts[k]);
+        d.parts[i].sole = d.level > 63 ? 0 : reads_of(d.parts[i]) & ~others;
+    }
+}
+
 Test test_for(const Direct& c) {
     using Scalar::IntOp;
     if (c.kind != Direct::Kind::IntOp) return &test_of_any;
@@ -259,7 +320,7 @@ IntRun int_run_for(Scalar::IntOp k, bool of_arg) {
 [[gnu::noinline]] Value pair_learnt(PairSeen& seen, Funct* fn, Value& x, Value& y) {
     const PairCase c = fn->on_pair(x.kind(), y.kind());
     seen = PairSeen{Rc<Funct>(fn), x.kind(), y.kind(), c};
-    if (!c) return fn->call_then_owned(x, std::move(y));
+    if (!c) return Kombinator::call_then_both_owned(fn, std::move(x), std::move(y));
     Value xs[2] = {std::move(x), std::move(y)};
     return c(xs);
 }
@@ -342,11 +403,11 @@ namespace {
                         if (j >= a.h) return std::move(own[j - a.h]);
                         return Value(a[j]);
                     };
-                    return call_two(d.pair, d.slot, take, done);
+                    return call_two<true>(d.pair, d.slot, take, done);
                 }
-                return call_two(d.pair, d.slot, [&](size_t i) { return run_part(d.parts[i], a); }, done);
+                return call_two<true>(d.pair, d.slot, [&](size_t i) { return run_part_given(d.parts[i], a, own); }, done);
             }
-            auto arg = [&](size_t i) { return run_part(d.parts[i], a); };
+            auto arg = [&](size_t i) { return run_part_given(d.parts[i], a, own); };
             if (d.parts.size() == 1) return call_one(d.pair, d.slot, arg, done);
             Value content = read_slot(d.slot);
             return apply_read_content(content, d.parts.size(), arg, done);

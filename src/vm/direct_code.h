@@ -68,8 +68,10 @@ struct PairKept {
 
 // (content of slot) arg(0) arg(1), as Kombinator::apply_read_content does
 // it: the slot read first, then the arguments from first to last, done()
-// once the last is computed.
-template <class Arg, class Done>
+// once the last is computed.  Both arguments are given up to a function
+// that takes them at once when TakeBoth, for the calls in the functions'
+// bodies, whose first argument may be a value passed on to be grown.
+template <bool TakeBoth = false, class Arg, class Done>
 [[gnu::always_inline]] inline Value call_two(PairSeen& seen, int slot, Arg&& arg, Done&& done) {
     const Value& at = Environnement::var_env[static_cast<size_t>(slot)];
     if (at.is_funct() && at.as_funct() == seen.fn.get() && seen.run) [[likely]] {
@@ -92,7 +94,9 @@ template <class Arg, class Done>
         done();
         if (fn != seen.fn.get() || a1.kind() != seen.k0 || a2.kind() != seen.k1) [[unlikely]]
             return pair_learnt(seen, fn, a1, a2);
-        return fn->call_then_owned(a1, std::move(a2));  // no case for them
+        // No case for them.
+        if constexpr (TakeBoth) return Kombinator::call_then_both_owned(fn, std::move(a1), std::move(a2));
+        return fn->call_then_owned(a1, std::move(a2));
     }
     Value r = Kombinator::to_fn(fn->call_owned(std::move(a1)), "gcode:apply:10");
     Value a2 = arg(1);
@@ -132,6 +136,10 @@ struct Direct {
     // If: the truth of its condition (parts[0]), chosen for its shape.
     bool (*test)(const Direct&, const ArgsAt&) = &test_of_any;
     const Value* held = nullptr;
+    // A part of a Call: the arguments (bit j for argument j) that no other
+    // part of the call reads, which this one may take over when the call's
+    // arguments are given up (mark_sole_readers).
+    uint64_t sole = 0;
     std::vector<Direct> parts;  // Call: the argument functions; If: condition, then, else
     // A Call of one or two arguments: see PairSeen.
     mutable PairSeen pair;
@@ -144,6 +152,9 @@ IntRun int_run_for(Scalar::IntOp k, bool of_arg);
 // computed in place answers its truth without the bool.
 using Test = bool (*)(const Direct&, const ArgsAt&);
 Test test_for(const Direct& c);
+
+// Sets `sole` on each part of the Call d, once its parts are built.
+void mark_sole_readers(Direct& d);
 
 Value run_direct(const Direct& d, const ArgsAt& a);
 // The same, the arguments given (a.given) given up: own is where they are.

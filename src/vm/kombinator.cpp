@@ -89,6 +89,10 @@ struct K1 final : Funct {
         if (q.n > 0 && q.n < 100) p = {static_cast<int8_t>(q.n + 1), static_cast<int8_t>(q.j + 1)};
     }
     Value call(const Value&) override { return x; }
+    // y goes on given up to x (a fold's step that ignores its element).
+    Value call_then_owned(const Value&, Value&& y) override {
+        return need_funct(x)->call_owned(std::move(y));
+    }
     bool inert_on(const Value&) const override { return x.is_funct(); }
     bool inert_prefix(int k) const override {
         return k < depth || (inner->is_funct() && inner->as_funct()->inert_prefix(k - depth));
@@ -219,6 +223,14 @@ struct C2 final : Funct {
             return f.as_funct()->call_full(args);
         }
         return call2(f.as_funct(), x, a);
+    }
+    // x given up goes on to f, which may take it over (a string grown by
+    // a constant), with a copy of a.
+    Value call_owned(Value&& x) override {
+        if (!f2) return call(x);
+        guard_inlined();
+        Value args[2] = {std::move(x), a};
+        return f.as_funct()->call_full_owned(args);
     }
 };
 
@@ -828,6 +840,21 @@ struct B_K1 final : Funct {
         a[0] = xs[0];
         for (int i = 2; i < n; ++i) a[i - 1] = xs[i];
         return f.as_funct()->apply_n(a.data(), n - 1);
+    }
+    // The same for arguments given up: those f gets are given up to it.
+    Value call_full_owned(Value* a) override {
+        guard_inlined();
+        return f.as_funct()->call_owned(std::move(a[0]));
+    }
+    Value apply_n_owned(Value* xs, int n) override {
+        if (n == p.n) return std::move(xs[p.j]);
+        if (n == 1) return call(xs[0]);
+        guard_inlined();
+        if (n == 2) return f.as_funct()->call_owned(std::move(xs[0]));
+        ArgBuffer a(static_cast<size_t>(n - 1));
+        a[0] = std::move(xs[0]);
+        for (int i = 2; i < n; ++i) a[i - 1] = std::move(xs[i]);
+        return f.as_funct()->apply_n_owned(a.data(), n - 1);
     }
 };
 

@@ -85,6 +85,18 @@ inline Value apply_at_owned(const Value& f, Value&& x, const char* label) {
     return g.as_funct()->call_owned(std::move(x));
 }
 
+// (fn x) y, fn inert on x, x and y given up: both go at once to a
+// function that takes two, which may take over either (x only matters
+// when nothing else holds it).
+inline Value call_then_both_owned(Funct* fn, Value&& x, Value&& y) {
+    const RcObj* o = x.object();
+    if (o && o->rc == 1 && fn->arity() == 2) {
+        Value xs[2] = {std::move(x), std::move(y)};
+        return fn->call_full_owned(xs);
+    }
+    return fn->call_then_owned(x, std::move(y));
+}
+
 // A read of a global variable by a function of `remaining` more arguments:
 // it ignores them and reads the slot when the last arrives.  The evaluator
 // builds it for a variable's node; the combinator nodes over it read the
