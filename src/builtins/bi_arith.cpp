@@ -36,7 +36,7 @@ std::vector<Def> arith_defs() {
         taking(C(Scalar::add_symbol_int, Symbol, Int), &Scalar::add_symbol_owned),
         CV(Scalar::add_symbol_undef, Symbol, Undef),
         VYR_KINDS,
-        C(Scalar::add_any_string, Any, String),
+        taking(C(Scalar::add_any_string, Any, String), &Scalar::add_any_string_owned),
         C(Scalar::add_any_any, Any, Any),
     }});
     d.push_back({"sub", 2, {

@@ -585,6 +585,11 @@ void append_text(std::string& s, const Value& y) {
     if (y.is_string()) s += y.as_bytes();
     else s += Valeur::forward_prsvalue(y);
 }
+
+void prepend_text(Bytes& s, const Value& y) {
+    if (y.is_string()) s.put_in_front(y.as_bytes());
+    else s.put_in_front(Valeur::forward_prsvalue(y));
+}
 Value add_symbol_symbol(const std::string& a, const std::string& b) { return Value::symbol(a + "_" + b); }
 Value add_symbol_int(const std::string& a, int32_t n) { return Value::symbol(a + std::to_string(n)); }
 Value add_symbol_undef(const Value& sym, const Value&) { return sym; }
@@ -607,8 +612,18 @@ Value add_string_any_owned(Value* args) {
         append_text(s.bytes_obj()->s, args[1]);
         return std::move(s);
     }
-    if (args[1].is_string()) return add_string_string(s.as_bytes(), args[1].as_bytes());
-    return add_string_any(s.as_bytes(), args[1]);
+    if (!args[1].is_string()) return add_string_any(s.as_bytes(), args[1]);
+    return add_any_string_owned(args);
+}
+
+Value add_any_string_owned(Value* args) {
+    Value& s = args[1];
+    if (s.bytes_obj()->rc == 1 && adds_as_text(args[0])) {
+        prepend_text(*s.bytes_obj(), args[0]);
+        return std::move(s);
+    }
+    if (args[0].is_string()) return add_string_string(args[0].as_bytes(), s.as_bytes());
+    return add_any_string(args[0], s.as_bytes());
 }
 
 Value add_symbol_owned(Value* args) {

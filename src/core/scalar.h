@@ -332,6 +332,9 @@ bool adds_as_text(const Value& y);
 // s grown by that text, as add_string_string or add_string_any would
 // build it.
 void append_text(std::string& s, const Value& y);
+// The same at the front of s, a string that nothing else holds: y's text
+// followed by s, as add_string_string or add_any_string would build it.
+void prepend_text(Bytes& s, const Value& y);
 Value add_symbol_symbol(const std::string& a, const std::string& b);
 Value add_symbol_int(const std::string& a, int32_t n);
 Value add_symbol_undef(const Value& sym, const Value& u);
@@ -342,8 +345,10 @@ bool append_to_symbol(std::string& name, const Value& y);
 // The cases of a string, or a symbol, and a value for arguments given up:
 // a first argument that nothing else holds takes the text at its end in
 // place (a collection's text aside), so that a string passed on from call
-// to call and grown at each is not copied.
+// to call and grown at each is not copied; a string second argument that
+// nothing else holds takes the first's text at its front.
 Value add_string_any_owned(Value* args);
+Value add_any_string_owned(Value* args);
 Value add_symbol_owned(Value* args);
 
 Value stringlength_string(const std::string& s);

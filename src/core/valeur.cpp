@@ -41,6 +41,52 @@ Value Value::undef(std::string reason) {
 
 const std::string Value::no_bytes;
 
+static_assert(sizeof(Bytes) == sizeof(RcObj) + sizeof(std::string), "the front's index takes no room of its own");
+
+namespace {
+// The texts waiting in front of strings (Bytes::front), reversed, and the
+// buffers free for another.
+struct Fronts {
+    std::vector<std::string> texts;
+    std::vector<uint32_t> free;
+};
+Fronts& fronts() {
+    static auto* f = new Fronts;
+    return *f;
+}
+}  // namespace
+
+void Bytes::put_in_front(std::string_view t) {
+    Fronts& f = fronts();
+    if (!front) {
+        if (f.free.empty()) {
+            f.texts.emplace_back();
+            front = static_cast<uint32_t>(f.texts.size());
+        } else {
+            front = f.free.back() + 1;
+            f.free.pop_back();
+        }
+    }
+    f.texts[front - 1].append(t.rbegin(), t.rend());
+}
+
+void Bytes::settle() const {
+    std::string& waiting = fronts().texts[front - 1];
+    std::string whole;
+    whole.reserve(waiting.size() + s.size());
+    whole.append(waiting.rbegin(), waiting.rend());
+    whole += s;
+    s.swap(whole);
+    drop_front();
+}
+
+void Bytes::drop_front() const {
+    Fronts& f = fronts();
+    std::string().swap(f.texts[front - 1]);
+    f.free.push_back(front - 1);
+    front = 0;
+}
+
 int Payload::structural_compare(const Payload& other) const {
     if (this == &other) return 0;
     throw Valeur::CompareFailure{"equal: abstract value"};

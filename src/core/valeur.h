@@ -118,9 +118,33 @@ inline constexpr bool can_hold_itself(Kind k) {
 class Value;
 
 // Byte strings: the payload of strings, symbols and undefined values.
+//
+// A string that nothing else holds may grow at its front (put_in_front):
+// the text put there waits, reversed, in a buffer of its own until the
+// bytes are next read, so that a loop growing a string from its front
+// costs what it adds rather than a copy of the string per step.  Every
+// read goes through text(), which moves that text in place first; s alone
+// is the end of the text, which may still grow in place.
 struct Bytes final : RcObj {
-    std::string s;
+    // 1 + the index of the waiting text's buffer (valeur.cpp), 0 for none:
+    // in the room the count leaves, so that a string is no larger.
+    mutable uint32_t front = 0;
+    mutable std::string s;
     explicit Bytes(std::string t) : s(std::move(t)) {}
+    ~Bytes() override {
+        if (front) drop_front();
+    }
+    const std::string& text() const {
+        if (front) [[unlikely]]
+            settle();
+        return s;
+    }
+    // The text becomes t followed by the text.
+    void put_in_front(std::string_view t);
+
+private:
+    void settle() const;
+    void drop_front() const;
 };
 
 // Arbitrary-precision integers.  Never copied by value: the identity of the
@@ -314,7 +338,7 @@ public:
     bool as_bool() const noexcept { return b_; }
     double as_float() const noexcept { return f_; }
     const std::string& as_bytes() const noexcept {  // string, symbol, undef reason
-        return p_ ? static_cast<Bytes*>(p_)->s : no_bytes;
+        return p_ ? static_cast<Bytes*>(p_)->text() : no_bytes;
     }
     const mpz_class& as_bint() const noexcept { return static_cast<BigInt*>(p_)->z; }
     BigInt* bint_obj() const noexcept { return static_cast<BigInt*>(p_); }

@@ -1472,15 +1472,18 @@ Value join_assign(int slot, const Value& f) {
 // in the node's order.  Two ints meet at once.  Anything else is the
 // front step's, which, when the slot and the value read are all that hold
 // s, may grow s in place instead of copying it, so that a loop growing a
-// chain from its front runs in time linear in what it adds.
+// chain from its front runs in time linear in what it adds.  A string
+// held so and the text of e under concatenation meet in place too, at the
+// string's front (s := i + s).
 template <class Place>
 struct FrontOpAssign1 final : Funct {
     Place place;
     Value g;  // e's function
     IntBinary op_ii;
     FrontStep front;
-    FrontOpAssign1(Place p, Value e, IntBinary op, FrontStep step)
-        : place(std::move(p)), g(std::move(e)), op_ii(op), front(step) {}
+    bool prepends;
+    FrontOpAssign1(Place p, Value e, IntBinary op, FrontStep step, bool concat)
+        : place(std::move(p)), g(std::move(e)), op_ii(op), front(step), prepends(concat) {}
     Value call(const Value& x) override {
         guard();
         guard();
@@ -1490,6 +1493,11 @@ struct FrontOpAssign1 final : Funct {
             Value r = op_ii(y.as_int(), a.as_int());
             place.at() = r;
             return r;
+        }
+        if (prepends && a.is_string() && a.bytes_obj()->rc == 2 && Scalar::adds_as_text(y)) {
+            // The slot is the other holder: it read a, after e.
+            Scalar::prepend_text(*a.bytes_obj(), y);
+            return a;
         }
         step_held(place.at(), a, y, front);
         place.at() = a;
@@ -1510,7 +1518,7 @@ Value front_op_assign(int slot, const Value& f) {
     const FrontStep front = front_step_of(op);
     const IntBinary op_ii = op.as_funct()->on_two_ints();
     if (!front || !op_ii) return Value();
-    return Value::funct(new FrontOpAssign1<GlobalPlace>({slot}, std::move(g), op_ii, front));
+    return Value::funct(new FrontOpAssign1<GlobalPlace>({slot}, std::move(g), op_ii, front, concatenates(op)));
 }
 
 // ------------------------------------------------------- updates in place
@@ -1957,7 +1965,7 @@ Value let_op_assign(const LetPlace& p, const Value& e) {
     if (!reads_place(h, p)) return Value();
     const FrontStep front = front_step_of(op);
     if (!front) return Value();
-    return Value::funct(new FrontOpAssign1<LetPlace>(p, std::move(g), op_ii, front));
+    return Value::funct(new FrontOpAssign1<LetPlace>(p, std::move(g), op_ii, front, concatenates(op)));
 }
 
 // Whether f is the application of a variable to the read of p and to e,
