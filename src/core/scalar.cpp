@@ -564,9 +564,20 @@ Value whatfloat_float(double x) {
 
 // ---- Strings and symbols --------------------------------------------------------------
 
+namespace {
+// a followed by b in a string of their length: the printer's text may have
+// room to spare, which a sum grown in place afterwards would keep.
+Value joined(std::string_view a, std::string_view b) {
+    std::string r;
+    r.reserve(a.size() + b.size());
+    r.append(a).append(b);
+    return Value::string(std::move(r));
+}
+}  // namespace
+
 Value add_string_string(const std::string& a, const std::string& b) { return Value::string(a + b); }
-Value add_string_any(const std::string& a, const Value& b) { return Value::string(a + Valeur::forward_prsvalue(b)); }
-Value add_any_string(const Value& a, const std::string& b) { return Value::string(Valeur::forward_prsvalue(a) + b); }
+Value add_string_any(const std::string& a, const Value& b) { return joined(a, Valeur::forward_prsvalue(b)); }
+Value add_any_string(const Value& a, const std::string& b) { return joined(Valeur::forward_prsvalue(a), b); }
 
 bool adds_as_text(const Value& y) {
     switch (y.kind()) {
