@@ -86,7 +86,13 @@ TEST_F(VmTerme, BuildersNoteTheFreeNamesAndRuns) {
 
 TEST_F(VmTerme, ManyFreeNamesStandForAnyName) {
     std::vector<TermP> args;
-    for (size_t i = 0; i <= FreeNames::kMost; ++i) args.push_back(V("v" + std::to_string(i)));
+    // Appending to a named string rather than "v" + to_string keeps g++ 12's
+    // -O3 from a false -Wrestrict on the temporary.
+    for (size_t i = 0; i <= FreeNames::kMost; ++i) {
+        std::string name = "v";
+        name += std::to_string(i);
+        args.push_back(V(name));
+    }
     TermP few = A(V("f"), std::vector<TermP>(args.begin(), args.end() - 2));
     TermP all = A(V("f"), args);
     EXPECT_NE(few->free_names, FreeNames::many());
