@@ -597,6 +597,11 @@ void append_text(std::string& s, const Value& y) {
     else s += Valeur::forward_prsvalue(y);
 }
 
+void append_text(Bytes& s, const Value& y) {
+    if (y.is_string()) s.append(y.as_bytes());
+    else s.append(Valeur::forward_prsvalue(y));
+}
+
 void prepend_text(Bytes& s, const Value& y) {
     if (y.is_string()) s.put_in_front(y.as_bytes());
     else s.put_in_front(Valeur::forward_prsvalue(y));
@@ -617,10 +622,16 @@ bool append_to_symbol(std::string& name, const Value& y) {
     }
 }
 
+bool append_to_symbol(Bytes& name, const Value& y) {
+    const bool grown = append_to_symbol(name.s, y);
+    name.keep_room();
+    return grown;
+}
+
 Value add_string_any_owned(Value* args) {
     Value& s = args[0];
     if (s.bytes_obj()->rc == 1 && adds_as_text(args[1])) {
-        append_text(s.bytes_obj()->s, args[1]);
+        append_text(*s.bytes_obj(), args[1]);
         return std::move(s);
     }
     if (!args[1].is_string()) return add_string_any(s.as_bytes(), args[1]);
@@ -639,7 +650,7 @@ Value add_any_string_owned(Value* args) {
 
 Value add_symbol_owned(Value* args) {
     Value& sym = args[0];
-    if (sym.bytes_obj()->rc == 1 && append_to_symbol(sym.bytes_obj()->s, args[1])) return std::move(sym);
+    if (sym.bytes_obj()->rc == 1 && append_to_symbol(*sym.bytes_obj(), args[1])) return std::move(sym);
     if (args[1].is_int()) return add_symbol_int(sym.as_bytes(), args[1].as_int());
     return add_symbol_symbol(sym.as_bytes(), args[1].as_bytes());
 }

@@ -332,6 +332,7 @@ bool adds_as_text(const Value& y);
 // s grown by that text, as add_string_string or add_string_any would
 // build it.
 void append_text(std::string& s, const Value& y);
+void append_text(Bytes& s, const Value& y);
 // The same at the front of s, a string that nothing else holds: y's text
 // followed by s, as add_string_string or add_any_string would build it.
 void prepend_text(Bytes& s, const Value& y);
@@ -342,6 +343,7 @@ Value add_symbol_undef(const Value& sym, const Value& u);
 // it (y a symbol, an int or an undefined value); false, the name as it
 // was, for any other y.
 bool append_to_symbol(std::string& name, const Value& y);
+bool append_to_symbol(Bytes& name, const Value& y);
 // The cases of a string, or a symbol, and a value for arguments given up:
 // a first argument that nothing else holds takes the text at its end in
 // place (a collection's text aside), so that a string passed on from call

@@ -1,8 +1,10 @@
 #include "core/valeur.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 
 #include "core/depth_guard.h"
@@ -56,34 +58,55 @@ Fronts& fronts() {
 }
 }  // namespace
 
+// Settling runs inside reads that cannot fail, so it must not allocate:
+// whatever changes the text keeps s's capacity at least the whole text's
+// length and the free list able to take every buffer back.
 void Bytes::put_in_front(std::string_view t) {
     Fronts& f = fronts();
     if (!front) {
         if (f.free.empty()) {
             f.texts.emplace_back();
+            f.free.reserve(f.texts.size());
             front = static_cast<uint32_t>(f.texts.size());
         } else {
             front = f.free.back() + 1;
             f.free.pop_back();
         }
     }
-    f.texts[front - 1].append(t.rbegin(), t.rend());
+    std::string& waiting = f.texts[front - 1];
+    reserve_whole(waiting.size() + t.size());
+    waiting.append(t.rbegin(), t.rend());
 }
 
-void Bytes::settle() const {
+void Bytes::append(std::string_view t) {
+    if (front) reserve_whole(fronts().texts[front - 1].size() + t.size());
+    s += t;
+}
+
+void Bytes::keep_room() {
+    if (front) reserve_whole(fronts().texts[front - 1].size());
+}
+
+// Room in s for a front of `waiting` bytes; doubling keeps a loop growing
+// the text at either end linear.
+void Bytes::reserve_whole(size_t waiting) {
+    const size_t need = s.size() + waiting;
+    if (s.capacity() < need) s.reserve(std::max(need, 2 * s.capacity()));
+}
+
+void Bytes::settle() const noexcept {
     std::string& waiting = fronts().texts[front - 1];
-    std::string whole;
-    whole.reserve(waiting.size() + s.size());
-    whole.append(waiting.rbegin(), waiting.rend());
-    whole += s;
-    s.swap(whole);
+    const size_t n = s.size(), k = waiting.size();
+    s.resize(n + k);  // within the capacity kept for it
+    std::memmove(s.data() + k, s.data(), n);
+    std::reverse_copy(waiting.begin(), waiting.end(), s.begin());
     drop_front();
 }
 
-void Bytes::drop_front() const {
+void Bytes::drop_front() const noexcept {
     Fronts& f = fronts();
     std::string().swap(f.texts[front - 1]);
-    f.free.push_back(front - 1);
+    f.free.push_back(front - 1);  // reserved when the buffer was made
     front = 0;
 }
 

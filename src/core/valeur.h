@@ -141,10 +141,16 @@ struct Bytes final : RcObj {
     }
     // The text becomes t followed by the text.
     void put_in_front(std::string_view t);
+    // The text followed by t.
+    void append(std::string_view t);
+    // After s was grown in place by other means: keeps the room that
+    // settling the front needs.
+    void keep_room();
 
 private:
-    void settle() const;
-    void drop_front() const;
+    void reserve_whole(size_t waiting);
+    void settle() const noexcept;
+    void drop_front() const noexcept;
 };
 
 // Arbitrary-precision integers.  Never copied by value: the identity of the

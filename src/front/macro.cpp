@@ -110,7 +110,7 @@ struct SelfUpdate final : Funct {
                 Compile::step_held(held, a, y, step);
             } else if (appends_in_place(f, a, y, held)) {
                 held = Value();
-                Scalar::append_text(a.bytes_obj()->s, y);
+                Scalar::append_text(*a.bytes_obj(), y);
             } else {
                 // f is a builtin, which the assignment applies to x and e
                 // at once.

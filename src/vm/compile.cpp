@@ -920,10 +920,10 @@ bool is_text(const Value& v) { return v.is_string() || v.is(Kind::Symbol); }
 bool grow_text(const Value& v, const Value& y) {
     if (v.is_string()) {
         if (!Scalar::adds_as_text(y)) return false;
-        Scalar::append_text(v.bytes_obj()->s, y);
+        Scalar::append_text(*v.bytes_obj(), y);
         return true;
     }
-    return Scalar::append_to_symbol(v.bytes_obj()->s, y);
+    return Scalar::append_to_symbol(*v.bytes_obj(), y);
 }
 
 // s := s + t at level 1, with + a builtin that concatenates and t a string
@@ -940,7 +940,7 @@ struct AppendAssign1 final : Funct {
         guard();
         Value& cur = place.at();
         if (cur.is_string() && cur.bytes_obj()->rc == 1) [[likely]] {
-            Scalar::append_text(cur.bytes_obj()->s, text);
+            Scalar::append_text(*cur.bytes_obj(), text);
             return cur;
         }
         return other(x);
@@ -1123,7 +1123,7 @@ struct ConcatAssign1 final : Funct {
         }
         // Read again: an operand may have assigned the slot or kept s.
         if (Environnement::var_env[static_cast<size_t>(slot)].object() == s.object() && s.bytes_obj()->rc == 2) {
-            s.bytes_obj()->s += tail;
+            s.bytes_obj()->append(tail);
             return s;
         }
         Value r = Value::string(s.as_bytes() + tail);
@@ -1138,7 +1138,7 @@ struct ConcatAssign1 final : Funct {
         for (size_t j = i; j < pieces.size(); ++j) {
             if (j > i) y = operand(j, x);
             if (acc.is_string() && acc.bytes_obj()->rc == 1 && Scalar::adds_as_text(y)) {
-                Scalar::append_text(acc.bytes_obj()->s, y);
+                Scalar::append_text(*acc.bytes_obj(), y);
                 continue;
             }
             Value xs[2] = {std::move(acc), std::move(y)};

@@ -42,6 +42,11 @@ CASES = [
      "while (true) do (set_pos(ch, new_vertex(0), big + \"\") ; n := n + 1) ;;",
      "((size(ch) == n), (n > 1000), (acellof(intof(first)) == first)) ;; ch := 0 ;; size(iota(100000, set:())) ;;",
      b"(true, true, true):'seq\n\n\n0\n\n\n100000\n"),
+    # A string grown at its front until memory runs out keeps every piece
+    # put there, and reading it afterwards needs no memory it could not get.
+    ('s := "0123456789" ; big := s ; n := 0 ; while (n < 10) do (big := big + big ; n := n + 1) ; n := 0 ; 0;;',
+     "while (true) do (s := big + s ; n := n + 1) ;;",
+     "((string_length(s) == 10 + n * 10240), (n > 1000)) ;;", b"(true, true):'seq\n"),
 ]
 
 
