@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <sys/select.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -141,7 +142,7 @@ void Editor::changed_from(size_t pos) {
     column_.resize(pos);
 }
 
-Editor::Display Editor::build(size_t cursor) {
+void Editor::build(size_t cursor) {
     // The line may have been cut short (kill, erase line) since the last one.
     changed_from(len_);
     std::string& text = rendered_;
@@ -170,27 +171,27 @@ Editor::Display Editor::build(size_t cursor) {
 
     const int w = max_len_;
     const int length = static_cast<int>(text.size());
+    Display& next = next_;
     if (length <= w) {
         shift_ = 0;
-        Display d;
-        d.text = text;
-        d.cur = col;
-        return d;
+        next.text.assign(text);
+        next.cur = col;
+        return;
     }
     if (!(col - shift_ >= 0 && col - shift_ <= w - 3)) shift_ = col < w - 3 ? 0 : col - w / 2;
-    std::string row = text.substr(static_cast<size_t>(shift_), static_cast<size_t>(w - 2));
+    std::string& row = next.text;
+    row.assign(text, static_cast<size_t>(shift_), static_cast<size_t>(w - 2));
     row.resize(static_cast<size_t>(w - 2), ' ');
     row += ' ';
     row += shift_ == 0 ? '>' : (length - shift_ < w - 2 ? '<' : '*');
-    Display shown;
-    shown.text = std::move(row);
-    shown.cur = col - shift_;
-    return shown;
+    next.cur = col - shift_;
 }
 
 void Editor::redraw_at(Io& io, size_t cursor) {
-    Display next = build(cursor);
-    std::string out;
+    build(cursor);
+    const Display& next = next_;
+    std::string& out = out_;
+    out.clear();
     int at = shown_.cur;
     auto move_to = [&](int target) {
         if (target < at) out.append(static_cast<size_t>(at - target), '\b');
@@ -217,7 +218,7 @@ void Editor::redraw_at(Io& io, size_t cursor) {
     move_to(next.cur);
     io.write(out);
     io.flush();
-    shown_ = std::move(next);
+    std::swap(shown_, next_);
 }
 
 void Editor::show_matching_bracket(Io& io, unsigned char closer) {
@@ -617,19 +618,49 @@ struct termios saved_attributes;
 bool have_attributes = false;
 volatile sig_atomic_t in_edit = 0;
 
+// Standard input is read a byte at a time, so that what follows a line is
+// still there for the program's own readers: the "stdin" channel, or a
+// process started by `system`, which shares the descriptor.  A regular file
+// is the exception: a block is read at once and the file's offset is set
+// back to the end of the line when the line is done, which leaves the same
+// bytes for two calls a line instead of one a byte.
+//
+// What the editor writes is held until it is about to wait (a read of the
+// terminal or of a pipe, a timed wait, a stop, a signal to the child) or
+// the line is done: the sink gets the same bytes in the same order, in a
+// call a line when the input is a file.
 class TerminalIo final : public Io {
 public:
+    TerminalIo() : seekable_(is_regular_file(0)) {}
+    ~TerminalIo() override {
+        send();
+        give_back_unread();
+    }
+    TerminalIo(const TerminalIo&) = delete;
+    TerminalIo& operator=(const TerminalIo&) = delete;
+
     int read_byte() override {
+        if (next_ < read_.size()) return static_cast<unsigned char>(read_[next_++]);
+        send();
         Gil::Unlocked unlocked;
-        unsigned char c;
+        const size_t want = seekable_ ? block_ : 1;
+        block_ = std::min(block_ * 2, kLargestBlock);
+        read_.resize(want);
+        next_ = 0;
         for (;;) {
-            ssize_t n = ::read(0, &c, 1);
-            if (n == 1) return c;
+            ssize_t n = ::read(0, read_.data(), want);
+            if (n > 0) {
+                read_.resize(static_cast<size_t>(n));
+                return static_cast<unsigned char>(read_[next_++]);
+            }
+            read_.clear();
             if (n < 0 && errno == EINTR) continue;
             return -1;
         }
     }
     bool wait_input(double seconds) override {
+        if (next_ < read_.size()) return true;
+        send();
         Gil::Unlocked unlocked;
         fd_set set;
         FD_ZERO(&set);
@@ -639,14 +670,46 @@ public:
         tv.tv_usec = static_cast<long>((seconds - static_cast<double>(tv.tv_sec)) * 1e6);
         return ::select(1, &set, nullptr, nullptr, &tv) > 0;
     }
-    void write(std::string_view bytes) override { std::fwrite(bytes.data(), 1, bytes.size(), stderr); }
-    void flush() override { std::fflush(stderr); }
+    void write(std::string_view bytes) override { pending_.append(bytes); }
+    // Held bytes leave before the next wait; see above.
+    void flush() override {}
+    // Writes what is held, now.
+    void send() {
+        if (pending_.empty()) return;
+        std::fwrite(pending_.data(), 1, pending_.size(), stderr);
+        std::fflush(stderr);
+        pending_.clear();
+    }
     void suspend() override {
+        send();
         unset_edit();
         ::kill(::getpid(), SIGTSTP);
         set_edit();
     }
-    void signal_child(int pid, int sig) override { ::kill(pid, sig); }
+    void signal_child(int pid, int sig) override {
+        send();
+        ::kill(pid, sig);
+    }
+
+private:
+    static bool is_regular_file(int fd) {
+        struct stat st;
+        return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    }
+    void give_back_unread() {
+        if (next_ < read_.size()) ::lseek(0, -static_cast<off_t>(read_.size() - next_), SEEK_CUR);
+        read_.clear();
+        next_ = 0;
+    }
+
+    // A line's first block is small, for lines are mostly short; blocks
+    // grow while one line goes on.
+    static constexpr size_t kFirstBlock = 256, kLargestBlock = 64 * 1024;
+    const bool seekable_;
+    size_t block_ = kFirstBlock;
+    std::string read_;
+    size_t next_ = 0;
+    std::string pending_;
 };
 
 void report_terminal_failure(const char* where, const char* call) {
@@ -713,7 +776,7 @@ bool read_line(std::string& out) {
     Editor& e = editor();
     TerminalIo io;
     io.write(e.get_prompt());
-    io.flush();
+    io.send();  // before the terminal's complaints, if it has any
     // The terminal is given back however the editing ends.
     struct EditMode {
         EditMode() { set_edit(); }

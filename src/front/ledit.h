@@ -92,7 +92,8 @@ private:
     void bell(Io& io);
     void redraw(Io& io) { redraw_at(io, cur_); }
     void redraw_at(Io& io, size_t cursor);
-    Display build(size_t cursor);
+    // Sets next_ to the row to show with the cursor before the given byte.
+    void build(size_t cursor);
     void show_matching_bracket(Io& io, unsigned char closer);
     void history_move(Io& io, int cmd);
     void reverse_search(Io& io);
@@ -108,6 +109,10 @@ private:
     std::string line_;
     size_t cur_ = 0, len_ = 0;
     Display shown_;
+    // Room kept from one redraw to the next: the row being built, and the
+    // bytes that turn the shown row into it.
+    Display next_;
+    std::string out_;
     // The display of line_[0, column_.size()): column_[i] is where byte i's
     // picture starts in rendered_.  A byte's picture depends only on the
     // bytes before it (a tab reaches the next multiple of 8), so an edit at
