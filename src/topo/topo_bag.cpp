@@ -205,6 +205,7 @@ void optimized_topo_bag::visit(Pos p) {
     if (k.free_count == 0) throw Global::Erreur("Topo_bag: use: lack of free element");
     --k.free_count;
     ++k.visited_count;
+    note_visit(p);
 }
 
 void optimized_topo_bag::unvisit(Pos p) {
@@ -249,10 +250,13 @@ void optimized_topo_bag::move(Pos p) {
 }
 
 void optimized_topo_bag::unvisit_all() {
-    for (copy_counts& k : used_counts_) {
+    for (Pos p = visited_from_; p <= visited_to_; ++p) {
+        copy_counts& k = c(p);
         k.free_count += k.visited_count;
         k.visited_count = 0;
     }
+    visited_from_ = std::numeric_limits<Pos>::max();
+    visited_to_ = -1;
 }
 
 bool optimized_topo_bag::next_usable(Pos from, Pos& found) {

@@ -247,6 +247,8 @@ void topology::let_go() {
 
 void topology::renew(Value collection, size_t npositions, Pos init_pos) {
     used_.assign(npositions, Usage::PosFree);
+    visited_from_ = std::numeric_limits<Pos>::max();
+    visited_to_ = -1;
     collection_ = std::move(collection);
     cpos_ = init_pos;
     init_pos_ = init_pos;
@@ -255,6 +257,7 @@ void topology::renew(Value collection, size_t npositions, Pos init_pos) {
 void topology::update_state(Usage (*f)(Usage), Pos p) {
     Usage& s = used_[static_cast<size_t>(p)];
     s = f(s);
+    note_visit(p);
 }
 
 // A word at a time: a state is 0 to 3, so the visited bytes (1) of a word
@@ -262,8 +265,11 @@ void topology::update_state(Usage (*f)(Usage), Pos p) {
 // frees them.
 void topology::unvisit_all() {
     static_assert(static_cast<uint8_t>(Usage::PosVisited) == 1 && static_cast<uint8_t>(Usage::PosUsed_2) == 3);
-    auto* s = reinterpret_cast<uint8_t*>(used_.data());
-    const size_t n = used_.size();
+    if (visited_to_ < visited_from_) return;
+    auto* s = reinterpret_cast<uint8_t*>(used_.data()) + visited_from_;
+    const size_t n = static_cast<size_t>(visited_to_ - visited_from_) + 1;
+    visited_from_ = std::numeric_limits<Pos>::max();
+    visited_to_ = -1;
     size_t i = 0;
     for (; i + 8 <= n; i += 8) {
         uint64_t w;
@@ -357,6 +363,7 @@ void topology::unuse(Pos p) {
 void topology::visit(Pos p) {
     Usage& s = used_[static_cast<size_t>(p)];
     s = pos_visit(s);
+    note_visit(p);
 }
 
 void topology::unvisit(Pos p) {

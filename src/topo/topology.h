@@ -29,8 +29,10 @@
 // and never leave it.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
 #include <optional>
@@ -239,9 +241,15 @@ public:
         s = s == Usage::PosUsed_1 ? Usage::PosFree : Usage::PosVisited;
     }
     // The root's visit of a position known to be free.
-    void line_visit(Pos p) { used_[static_cast<size_t>(p)] = Usage::PosVisited; }
+    void line_visit(Pos p) {
+        note_visit(p);
+        used_[static_cast<size_t>(p)] = Usage::PosVisited;
+    }
     // line_visit, then line_use.
-    void line_visit_and_use(Pos p) { used_[static_cast<size_t>(p)] = Usage::PosUsed_2; }
+    void line_visit_and_use(Pos p) {
+        note_visit(p);
+        used_[static_cast<size_t>(p)] = Usage::PosUsed_2;
+    }
     // The first free position from `from` (itself a candidate, taken
     // modulo the number of positions) to the last, then from the first:
     // the scan of the lines' next_usable.
@@ -444,6 +452,18 @@ protected:
     bool run_result(std::vector<Value>& out);
 
     std::vector<Usage> used_;
+    // Every position visited since the last unvisit_all lies between
+    // visited_from_ and visited_to_, so that a rule that stops at its
+    // first match (the single-match strategies) frees what it visited
+    // without reading every position.  A position used after its visit
+    // stays used until the result is built: only the matchers give
+    // positions back, and only those of the search they are in.
+    Pos visited_from_ = std::numeric_limits<Pos>::max();
+    Pos visited_to_ = -1;
+    void note_visit(Pos p) {
+        visited_from_ = std::min(visited_from_, p);
+        visited_to_ = std::max(visited_to_, p);
+    }
     // A kind that keeps an object for its next application, once no one
     // holds it, empties it with let_go (every value it held dropped, as the
     // destructor drops them, the storage kept) and makes it anew with renew
