@@ -457,7 +457,7 @@ bool top_level_exception_handler(bool interactive, const std::function<bool()>& 
 
 bool default_toplevel(Lexer::Buffer& buf) {
     Sentence s = parse_sentence(buf);
-    affiche_from_parse(s);
+    affiche_from_parse(std::move(s));
     out("\n");
     std::fflush(stdout);
     Global::flush_all();
@@ -468,7 +468,7 @@ bool analyse_et_exec(bool interactive, Lexer::Buffer& buf) {
     return top_level_exception_handler(interactive, [&] { return default_toplevel(buf); });
 }
 
-void affiche_from_parse(const Sentence& s) {
+void affiche_from_parse(Sentence s) {
     switch (s.kind) {
         case SentenceKind::Cquit: throw Lexer::Eof{};
         case SentenceKind::Cnothing: out("!! commande Cnothing nyi\n"); break;
@@ -524,7 +524,7 @@ void affiche_from_parse(const Sentence& s) {
         case SentenceKind::Cclear: out("!! commande Cclear nyi\n"); break;
         case SentenceKind::Ceval:
             Environnement::trace_depth = 0;
-            Compile::traduit_evalue(s.term);
+            Compile::traduit_evalue(std::move(s.term));
             break;
         case SentenceKind::Ctrace:
             for (const std::string& n : s.names) Environnement::trace_fct(n);

@@ -24,7 +24,8 @@ bool trap_error(const std::string& msg);
 // Parses and executes one sentence, then ends the output line.
 bool default_toplevel(Lexer::Buffer& buf);
 bool analyse_et_exec(bool interactive, Lexer::Buffer& buf);
-void affiche_from_parse(const Sentence& s);
+// Takes the sentence, so that its term is freed as soon as it is compiled.
+void affiche_from_parse(Sentence s);
 // Evaluates every sentence of a file; Global::Erreur when it cannot be
 // opened, or when a read fails before its end.
 void eval_a_file(const std::string& name);

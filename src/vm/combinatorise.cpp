@@ -958,9 +958,11 @@ CodeP fonctorise(const std::string& x, const CodeP& c) {
     return capp(K(), c);
 }
 
-CodeP term2bytecode(const Terme::TermP& t) {
+CodeP term2bytecode(Terme::TermP t) {
     Locals none;
-    return propage(translate(0, none, t));
+    CodeP c = translate(0, none, t);
+    t = {};
+    return propage(c);
 }
 
 void init() {

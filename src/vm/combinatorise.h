@@ -218,7 +218,8 @@ CodeP translate(int level, Locals& locals, const Terme::TermP& t);
 bool let_nodes();
 CodeP propage(const CodeP& c);
 CodeP fonctorise(const std::string& x, const CodeP& c);
-CodeP term2bytecode(const Terme::TermP& t);
+// t is let go of before its translation is abstracted.
+CodeP term2bytecode(Terme::TermP t);
 // How many warnings translations have printed so far (an assignment to a
 // local name assigns the global of that name): a caller that would reuse a
 // translation's result must know whether translating again would print.

@@ -2563,8 +2563,8 @@ Value gcode(const CodeP& c) {
     malformed(c);
 }
 
-CodeP traduit(const Terme::TermP& t) {
-    CodeP c = Combinatorise::term2bytecode(t);
+CodeP traduit(Terme::TermP t) {
+    CodeP c = Combinatorise::term2bytecode(std::move(t));
     if (!Byte_code::check_byte_code(c)) {
         Printer_code::error_c(c);
         throw Global::Erreur(Global::internal_error("bad byte-code"));
@@ -2572,7 +2572,7 @@ CodeP traduit(const Terme::TermP& t) {
     return Optimise_combinateur::optimise(c);
 }
 
-Value eval(const Terme::TermP& t) { return gcode(traduit(t)); }
+Value eval(Terme::TermP t) { return gcode(traduit(std::move(t))); }
 
 namespace {
 
@@ -2584,13 +2584,13 @@ double user_time() {
 
 }  // namespace
 
-Value traduit_evalue(const Terme::TermP& t) {
+Value traduit_evalue(Terme::TermP t) {
     if (Global::trace_input) {
         std::fputs("\ninput> ", stdout);
         Printer_term::prterm(t);
         std::fputc('\n', stdout);
     }
-    CodeP c = traduit(t);
+    CodeP c = traduit(std::move(t));
     if (Global::trace_input) {
         std::fputs("\ncombinator form> ", stdout);
         Printer_code::prcode(c);

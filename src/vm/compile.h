@@ -16,12 +16,15 @@ namespace Compile {
 
 using Combinatorise::CodeP;
 
-CodeP traduit(const Terme::TermP& t);
+// The term is let go of once it is translated: a caller that moves its own
+// in has the term freed before the code is abstracted, so that a large
+// sentence never holds its term and two codes at once.
+CodeP traduit(Terme::TermP t);
 Value gcode(const CodeP& c);
-Value eval(const Terme::TermP& t);
+Value eval(Terme::TermP t);
 // An expression sentence at the top level: traces, prints the result, and
 // reports the time when it exceeds half a second of user processor time.
-Value traduit_evalue(const Terme::TermP& t);
+Value traduit_evalue(Terme::TermP t);
 
 // Chains of one builtin of two arguments, as a literal writes them: the
 // sequence "e1, ..., en" is join(e1, join(e2, ... join(en-1, en))), the
