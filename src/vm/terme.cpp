@@ -286,7 +286,16 @@ TermP subst_term(const std::string& x, const TermP& e, const TermP& t) {
     return t;
 }
 
-TermP wrap_delay(const TermP& t) { return app(id("'$delay"), {t}); }
+TermP wrap_delay(const TermP& t) {
+    // Every read and write of a let's names goes through '$delay: one
+    // identifier serves them all, so a nest of lets holds no copy per name.
+    static const TermP& delay = *new TermP([] {
+        TermP d = id("'$delay");
+        d->make_immortal();
+        return d;
+    }());
+    return app(delay, {t});
+}
 
 // -------------------------------------------------------------- patterns
 
