@@ -186,6 +186,27 @@ TEST_F(VmCompile, TranslationErrorsAndWarnings) {
     EXPECT_EQ(code, "vm_p<1> := (K 2)");
 }
 
+// A term handed over to the compiler is let go of once translated; one the
+// caller keeps is left as it was, and translates the same.
+TEST_F(VmCompile, TheTranslationLetsGoOfATermHandedOver) {
+    TermP body = op("'+", V("x"), I(1));
+    TermP kept = L("x", body);
+    EXPECT_EQ(show(Compile::traduit(kept)), "((C '+) 1)");
+    EXPECT_EQ(body->rc, 2u);
+    TermP given = L("x", body);
+    EXPECT_EQ(show(Compile::traduit(std::move(given))), "((C '+) 1)");
+    EXPECT_FALSE(given);
+    EXPECT_EQ(body->rc, 2u);
+    EXPECT_EQ(Compile::eval(L("x", body)).as_funct()->call(Value::of_int(2)).as_int(), 3);
+    EXPECT_EQ(body->rc, 2u);
+    // A failed translation lets go of it too.
+    TermP bad = A(V("g"), {Terme::cnil(), body});
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(error_of([&] { Compile::traduit(std::move(bad)); }), "Sorry: translate: Cnil term encountered");
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(body->rc, 2u);
+}
+
 TEST_F(VmCompile, CheckAndPropertiesOfCodes) {
     EXPECT_TRUE(Byte_code::check_byte_code(ap(C::S(), G("f"), C::cst(Value::of_int(1)))));
     EXPECT_FALSE(Byte_code::check_byte_code(ap(G("f"), C::param("x"))));

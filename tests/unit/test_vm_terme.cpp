@@ -235,4 +235,11 @@ TEST_F(VmTerme, DelayWrapsAndEvaluatesThroughTheIdentity) {
     EXPECT_EQ(show(t), "('$delay ('+ 1 2))");
     EXPECT_EQ(Compile::eval(t).as_int(), 3);
     EXPECT_FALSE(Environnement::is_pur("'$delay"));
+    // Every wrapping shares one identifier, which the evaluation of any of
+    // them leaves as it was.
+    TermP u = wrap_delay(I(4));
+    EXPECT_EQ(u->head().get(), t->head().get());
+    EXPECT_EQ(show(u), "('$delay 4)");
+    EXPECT_EQ(Compile::eval(u).as_int(), 4);
+    EXPECT_EQ(show(wrap_delay(I(5))), "('$delay 5)");
 }
