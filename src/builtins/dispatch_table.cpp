@@ -153,6 +153,11 @@ struct BuiltinFunct final : Funct {
         first = held.v[0].as_int();
         return b.int_int;
     }
+    const Value* held_first(Value& op) const override {
+        if (have != 1 || b.arity != 2) return nullptr;
+        op = function_value(b);
+        return &held.v[0];
+    }
     PairCase on_pair(Kind k0, Kind k1) const override {
         if (have != 0 || b.arity != 2 || b.host[0] != HostWord::None || b.host[1] != HostWord::None) return {};
         const Kind kinds[2] = {k0, k1};

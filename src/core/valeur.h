@@ -235,6 +235,13 @@ struct Funct : RcObj {
         (void)first;
         return nullptr;
     }
+    // For a function of two arguments that has received the first (a
+    // builtin applied to one value): that value, op set to the function of
+    // two it was before it received it.  Null otherwise.
+    virtual const Value* held_first(Value& op) const {
+        (void)op;
+        return nullptr;
+    }
     // For a function of two arguments that has received none: what
     // call_then_owned(x, y) does with an x of kind a and a y of kind b, as
     // the two values themselves given up, when it only selects a case by

@@ -930,8 +930,10 @@ bool grow_text(const Value& v, const Value& y) {
 // or a scalar (Scalar::adds_as_text): when the slot holds the only
 // reference to its string, or symbol, appending t's text in place is all
 // that building s + t, storing it and dropping the old one amounts to.
-// Anything else takes the node's own path.
-template <class Place>
+// AtFront, s := t + s: t's text goes in front of a string the same way
+// (t + s is a new string when s is a symbol).  Anything else takes the
+// node's own path.
+template <class Place, bool AtFront = false>
 struct AppendAssign1 final : Funct {
     Place place;
     Value f, text;
@@ -940,17 +942,30 @@ struct AppendAssign1 final : Funct {
         guard();
         Value& cur = place.at();
         if (cur.is_string() && cur.bytes_obj()->rc == 1) [[likely]] {
-            Scalar::append_text(*cur.bytes_obj(), text);
+            if constexpr (AtFront)
+                Scalar::prepend_text(*cur.bytes_obj(), text);
+            else
+                Scalar::append_text(*cur.bytes_obj(), text);
             return cur;
         }
         return other(x);
     }
     [[gnu::noinline]] Value other(const Value& x) {
         const Value& cur = place.at();
-        if (cur.is(Kind::Symbol) && cur.bytes_obj()->rc == 1 && grow_text(cur, text)) return cur;
+        if (!AtFront && cur.is(Kind::Symbol) && cur.bytes_obj()->rc == 1 && grow_text(cur, text)) return cur;
         return assigned(place, f, x);
     }
 };
+template <class Place>
+using PrependAssign1 = AppendAssign1<Place, true>;
+
+// Whether f computes t + (g x) for a constant t that PrependAssign1 puts
+// in front of a string; gives t and g.
+bool prepends_text(Funct* f, Value& text, Value& g) {
+    Value op;
+    return !Global::trace_opt && Kombinator::front_const_op(f, op, text, g) && concatenates(op) &&
+           Scalar::adds_as_text(text);
+}
 
 // An int t is left to SlotIntAssign1, whose slot is most often a counter.
 bool appends_to_slot(int slot, Funct* f, Value& text) {
@@ -1165,6 +1180,8 @@ Value make_assign(int slot, int level, const Value& v) {
         Value text;
         if (appends_to_slot(slot, f.as_funct(), text))
             return Value::funct(new AppendAssign1<GlobalPlace>({slot}, std::move(f), std::move(text)));
+        if (Value g; prepends_text(f.as_funct(), text, g) && slot_read_by(g) == slot)
+            return Value::funct(new PrependAssign1<GlobalPlace>({slot}, std::move(f), std::move(text)));
         if (Value j = join_assign(slot, f); j.is_funct()) return j;
         if (Value j = held_sum_assign(slot, f); j.is_funct()) return j;
         if (Value j = front_op_assign(slot, f); j.is_funct()) return j;
@@ -1953,6 +1970,7 @@ bool reads_place(const Value& f, const LetPlace& p) {
 // nodes of the same assignments to a global, on the let's slot.
 Value let_op_assign(const LetPlace& p, const Value& e) {
     Value op, g, h, a;
+    if (prepends_text(e.as_funct(), a, g) && reads_place(g, p)) return Value::funct(new PrependAssign1<LetPlace>(p, e, a));
     if (!Kombinator::binary_op(e.as_funct(), op, g, h, a)) return Value();
     const IntBinary op_ii = op.as_funct()->on_two_ints();
     if (!op_ii) return Value();

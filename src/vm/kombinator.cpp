@@ -1014,6 +1014,24 @@ bool binary_op(Funct* f, Value& op, Value& g, Value& h, Value& a) {
     return op.as_funct()->inert_prefix(1);
 }
 
+bool front_const_op(Funct* f, Value& op, Value& a, Value& g) {
+    const Value* p;  // op a
+    if (typeid(*f) == typeid(B2)) {
+        p = &static_cast<B2*>(f)->f, g = static_cast<B2*>(f)->g;
+    } else if (typeid(*f) == typeid(BIntG)) {
+        p = &static_cast<BIntG*>(f)->f, g = static_cast<BIntG*>(f)->g;
+    } else if (typeid(*f) == typeid(S2) && typeid(*static_cast<S2*>(f)->f.as_funct()) == typeid(K1)) {
+        p = &static_cast<K1*>(static_cast<S2*>(f)->f.as_funct())->x, g = static_cast<S2*>(f)->g;
+    } else {
+        return false;
+    }
+    if (!p->is_funct()) return false;
+    const Value* held = p->as_funct()->held_first(op);
+    if (!held) return false;
+    a = *held;
+    return true;
+}
+
 bool arg_op_int(Funct* f, IntCase& op, int32_t& n) {
     if (!made_by_op<C2Int>(f)) return false;
     const auto* c = static_cast<const C2IntBase*>(f);

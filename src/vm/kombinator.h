@@ -282,6 +282,12 @@ bool held_front_slot_op(Funct* f, int& slot, Value& op, Value& g);
 // h = K a), a and no h.
 bool binary_op(Funct* f, Value& op, Value& g, Value& h, Value& a);
 
+// Whether f computes a op (g x) on the x it is given, a a constant: built
+// as B (op a) g with op a function of two given a (Funct::held_first), or
+// as S (K (op a)) g, which a node of more arguments given all but its last
+// builds; gives op, a and g.
+bool front_const_op(Funct* f, Value& op, Value& a, Value& g);
+
 // Whether f computes x op n on the x it is given, built as C op n with op
 // a builtin with a case for two ints and n an int: gives that case and n.
 bool arg_op_int(Funct* f, Scalar::IntCase& op, int32_t& n);
