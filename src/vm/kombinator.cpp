@@ -353,6 +353,26 @@ struct C1 final : Funct {
         return call2(f.as_funct(), a[1], a[0]);
     }
     bool inert_on(const Value&) const override { return true; }
+    bool inert_prefix(int k) const override { return k <= 1; }
+    // The same for arguments given up: the first, f's last, goes on given
+    // up to f (s in \s, n. n + s, which may take it over).
+    Value call_full_owned(Value* a) override {
+        guard_inlined();
+        return f.as_funct()->call_then_owned(a[1], std::move(a[0]));
+    }
+    Value apply_n_owned(Value* xs, int n) override {
+        if (n != 2) return apply_n(xs, n);
+        return call_full_owned(xs);
+    }
+    // y given up comes first to f (a fold's accumulator in
+    // \x, acc. acc + x): a function of two takes both at once.
+    Value call_then_owned(const Value& x, Value&& y) override {
+        Funct* fn = f.as_funct();
+        if (fn->arity() != 2) return call_then(x, y);
+        guard_inlined();
+        Value args[2] = {std::move(y), x};
+        return fn->call_full_owned(args);
+    }
 };
 
 struct C0 final : Funct {

@@ -154,6 +154,15 @@ CodeP opt1(const CodeP& c, bool& changed) {
             changed = true;
             return optimise(C::capp(C::K(), C::capp(p, a->a)));
         }
+        // 5b. B (S q) K = C q: \x y. q y x abstracted over y leaves S q
+        // (K x) inside the abstraction over x, out of 11.'s reach.  Both
+        // apply q to y, then to x; C q takes both at once, and so passes
+        // on an x given up to it (a string grown at its front by a call).
+        // The trace shows the rules as they always ran.
+        if (is(a, CodeKind::K) && is_app_of(p, CodeKind::S) && !Global::trace_opt) {
+            changed = true;
+            return optimise(C::capp(C::C(), p->a));
+        }
     }
     if (is_app_of(f, CodeKind::C)) {
         const CodeP& p = f->a;
