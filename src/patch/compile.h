@@ -24,6 +24,7 @@ namespace Patch {
 using Names = std::vector<std::string>;
 // Name to slot, newest first; a lookup takes the first binding.
 using VarIndex = Instancie_pat::VarIndex;
+using Instancie_pat::RuleIndex;
 
 using Instancie_pat::compile_rhs_rule;
 using Instancie_pat::indexation;
@@ -34,9 +35,9 @@ Terme::TermP bind_pvar(const VarIndex& index, const Terme::TermP& t);
 // The abstraction over "$rule_env" of the bound term.
 Terme::TermP prepare_rhs(const VarIndex& index, const Terme::TermP& t);
 // compile_rhs_rule(prepare_rhs(index, t)), with its direct code.
-Rule_code::Compiled compile_term(const VarIndex& index, const Terme::TermP& t);
+Rule_code::Compiled compile_term(const RuleIndex& index, const Terme::TermP& t);
 // The chain of select elements of the motif, ranks from start, ending in end.
-Ptopology::PpatternP instancie_ppattern(int start, const VarIndex& index, Ptopology::PpatternP end,
+Ptopology::PpatternP instancie_ppattern(int start, const RuleIndex& index, Ptopology::PpatternP end,
                                         const SortedMotif& motif);
 Ptopology::CompiledRule instancie_one_rule(const PatchRule& rule);
 Ptopology::RuleList instancie_rules(const PatchRules& rules);

@@ -34,22 +34,21 @@ TermP bind_pvar(const VarIndex& index, const TermP& t) {
 }
 
 TermP prepare_rhs(const VarIndex& index, const TermP& t) {
-    return Instancie_pat::prepare_rhs(Instancie_pat::Notation::patch(), index, t);
+    return Instancie_pat::prepare_rhs(Instancie_pat::Notation::patch(), RuleIndex(index), t);
 }
 
-Rule_code::Compiled compile_term(const VarIndex& index, const TermP& t) {
+Rule_code::Compiled compile_term(const RuleIndex& index, const TermP& t) {
     return Instancie_pat::compile_term(Instancie_pat::Notation::patch(), index, t);
 }
 
 // ---- the chains of pattern elements ----
 
-Ptopology::PpatternP instancie_ppattern(int start, const VarIndex& index, Ptopology::PpatternP end,
+Ptopology::PpatternP instancie_ppattern(int start, const RuleIndex& index, Ptopology::PpatternP end,
                                         const SortedMotif& motif) {
-    // Every element names its neighbours: a table of the slots keeps a
-    // large motif linear.
-    Instancie_pat::SlotTable slot_of(index);
+    // Every element names its neighbours: the rule's table of the slots
+    // keeps a large motif linear.
     auto slot_for = [&](const std::string& n) {
-        std::optional<int> s = slot_of.find(n);
+        std::optional<int> s = index.table().find(n);
         if (!s) throw Global::Erreur(Global::internal_error("Patch.instancie_ppattern", "no slot for " + n));
         return *s;
     };
@@ -106,12 +105,12 @@ void trace_index(const VarIndex& index) {
 CompiledRule compile_rule(const PatchRule& rule, bool optional_guard) {
     refuse_rules_consuming_nothing(rule.motif);
     Names names = pattern_var(rule.motif);
-    VarIndex index = indexation(names);
-    if (!optional_guard) trace_index(index);
+    const RuleIndex index(indexation(names));
+    if (!optional_guard) trace_index(index.vars());
     Ptopology::PpatternP end;
     if (rule.guard) end = std::make_shared<Ptopology::guarded_end_ppattern>(compile_term(index, rule.guard));
     else end = std::make_shared<Ptopology::end_ppattern>();
-    if (optional_guard) trace_index(index);
+    if (optional_guard) trace_index(index.vars());
     CompiledRule c;
     c.name = rule.name;
     c.head = instancie_ppattern(0, index, std::move(end), rule.motif);

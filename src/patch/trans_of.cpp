@@ -129,8 +129,8 @@ SearchP compile(const Ordered& o, std::function<Value(ptopology&)> occurrence) {
         self->found->push_back(occurrence(t));
         return false;
     };
-    s->head =
-        Patch::instancie_ppattern(0, o.index, std::make_shared<Ptopology::processing_end_ppattern>(record), o.motif);
+    const Patch::RuleIndex index(o.index);
+    s->head = Patch::instancie_ppattern(0, index, std::make_shared<Ptopology::processing_end_ppattern>(record), o.motif);
     return s;
 }
 

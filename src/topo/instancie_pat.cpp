@@ -340,11 +340,10 @@ namespace {
 struct Gen {
     const Neighbourhood& opt;
     int nvars;
-    const VarIndex& index;
-    SlotTable table;
+    const RuleIndex& index;
 
-    Slots ix(const Names& n) const { return indexvar(table, n); }
-    int slot(const std::string& x) const { return slot_of(table, x); }
+    Slots ix(const Names& n) const { return indexvar(index.table(), n); }
+    int slot(const std::string& x) const { return slot_of(index.table(), x); }
 
     MatcherP gen(const MatcherP& k, const NamedPatternP& np) const {
         Global::check_stack();
@@ -386,7 +385,7 @@ struct Gen {
             }
             case NPatKind::NGuarded: {
                 Topology::CompiledTerm cg = compile_term(Notation::transformation(opt), index, n.guard);
-                Slots used = ix(read_vars(table, n.guard));
+                Slots used = ix(read_vars(index.table(), n.guard));
                 MatcherP s = std::make_shared<Pattern::guarded_pattern>(ix(n.names), used, n.guard, cg, k);
                 return gen(s, n.p);
             }
@@ -401,7 +400,9 @@ struct Gen {
                 MatcherP pm = gen(std::make_shared<Pattern::end_pattern>(), n.p);
                 return std::make_shared<Pattern::or_pattern>(ix(n.names), Pattern::is_single_element(np), pm, qm, k);
             }
-            case NPatKind::NRecord: return std::make_shared<Pattern::record_pattern>(ix(n.names), n.spec, index, k);
+            case NPatKind::NRecord:
+                return std::make_shared<Pattern::record_pattern>(ix(n.names), n.spec,
+                                                                 Pattern::record_slots(index.table(), n.spec), k);
             case NPatKind::NIter: {
                 MatcherP pm = gen(std::make_shared<Pattern::end_pattern>(), n.p);
                 return std::make_shared<Pattern::iter_pattern>(ix(n.names), n.iter, pm, k);
@@ -416,9 +417,9 @@ Pattern::TopologyMaker down_makers[kKindCount] = {};
 
 }  // namespace
 
-MatcherP instancie_pattern_gen(const Neighbourhood& opt, int nvars, const VarIndex& index, const MatcherP& k,
+MatcherP instancie_pattern_gen(const Neighbourhood& opt, int nvars, const RuleIndex& index, const MatcherP& k,
                                const NamedPatternP& p) {
-    return Gen{opt, nvars, index, SlotTable(index)}.gen(k, p);
+    return Gen{opt, nvars, index}.gen(k, p);
 }
 
 void register_down_topology(Kind k, Pattern::TopologyMaker maker) { down_makers[kind_index(k)] = maker; }
@@ -439,9 +440,9 @@ std::shared_ptr<Topology::topology> make_down_topology(const Value& v) {
         "Instancie_pat: instancie_pattern_gen: not yet implemented downpat on other collection than aggregate types ");
 }
 
-std::pair<int, Topology::CompiledTerm> compile_binding(const Neighbourhood& opt, const VarIndex& index,
+std::pair<int, Topology::CompiledTerm> compile_binding(const Neighbourhood& opt, const RuleIndex& index,
                                                        const std::string& name, const TermP& t) {
-    return {slot_of(index, name), compile_term(Notation::transformation(opt), index, t)};
+    return {slot_of(index.table(), name), compile_term(Notation::transformation(opt), index, t)};
 }
 
 // ---- right-hand sides ----
@@ -564,58 +565,87 @@ TermP bind_pvar(const Notation& n, const VarIndex& index, const TermP& t) { retu
 namespace {
 
 // prepare_rhs, and whether the term made depends on n.opt.
-TermP prepare(const Notation& n, const VarIndex& index, const TermP& t, bool& reads_opt) {
+TermP prepare(const Notation& n, const RuleIndex& index, const TermP& t, bool& reads_opt) {
     RhsRewriter r(n);
     // The outer abstraction is the compiled function itself, applied to the
     // accessor at once: it is no closure of the right-hand side.
-    TermP prepared = Terme::abs(kRuleEnv, r.rewrite(index, t));
+    TermP prepared = Terme::abs(kRuleEnv, r.rewrite(index.table(), t));
     reads_opt = r.reads_opt_;
     return prepared;
 }
 
 thread_local SharedCompilations* shared_now = nullptr;
+thread_local uint64_t shared_serials = 0;
 
-// The same slots under the same names, but for the names the pattern was
-// given where it had none ("$patvar_N", fresh at each naming, never read by
-// a term the user wrote).
-bool same_index(const VarIndex& a, const VarIndex& b) {
+// A generated name counts for its first character only (see shape_of).
+bool same_name(const std::string& a, const std::string& b) {
+    return a == b || (a.starts_with('$') && b.starts_with('$'));
+}
+
+bool same_shape(const VarIndex& a, const VarIndex& b) {
     if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (a[i].second != b[i].second) return false;
-        if (a[i].first != b[i].first && !(a[i].first.starts_with('$') && b[i].first.starts_with('$'))) return false;
-    }
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].second != b[i].second || !same_name(a[i].first, b[i].first)) return false;
     return true;
+}
+
+size_t shape_hash(const VarIndex& index) {
+    size_t h = index.size();
+    for (const auto& [name, slot] : index) {
+        size_t e = name.starts_with('$') ? 0 : Terme::name_hash(name);
+        h = (h * 1000003) ^ e ^ (static_cast<size_t>(slot) << 1);
+    }
+    return h;
 }
 
 }  // namespace
 
-SharedCompilations::SharedCompilations() : outer_(shared_now) { shared_now = this; }
+RuleIndex::RuleIndex(VarIndex index) : index_(std::move(index)), table_(index_) {}
+
+SharedCompilations::SharedCompilations() : serial_(++shared_serials), outer_(shared_now) { shared_now = this; }
 SharedCompilations::~SharedCompilations() { shared_now = outer_; }
 
-const Topology::CompiledTerm* SharedCompilations::find(const Notation& n, const VarIndex& index,
-                                                       const Terme::Term* t) const {
+int SharedCompilations::shape_of(const RuleIndex& index) {
+    if (index.shared_serial_ == serial_) return index.shape_;
+    std::vector<int>& same_hash = shapes_by_hash_[shape_hash(index.vars())];
+    int shape = -1;
+    for (int s : same_hash)
+        if (same_shape(shapes_[static_cast<size_t>(s)], index.vars())) shape = s;
+    if (shape < 0) {
+        shape = static_cast<int>(shapes_.size());
+        shapes_.push_back(index.vars());
+        same_hash.push_back(shape);
+    }
+    index.shared_serial_ = serial_;
+    index.shape_ = shape;
+    return shape;
+}
+
+const Topology::CompiledTerm* SharedCompilations::find(const Notation& n, const RuleIndex& index,
+                                                       const Terme::Term* t) {
     auto it = done_.find(t);
     if (it == done_.end()) return nullptr;
+    const int shape = shape_of(index);
     for (const Compiled& c : it->second)
         if (c.hiding == n.hiding && c.neighbourhood_forms == n.neighbourhood_forms &&
-            c.snapshot_closures == n.snapshot_closures && (!c.reads_opt || c.opt == n.opt) && same_index(c.index, index))
+            c.snapshot_closures == n.snapshot_closures && (!c.reads_opt || c.opt == n.opt) && c.shape == shape)
             return &c.compiled;
     return nullptr;
 }
 
-void SharedCompilations::add(const Notation& n, bool reads_opt, const VarIndex& index, const Terme::Term* t,
+void SharedCompilations::add(const Notation& n, bool reads_opt, const RuleIndex& index, const Terme::Term* t,
                              const Topology::CompiledTerm& c) {
-    done_[t].push_back({n.hiding, n.neighbourhood_forms, n.snapshot_closures, reads_opt, n.opt, index, c});
+    done_[t].push_back({n.hiding, n.neighbourhood_forms, n.snapshot_closures, reads_opt, n.opt, shape_of(index), c});
 }
 
-TermP prepare_rhs(const Notation& n, const VarIndex& index, const TermP& t) {
+TermP prepare_rhs(const Notation& n, const RuleIndex& index, const TermP& t) {
     bool reads_opt;
     return prepare(n, index, t, reads_opt);
 }
 
 Value compile_rhs_rule(const TermP& t) { return Global::trace_input ? Compile::traduit_evalue(t) : Compile::eval(t); }
 
-Topology::CompiledTerm compile_term(const Notation& n, const VarIndex& index, const TermP& t) {
+Topology::CompiledTerm compile_term(const Notation& n, const RuleIndex& index, const TermP& t) {
     SharedCompilations* shared = Global::trace_opt || Global::trace_input ? nullptr : shared_now;
     if (shared)
         if (const Topology::CompiledTerm* c = shared->find(n, index, t.get())) return *c;

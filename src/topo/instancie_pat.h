@@ -28,6 +28,7 @@
 // which happens when a match reaches it.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -71,6 +72,34 @@ int slot_of(const VarIndex& index, const std::string& name);
 using SlotTable = Rebind::Table;
 Slots indexvar(const SlotTable& table, const Names& names);
 int slot_of(const SlotTable& table, const std::string& name);
+
+class SharedCompilations;
+
+// A rule's variable index with what every compilation of the rule reads of
+// it: the table of its names, built once however many guards and local
+// definitions the rule has, and the number under which the compilations
+// shared now know its shape.  It is neither copied nor moved, as the table
+// points into the index.
+class RuleIndex {
+public:
+    explicit RuleIndex(VarIndex index);
+    RuleIndex(const RuleIndex&) = delete;
+    RuleIndex& operator=(const RuleIndex&) = delete;
+
+    const VarIndex& vars() const { return index_; }
+    // A rewriting hides names in it while it walks under a parameter and
+    // shows them again when it returns: between compilations the table
+    // shows the whole index.
+    SlotTable& table() const { return table_; }
+
+private:
+    friend class SharedCompilations;
+    VarIndex index_;
+    mutable SlotTable table_;
+    // The shape's number in the SharedCompilations of that serial number.
+    mutable uint64_t shared_serial_ = 0;
+    mutable int shape_ = -1;
+};
 // The names of the table free in t, each once, in the order of
 // Terme::appear_list: what a guard reads of the pattern's variables.
 Names read_vars(const SlotTable& table, const Terme::TermP& t);
@@ -83,12 +112,12 @@ int minimal_taken(const Terme::NamedPatternP& p);
 // ---- matcher chains ----
 
 // The head of the chain of p, continued by k.
-MatcherP instancie_pattern_gen(const Neighbourhood& opt, int nvars, const VarIndex& index, const MatcherP& k,
+MatcherP instancie_pattern_gen(const Neighbourhood& opt, int nvars, const RuleIndex& index, const MatcherP& k,
                                const Terme::NamedPatternP& p);
 // The topology a down pattern enters: the kinds register theirs.
 std::shared_ptr<Topology::topology> make_down_topology(const Value& v);
 void register_down_topology(Kind k, Pattern::TopologyMaker maker);
-std::pair<int, Topology::CompiledTerm> compile_binding(const Neighbourhood& opt, const VarIndex& index,
+std::pair<int, Topology::CompiledTerm> compile_binding(const Neighbourhood& opt, const RuleIndex& index,
                                                        const std::string& name, const Terme::TermP& t);
 
 // ---- right-hand sides ----
@@ -113,12 +142,12 @@ struct Notation {
     static Notation patch() { return {Rebind::Hiding::FirstPair, false, false, std::nullopt}; }
 };
 
-Terme::TermP prepare_rhs(const Notation& n, const VarIndex& index, const Terme::TermP& t);
+Terme::TermP prepare_rhs(const Notation& n, const RuleIndex& index, const Terme::TermP& t);
 Terme::TermP bind_pvar(const Notation& n, const VarIndex& index, const Terme::TermP& t);
 Value compile_rhs_rule(const Terme::TermP& t);
 // compile_rhs_rule(prepare_rhs(n, index, t)), with its direct code
 // (src/vm/rule_code.h).
-Topology::CompiledTerm compile_term(const Notation& n, const VarIndex& index, const Terme::TermP& t);
+Topology::CompiledTerm compile_term(const Notation& n, const RuleIndex& index, const Terme::TermP& t);
 
 // While one lives (the innermost, on its thread), compile_term answers a
 // term it compiled before under the same notation and index with that
@@ -136,21 +165,32 @@ public:
     SharedCompilations(const SharedCompilations&) = delete;
     SharedCompilations& operator=(const SharedCompilations&) = delete;
 
-    const Topology::CompiledTerm* find(const Notation& n, const VarIndex& index, const Terme::Term* t) const;
-    void add(const Notation& n, bool reads_opt, const VarIndex& index, const Terme::Term* t,
+    const Topology::CompiledTerm* find(const Notation& n, const RuleIndex& index, const Terme::Term* t);
+    void add(const Notation& n, bool reads_opt, const RuleIndex& index, const Terme::Term* t,
              const Topology::CompiledTerm& c);
 
 private:
+    // The number of the index's shape: its slots under its names, but for
+    // the names the pattern was given where it had none ("$patvar_N", fresh
+    // at each naming, never read by a term the user wrote).  An index is
+    // compared with the shapes seen once, when it is first asked for; its
+    // compilations then compare numbers.
+    int shape_of(const RuleIndex& index);
+
     struct Compiled {
         Rebind::Hiding hiding;
         bool neighbourhood_forms;
         bool snapshot_closures;
         bool reads_opt;
         Neighbourhood opt;
-        VarIndex index;
+        int shape;
         Topology::CompiledTerm compiled;
     };
     std::unordered_map<const Terme::Term*, std::vector<Compiled>> done_;
+    // The shapes met, by number, and their numbers by hash.
+    std::vector<VarIndex> shapes_;
+    std::unordered_map<size_t, std::vector<int>> shapes_by_hash_;
+    uint64_t serial_;
     SharedCompilations* outer_;
 };
 

@@ -138,8 +138,8 @@ bool binds(const Slots& vars, int v) { return std::find(vars.begin(), vars.end()
 // guarded pattern before the pattern: out is the list from the last
 // element to the first.
 struct Flattener {
-    const VarIndex& index;
-    Instancie_pat::SlotTable table;
+    const RuleIndex& index;
+    const Instancie_pat::SlotTable& table = index.table();
 
     Trips flatten(const NamedPatternP& p) const {
         Trips rev;
@@ -194,7 +194,7 @@ struct Flattener {
                 FlatPat f;
                 f.kind = FlatKind::FlatRecord;
                 f.spec = n.spec;
-                f.index = index;
+                f.field_slots = Pattern::record_slots(table, n.spec);
                 rev.push_back(trip(std::move(vars), std::move(f)));
                 return;
             }
@@ -218,8 +218,8 @@ struct Flattener {
 
 }  // namespace
 
-Trips flat_named_pat(const VarIndex& index, const NamedPatternP& p) {
-    return Flattener{index, Instancie_pat::SlotTable(index)}.flatten(p);
+Trips flat_named_pat(const RuleIndex& index, const NamedPatternP& p) {
+    return Flattener{index}.flatten(p);
 }
 
 Slots no_double(const Slots& l) {
@@ -597,7 +597,7 @@ std::pair<MatcherP, bool> object_of_flatPat(const MatcherP& end, const Trips& so
                 break;
             }
             case FlatKind::FlatRecord:
-                m = std::make_shared<record_pattern_ac>(t.vars, f.spec, f.index, next, flag, e);
+                m = std::make_shared<record_pattern_ac>(t.vars, f.spec, f.field_slots, next, flag, e);
                 own = true;
                 break;
             case FlatKind::FlatGuard:
@@ -616,7 +616,8 @@ std::pair<MatcherP, bool> object_of_flatPat(const MatcherP& end, const Trips& so
     return {next, flag};
 }
 
-MatcherP instancie_pattern_ac(int nvars, const VarIndex& index, const MatcherP& end, const NamedPatternP& p) {
+MatcherP instancie_pattern_ac(int nvars, const RuleIndex& index, const MatcherP& end,
+                              const NamedPatternP& p) {
     if (!is_optimizable_ac(p)) return Instancie_pat::instancie_pattern_gen(std::nullopt, nvars, index, end, p);
     Trips flat = flat_named_pat(index, p);
     if (Global::trace_opt) [[unlikely]] {

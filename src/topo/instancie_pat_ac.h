@@ -34,6 +34,7 @@ namespace Instancie_pat_ac {
 
 using Instancie_pat::Names;
 using Instancie_pat::Slots;
+using Instancie_pat::RuleIndex;
 using Instancie_pat::VarIndex;
 using Topology::MatcherP;
 
@@ -52,7 +53,7 @@ struct FlatPat {
     int count = 1;                   // FlatCteN
     Trips alt;                       // FlatCteN: the constant count times, as steps
     Terme::Filter spec;              // FlatRecord
-    VarIndex index;                  // FlatRecord
+    Slots field_slots;               // FlatRecord: Pattern::record_slots of spec
     Slots deps;                      // FlatGuard, FlatIter: the variables read
     Terme::TermP guard;              // FlatGuard
     Topology::CompiledTerm compiled; // FlatGuard
@@ -81,7 +82,7 @@ bool is_optimizable_ac(const Terme::NamedPatternP& p);
 // The or-free alternatives of p, in order; names go to the root of each.
 std::vector<Terme::NamedPatternP> remove_OrPat(const Names& names, const Terme::NamedPatternP& p);
 // The elements of p in the pattern's left-to-right order.
-Trips flat_named_pat(const VarIndex& index, const Terme::NamedPatternP& p);
+Trips flat_named_pat(const RuleIndex& index, const Terme::NamedPatternP& p);
 // The dependencies of a repetition's body: the variables its guards, pairs
 // and inner repetitions read and it does not bind itself.
 Slots dep_iterpat(const Trips& body);
@@ -105,7 +106,8 @@ TripP chooseZero(Trips& z);
 std::pair<MatcherP, bool> object_of_flatPat(const MatcherP& end, const Trips& sorted,
                                             const MatcherP& enumerator = nullptr);
 // The head of the chain of one alternative.
-MatcherP instancie_pattern_ac(int nvars, const VarIndex& index, const MatcherP& end, const Terme::NamedPatternP& p);
+MatcherP instancie_pattern_ac(int nvars, const RuleIndex& index, const MatcherP& end,
+                              const Terme::NamedPatternP& p);
 
 // ---- texts ----
 

@@ -192,19 +192,31 @@ Type_rec::FieldSpec field_spec_of(const Terme::FieldSpec& s) {
     return Type_rec::FieldSpec::present();
 }
 
-int lookup(const Rebind::Table& table, const std::string& name) {
-    if (std::optional<int> slot = table.find(name)) return *slot;
-    throw Global::Erreur(Global::internal_error("Pattern.record_pattern", "the variable " + name + " has no slot"));
-}
-
 }  // namespace
 
-record_pattern::record_pattern(Slots slots, const Terme::Filter& spec, const VarIndex& index, MatcherP next)
+Slots record_slots(const Rebind::Table& table, const Terme::Filter& spec) {
+    Slots out;
+    out.reserve(spec.size());
+    for (const Terme::FilterElt& e : spec) {
+        if (!e.as_name) {
+            out.push_back(-1);
+            continue;
+        }
+        std::optional<int> slot = table.find(*e.as_name);
+        if (!slot)
+            throw Global::Erreur(
+                Global::internal_error("Pattern.record_pattern", "the variable " + *e.as_name + " has no slot"));
+        out.push_back(*slot);
+    }
+    return out;
+}
+
+record_pattern::record_pattern(Slots slots, const Terme::Filter& spec, const Slots& field_slots, MatcherP next)
     : pattern_element(std::move(slots), true, std::move(next)), spec_(spec) {
-    const Rebind::Table table(index);
-    for (const Terme::FilterElt& e : spec_) {
+    for (size_t i = 0; i < spec_.size(); ++i) {
+        const Terme::FilterElt& e = spec_[i];
         SpecField f;
-        f.slot = e.as_name ? lookup(table, *e.as_name) : -1;
+        f.slot = field_slots[i];
         f.field = e.field;
         f.key = Value::symbol(Global::strip_backquote(e.field));
         f.spec = field_spec_of(e.spec);

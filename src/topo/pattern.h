@@ -125,9 +125,14 @@ struct SpecField {
     Type_rec::FieldSpec spec;
 };
 
+// The slot of each field's variable in a filter, in filter order, -1 where
+// the field binds none.
+Slots record_slots(const Rebind::Table& table, const Terme::Filter& spec);
+
 class record_pattern : public Topology::pattern_element {
 public:
-    record_pattern(Slots slots, const Terme::Filter& spec, const VarIndex& index, MatcherP next);
+    // field_slots: record_slots of the filter.
+    record_pattern(Slots slots, const Terme::Filter& spec, const Slots& field_slots, MatcherP next);
     bool filtre(topology& t, Path& path) const override;
     void filtre_and_process(topology& t, const Callback& k, Path& acc) const override;
     std::string to_string() const override;

@@ -108,9 +108,9 @@ public:
 
 class record_pattern_ac final : public ac_matcher<Pattern::record_pattern> {
 public:
-    record_pattern_ac(Slots slots, const Terme::Filter& spec, const Pattern::VarIndex& index, MatcherP next,
+    record_pattern_ac(Slots slots, const Terme::Filter& spec, const Slots& field_slots, MatcherP next,
                       bool search_next, MatcherP enumerator = nullptr)
-        : ac_matcher(search_next, std::move(enumerator), std::move(slots), spec, index, std::move(next)) {}
+        : ac_matcher(search_next, std::move(enumerator), std::move(slots), spec, field_slots, std::move(next)) {}
     bool filtre(topology& t, Path& path) const override;
     std::string to_full_string() const override;
 };

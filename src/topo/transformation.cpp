@@ -70,7 +70,7 @@ Terme::RulePropertyP copy_props(const Terme::RuleProperty& a) {
 
 }  // namespace
 
-Terme::RulePropertyP instancie_rtype(const Neighbourhood& opt, const Instancie_pat::VarIndex& index,
+Terme::RulePropertyP instancie_rtype(const Neighbourhood& opt, const Instancie_pat::RuleIndex& index,
                                      const Terme::RulePropertyP& props) {
     Terme::RulePropertyP p = copy_props(*props);
     if (p->rate_kind == 1 || p->rate_kind == 2) p->rate_function = compiled_fn(eval_function(p->rate_term));
@@ -86,7 +86,7 @@ Terme::RulePropertyP instancie_rtype(const Neighbourhood& opt, const Instancie_p
     return p;
 }
 
-std::vector<MatcherP> instancie_pattern(int nvars, const Instancie_pat::VarIndex& index, const MatcherP& end,
+std::vector<MatcherP> instancie_pattern(int nvars, const Instancie_pat::RuleIndex& index, const MatcherP& end,
                                         const Terme::NamedPatternP& named, int mode) {
     if (mode == ModePath)
         return {Pattern::run_pattern::fuse(Instancie_pat::instancie_pattern_gen(std::nullopt, nvars, index, end, named))};
@@ -100,11 +100,11 @@ std::vector<MatcherP> instancie_pattern(int nvars, const Instancie_pat::VarIndex
 RuleList instancie_one_rule(const Neighbourhood& opt, int mode, const Terme::TransRule& rule) {
     Terme::NamedPatternP named = Instancie_pat::namepattern(rule.pattern);
     Instancie_pat::Names vars = Instancie_pat::pattern_var(named);
-    Instancie_pat::VarIndex index = Instancie_pat::indexation(vars);
+    const Instancie_pat::RuleIndex index(Instancie_pat::indexation(vars));
     int nvars = static_cast<int>(vars.size());
     if (Instancie_pat::minimal_taken(named) == 0)
         throw Global::Erreur("Error: a rule's pattern must take at least one element (this one can match an empty path)");
-    Instancie_pat::trace_index(index);
+    Instancie_pat::trace_index(index.vars());
     MatcherP end = std::make_shared<Pattern::end_pattern>();
     RuleList out;
     for (const MatcherP& head : instancie_pattern(nvars, index, end, named, mode)) {

@@ -88,12 +88,12 @@ enum class RuleFamily : uint8_t {
 
 RuleList instancie_rules(const Neighbourhood& opt, const Rules& rules, int mode);
 RuleList instancie_one_rule(const Neighbourhood& opt, int mode, const Terme::TransRule& rule);
-std::vector<Topology::MatcherP> instancie_pattern(int nvars, const Instancie_pat::VarIndex& index,
+std::vector<Topology::MatcherP> instancie_pattern(int nvars, const Instancie_pat::RuleIndex& index,
                                                   const Topology::MatcherP& end, const Terme::NamedPatternP& named,
                                                   int mode);
 // A copy of the properties with the rate, the probability and the delay
 // compiled.
-Terme::RulePropertyP instancie_rtype(const Neighbourhood& opt, const Instancie_pat::VarIndex& index,
+Terme::RulePropertyP instancie_rtype(const Neighbourhood& opt, const Instancie_pat::RuleIndex& index,
                                      const Terme::RulePropertyP& props);
 
 // ---- the topologies of the kinds ----

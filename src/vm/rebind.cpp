@@ -43,11 +43,15 @@ Table::Shadow::~Shadow() {
 }
 
 TermP Rewriter::rewrite(const Index& index, const TermP& t) const {
+    Table table(index);
+    return rewrite(table, t);
+}
+
+TermP Rewriter::rewrite(Table& table, const TermP& t) const {
     if (keep_unbound_) {
         index_names_.clear();
-        for (const auto& e : index) index_names_.push_back(Terme::name_hash(e.first));
+        for (const auto& e : table.index()) index_names_.push_back(Terme::name_hash(e.first));
     }
-    Table table(index);
     return walk(table, t, 0);
 }
 

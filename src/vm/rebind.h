@@ -56,6 +56,7 @@ public:
     explicit Table(const Index& index);
     // What lookup finds in the index without the pairs hidden now.
     std::optional<int> find(std::string_view name) const;
+    const Index& index() const { return *index_; }
 
     class Shadow {
     public:
@@ -86,6 +87,10 @@ public:
     virtual ~Rewriter() = default;
 
     TermP rewrite(const Index& index, const TermP& t) const;
+    // The same through a table of the index that nothing hides now, for the
+    // many terms of one index (the guards of a rule): the table is built
+    // once, and shows the same pairs again when the rewriting returns.
+    TermP rewrite(Table& table, const TermP& t) const;
     // The rewriting of t where it is applied to `applied` arguments at once
     // (the head of an application): the abstractions it begins with are the
     // redex's, not closures.  Hooks call it on the sub-terms of the forms

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <span>
 
 #include "core/environnement.h"
 
@@ -212,13 +213,29 @@ int run_operand(const TermP& t) {
 
 // ------------------------------------------------------------ free names
 
+namespace {
+
+// The union of the sets, the smaller ones added to the largest: along a
+// nest of applications (a long sum) each name is then copied a logarithmic
+// number of times, not once per level.
+StringSet join(std::span<StringSet> sets) {
+    auto largest = std::max_element(sets.begin(), sets.end(),
+                                    [](const StringSet& a, const StringSet& b) { return a.size() < b.size(); });
+    StringSet out = std::move(*largest);
+    for (auto it = sets.begin(); it != sets.end(); ++it)
+        if (it != largest) out.insert(it->begin(), it->end());
+    return out;
+}
+
+}  // namespace
+
 StringSet free_vars(const TermP& t) {
     static const TermFold<StringSet> fv = [] {
         TermFold<StringSet> f;
         f.cte = [](const Value&) { return StringSet{}; };
         f.app = [](StringSet h, std::vector<StringSet> args) {
-            for (auto& s : args) h.insert(s.begin(), s.end());
-            return h;
+            args.push_back(std::move(h));
+            return join(args);
         };
         f.abs = [](const std::string& x, StringSet b) {
             b.erase(x);
@@ -226,13 +243,12 @@ StringSet free_vars(const TermP& t) {
         };
         f.id = [](const std::string& x) { return StringSet{x}; };
         f.fby = [](StringSet a, StringSet b) {
-            a.insert(b.begin(), b.end());
-            return a;
+            StringSet both[] = {std::move(a), std::move(b)};
+            return join(both);
         };
         f.cond = [](StringSet c, StringSet th, StringSet e) {
-            c.insert(th.begin(), th.end());
-            c.insert(e.begin(), e.end());
-            return c;
+            StringSet all[] = {std::move(c), std::move(th), std::move(e)};
+            return join(all);
         };
         f.update = [](StringSet e) { return e; };
         f.nyi = [] { return StringSet{}; };

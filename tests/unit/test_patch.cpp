@@ -585,7 +585,7 @@ TEST_F(PatchTest, AProcessingEndVisitsEveryOccurrenceAndUndoesIt) {
     m.elements = {elt("b", false), elt("e", true, {MotifGuard::chr("dim", Terme::cte(I(1)))}), elt("a", false)};
     m.clauses = {{2, "e", "b"}, {1, "a", "e"}};
     Patch::SortedMotif s = Patch::reordonne(m);
-    Patch::VarIndex index = Patch::indexation(Patch::pattern_var(s));
+    const Patch::RuleIndex index(Patch::indexation(Patch::pattern_var(s)));
     int seen = 0;
     std::multiset<std::string> pairs;
     auto predicate = [&](Ptopology::ptopology& t) {

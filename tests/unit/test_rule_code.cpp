@@ -96,7 +96,8 @@ std::string observed(F&& run) {
 }
 
 Rule_code::Compiled compiled(const std::string& text, const Notation& n = Notation::transformation(std::nullopt)) {
-    return Instancie_pat::compile_term(n, Instancie_pat::indexation({"x", "y", "z"}), parsed(text));
+    return Instancie_pat::compile_term(n, Instancie_pat::RuleIndex(Instancie_pat::indexation({"x", "y", "z"})),
+                                       parsed(text));
 }
 
 class RuleCodeTest : public ::testing::Test {

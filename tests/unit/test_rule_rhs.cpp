@@ -70,7 +70,8 @@ TEST_F(RuleRhsTest, TheTwoNotationsSideBySide) {
     }
     // Both compile the abstraction over the accessor.
     EXPECT_EQ(shown(Patch::prepare_rhs(index, V("y"))), "\\$rule_env.($rule_env 2)");
-    EXPECT_EQ(shown(Instancie_pat::prepare_rhs(Notation::transformation(std::nullopt), index, V("y"))),
+    EXPECT_EQ(shown(Instancie_pat::prepare_rhs(Notation::transformation(std::nullopt), Instancie_pat::RuleIndex(index),
+                                               V("y"))),
               "\\$rule_env.($rule_env 2)");
 }
 

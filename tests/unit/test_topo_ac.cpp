@@ -89,7 +89,8 @@ Compiled name(const PatternP& p) {
 std::string chain(const PatternP& p) {
     Compiled c = name(p);
     Terme::NamedPatternP alt = Instancie_pat_ac::remove_OrPat({}, c.named).front();
-    return Instancie_pat_ac::instancie_pattern_ac(c.nvars, c.index, std::make_shared<Pattern::end_pattern>(), alt)
+    return Instancie_pat_ac::instancie_pattern_ac(c.nvars, Instancie_pat::RuleIndex(c.index),
+                                                  std::make_shared<Pattern::end_pattern>(), alt)
         ->to_full_string();
 }
 
@@ -137,7 +138,7 @@ TEST_F(TopoAcTest, AlternativesBecomeRules) {
     Compiled c = name(comma(Terme::orpat(cst(1), cst(2)), var("y")));
     std::vector<std::string> texts;
     for (const auto& alt : Instancie_pat_ac::remove_OrPat({}, c.named))
-        texts.push_back(Instancie_pat_ac::instancie_pattern_ac(c.nvars, c.index,
+        texts.push_back(Instancie_pat_ac::instancie_pattern_ac(c.nvars, Instancie_pat::RuleIndex(c.index),
                                                                std::make_shared<Pattern::end_pattern>(), alt)
                             ->to_full_string());
     EXPECT_EQ(texts, (std::vector<std::string>{"1^() COMMA _^( 1) <end pattern>", "2^() COMMA _^( 1) <end pattern>"}));
