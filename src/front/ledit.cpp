@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/ioctl.h>
 #include <sys/select.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -626,9 +627,9 @@ volatile sig_atomic_t in_edit = 0;
 // bytes for two calls a line instead of one a byte.
 //
 // What the editor writes is held until it is about to wait (a read of the
-// terminal or of a pipe, a timed wait, a stop, a signal to the child) or
-// the line is done: the sink gets the same bytes in the same order, in a
-// call a line when the input is a file.
+// terminal or of a pipe with nothing waiting in it, a timed wait, a stop, a
+// signal to the child) or the line is done: the sink gets the same bytes in
+// the same order, in a call a line when the input is already there.
 class TerminalIo final : public Io {
 public:
     TerminalIo() : seekable_(is_regular_file(0)) {}
@@ -641,7 +642,13 @@ public:
 
     int read_byte() override {
         if (next_ < read_.size()) return static_cast<unsigned char>(read_[next_++]);
-        send();
+        // Bytes already waiting in a pipe or the terminal are read without
+        // a wait, so the echo can stay held while they last.
+        if (waiting_ == 0 && !seekable_) {
+            int n = 0;
+            if (::ioctl(0, FIONREAD, &n) == 0 && n > 0) waiting_ = static_cast<size_t>(n);
+        }
+        if (waiting_ == 0) send();
         Gil::Unlocked unlocked;
         const size_t want = seekable_ ? block_ : 1;
         block_ = std::min(block_ * 2, kLargestBlock);
@@ -651,6 +658,7 @@ public:
             ssize_t n = ::read(0, read_.data(), want);
             if (n > 0) {
                 read_.resize(static_cast<size_t>(n));
+                waiting_ -= std::min(waiting_, read_.size());
                 return static_cast<unsigned char>(read_[next_++]);
             }
             read_.clear();
@@ -659,7 +667,7 @@ public:
         }
     }
     bool wait_input(double seconds) override {
-        if (next_ < read_.size()) return true;
+        if (next_ < read_.size() || waiting_ > 0) return true;
         send();
         Gil::Unlocked unlocked;
         fd_set set;
@@ -709,6 +717,7 @@ private:
     size_t block_ = kFirstBlock;
     std::string read_;
     size_t next_ = 0;
+    size_t waiting_ = 0;  // bytes known to be readable without a wait
     std::string pending_;
 };
 
