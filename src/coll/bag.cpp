@@ -35,16 +35,6 @@ Value same_or_new(CollRecord* b, const T& t) {
 
 bool holds(Funct* f, const Value& x) { return Auxfct::bool_from_val(f->call(x)); }
 
-// The occurrence at index i of the ascending walk (0 <= i < size).
-const Value* occurrence(const T& t, int64_t i) {
-    Tree::Cursor walk(t);
-    for (const N* n = walk.next(); n; n = walk.next()) {
-        if (i < n->p) return &n->k;
-        i -= n->p;
-    }
-    return nullptr;
-}
-
 }  // namespace
 
 // ---- values ----
@@ -230,16 +220,13 @@ Value tl_bag(CollRecord* b) {
 
 Value random_bag(CollRecord* b) {
     const auto& held = static_cast<const C::BagContents&>(*b->contents);
-    T t = held.tree();
-    auto* ranks = held.draws.ranks(t, true, [&] { return C::cardinal_b(t); });
-    int32_t n = ranks ? static_cast<int32_t>(ranks->count()) : C::cardinal_b(t);
+    const T& t = held.tree();
+    int64_t n = Tree::counted(t);
+    if (n > C::kMaxCount) throw Global::Erreur("Bag: size overflow");
     if (n == 0) return Value::undef("random: bad argument: empty bag");
-    int32_t i = Random::int_(n);
-    if (ranks)
-        if (const N* at = ranks->holding(i)) return at->k;
-    const Value* v = occurrence(t, i);
-    if (!v) throw Global::Failure(Global::internal_error("Bag._random_bag", "the walk ended before the drawn index"));
-    return *v;
+    const N* at = held.draws.ranked(t, Random::int_(static_cast<int32_t>(n)));
+    if (!at) throw Global::Failure(Global::internal_error("Bag._random_bag", "the walk ended before the drawn index"));
+    return at->k;
 }
 
 Value neighbors_bag_int(CollRecord* b, int32_t i) {

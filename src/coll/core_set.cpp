@@ -317,11 +317,7 @@ const IntIndex* ordered_index(const SetContents& s) {
 Value nth(const SetContents& s, int32_t i) {
     if (i >= 0 && i < s.cardinal) {
         if (const IntIndex* index = ordered_index(s)) return Value::of_int(index->nth(static_cast<size_t>(i)));
-        if (auto* ranks = s.draws.ranks(s.tree(), false, [&] { return s.cardinal; }))
-            if (const N* n = ranks->node(static_cast<size_t>(i))) return n->k;
-        Tree::Cursor walk(s.tree());
-        for (const N* n = walk.next(); n; n = walk.next())
-            if (i-- == 0) return n->k;
+        if (const N* n = s.draws.ranked(s.tree(), i)) return n->k;
     }
     throw Global::Failure(Global::internal_error("Core_set.nth", "no element of that rank"));
 }

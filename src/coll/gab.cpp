@@ -151,16 +151,12 @@ Value tl_gab(CollRecord* g) {
 
 Value random_gab(CollRecord* g) {
     const auto& held = static_cast<const C::GabContents&>(*g->contents);
-    T t = held.tree();
+    const T& t = held.tree();
     if (!t) return Value::undef("random: bad argument: empty gab");
-    auto* ranks = held.draws.ranks(t, false, [&] { return C::set_cardinal_g(t); });
-    int32_t k = Random::int_(ranks ? static_cast<int32_t>(ranks->count()) : C::set_cardinal_g(t));
-    if (ranks)
-        if (const N* n = ranks->node(static_cast<size_t>(k))) return n->k;
-    Tree::Cursor walk(t);
-    for (const N* n = walk.next(); n; n = walk.next())
-        if (k-- == 0) return n->k;
-    throw Global::Failure(Global::internal_error("Gab._random_gab", "the walk ended before the drawn index"));
+    int32_t k = Random::int_(static_cast<int32_t>(Tree::counted(t)));
+    const N* n = held.draws.ranked(t, k);
+    if (!n) throw Global::Failure(Global::internal_error("Gab._random_gab", "the walk ended before the drawn index"));
+    return n->k;
 }
 
 Value neighbors_gab_any(CollRecord* g, const Value& x) {

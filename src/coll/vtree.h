@@ -37,6 +37,10 @@
 //     strict weak ordering (two functions compare 1 both ways; int, float
 //     and bint can form a cycle); the trees only act on its answers, so an
 //     inconsistent order gives a badly ordered tree, never a crash.
+//   - Counts.  The nodes of the instances drawn from keep the number of
+//     nodes (of occurrences, for a bag) below them, counted by the draws
+//     and forgotten by the changes in place (SubtreeCount), so that a draw
+//     right after a change descends to its rank in O(log n).
 //   - Memory.  Nodes come from a pool of fixed-size blocks and are counted
 //     with the interpreter's intrusive count, whose deferred release frees
 //     a whole tree without recursion.
@@ -70,34 +74,58 @@ namespace Vtree {
 
 struct NoPayload {};
 
-// drawn: whether random draws from the instance's collections.
+// drawn: whether random draws from the instance's collections; weighted:
+// whether a draw counts each node as many times as its payload says (a
+// bag's multiplicities) rather than once.
 struct SetTag {
     using Payload = NoPayload;
     static constexpr bool drawn = true;
+    static constexpr bool weighted = false;
     static constexpr const char* bal_failure = "Set.set_bal";
     static constexpr const char* join_failure = "Set.set_join";
 };
 struct BagTag {
     using Payload = int32_t;
     static constexpr bool drawn = true;
+    static constexpr bool weighted = true;
     static constexpr const char* bal_failure = "Set.bal";
     static constexpr const char* join_failure = "Set.join";
 };
-// The payload and texts of bags, in trees of their own.
-struct GabTag : BagTag {};
+// The payload and texts of bags, in trees of their own; a gab's values are
+// drawn alike whatever their counts.
+struct GabTag : BagTag {
+    static constexpr bool weighted = false;
+};
 struct RecTag {
     using Payload = Value;
     static constexpr bool drawn = false;
+    static constexpr bool weighted = false;
     static constexpr const char* bal_failure = "Map.bal";
     static constexpr const char* join_failure = "Map.join";
 };
 
+// What a node of a drawn instance knows of its subtree for the draws: the
+// number of its nodes (of its occurrences, weighted), or kUnknown.  A draw
+// counts what it needs and keeps the counts; a change in place forgets the
+// count of every node it changes and of the nodes above (Tree::uncount).
+// A node that two trees share has one subtree, so one count serves both.
+struct SubtreeCount {
+    static constexpr int32_t kUnknown = -1;
+    // The largest count kept: a subtree of more occurrences counts as
+    // this many.
+    static constexpr int32_t kCap = INT32_MAX;
+    int32_t n = kUnknown;
+};
+struct NoCount {};
+
 template <class Tag>
 struct Node final : RcObj {
     using P = typename Tag::Payload;
-    // Declared first, so that it fills the padding after the count.
+    // Declared first, so that it fills the padding after the reference
+    // count.
     int32_t h;
     [[no_unique_address]] P p;
+    [[no_unique_address]] mutable std::conditional_t<Tag::drawn, SubtreeCount, NoCount> counted;
     Rc<const Node> l, r;
     Value k;
 
@@ -210,10 +238,28 @@ struct Tree {
     // is counted once, else a copy put in its place.
     static N& own(T& slot) {
         if (slot->rc != 1) slot = node(slot->l, slot->k, slot->p, slot->r, slot->h);
+        uncount(*slot);
         return const_cast<N&>(*slot);
     }
     // The usual removal hit: the node's subtrees merged.
     static T drop(const T& n) { return merge(n->l, n->r); }
+
+    // ---- ranks, for the draws of random ----
+    //
+    // The nodes of t (weighted: its occurrences), SubtreeCount::kCap when
+    // there are more: read off the nodes that know theirs, counted below
+    // the others, which keep what they learn.  After a change that built
+    // or touched k nodes, the next count visits those k nodes alone.
+    static int64_t counted(const T& t);
+    // The node of rank i in ascending order (weighted: the node holding
+    // occurrence i), or null when t has no more: a descent that the counts
+    // steer.
+    static const N* ranked(const T& t, int64_t i);
+    // n, a node that nothing else holds, is about to change in place, or a
+    // node below it is: it forgets its count.
+    static void uncount(const N& n) {
+        if constexpr (Tag::drawn) n.counted.n = SubtreeCount::kUnknown;
+    }
 
     // ---- bulk operations ----
     //
@@ -347,44 +393,41 @@ typename Tree<To>::T convert(const typename Tree<From>::T& t, F&& f) {
     return Tree<To>::node(l, t->k, p, r, t->h);
 }
 
-// The nodes of a tree in ascending order, for the draws of random: the
-// node of a rank, or, counting each node as many times as its payload says
-// (a bag's multiplicities), the node of an occurrence.  The list grows as
-// far as the draws reach, by an ascending walk that goes on from where the
-// last one stopped, so that the draws never walk further than one walk of
-// the tree between them.  The nodes are the tree's own: the ranks hold
-// good while the tree that their holder keeps is unchanged, and their
-// holder drops them when it changes it (Draws).
+// The nodes of a tree in ascending order, for many draws from a tree that
+// does not change: the node of a rank, or, weighted, the node of an
+// occurrence, read off a list instead of found by a descent.  The list
+// grows as far as the draws reach, by an ascending walk that goes on from
+// where the last one stopped, so that the draws never walk further than
+// one walk of the tree between them.  The nodes are the tree's own: the
+// ranks hold good while the tree that their holder keeps is unchanged, and
+// their holder drops them when it changes it (Draws).
 template <class Tag>
 class Ranks {
 public:
     using N = typename Tree<Tag>::N;
-    // count: the number of ranks (of occurrences, when weighted) of t.
-    Ranks(const typename Tree<Tag>::T& t, int64_t count, bool weighted)
-        : walk_(t), count_(count), weighted_(weighted) {}
-    int64_t count() const { return count_; }
-    // The node of rank k, or null when the tree has no more nodes.
-    const N* node(size_t k) {
-        while (nodes_.size() <= k)
-            if (!step()) return nullptr;
-        return nodes_[k];
-    }
-    // The node holding the occurrence of index i in ascending order, in a
-    // weighted tree, or null when the tree has no more occurrences.
-    const N* holding(int64_t i) {
-        while (upto_.empty() || upto_.back() <= i)
-            if (!step()) return nullptr;
-        return nodes_[static_cast<size_t>(std::upper_bound(upto_.begin(), upto_.end(), i) - upto_.begin())];
+    explicit Ranks(const typename Tree<Tag>::T& t) : walk_(t) {}
+    // The node of rank i, as Tree::ranked gives it, or null when the list
+    // cannot reach it.
+    const N* ranked(int64_t i) {
+        if constexpr (Tag::weighted) {
+            while (upto_.empty() || upto_.back() <= i)
+                if (!step()) return nullptr;
+            return nodes_[static_cast<size_t>(std::upper_bound(upto_.begin(), upto_.end(), i) - upto_.begin())];
+        } else {
+            auto k = static_cast<size_t>(i);
+            while (nodes_.size() <= k)
+                if (!step()) return nullptr;
+            return nodes_[k];
+        }
     }
 
 private:
     // One node further, or false at the end of the tree.  The list is only
-    // for speed: when it cannot grow, the draws walk.
+    // for speed: when it cannot grow, the draws descend.
     bool step() {
         if (!next_ && !(next_ = walk_.next())) return false;
         try {
-            if constexpr (std::is_same_v<typename Tag::Payload, int32_t>)
-                if (weighted_) upto_.push_back((upto_.empty() ? 0 : upto_.back()) + next_->p);
+            if constexpr (Tag::weighted) upto_.push_back((upto_.empty() ? 0 : upto_.back()) + next_->p);
             nodes_.push_back(next_);
         } catch (const std::bad_alloc&) {
             if (upto_.size() > nodes_.size()) upto_.pop_back();
@@ -396,55 +439,68 @@ private:
     typename Tree<Tag>::Cursor walk_;
     // The node the walk reached that the list could not take.
     const N* next_ = nullptr;
-    int64_t count_;
-    bool weighted_;
     std::vector<const N*> nodes_;
-    // upto_[k]: the occurrences of the nodes up to rank k, that one included.
+    // upto_[k], weighted: the occurrences of the nodes up to rank k, that
+    // one included.
     std::vector<int64_t> upto_;
 };
 
-// What a collection keeps for its draws: the ranks of its tree, made at the
-// second draw since the tree last changed (a draw from a tree drawn from
-// once walks as it would have) and dropped at every change.  Small trees
-// are walked.  One word, as every set, bag and gab carries it.
+// What a collection keeps for its draws beside the counts in its tree's
+// nodes: the number of draws since the tree last changed and, once they
+// are many for the tree's height, the ranks of the tree, dropped at every
+// change.  A draw descends the counts, O(log n) even right after a change;
+// listing the ranks costs a walk of the tree, which only many draws
+// between two changes repay.  One word, as every set, bag and gab carries
+// it.
 template <class Tag>
 class Draws {
 public:
+    using N = typename Tree<Tag>::N;
     Draws() = default;
     Draws(const Draws&) = delete;
     Draws& operator=(const Draws&) = delete;
     ~Draws() { changed(); }
-    // The ranks of t, the holder's tree, or null when t is to be walked;
-    // count() gives the ranks' count when they are made.
-    template <class Count>
-    Ranks<Tag>* ranks(const typename Tree<Tag>::T& t, bool weighted, Count&& count) {
-        if (state_ > kDrawnOnce) return made();
-        if (Tree<Tag>::height(t) < kWalkedHeight) return nullptr;
-        if (state_ == kUndrawn) {
-            state_ = kDrawnOnce;
+    // The node of rank i of t, the holder's tree, as Tree::ranked gives it.
+    const N* ranked(const typename Tree<Tag>::T& t, int64_t i) {
+        if (Ranks<Tag>* ranks = listed(t))
+            if (const N* n = ranks->ranked(i)) return n;
+        return Tree<Tag>::ranked(t, i);
+    }
+    // The holder's tree is about to change.
+    void changed() {
+        if (!(state_ & 1)) delete made();
+        state_ = kNoDraws;
+    }
+
+private:
+    // Trees lower than this are never listed; a tree of height h is listed
+    // at the 2^(h - 4)th draw since its change, an eighth of the nodes of a
+    // tree as full as one of that height can be.
+    static constexpr int kListedHeight = 7;
+    static constexpr uintptr_t kNoDraws = 1;
+    // The ranks of t, listed now if the draws have become many enough, or
+    // null.
+    Ranks<Tag>* listed(const typename Tree<Tag>::T& t) {
+        if (!(state_ & 1)) return made();
+        int h = Tree<Tag>::height(t);
+        if (h < kListedHeight) return nullptr;
+        uintptr_t draws = (state_ >> 1) + 1;
+        if (draws >> std::min(h - 4, 48) == 0) {
+            state_ = draws << 1 | 1;
             return nullptr;
         }
-        int64_t n = count();
         try {
-            state_ = reinterpret_cast<uintptr_t>(new Ranks<Tag>(t, n, weighted));
+            state_ = reinterpret_cast<uintptr_t>(new Ranks<Tag>(t));
         } catch (const std::bad_alloc&) {
-            // The ranks are only for speed: without them, draws walk.
+            // The ranks are only for speed: without them, draws descend.
             return nullptr;
         }
         return made();
     }
-    // The holder's tree is about to change.
-    void changed() {
-        if (state_ > kDrawnOnce) delete made();
-        state_ = kUndrawn;
-    }
-
-private:
-    static constexpr int kWalkedHeight = 7;
-    static constexpr uintptr_t kUndrawn = 0, kDrawnOnce = 1;
     Ranks<Tag>* made() const { return reinterpret_cast<Ranks<Tag>*>(state_); }
-    // kUndrawn, kDrawnOnce, or the address of the ranks.
-    uintptr_t state_ = kUndrawn;
+    // Odd: twice the number of draws since the change, plus one; even: the
+    // address of the ranks.
+    uintptr_t state_ = kNoDraws;
 };
 
 // In place of Draws for the trees nothing draws from.

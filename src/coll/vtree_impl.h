@@ -126,6 +126,39 @@ std::vector<Value> Tree<Tag>::elements(const T& t) {
     return out;
 }
 
+template <class Tag>
+int64_t Tree<Tag>::counted(const T& t) {
+    static_assert(Tag::drawn, "only the trees drawn from keep counts");
+    if (!t) return 0;
+    int32_t& known = t->counted.n;
+    if (known != SubtreeCount::kUnknown) return known;
+    int64_t n = 1;
+    if constexpr (Tag::weighted) n = t->p;
+    n += counted(t->l) + counted(t->r);
+    if (n > SubtreeCount::kCap) n = SubtreeCount::kCap;
+    known = static_cast<int32_t>(n);
+    return n;
+}
+
+template <class Tag>
+auto Tree<Tag>::ranked(const T& t, int64_t i) -> const N* {
+    const N* n = t.get();
+    while (n) {
+        int64_t below = counted(n->l);
+        if (i < below) {
+            n = n->l.get();
+            continue;
+        }
+        i -= below;
+        int64_t here = 1;
+        if constexpr (Tag::weighted) here = n->p;
+        if (i < here) return n;
+        i -= here;
+        n = n->r.get();
+    }
+    return nullptr;
+}
+
 // add(x, (l, k, r)): bal(add(x, l), k, r) below k, bal(l, k, add(x, r))
 // above, the hit rule at an equal key.
 template <class Tag>
@@ -170,6 +203,8 @@ auto Tree<Tag>::add_here(const Value& x, const P& fresh, T& root, Rule& rule, bo
     Value_order::Probe to(x);
     while (alone(*slot)) {
         N& n = const_cast<N&>(**slot);
+        // Every node of the path may change, if only below.
+        uncount(n);
         int c = to(n.k);
         if (c == 0) {
             hit = true;
@@ -214,6 +249,7 @@ auto Tree<Tag>::add_here(const Value& x, const P& fresh, T& root, Rule& rule, bo
 template <class Tag>
 void Tree<Tag>::bal_here(T& slot) {
     N& n = const_cast<N&>(*slot);
+    uncount(n);
     int hl = height(n.l), hr = height(n.r);
     if (hl > hr + 2) {
         if (!n.l) invalid(Tag::bal_failure);
@@ -317,6 +353,7 @@ void Tree<Tag>::union_here(const T& s1, T& slot, Rule& rule) {
         return;
     }
     N& n = const_cast<N&>(*slot);
+    uncount(n);
     Split sp = split(n.k, s1);
     union_here(sp.below, n.l, rule);
     union_here(sp.above, n.r, rule);

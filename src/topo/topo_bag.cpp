@@ -342,6 +342,7 @@ Core_bag::T optimized_topo_bag::result_tree(Type::TypeDescriptor* t, Core_bag::T
             for (size_t i = 0; i < n; ++i) {
                 if (!nodes[i]->k.identical(*keys[i])) nodes[i]->k = *keys[i];
                 nodes[i]->p = counts[i];
+                Core_bag::Tree::uncount(*nodes[i]);
             }
             r = std::move(*spent);
         } else {

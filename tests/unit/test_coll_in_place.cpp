@@ -41,6 +41,46 @@ std::string written(const typename Vtree::Tree<Tag>::T& t) {
            written<Tag>(t->r) + ")";
 }
 
+// The occurrences of a node for the draws.
+template <class Tag>
+int64_t occurrences(const typename Vtree::Tree<Tag>::N& n) {
+    if constexpr (Tag::weighted) return n.p;
+    return 1;
+}
+
+// Whether every count that a node of t keeps for the draws is the number
+// of nodes (weighted: of occurrences) of its subtree, counted afresh.
+template <class Tag>
+bool counts_right(const typename Vtree::Tree<Tag>::T& t, int64_t& n) {
+    n = 0;
+    if (!t) return true;
+    int64_t l, r;
+    if (!counts_right<Tag>(t->l, l) || !counts_right<Tag>(t->r, r)) return false;
+    n = l + r + occurrences<Tag>(*t);
+    return t->counted.n == Vtree::SubtreeCount::kUnknown || t->counted.n == n;
+}
+template <class Tag>
+bool counts_right(const typename Vtree::Tree<Tag>::T& t) {
+    int64_t n;
+    return counts_right<Tag>(t, n);
+}
+
+// Whether the counts of t, asked now, are right, and the descent they
+// steer finds the node of each rank that an ascending walk reaches (the
+// first and last occurrence of each node, weighted).
+template <class Tag>
+bool draws_right(const typename Vtree::Tree<Tag>::T& t) {
+    using Tree = Vtree::Tree<Tag>;
+    int64_t rank = 0;
+    bool found = true;
+    Tree::iter(t, [&](const typename Tree::N& n) {
+        int64_t here = occurrences<Tag>(n);
+        found = found && Tree::ranked(t, rank) == &n && Tree::ranked(t, rank + here - 1) == &n;
+        rank += here;
+    });
+    return counts_right<Tag>(t) && Tree::counted(t) == rank && found && !Tree::ranked(t, rank);
+}
+
 // A node on a random path of t (the root included), or null.
 template <class T>
 T some_node(const T& t, std::mt19937& rng) {
@@ -58,7 +98,9 @@ T some_node(const T& t, std::mt19937& rng) {
 // removals and unions, which leave nodes out of tolerance, and now and then
 // a version of `here`, or a node of it, kept aside so that parts of the
 // next paths are shared.  After every step the two trees are the same, and
-// every version kept aside is as it was when kept.
+// every version kept aside is as it was when kept.  Now and then the draws
+// count `here`, so that the later steps change counted nodes: every count
+// kept, in `here` or in a version aside, stays right.
 template <class Tag, class Ops>
 void run(Ops& ops, unsigned seed) {
     using T = typename Vtree::Tree<Tag>::T;
@@ -101,6 +143,13 @@ void run(Ops& ops, unsigned seed) {
             << "step " << step << "\nin place: " << written<Tag>(here) << "\nby copy:  " << written<Tag>(copy);
         if (step % 16 == 0) {
             for (const auto& [t, text] : kept) ASSERT_EQ(written<Tag>(t), text) << "step " << step;
+        }
+        ASSERT_TRUE(counts_right<Tag>(here)) << "step " << step;
+        if (rng() % 4 == 0) {
+            ASSERT_TRUE(draws_right<Tag>(here)) << "step " << step;
+        }
+        if (step % 16 == 8) {
+            for (const auto& kept_aside : kept) ASSERT_TRUE(counts_right<Tag>(kept_aside.first)) << "step " << step;
         }
         if (rng() % 400 == 0) {
             here = copy = T();
@@ -391,7 +440,14 @@ TEST_F(InPlaceTest, BagUnionInPlaceBuildsTheTreeOfTheUnionByCopy) {
         T given;
         if (rng() % 2) given = Core_bag::Tree::map_payload(here, [](const Core_bag::N& n) { return n.p; });
         else given = std::move(here);
+        // Counted by draws before, or not.
+        if (rng() % 2) Core_bag::Tree::counted(given);
+        if (rng() % 2) Core_bag::Tree::counted(other);
         Core_bag::union_here(other, given);
+        ASSERT_TRUE(counts_right<Vtree::BagTag>(given)) << "round " << round;
+        ASSERT_TRUE(draws_right<Vtree::BagTag>(other)) << "round " << round;
+        ASSERT_TRUE(draws_right<Vtree::BagTag>(given)) << "round " << round;
+        for (const auto& kept_aside : kept) ASSERT_TRUE(counts_right<Vtree::BagTag>(kept_aside.first));
         ASSERT_EQ(Core_bag::Tree::structural_compare(given, want), 0)
             << "round " << round << "\nin place: " << written<Vtree::BagTag>(given)
             << "\nby copy:  " << written<Vtree::BagTag>(want);

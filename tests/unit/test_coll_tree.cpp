@@ -319,13 +319,12 @@ TEST_F(VtreeTest, LargeTreesAreFreedWithoutRecursion) {
 
 TEST_F(VtreeTest, RanksFindTheNodeOfEachRankAndOccurrence) {
     T t = of_ints({9, 3, 14, 1, 6, 20});
-    Vtree::Ranks<Vtree::SetTag> ranks(t, 6, false);
-    EXPECT_EQ(ranks.count(), 6);
+    Vtree::Ranks<Vtree::SetTag> ranks(t);
     // Asked out of order, beyond the end, then again.
-    EXPECT_EQ(ranks.node(2)->k.as_int(), 6);
-    EXPECT_EQ(ranks.node(6), nullptr);
+    EXPECT_EQ(ranks.ranked(2)->k.as_int(), 6);
+    EXPECT_EQ(ranks.ranked(6), nullptr);
     std::vector<int> in_order;
-    for (size_t k = 0; k < 6; ++k) in_order.push_back(ranks.node(k)->k.as_int());
+    for (int64_t k = 0; k < 6; ++k) in_order.push_back(ranks.ranked(k)->k.as_int());
     EXPECT_EQ(in_order, keys(t));
 
     // A bag of 1 (twice), 4 (once), 7 (three times): occurrences 0 1 | 2 | 3 4 5.
@@ -335,39 +334,70 @@ TEST_F(VtreeTest, RanksFindTheNodeOfEachRankAndOccurrence) {
         auto hit = [](const B::T& n) { return n; };
         b = B::add(i(x), m, b, hit);
     }
-    Vtree::Ranks<Vtree::BagTag> occ(b, 6, true);
-    EXPECT_EQ(occ.holding(4)->k.as_int(), 7);
+    Vtree::Ranks<Vtree::BagTag> occ(b);
+    EXPECT_EQ(occ.ranked(4)->k.as_int(), 7);
     std::vector<int> held;
-    for (int64_t o = 0; o < 6; ++o) held.push_back(occ.holding(o)->k.as_int());
+    for (int64_t o = 0; o < 6; ++o) held.push_back(occ.ranked(o)->k.as_int());
     EXPECT_EQ(held, (std::vector<int>{1, 1, 4, 7, 7, 7}));
-    EXPECT_EQ(occ.holding(6), nullptr);
-    EXPECT_EQ(occ.node(2)->k.as_int(), 7);
+    EXPECT_EQ(occ.ranked(6), nullptr);
 }
 
-TEST_F(VtreeTest, DrawsMakeRanksAtTheSecondDrawAndDropThemAtAChange) {
-    T big = range(1, 200);
+// The counts of the nodes: of nodes in a set or a gab, of occurrences in a
+// bag; kept in nodes that two versions share, and counted again only on
+// the path a removal rebuilt.
+TEST_F(VtreeTest, CountsSteerTheDescentToEachRank) {
+    T t = range(1, 300);
+    EXPECT_EQ(t->counted.n, Vtree::SubtreeCount::kUnknown);
+    EXPECT_EQ(SetTree::counted(t), 300);
+    EXPECT_EQ(t->counted.n, 300);
+    for (int k = 0; k < 300; ++k) ASSERT_EQ(SetTree::ranked(t, k)->k.as_int(), k + 1);
+    EXPECT_EQ(SetTree::ranked(t, 300), nullptr);
+    EXPECT_EQ(SetTree::counted(T()), 0);
+    EXPECT_EQ(SetTree::ranked(T(), 0), nullptr);
+    T u = remove(i(150), t);
+    EXPECT_EQ(t->counted.n, 300);
+    EXPECT_EQ(u->counted.n, Vtree::SubtreeCount::kUnknown);
+    EXPECT_EQ(SetTree::counted(u), 299);
+    EXPECT_EQ(SetTree::ranked(u, 149)->k.as_int(), 151);
+    EXPECT_EQ(SetTree::ranked(t, 149)->k.as_int(), 150);
+
+    using B = Vtree::BagTree;
+    B::T b;
+    auto more = [](const B::T& n) { return B::with_payload(*n, n->p + 1); };
+    for (int x : {5, 2, 8, 2, 2, 9}) b = B::add(i(x), 1, b, more);
+    EXPECT_EQ(B::counted(b), 6);
+    std::vector<int> held;
+    for (int64_t o = 0; o < 6; ++o) held.push_back(B::ranked(b, o)->k.as_int());
+    EXPECT_EQ(held, (std::vector<int>{2, 2, 2, 5, 8, 9}));
+    // Occurrences beyond the largest count kept count as that many.
+    B::T huge = B::add(i(1), INT32_MAX, B::add(i(0), INT32_MAX, B::T(), more), more);
+    EXPECT_EQ(B::counted(huge), Vtree::SubtreeCount::kCap);
+
+    using G = Vtree::GabTree;
+    G::T g;
+    auto plus = [](const G::T& n) { return G::with_payload(*n, n->p + 5); };
+    for (int x : {5, 2, 8, 2}) g = G::add(i(x), -3, g, plus);
+    EXPECT_EQ(G::counted(g), 3);
+    EXPECT_EQ(G::ranked(g, 1)->k.as_int(), 5);
+}
+
+TEST_F(VtreeTest, DrawsFindEachRankBeforeAndAfterTheyListTheRanks) {
+    // Enough draws, for the height of the tree, to list the ranks, with
+    // changes between them.
+    T big = range(1, 2000);
     Vtree::Draws<Vtree::SetTag> draws;
-    int counted = 0;
-    auto count = [&] {
-        ++counted;
-        return 200;
-    };
-    EXPECT_EQ(draws.ranks(big, false, count), nullptr);
-    auto* ranks = draws.ranks(big, false, count);
-    ASSERT_NE(ranks, nullptr);
-    EXPECT_EQ(ranks->count(), 200);
-    EXPECT_EQ(ranks->node(199)->k.as_int(), 200);
-    EXPECT_EQ(draws.ranks(big, false, count), ranks);
-    EXPECT_EQ(counted, 1);
-    // After a change, one draw walks again before the ranks are remade.
-    draws.changed();
-    EXPECT_EQ(draws.ranks(big, false, count), nullptr);
-    EXPECT_NE(draws.ranks(big, false, count), nullptr);
-    EXPECT_EQ(counted, 2);
-    // Small trees are always walked.
+    for (int round = 0; round < 3; ++round) {
+        for (int k = 0; k < 4000; ++k) ASSERT_EQ(draws.ranked(big, (k * 7919) % 2000)->k.as_int(), (k * 7919) % 2000 + 1);
+        EXPECT_EQ(draws.ranked(big, 2000), nullptr);
+        big = remove(i(1), big);
+        draws.changed();
+        for (int k = 0; k < 5; ++k) ASSERT_EQ(draws.ranked(big, k)->k.as_int(), k + 2);
+        big = add(i(1), big);
+        draws.changed();
+    }
     Vtree::Draws<Vtree::SetTag> small;
     T few = range(1, 10);
-    for (int k = 0; k < 4; ++k) EXPECT_EQ(small.ranks(few, false, count), nullptr);
+    for (int k = 0; k < 40; ++k) EXPECT_EQ(small.ranked(few, k % 10)->k.as_int(), k % 10 + 1);
 }
 
 }  // namespace
