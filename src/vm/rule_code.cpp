@@ -1,6 +1,8 @@
 #include "vm/rule_code.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <iterator>
 #include <cstring>
 #include <memory>
@@ -8,6 +10,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -939,13 +943,19 @@ public:
     using Program = std::vector<Instr>;
     static constexpr int kMaxDepth = 16;
 
-    Flat(NodeP tree, Program code)
-        : tree_(std::move(tree)), code_(std::move(code)), run_(code_), element_k_(common_element(code_)) {
-        run_.push_back({Op::End, 0, nullptr});
-    }
-    const Program& code() const { return code_; }
+    // The program of tree, whose stack reaches depth at most.  The nodes
+    // are made flat from the leaves up, and most are then spliced into the
+    // program of the node above: the program is made once the compiler
+    // knows it runs on its own (build).
+    Flat(NodeP tree, int depth) : tree_(std::move(tree)), depth_(depth) {}
+    const Node& tree() const { return *tree_; }
+    int depth() const { return depth_; }
+    // Makes the program, if it is not made yet.
+    void build() const;
 
     Value eval(Frame& f) const override {
+        if (run_.empty()) [[unlikely]]
+            build();
         Kombinator::guard_inlined();
         alignas(Value) unsigned char room[kMaxDepth * sizeof(Value)];
         const int32_t at = element_k_ ? f.m.element_of(element_k_) : -1;
@@ -956,7 +966,8 @@ public:
     // eval, for a caller that has just polled for interrupts and given the
     // other threads their turn, with nothing run since, and bound variable
     // k, when it is positive, to the element at p of the line: only the
-    // stack is guarded, and an element taken is found without a call.
+    // stack is guarded, and an element taken is found without a call.  The
+    // program is made (Code makes its root's).
     Value eval_polled(Bindings& m, int32_t k, int32_t p) const {
         Global::check_stack();
         Frame f{m, nullptr};
@@ -1202,28 +1213,50 @@ private:
     }
 
     NodeP tree_;  // the nodes the program reads
-    Program code_;
-    Program run_;  // code_ and End
-    int32_t element_k_;
+    int depth_;
+    mutable Program run_;  // the program and End, once made
+    mutable int32_t element_k_ = 0;
 };
 
-// The flat program of a tree, built from the leaves up: a node already made
-// flat is copied in whole (its jumps are relative).
+// What flattening from the leaves up has learnt so far: the nodes whose
+// own programs would need a deeper stack (so would any program around
+// them: a node's instructions are the same wherever it stands, and only
+// the depth it starts at differs), and the flat nodes whose programs are
+// spliced into another's.
+struct FlatPlan {
+    std::unordered_set<const Node*> too_deep;
+    std::unordered_set<const Flat*> spliced;
+};
+
+// The flat program of a tree.  Planning, from the leaves up, a node made
+// flat counts by its depth alone, and one too deep fails at once: each
+// node is looked at once, whatever the size of the tree under it.
+// Building, the nodes made flat are emitted in place, so that a program
+// holds the instructions of every node under it (its jumps are relative).
 class Flattener {
 public:
     using Instr = Flat::Instr;
     using Op = Flat::Op;
 
-    // The program of n, or false when it would need a deeper stack.
-    bool emit(const Node& n) {
+    // Building when plan is null.
+    explicit Flattener(FlatPlan* plan) : plan_(plan) {}
+
+    // The program of n, or false when it would need a deeper stack.  kept:
+    // n, when it is flat, keeps a program of its own besides (the argument
+    // of a variable call that may evaluate it itself).
+    bool emit(const Node& n, bool kept = false) {
         if (auto* x = dynamic_cast<const Flat*>(&n)) {
-            // Its own depth, over what is already on the stack.
-            if (!fits(depth_of(x->code()))) return false;
-            code_.insert(code_.end(), x->code().begin(), x->code().end());
+            if (!plan_) return emit(x->tree());
+            // Its own depth, over what is already on the stack; one
+            // operation stands for its program.
+            if (!fits(x->depth())) return false;
+            code_.push_back({Op::Eval, 0, x});
             ++sp_;
             compound_ += 2;
+            if (!kept) inner_.push_back(x);
             return true;
         }
+        if (plan_ && plan_->too_deep.contains(&n)) return false;
         if (auto* x = dynamic_cast<const Constant*>(&n)) return push({Op::Const, 0, &x->value()});
         if (auto* x = dynamic_cast<const SlotRead*>(&n); x && x->leaf() == Node::Leaf::Value)
             return push({Op::Slot, x->k(), nullptr});
@@ -1233,7 +1266,7 @@ public:
             const size_t head = code_.size();
             if (!push({Op::VarHead, 0, x})) return false;
             for (const NodeP& a : x->args())
-                if (!emit(*a)) return false;
+                if (!emit(*a, true)) return false;
             if (code_[head + 1].op == Op::Global && dynamic_cast<const GlobalRead*>(x->args()[0].get()))
                 code_[head].op = Op::VarHeadGlobal;
             code_.push_back({Op::VarCall2, 0, x});
@@ -1302,6 +1335,11 @@ public:
     // Worth a program of its own: more than one call or test.
     bool worth() const { return compound_ >= 2; }
     Flat::Program take() { return std::move(code_); }
+    // The deepest stack the program reaches.
+    int depth() const { return max_; }
+    // The flat nodes planned into the program, whose own programs are not
+    // run.
+    const std::vector<const Flat*>& inner() const { return inner_; }
 
 private:
     static Op op_of(const IntCase& c) {
@@ -1393,72 +1431,40 @@ private:
         return true;
     }
 
-    // The deepest stack a program reaches.
-    static int depth_of(const Flat::Program& code) {
-        int sp = 0, most = 0;
-        for (const Instr& i : code) {
-            switch (i.op) {
-                case Op::Const:
-                case Op::Slot:
-                case Op::Global:
-                case Op::VarHead:
-                case Op::VarHeadGlobal:
-                case Op::Eval:
-                case Op::Adjacent:
-                case Op::Leaves:
-                case Op::AdjacentOrConst:
-                case Op::SlotAddK:
-                case Op::SlotSubK:
-                case Op::SlotMulK:
-                case Op::SlotLtK:
-                case Op::SlotGtK:
-                case Op::SlotLeqK:
-                case Op::SlotGeqK:
-                case Op::AdjacentAddK:
-                case Op::AdjacentSubK:
-                case Op::AdjacentMulK:
-                case Op::AdjacentLtK:
-                case Op::AdjacentGtK:
-                case Op::AdjacentLeqK:
-                case Op::AdjacentGeqK:
-                case Op::AdjacentAdd: ++sp; break;
-                case Op::Pop:
-                case Op::JumpIfNot: --sp; break;
-                case Op::AdjacentTest:
-                case Op::AdjacentOr: break;
-                case Op::VarCall2: sp -= 2; break;
-                case Op::Jump: --sp; break;  // the branch taken pushed one, the other will
-                case Op::Call1:
-                case Op::AddK:
-                case Op::SubK:
-                case Op::MulK:
-                case Op::LtK:
-                case Op::GtK:
-                case Op::LeqK:
-                case Op::GeqK: break;
-                case Op::CallN: sp -= i.n - 1; break;
-                default: --sp; break;
-            }
-            most = std::max(most, sp);
-        }
-        return most;
-    }
-
+    FlatPlan* plan_;
     Flat::Program code_;
     int sp_ = 0, max_ = 0;
     int compound_ = 0;
+    std::vector<const Flat*> inner_;
 };
 
-// n, or its flat program when it has one worth running.
-NodeP flat(NodeP n) {
+void Flat::build() const {
+    if (!run_.empty()) return;
+    Flattener fl(nullptr);
+    // The plan found that it fits.
+    if (!fl.emit(*tree_)) throw Global::Failure(Global::internal_error("flat", "program deeper than planned"));
+    run_ = fl.take();
+    run_.push_back({Op::End, 0, nullptr});
+    element_k_ = common_element(run_);
+}
+
+// n, or its flat node when it has a program worth running (planned only:
+// see Compiler::finish).  flats gets the flat node.
+NodeP flat(NodeP n, FlatPlan& plan, std::vector<const Flat*>& flats) {
     if (!dynamic_cast<const FunctionCall<0>*>(n.get()) && !dynamic_cast<const FunctionCall<1>*>(n.get()) &&
         !dynamic_cast<const FunctionCall<2>*>(n.get()) && !dynamic_cast<const Conditional*>(n.get()) &&
         !dynamic_cast<const Sequence*>(n.get()) && !dynamic_cast<const VariableCall<2>*>(n.get()))
         return n;
-    Flattener fl;
-    if (!fl.emit(*n) || !fl.worth()) return n;
-    Flat::Program code = fl.take();
-    return std::make_unique<Flat>(std::move(n), std::move(code));
+    Flattener fl(&plan);
+    if (!fl.emit(*n)) {
+        plan.too_deep.insert(n.get());
+        return n;
+    }
+    if (!fl.worth()) return n;
+    plan.spliced.insert(fl.inner().begin(), fl.inner().end());
+    auto x = std::make_unique<Flat>(std::move(n), fl.depth());
+    flats.push_back(x.get());
+    return x;
 }
 
 // '$delay, read where a code with lets starts: the identity that the
@@ -1482,7 +1488,9 @@ public:
     Code(NodeP root, int nlocals, DelaySlot delay, Value f)
         : root_(std::move(root)), nlocals_(nlocals), delay_(std::move(delay)), f_(std::move(f)),
           pairs_(nlocals_ == 0 && root_->pairs()),
-          flat_(nlocals_ == 0 ? dynamic_cast<const Flat*>(root_.get()) : nullptr) {}
+          flat_(nlocals_ == 0 ? dynamic_cast<const Flat*>(root_.get()) : nullptr) {
+        if (flat_) flat_->build();
+    }
     bool pairs() const { return pairs_; }
 
     // The flat program entered without a frame of this function's own.
@@ -1605,11 +1613,41 @@ uint64_t below(size_t d) { return d >= 64 ? ~uint64_t{0} : (uint64_t{1} << d) - 
 
 uint64_t depth_bit(size_t d) { return d < 64 ? uint64_t{1} << d : 0; }
 
-Shape analyse(const TermP& t, std::vector<std::string>& scope);
+// The abstractions around a term, outermost first (the accessor's at
+// depth 0): the innermost of a name is found without a walk down a nest.
+class Scope {
+public:
+    explicit Scope(const std::string& accessor) { push(accessor); }
+    size_t size() const { return bound_.size(); }
+    void push(const std::string& name) {
+        const size_t d = bound_.size();
+        auto [at, fresh] = innermost_.try_emplace(name, d);
+        bound_.emplace_back(name, fresh ? kNone : at->second);
+        at->second = d;
+    }
+    void pop() {
+        const auto& [name, hidden] = bound_.back();
+        if (hidden == kNone) innermost_.erase(name);
+        else innermost_[name] = hidden;
+        bound_.pop_back();
+    }
+    // The depth of the innermost abstraction of name; kNone for a global.
+    size_t depth_of(const std::string& name) const {
+        const auto at = innermost_.find(name);
+        return at == innermost_.end() ? kNone : at->second;
+    }
+    static constexpr size_t kNone = SIZE_MAX;
+
+private:
+    std::vector<std::pair<std::string, size_t>> bound_;  // each name and the depth of the one it hides
+    std::unordered_map<std::string, size_t> innermost_;
+};
+
+Shape analyse(const TermP& t, Scope& scope);
 
 // The shape of an application of a global variable's run (Terme::run_operand),
 // its nodes walked in a loop.
-Shape analyse_run(const TermP& t, std::vector<std::string>& scope) {
+Shape analyse_run(const TermP& t, Scope& scope) {
     return Runs::map_run<Shape>(
         t, [](const TermP& n) { return Terme::run_operand(n); }, [](const TermP&) {},
         [&](const TermP& x) { return analyse(x, scope); },
@@ -1627,7 +1665,7 @@ Shape analyse_run(const TermP& t, std::vector<std::string>& scope) {
 }
 
 // The shape of a nest of sequences, its statements walked in a loop.
-Shape analyse_sequence(const TermP& t, std::vector<std::string>& scope) {
+Shape analyse_sequence(const TermP& t, Scope& scope) {
     std::vector<const Terme::Term*> nest{t.get()};  // outermost first
     while (nest.back()->second()->kind == TermKind::Fby) nest.push_back(nest.back()->second().get());
     Shape acc = analyse(nest.back()->second(), scope);
@@ -1643,7 +1681,7 @@ Shape analyse_sequence(const TermP& t, std::vector<std::string>& scope) {
     return acc;
 }
 
-Shape analyse(const TermP& t, std::vector<std::string>& scope) {
+Shape analyse(const TermP& t, Scope& scope) {
     Global::check_stack();
     // Right-hand sides reach here rebound, their runs of constants expanded.
     if (t->kind == TermKind::Run) return analyse(Terme::expand_run(*t), scope);
@@ -1658,11 +1696,10 @@ Shape analyse(const TermP& t, std::vector<std::string>& scope) {
     switch (t->kind) {
         case TermKind::Cte: break;
         case TermKind::Id: {
-            for (size_t d = scope.size(); d-- > 0;)
-                if (scope[d] == t->name) {
-                    s.reads = depth_bit(d);
-                    return s;
-                }
+            if (const size_t d = scope.depth_of(t->name); d != Scope::kNone) {
+                s.reads = depth_bit(d);
+                return s;
+            }
             s.simple = Environnement::is_pur(t->name);
             break;
         }
@@ -1677,9 +1714,9 @@ Shape analyse(const TermP& t, std::vector<std::string>& scope) {
         }
         case TermKind::Abs: {
             size_t d = scope.size();
-            scope.push_back(t->name);
+            scope.push(t->name);
             part(t->body());
-            scope.pop_back();
+            scope.pop();
             s.reads &= ~depth_bit(d);
             break;
         }
@@ -1709,7 +1746,13 @@ class Compiler {
 public:
     explicit Compiler(std::string env) : env_(std::move(env)) {}
 
-    NodeP term(const TermP& t, const Shape& s) { return flat(node(t, s)); }
+    NodeP term(const TermP& t, const Shape& s) { return flat(node(t, s), plan_, flats_); }
+    // Once the whole term is compiled: the programs of the flat nodes that
+    // run on their own, those spliced into no other program.
+    void finish() {
+        for (const Flat* x : flats_)
+            if (!plan_.spliced.contains(x)) x->build();
+    }
 
     int nlocals() const { return nlocals_; }
     const DelaySlot& delay() const { return delay_; }
@@ -1751,9 +1794,8 @@ private:
     bool closed(const Shape& s) const { return !(s.reads & below(lets_.size() + 1)); }
 
     const LetScope* let_of(const std::string& env) const {
-        for (const LetScope& l : lets_)
-            if (l.env == env) return &l;
-        return nullptr;
+        const auto at = let_index_.find(env);
+        return at == let_index_.end() ? nullptr : &lets_[at->second];
     }
 
     NodeP application(const TermP& t, const Shape& s) {
@@ -1934,8 +1976,11 @@ private:
         std::vector<int> targets(n);
         for (size_t j = 0; j < n; ++j) targets[j] = scope.base + static_cast<int>(slot_of_value[j]);
         nlocals_ += static_cast<int>(n) + 1;
+        // The outermost let of a name is the one its reads read.
+        const bool outermost = let_index_.try_emplace(scope.env, lets_.size()).second;
         lets_.push_back(std::move(scope));
         NodeP body = term(abs->body(), body_shape);
+        if (outermost) let_index_.erase(lets_.back().env);
         lets_.pop_back();
         return std::make_unique<Let>(std::move(values), std::move(targets), std::move(body));
     }
@@ -1976,53 +2021,102 @@ private:
     // (before the let's values), unless the part is the whole of one of the
     // three terms of a conditional, which runs its terms when it has all
     // its arguments.  A let in the body is looked into the same way, its
-    // own body against its own environment when it is compiled.
-    static bool values_first(const TermP& t0, const Shape& s0, size_t d) {
+    // own body against the environment at d.
+    //
+    // The answer is found for every depth at once, one bit each (at_depth),
+    // and kept for each body: the lets of a nest ask about bodies inside
+    // one another, each at its own depth, and each body is looked at once.
+    bool values_first(const TermP& body, const Shape& s, size_t d) { return body_depths(body, s) & at_depth(d); }
+
+    // The bit of depth d >= 1 in a set of depths: the reads no longer tell
+    // the depths from 64 on apart (depth_bit), and they share the last.
+    static uint64_t at_depth(size_t d) { return uint64_t{1} << (std::min<size_t>(d, 64) - 1); }
+
+    uint64_t body_depths(const TermP& body, const Shape& s) {
+        if (auto it = bodies_.find(&s); it != bodies_.end()) return it->second;
+        const uint64_t r = depths(body, s);
+        bodies_.emplace(&s, r);
+        return r;
+    }
+
+    // The depths at which values_first holds of t.
+    uint64_t depths(const TermP& t0, const Shape& s0) {
         Global::check_stack();
-        const TermP* tp = &t0;
-        const Shape* sp = &s0;
         // Down a run of a global variable's applications and a nest of
         // sequences in a loop, the run operand and the second statement
-        // last: the answer is the same in any order.
-        while (!early_or_closed(*sp, d)) {
+        // next: the depths where a node of the spine is computed early are
+        // settled by it, and the others go on down the spine as long as the
+        // other parts hold there.
+        uint64_t holds = 0;
+        uint64_t open = ~uint64_t{0};
+        const TermP* tp = &t0;
+        const Shape* sp = &s0;
+        for (;;) {
             const TermP& t = *tp;
+            const Shape& s = *sp;
+            const uint64_t e = early_or_closed(s);
+            holds |= open & e & early_answer(t, s);
+            open &= ~e;
+            if (!open) return holds;
             if (t->kind == TermKind::Fby) {
-                if (!values_first(t->first(), sp->parts[0], d)) return false;
+                open &= depths(t->first(), s.parts[0]);
                 tp = &t->second();
-                sp = &sp->parts[1];
+                sp = &s.parts[1];
                 continue;
             }
-            if (Terme::run_operand(t) < 0) break;
-            const size_t k = static_cast<size_t>(Terme::run_operand(t));
-            if (!values_first(t->head(), sp->parts[0], d)) return false;
+            const int k = Terme::run_operand(t);
+            if (k < 0) return holds | (open & parts_first(t, s));
+            open &= depths(t->head(), s.parts[0]);
             for (size_t i = 0; i < t->args.size(); ++i)
-                if (i != k && !values_first(t->args[i], sp->parts[i + 1], d)) return false;
-            tp = &t->args[k];
-            sp = &sp->parts[k + 1];
+                if (i != static_cast<size_t>(k)) open &= depths(t->args[i], s.parts[i + 1]);
+            tp = &t->args[static_cast<size_t>(k)];
+            sp = &s.parts[static_cast<size_t>(k) + 1];
         }
-        const TermP& t = *tp;
-        const Shape& s = *sp;
-        if (early_or_closed(s, d)) return !(s.reads & below(d)) || reads_a_let(t, s);
+    }
+
+    // What a term computed early gives: it reads no abstraction below, or
+    // is a read of a let's environment.
+    static uint64_t early_answer(const TermP& t, const Shape& s) {
+        return reads_a_let(t, s) ? ~uint64_t{0} : closed_at(s);
+    }
+
+    // The depths at which values_first holds of t, not computed early,
+    // by its parts.
+    uint64_t parts_first(const TermP& t, const Shape& s) {
+        uint64_t r = ~uint64_t{0};
         switch (t->kind) {
-            case TermKind::Id: return true;
+            case TermKind::Id: return r;
             case TermKind::App:
-                if (t->head()->kind == TermKind::Abs && t->head()->name.starts_with(kLetEnv)) {
-                    if (!values_first(t->head()->body(), s.parts[0].parts[0], d)) return false;
-                } else if (!values_first(t->head(), s.parts[0], d)) {
-                    return false;
-                }
-                for (size_t i = 0; i < t->args.size(); ++i)
-                    if (!values_first(t->args[i], s.parts[i + 1], d)) return false;
-                return true;
+                if (t->head()->kind == TermKind::Abs && t->head()->name.starts_with(kLetEnv))
+                    r = body_depths(t->head()->body(), s.parts[0].parts[0]);
+                else
+                    r = depths(t->head(), s.parts[0]);
+                for (size_t i = 0; i < t->args.size(); ++i) r &= depths(t->args[i], s.parts[i + 1]);
+                return r;
             case TermKind::Cond:
-                return whole_or_values_first(t->cond(), s.parts[0], d) &&
-                       whole_or_values_first(t->then_branch(), s.parts[1], d) &&
-                       whole_or_values_first(t->else_branch(), s.parts[2], d);
-            case TermKind::Fby:
-                return values_first(t->first(), s.parts[0], d) && values_first(t->second(), s.parts[1], d);
-            case TermKind::Update: return values_first(t->expr(), s.parts[0], d);
-            default: return false;
+                for (size_t i = 0; i < 3; ++i) {
+                    const TermP& part = i == 0 ? t->cond() : i == 1 ? t->then_branch() : t->else_branch();
+                    r &= early_or_closed(s.parts[i]) | depths(part, s.parts[i]);
+                }
+                return r;
+            case TermKind::Update: return depths(t->expr(), s.parts[0]);
+            default: return 0;
         }
+    }
+
+    // The depths d at which s is computed as a whole as soon as the
+    // abstractions below d are given: those past the deepest it reads.
+    static uint64_t early_or_closed(const Shape& s) {
+        if (!s.simple) return 0;
+        if (!s.reads) return ~uint64_t{0};
+        return ~uint64_t{0} << (63 - std::countl_zero(s.reads));
+    }
+
+    // The depths d at which s reads none of the abstractions below d: up to
+    // the shallowest it reads.
+    static uint64_t closed_at(const Shape& s) {
+        if (!s.reads) return ~uint64_t{0};
+        return (uint64_t{1} << std::countr_zero(s.reads)) - 1;
     }
 
     // "env k" for the environment of a let around (the only abstractions a
@@ -2034,17 +2128,14 @@ private:
                !(s.reads & kAccessor) && t->args.size() == 1 && is_int_constant(t->args[0]);
     }
 
-    // Computed as a whole as soon as the abstractions below d are given.
-    static bool early_or_closed(const Shape& s, size_t d) { return s.simple && !(s.reads & ~below(d)); }
-
-    static bool whole_or_values_first(const TermP& t, const Shape& s, size_t d) {
-        return early_or_closed(s, d) || values_first(t, s, d);
-    }
-
     std::string env_;
     std::vector<LetScope> lets_;  // innermost last
+    std::unordered_map<std::string, size_t> let_index_;  // the outermost of each name in lets_
     DelaySlot delay_;
     int nlocals_ = 0;
+    FlatPlan plan_;
+    std::vector<const Flat*> flats_;  // every flat node, made or not
+    std::unordered_map<const Shape*, uint64_t> bodies_;  // body_depths
 };
 
 }  // namespace
@@ -2056,9 +2147,10 @@ std::shared_ptr<const Code> compile(const TermP& prepared, const Value& f) {
     if (prepared->kind != TermKind::Abs) return nullptr;
     Compiler c(prepared->name);
     try {
-        std::vector<std::string> scope{prepared->name};
+        Scope scope(prepared->name);
         Shape s = analyse(prepared->body(), scope);
         NodeP root = c.term(prepared->body(), s);
+        c.finish();
         return std::make_shared<const Code>(std::move(root), c.nlocals(), c.delay(), f);
     } catch (const Refused&) {
         return nullptr;
