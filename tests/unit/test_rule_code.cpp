@@ -218,6 +218,46 @@ TEST_F(RuleCodeTest, EffectsComeInTheOrderOfTheCompiledFunction) {
     for (const Case& c : cases) same_both_ways(c.text, counter, c.direct);
 }
 
+// Nests of lets on both sides of 64, where the depths of the lets' names
+// are no longer told apart: which bodies compute the lets' values first is
+// decided for each let at its own depth, inner ones too.
+TEST_F(RuleCodeTest, NestsOfLetsAtEveryDepth) {
+    run_sentences("print := (\\v. (stdout << v << \"\\n\"; v))");
+    // n lets, a1 = print(x), each next the one before plus one.
+    auto nest = [](int n, const std::string& body) {
+        std::string t = "let a1 = print(x) in ";
+        for (int i = 2; i <= n; ++i)
+            t += "let a" + std::to_string(i) + " = a" + std::to_string(i - 1) + " + 1 in ";
+        return t + body;
+    };
+    struct Case {
+        int lets;
+        const char* body;
+        bool direct;
+    } cases[] = {
+        {3, "a3", true},
+        {63, "a63 * 2 + a1", true},
+        {64, "a64 * 2 + a1", true},
+        {65, "a65 * 2 + a1", true},
+        {70, "a70 * 2 + a1", true},
+        // The match read in a branch, and outside one.
+        {70, "if a70 > 71 then x else a70 fi", true},
+        {70, "if a1 > 1 then print(a70) else y fi", true},
+        {70, "a70 + y", false},
+        {64, "a64 + y", false},
+        // A let in a branch, its body read by the lets around it too.
+        {66, "if a66 > 67 then let b = print(a66) in b + a1 else 0 fi", true},
+        {66, "if a66 > 67 then let b = print(a66) in b + y else 0 fi", false},
+        {66, "if a66 > 67 then (\\v. v + 1)(a66) else 0 fi", true},
+        {66, "(let b = a66 in if b > 67 then b else x fi) + a1", true},
+        {66, "(let b = print(a66) in b + x) + a1", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.lets) + " lets: " + c.body);
+        same_both_ways(nest(c.lets, c.body), "", c.direct);
+    }
+}
+
 TEST_F(RuleCodeTest, TermsLeftToTheCompiledFunction) {
     const char* cases[] = {
         // Closures of the match, under both notations.
