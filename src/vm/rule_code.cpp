@@ -948,6 +948,8 @@ public:
     // program of the node above: the program is made once the compiler
     // knows it runs on its own (build).
     Flat(NodeP tree, int depth) : tree_(std::move(tree)), depth_(depth) {}
+    // The same, its program made already.
+    Flat(NodeP tree, int depth, Program code) : tree_(std::move(tree)), depth_(depth) { made(std::move(code)); }
     const Node& tree() const { return *tree_; }
     int depth() const { return depth_; }
     // Makes the program, if it is not made yet.
@@ -979,6 +981,12 @@ public:
     }
 
 private:
+    void made(Program code) const {
+        run_ = std::move(code);
+        run_.push_back({Op::End, 0, nullptr});
+        element_k_ = common_element(run_);
+    }
+
     // The values computed and not yet consumed; those an error leaves are
     // destroyed with it.
     // Its values lie apart from it, so that the count stays in a register.
@@ -1253,6 +1261,7 @@ public:
             code_.push_back({Op::Eval, 0, x});
             ++sp_;
             compound_ += 2;
+            complete_ = false;
             if (!kept) inner_.push_back(x);
             return true;
         }
@@ -1340,6 +1349,9 @@ public:
     // The flat nodes planned into the program, whose own programs are not
     // run.
     const std::vector<const Flat*>& inner() const { return inner_; }
+    // Whether the program planned is the program: no flat node stands in
+    // it for its own.
+    bool complete() const { return complete_; }
 
 private:
     static Op op_of(const IntCase& c) {
@@ -1436,6 +1448,7 @@ private:
     int sp_ = 0, max_ = 0;
     int compound_ = 0;
     std::vector<const Flat*> inner_;
+    bool complete_ = true;
 };
 
 void Flat::build() const {
@@ -1443,13 +1456,12 @@ void Flat::build() const {
     Flattener fl(nullptr);
     // The plan found that it fits.
     if (!fl.emit(*tree_)) throw Global::Failure(Global::internal_error("flat", "program deeper than planned"));
-    run_ = fl.take();
-    run_.push_back({Op::End, 0, nullptr});
-    element_k_ = common_element(run_);
+    made(fl.take());
 }
 
-// n, or its flat node when it has a program worth running (planned only:
-// see Compiler::finish).  flats gets the flat node.
+// n, or its flat node when it has a program worth running.  The program
+// is made at once when the nodes under n are not flat; otherwise flats gets
+// the node, whose program is made if it runs on its own (Compiler::finish).
 NodeP flat(NodeP n, FlatPlan& plan, std::vector<const Flat*>& flats) {
     if (!dynamic_cast<const FunctionCall<0>*>(n.get()) && !dynamic_cast<const FunctionCall<1>*>(n.get()) &&
         !dynamic_cast<const FunctionCall<2>*>(n.get()) && !dynamic_cast<const Conditional*>(n.get()) &&
@@ -1461,6 +1473,8 @@ NodeP flat(NodeP n, FlatPlan& plan, std::vector<const Flat*>& flats) {
         return n;
     }
     if (!fl.worth()) return n;
+    // A program over nodes none of which is flat is made at once.
+    if (fl.complete()) return std::make_unique<Flat>(std::move(n), fl.depth(), fl.take());
     plan.spliced.insert(fl.inner().begin(), fl.inner().end());
     auto x = std::make_unique<Flat>(std::move(n), fl.depth());
     flats.push_back(x.get());
@@ -1614,32 +1628,53 @@ uint64_t below(size_t d) { return d >= 64 ? ~uint64_t{0} : (uint64_t{1} << d) - 
 uint64_t depth_bit(size_t d) { return d < 64 ? uint64_t{1} << d : 0; }
 
 // The abstractions around a term, outermost first (the accessor's at
-// depth 0): the innermost of a name is found without a walk down a nest.
+// depth 0).  A few are walked; past them, a name's innermost abstraction is
+// found in an index, without a walk down a nest.
 class Scope {
 public:
     explicit Scope(const std::string& accessor) { push(accessor); }
     size_t size() const { return bound_.size(); }
     void push(const std::string& name) {
-        const size_t d = bound_.size();
-        auto [at, fresh] = innermost_.try_emplace(name, d);
-        bound_.emplace_back(name, fresh ? kNone : at->second);
-        at->second = d;
+        bound_.emplace_back(name, kNone);
+        if (indexed_) {
+            index(bound_.size() - 1);
+        } else if (bound_.size() > kWalked) {
+            indexed_ = true;
+            for (size_t d = 0; d < bound_.size(); ++d) index(d);
+        }
     }
     void pop() {
-        const auto& [name, hidden] = bound_.back();
-        if (hidden == kNone) innermost_.erase(name);
-        else innermost_[name] = hidden;
+        if (indexed_) {
+            const auto& [name, hidden] = bound_.back();
+            if (hidden == kNone) innermost_.erase(name);
+            else innermost_[name] = hidden;
+        }
         bound_.pop_back();
     }
     // The depth of the innermost abstraction of name; kNone for a global.
     size_t depth_of(const std::string& name) const {
-        const auto at = innermost_.find(name);
-        return at == innermost_.end() ? kNone : at->second;
+        if (indexed_) {
+            const auto at = innermost_.find(name);
+            return at == innermost_.end() ? kNone : at->second;
+        }
+        for (size_t d = bound_.size(); d-- > 0;)
+            if (bound_[d].first == name) return d;
+        return kNone;
     }
     static constexpr size_t kNone = SIZE_MAX;
 
 private:
-    std::vector<std::pair<std::string, size_t>> bound_;  // each name and the depth of the one it hides
+    static constexpr size_t kWalked = 8;
+
+    void index(size_t d) {
+        auto [at, fresh] = innermost_.try_emplace(bound_[d].first, d);
+        if (fresh) return;
+        bound_[d].second = at->second;
+        at->second = d;
+    }
+
+    std::vector<std::pair<std::string, size_t>> bound_;  // each name and, indexed, the depth of the one it hides
+    bool indexed_ = false;
     std::unordered_map<std::string, size_t> innermost_;
 };
 
