@@ -150,6 +150,20 @@ struct B2 final : Funct {
         Value gx = g.as_funct()->call(x);
         return f.as_funct()->call_then(gx, y);
     }
+    bool inert_prefix(int k) const override;
+    // f (g x0) x1 ... in the same order: x0 given up goes on to g, g x0
+    // and the others to f (C q given s holds s alone: \s, n. a + (n + s)).
+    Value apply_n_owned(Value* xs, int n) override {
+        guard_inlined();
+        Value gx = g.as_funct()->call_owned(std::move(xs[0]));
+        if (n == 2) {
+            Value ys[2] = {std::move(gx), std::move(xs[1])};
+            return f.as_funct()->apply_n_owned(ys, 2);
+        }
+        Value r = f.as_funct()->call_owned(std::move(gx));
+        for (int i = 1; i < n; ++i) r = need_funct(r)->call_owned(std::move(xs[i]));
+        return r;
+    }
 };
 
 // B (op n) g, for a builtin op applied to an int n whose case for two
@@ -325,8 +339,8 @@ struct CI2 final : Funct {
 
 // The value of C f a: a fused node for an operator on an int constant, or
 // for the identity.
-Value make_c2(const Value& f, const Value& a) {
-    if (typeid(*f.as_funct()) == typeid(I0)) return Value::funct(new CI2(a));
+Value make_c2(const Value& f, Value a) {
+    if (typeid(*f.as_funct()) == typeid(I0)) return Value::funct(new CI2(std::move(a)));
     if (a.is_int()) {
         Funct* fn = f.as_funct();
         if (IntBinary op = fn->on_two_ints()) return make_by_op<C2Int>(op, f, a);
@@ -340,13 +354,14 @@ Value make_c2(const Value& f, const Value& a) {
             }
         }
     }
-    return Value::funct(new C2(f, a));
+    return Value::funct(new C2(f, std::move(a)));
 }
 
 struct C1 final : Funct {
     Value f;
     explicit C1(Value g) : f(std::move(g)) {}
     Value call(const Value& a) override { return make_c2(f, a); }
+    Value call_owned(Value&& a) override { return make_c2(f, std::move(a)); }
     int arity() const override { return 2; }
     Value call_full(const Value* a) override {
         guard_inlined();
@@ -401,6 +416,20 @@ Value s_apply(Funct* f, Funct* g, const Value& x) {
     return f->call_with(x, g);
 }
 
+// g x for a function g given up: a C q a that nothing else holds gives a
+// up to q (it is applied this once, and a is no one else's).
+Value call_given(Value&& g, const Value& x);
+
+// s_apply for a g given up.
+Value s_apply_given(Funct* f, Value&& g, const Value& x) {
+    guard_inlined();
+    if (f->inert_on(x)) {
+        Value gx = call_given(std::move(g), x);
+        return f->call_then_owned(x, std::move(gx));
+    }
+    return f->call_with(x, g.as_funct());
+}
+
 struct S2 final : Funct {
     Value f, g;
     S2(Value a, Value b) : f(std::move(a)), g(std::move(b)) {}
@@ -430,6 +459,15 @@ struct S1 final : Funct {
         return s_apply(f.as_funct(), g, a[1]);
     }
     bool inert_on(const Value& g) const override { return g.is_funct(); }
+    // The same for g given up, which may give what it holds on.
+    Value call_full_owned(Value* a) override {
+        need_funct(a[0]);
+        return s_apply_given(f.as_funct(), std::move(a[0]), a[1]);
+    }
+    Value apply_n_owned(Value* xs, int n) override {
+        if (n != 2) return apply_n(xs, n);
+        return call_full_owned(xs);
+    }
 };
 
 struct S0 final : Funct {
@@ -885,6 +923,35 @@ struct B_K0 final : Funct {
     }
     bool inert_on(const Value& f) const override { return f.is_funct(); }
 };
+
+// Whether applying f to a function, then to k - 1 more arguments, is
+// unobservable, each result a function: inert_prefix(k), but for the
+// combinators given fewer than their arguments, which only check that the
+// first is a function.
+bool inert_after_funct(Funct* f, int k) {
+    const std::type_info& t = typeid(*f);
+    if (t == typeid(B1) || t == typeid(S1) || t == typeid(B0) || t == typeid(S0) || t == typeid(I0)) return k <= 1;
+    if (t == typeid(B_K0) || t == typeid(C0) || t == typeid(K0)) return k <= 2;
+    return f->inert_prefix(k);
+}
+
+// B f g is inert on what g, inert itself, makes a function of and f takes
+// unobservably.
+bool B2::inert_prefix(int k) const {
+    return k == 0 || (g.as_funct()->inert_prefix(1) && inert_after_funct(f.as_funct(), k));
+}
+
+Value call_given(Value&& g, const Value& x) {
+    Funct* fn = g.as_funct();
+    if (g.object()->rc != 1 || typeid(*fn) != typeid(C2)) return fn->call(x);
+    auto* c = static_cast<C2*>(fn);
+    guard_inlined();
+    if (c->f2) {
+        Value args[2] = {x, std::move(c->a)};
+        return c->f.as_funct()->call_full_owned(args);
+    }
+    return c->f.as_funct()->call_then_owned(x, std::move(c->a));
+}
 
 Projection projection_of(const Value& f) {
     if (!f.is_funct()) return {};
