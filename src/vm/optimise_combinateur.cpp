@@ -17,6 +17,10 @@ void trace(const char* line) {
     if (Global::trace_opt) std::fputs(line, stdout);
 }
 
+// The trace parameters print the combinator code: under them only the
+// rules that always ran apply, so that every trace reads as it did.
+bool new_rules() { return !Global::trace_opt && !Global::trace_input; }
+
 bool is(const CodeP& c, CodeKind k) { return c->kind == k; }
 bool is_app_of(const CodeP& c, CodeKind k) { return is(c, CodeKind::CApp) && is(c->f, k); }
 
@@ -158,8 +162,7 @@ CodeP opt1(const CodeP& c, bool& changed) {
         // (K x) inside the abstraction over x, out of 11.'s reach.  Both
         // apply q to y, then to x; C q takes both at once, and so passes
         // on an x given up to it (a string grown at its front by a call).
-        // The trace shows the rules as they always ran.
-        if (is(a, CodeKind::K) && is_app_of(p, CodeKind::S) && !Global::trace_opt) {
+        if (is(a, CodeKind::K) && is_app_of(p, CodeKind::S) && new_rules()) {
             changed = true;
             return optimise(C::capp(C::C(), p->a));
         }
