@@ -3,6 +3,7 @@
 #include "builtins/dispatch.h"
 #include "coll/seq.h"
 #include "coll/type_bag.h"
+#include "coll/vtree_chunks.h"
 #include "core/auxfct.h"
 #include "core/dispatch_sig.h"
 #include "core/global.h"
@@ -334,6 +335,13 @@ Value partition_int_bag(int32_t k, CollRecord* b) {
     if (k <= 0) return Value::undef("partition: bad negative argument");
     T rest = tree(b);
     T chunks;
+    if (k < C::cardinal_b(rest) && Vtree_chunks::ascending_ints<Vtree::BagTag>(rest)) {
+        int32_t distinct = C::set_cardinal_b(rest);
+        auto multiplicity = [](const C::N& n) { return int64_t(n.p); };
+        for (auto& chunk : Vtree_chunks::chunks<Vtree::BagTag>(rest, distinct, k, multiplicity))
+            chunks = C::add_b(typed_as(b, chunk.first), std::move(chunks));
+        return typed_as(b, chunks);
+    }
     for (;;) {
         if (k >= C::cardinal_b(rest)) {
             chunks = C::add_b(typed_as(b, rest), std::move(chunks));

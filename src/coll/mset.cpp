@@ -4,6 +4,7 @@
 #include "coll/core_bag.h"
 #include "coll/seq.h"
 #include "coll/type_set.h"
+#include "coll/vtree_chunks.h"
 #include "core/auxfct.h"
 #include "core/dispatch_sig.h"
 #include "core/global.h"
@@ -323,6 +324,11 @@ Value partition_int_set(int32_t k, CollRecord* s) {
     if (k <= 0) return Value::undef("partition: bad negative argument");
     Contents rest = contents(s);
     Contents chunks = C::empty();
+    if (k < rest->cardinal && Vtree_chunks::ascending_ints<Vtree::SetTag>(rest->tree())) {
+        for (auto& [t, n] : Vtree_chunks::chunks<Vtree::SetTag>(rest->tree(), rest->cardinal, k, nullptr))
+            chunks = C::add(typed_as(s, C::make_inserted(n, std::move(t))), std::move(chunks));
+        return typed_as(s, chunks);
+    }
     for (;;) {
         if (k >= rest->cardinal) {
             chunks = C::add(typed_as(s, rest), std::move(chunks));

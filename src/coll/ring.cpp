@@ -60,6 +60,17 @@ Value sequify_ring(CollRecord* r) {
 Value cons_any_ring(const Value& x, CollRecord* r) { return typed_as(r, E::cons(x, elems(r))); }
 Value cons_undef_ring(const std::string&, CollRecord* r) { return itself(r); }
 
+bool cons_in_place(const Value& x, CollRecord* r) {
+    if (x.is_undef()) return false;
+    return Core_ring::held_alone(r) && Core_ring::push_front_here(Core_ring::here(r), x);
+}
+
+Value cons_any_ring_owned(Value* a) {
+    CollRecord* r = a[1].as_coll();
+    if (!cons_in_place(a[0], r)) return cons_any_ring(a[0], r);
+    return std::move(a[1]);
+}
+
 Value append_ring_ring(CollRecord* a, CollRecord* b) { return R::append(a, b); }
 
 Value iota_int_ring(int32_t k, CollRecord* r) {
@@ -114,6 +125,14 @@ Value last_ring(CollRecord* r) {
 }
 
 Value tl_ring(CollRecord* r) { return R::tl(r); }
+
+bool tl_in_place(CollRecord* r) { return Core_ring::held_alone(r) && Core_ring::pop_front_here(Core_ring::here(r)); }
+
+Value tl_ring_owned(Value* a) {
+    CollRecord* r = a[0].as_coll();
+    if (!tl_in_place(r)) return tl_ring(r);
+    return std::move(a[0]);
+}
 
 Value left_ring_int(CollRecord* r, int32_t i) {
     if (contents(r).length == 0) return Value::undef("ring: left: empty ring");
@@ -177,7 +196,7 @@ void register_implementations() {
     namespace P = Dispatch::P;
     VYR_REGISTER(ringify_seq, P::Seq);
     VYR_REGISTER(sequify_ring, P::Ring);
-    VYR_REGISTER(cons_any_ring, P::Any, P::Ring);
+    VYR_REGISTER_OWNED(cons_any_ring, cons_any_ring_owned, P::Any, P::Ring);
     VYR_REGISTER(cons_undef_ring, P::Undef, P::Ring);
     VYR_REGISTER(append_ring_ring, P::Ring, P::Ring);
     VYR_REGISTER(iota_int_ring, P::Int, P::Ring);
@@ -193,7 +212,7 @@ void register_implementations() {
     VYR_REGISTER(take_ring_int, P::Ring, P::Int);
     VYR_REGISTER(hd_ring, P::Ring);
     VYR_REGISTER(last_ring, P::Ring);
-    VYR_REGISTER(tl_ring, P::Ring);
+    VYR_REGISTER_OWNED(tl_ring, tl_ring_owned, P::Ring);
     VYR_REGISTER(left_ring_int, P::Ring, P::Int);
     VYR_REGISTER(right_ring_int, P::Ring, P::Int);
     VYR_REGISTER(neighbors_ring_int, P::Ring, P::Int);

@@ -1,7 +1,8 @@
 // The builtin implementations of rings (src/coll/core_ring.h holds the
 // structure).  Index-based builtins and traversals read the stored order;
 // every ring result is rebuilt through Core_ring::ring_of_array, so its
-// start agrees with its elements.  Naming as in the sequence module:
+// start agrees with its elements, except that cons and tl change a ring
+// given up by its only holder in place (the *_owned cases).  Naming as in the sequence module:
 // "Ring._cons_any_ring" is Ring::cons_any_ring.
 #pragma once
 
@@ -27,6 +28,12 @@ Value ringify_seq(CollRecord* s);
 Value sequify_ring(CollRecord* r);
 Value cons_any_ring(const Value& x, CollRecord* r);
 Value cons_undef_ring(const std::string&, CollRecord* r);
+// cons for given-up arguments (a loop's variable): a totally ordered ring
+// that nothing else sees takes a totally ordered element in place.
+Value cons_any_ring_owned(Value* a);
+// The same for a ring that its caller alone holds: whether x went in front
+// of it in place (never for an undefined x, which cons_undef_ring serves).
+bool cons_in_place(const Value& x, CollRecord* r);
 Value append_ring_ring(CollRecord* a, CollRecord* b);
 Value iota_int_ring(int32_t k, CollRecord* r);
 Value reverse_ring(CollRecord* r);
@@ -48,6 +55,11 @@ Value val2bool_ring(CollRecord* r);
 Value hd_ring(CollRecord* r);
 Value last_ring(CollRecord* r);
 Value tl_ring(CollRecord* r);
+// tl for a given-up ring: in place on the terms of cons_any_ring_owned.
+Value tl_ring_owned(Value* a);
+// The same for a ring that its caller alone holds: whether its first
+// element went, in place (never for the empty ring).
+bool tl_in_place(CollRecord* r);
 Value left_ring_int(CollRecord* r, int32_t i);
 Value right_ring_int(CollRecord* r, int32_t i);
 Value neighbors_ring_int(CollRecord* r, int32_t i);

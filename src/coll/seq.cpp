@@ -2,6 +2,7 @@
 
 #include "builtins/dispatch.h"
 #include "coll/elem_array.h"
+#include "coll/ring.h"
 #include "coll/run_ops.h"
 #include "coll/type_seq.h"
 #include "core/auxfct.h"
@@ -255,6 +256,7 @@ void cons_front_step(Value& acc, const Value& x) {
         E::of(acc.as_coll()).push_front(x);
         return;
     }
+    if (Valeur::is_ring(acc) && Ring::cons_in_place(x, acc.as_coll())) return;
     acc = Dispatch::bi_cons(x, acc);
 }
 
@@ -330,6 +332,7 @@ ValueRun* held_run(Value& acc) {
 }  // namespace
 
 bool tl_in_place(Value& acc) {
+    if (Valeur::is_ring(acc)) return Ring::tl_in_place(acc.as_coll());
     ValueRun* e = held_run(acc);
     if (!e) return false;
     e->pop_front();

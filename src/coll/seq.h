@@ -76,7 +76,7 @@ Value cons_chain(std::vector<Value>& xs);
 // else holds takes x, or x's elements, at its end in place.
 void join_step(Value& acc, const Value& x);
 // acc := join(x, acc) and acc := cons(x, acc), the same at the front (cons also
-// in front of an array).
+// in front of an array or a ring).
 void join_front_step(Value& acc, const Value& x);
 void cons_front_step(Value& acc, const Value& x);
 Value sequify_seq(CollRecord* s);
@@ -97,7 +97,8 @@ Value random_seq(CollRecord* s);
 Value hd_seq(CollRecord* s);
 Value tl_seq(CollRecord* s);
 // acc := tl(acc), rotate_left(acc) and rotate_right(acc) in place, for a
-// non-empty sequence or array that acc alone holds (Compile::InPlace).
+// non-empty sequence or array that acc alone holds (Compile::InPlace); tl
+// also for a ring, on the terms of Ring::tl_in_place.
 bool tl_in_place(Value& acc);
 bool rotate_left_in_place(Value& acc);
 bool rotate_right_in_place(Value& acc);

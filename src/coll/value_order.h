@@ -56,6 +56,21 @@ inline int bytes(const char* xp, size_t xn, const std::string& y) {
 }
 }  // namespace detail
 
+// Whether x is of one of the scalar kinds (int, bool, float, string,
+// symbol), over which the order is total and transitive and decided
+// without the builtin, so that comparing them can neither fail nor run
+// anything.
+inline bool total_kind(const Value& x) {
+    switch (x.kind()) {
+        case Kind::Int:
+        case Kind::Bool:
+        case Kind::Float:
+        case Kind::String:
+        case Kind::Symbol: return true;
+        default: return false;
+    }
+}
+
 // Two ints, the commonest keys by far, are compared inline; the other
 // cases out of line.
 inline int compare(const Value& a, const Value& b) {

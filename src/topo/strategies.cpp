@@ -89,18 +89,6 @@ bool binomial_64(uint64_t n, uint64_t k, uint64_t& out) {
     return true;
 }
 
-// The scalar kinds, whose value order is total and transitive.
-bool scalar_key(const Value& v) {
-    switch (v.kind()) {
-        case Kind::Int:
-        case Kind::Bool:
-        case Kind::Float:
-        case Kind::String:
-        case Kind::Symbol: return true;
-        default: return false;
-    }
-}
-
 // The multiplicity of n.value in available, num_b's answer.  A bag passes
 // its keys on from event to event, so the key met at the last event is
 // looked for first, among the nodes of a small tree: when every key there
@@ -116,7 +104,7 @@ int32_t have_of(GillespieCache::Need& n, const Species& available) {
         stack[depth++] = available.get();
         while (depth > 0 && plain) {
             const Core_bag::N* x = stack[--depth];
-            if (++visited > kWalk || !scalar_key(x->k)) {
+            if (++visited > kWalk || !Value_order::total_kind(x->k)) {
                 plain = false;
                 break;
             }
@@ -127,7 +115,7 @@ int32_t have_of(GillespieCache::Need& n, const Species& available) {
         if (plain && hit) return hit->p;
     }
     const Core_bag::N* f = Core_bag::Tree::find(n.value, available);
-    if (f && scalar_key(n.value) && scalar_key(f->k)) n.seen = f->k;
+    if (f && Value_order::total_kind(n.value) && Value_order::total_kind(f->k)) n.seen = f->k;
     return f ? f->p : 0;
 }
 

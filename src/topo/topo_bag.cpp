@@ -67,18 +67,6 @@ bool alone_in_shape(const Core_bag::T& t, const Core_bag::T& s, Core_bag::N**& o
     return alone_in_shape(t->r, s->r, out);
 }
 
-// The scalar kinds, whose value order is total and transitive.
-bool scalar_key(const Value& v) {
-    switch (v.kind()) {
-        case Kind::Int:
-        case Kind::Bool:
-        case Kind::Float:
-        case Kind::String:
-        case Kind::Symbol: return true;
-        default: return false;
-    }
-}
-
 }  // namespace
 
 BagKind::C BagKind::from_coll(const Value& v) {
@@ -323,7 +311,7 @@ Core_bag::T optimized_topo_bag::result_tree(Type::TypeDescriptor* t, Core_bag::T
     for (const copy_counts& k : used_counts_) {
         int32_t left = k.free_count + k.visited_count;
         if (left == 0 || k.value.is_undef()) continue;
-        if (n == kShapes || !scalar_key(k.value) || (n > 0 && Value_order::compare(*keys[n - 1], k.value) >= 0)) {
+        if (n == kShapes || !Value_order::total_kind(k.value) || (n > 0 && Value_order::compare(*keys[n - 1], k.value) >= 0)) {
             ascending = false;
             break;
         }

@@ -544,7 +544,7 @@ TEST_F(SeqTest, RingStarts) {
         {ints({2, 1, 1, 2, 1, 1}), 4}, {ints({3, 1, 2}), 1}, {ints({7}), 0}, {{}, -1},
         {{Value::string("b"), Value::string("a")}, 1},
     };
-    for (const Case& c : cases) EXPECT_EQ(Core_ring::ring_of_vector(c.e)->start, c.start);
+    for (const Case& c : cases) EXPECT_EQ(Core_ring::ring_of_vector(c.e)->start(), c.start);
     // Over ints the start is found without the quadratic scan; same answers.
     std::mt19937 gen(11);
     for (int trial = 0; trial < 2000; ++trial) {
@@ -554,7 +554,7 @@ TEST_F(SeqTest, RingStarts) {
         std::vector<Value> base, e;
         for (int i = 0; i < period; ++i) base.push_back(I(static_cast<int>(gen() % 3)));
         for (int i = 0; i < n; ++i) e.push_back(base[static_cast<size_t>(i % period)]);
-        ASSERT_EQ(Core_ring::ring_of_vector(e)->start, scan_start(e)) << plain(S(e));
+        ASSERT_EQ(Core_ring::ring_of_vector(e)->start(), scan_start(e)) << plain(S(e));
     }
 }
 

@@ -1,0 +1,126 @@
+// The chunks of a partition by count over a value tree, built without
+// comparing a key.
+//
+// Partition by count (of sets and bags) cuts off the first k nodes that the
+// pre-order of a tree offers, inserts them in that order into Empty for the
+// chunk, inserts the other nodes in that order into Empty for the rest, and
+// starts again on the rest, until k covers what is left.  Done so, every
+// round compares keys along the paths of every node left.  When the keys
+// of the tree ascend strictly in order under an order that is total over
+// them (ints), a key's comparisons with the others are those of its rank
+// in that order, and the insertions can be played over the ranks alone:
+// Shapes does that over flat arrays, rebuilding the tree of each round in
+// place, and chunks() then makes the value trees of the shapes, every node
+// with the key and payload of the node of its rank, the heights those that
+// the insertions give.  The trees are exactly the ones the insertions of
+// Vtree build (add through bal, tolerance 2).
+//
+// Cost: each round is a pre-order walk of what is left and one insertion
+// of each node left, over ints in arrays, where the value trees allocate a
+// node per step of every path.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "coll/vtree.h"
+
+namespace Vtree_chunks {
+
+// The shapes of the chunks over ranks 0 .. n-1.
+class Shapes {
+public:
+    // preorder: the ranks of the tree's nodes in its pre-order; weights:
+    // what each rank counts towards the total that k must reach to end the
+    // cutting (a bag's multiplicities), or empty for one each.  The first
+    // chunk is cut off at once, so k is less than the total.
+    Shapes(std::vector<int32_t> preorder, std::vector<int64_t> weights, int32_t k);
+
+    // The roots of the chunks in the order they were cut, the rest k
+    // covered last (-1 for an empty tree).
+    const std::vector<int32_t>& roots() const { return roots_; }
+    // The number of nodes of each chunk, in the same order.
+    const std::vector<int32_t>& sizes() const { return sizes_; }
+    int32_t left(int32_t x) const { return left_[static_cast<size_t>(x)]; }
+    int32_t right(int32_t x) const { return right_[static_cast<size_t>(x)]; }
+    int32_t height(int32_t x) const { return height_[static_cast<size_t>(x)]; }
+
+private:
+    int32_t h(int32_t x) const { return x < 0 ? 0 : height_[static_cast<size_t>(x)]; }
+    void fix_height(int32_t x);
+    // bal over the node x and its current subtrees: the root of the result.
+    int32_t bal(int32_t x);
+    // The tree of the ranks seq[0 .. m) inserted in that order into Empty.
+    int32_t build(const int32_t* seq, size_t m);
+    // The ranks of the tree at root in pre-order, into out.
+    void preorder_of(int32_t root, std::vector<int32_t>& out) const;
+
+    std::vector<int32_t> left_, right_, height_;
+    std::vector<int32_t> roots_, sizes_;
+};
+
+// Whether every key of t is an int and they strictly ascend in order:
+// then the value order over them is the order of their ranks.
+template <class Tag>
+bool ascending_ints(const typename Vtree::Tree<Tag>::T& t) {
+    typename Vtree::Tree<Tag>::Cursor walk(t);
+    const auto* last = walk.next();
+    if (last && !last->k.is_int()) return false;
+    for (const auto* n = last; last && (n = walk.next()); last = n)
+        if (!n->k.is_int() || n->k.as_int() <= last->k.as_int()) return false;
+    return true;
+}
+
+namespace detail {
+// The walk of chunks(): the node of each rank, the ranks in pre-order and
+// their weights, for the subtree n whose ranks start at first; its size.
+template <class N, class Weight>
+int32_t ranks(const N* n, int32_t first, std::vector<const N*>& nodes, std::vector<int32_t>& preorder,
+              std::vector<int64_t>& weights, Weight& weight) {
+    if (!n) return 0;
+    size_t slot = preorder.size();
+    preorder.push_back(0);
+    int32_t below = ranks(n->l.get(), first, nodes, preorder, weights, weight);
+    int32_t rank = first + below;
+    preorder[slot] = rank;
+    nodes[static_cast<size_t>(rank)] = n;
+    if constexpr (!std::is_same_v<Weight, std::nullptr_t>) weights[static_cast<size_t>(rank)] = weight(*n);
+    return below + 1 + ranks(n->r.get(), rank + 1, nodes, preorder, weights, weight);
+}
+}  // namespace detail
+
+// The chunks of t of n nodes, each with its number of nodes: t's keys
+// strictly ascend in order under an order total over them, and they are
+// cut k at a time, the rest that k covers last.  weight(node) as for Shapes
+// (an int64_t), or nullptr for one each; k is less than the total.
+template <class Tag, class Weight>
+std::vector<std::pair<typename Vtree::Tree<Tag>::T, int32_t>> chunks(const typename Vtree::Tree<Tag>::T& t,
+                                                                      int32_t n, int32_t k, Weight weight) {
+    using Tree = Vtree::Tree<Tag>;
+    using N = typename Tree::N;
+    using T = typename Tree::T;
+    std::vector<const N*> nodes(static_cast<size_t>(n));
+    std::vector<int32_t> preorder;
+    preorder.reserve(static_cast<size_t>(n));
+    std::vector<int64_t> weights;
+    if constexpr (!std::is_same_v<Weight, std::nullptr_t>) weights.resize(static_cast<size_t>(n));
+    detail::ranks(t.get(), 0, nodes, preorder, weights, weight);
+    Shapes shapes(std::move(preorder), std::move(weights), k);
+    // Leaves first, so that a subtree is made before the node over it.
+    auto make = [&](auto& self, int32_t x) -> T {
+        if (x < 0) return T();
+        T l = self(self, shapes.left(x));
+        T r = self(self, shapes.right(x));
+        const N& m = *nodes[static_cast<size_t>(x)];
+        return Tree::node(l, m.k, m.p, r, shapes.height(x));
+    };
+    std::vector<std::pair<T, int32_t>> out;
+    out.reserve(shapes.roots().size());
+    for (size_t i = 0; i < shapes.roots().size(); ++i) out.emplace_back(make(make, shapes.roots()[i]), shapes.sizes()[i]);
+    return out;
+}
+
+}  // namespace Vtree_chunks
