@@ -16,8 +16,13 @@
 // Vtree build (add through bal, tolerance 2).
 //
 // Cost: each round is a pre-order walk of what is left and one insertion
-// of each node left, over ints in arrays, where the value trees allocate a
-// node per step of every path.
+// of each node left, over ints in arrays.  Inserted in pre-order, a node's
+// neighbours among the nodes already in are two of its ancestors in the
+// tree walked, so its slot is known without a descent (but for the few
+// whose ancestor went to the chunk), and the rebalancing above it stops
+// after a few steps on average: a round costs about its number of nodes,
+// where the value trees cost a comparison and a node at every step of
+// every path.
 #pragma once
 
 #include <cstddef>
@@ -49,16 +54,26 @@ public:
     int32_t height(int32_t x) const { return height_[static_cast<size_t>(x)]; }
 
 private:
+    // A node to insert, with its neighbours in order among the nodes that
+    // come before it, when they are known (-1 for none).
+    struct Placed {
+        int32_t x, lo, hi;
+        bool known;
+    };
     int32_t h(int32_t x) const { return x < 0 ? 0 : height_[static_cast<size_t>(x)]; }
     void fix_height(int32_t x);
+    void set_left(int32_t x, int32_t c);
+    void set_right(int32_t x, int32_t c);
     // bal over the node x and its current subtrees: the root of the result.
     int32_t bal(int32_t x);
-    // The tree of the ranks seq[0 .. m) inserted in that order into Empty.
-    int32_t build(const int32_t* seq, size_t m);
-    // The ranks of the tree at root in pre-order, into out.
-    void preorder_of(int32_t root, std::vector<int32_t>& out) const;
+    // p.x inserted into the tree at root.
+    void insert(int32_t& root, const Placed& p);
+    // The nodes of the tree at root in pre-order, into out.
+    void preorder_of(int32_t root, std::vector<Placed>& out) const;
 
-    std::vector<int32_t> left_, right_, height_;
+    std::vector<int32_t> left_, right_, up_, height_;
+    // Whether each node went to a chunk: then it is in no tree of a rest.
+    std::vector<bool> in_chunk_;
     std::vector<int32_t> roots_, sizes_;
 };
 
