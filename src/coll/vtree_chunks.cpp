@@ -9,11 +9,7 @@ namespace Vtree_chunks {
 
 Shapes::Shapes(std::vector<int32_t> preorder, std::vector<int64_t> weights, int32_t k) {
     size_t n = preorder.size();
-    left_.assign(n, -1);
-    right_.assign(n, -1);
-    up_.assign(n, -1);
-    height_.assign(n, 1);
-    in_chunk_.assign(n, false);
+    nodes_.resize(n);
     int64_t total = weights.empty() ? static_cast<int64_t>(n) : std::accumulate(weights.begin(), weights.end(), int64_t(0));
     auto weight = [&](int32_t x) { return weights.empty() ? int64_t(1) : weights[static_cast<size_t>(x)]; };
     // What is left in its pre-order, and the neighbours there of each of
@@ -27,7 +23,7 @@ Shapes::Shapes(std::vector<int32_t> preorder, std::vector<int64_t> weights, int3
         int32_t chunk = -1;
         for (size_t i = 0; i < cut; ++i) {
             total -= weight(order[i].x);
-            in_chunk_[static_cast<size_t>(order[i].x)] = true;
+            at(order[i].x).in_chunk = true;
             insert(chunk, {order[i].x, -1, -1, false});
         }
         roots_.push_back(chunk);
@@ -44,67 +40,57 @@ Shapes::Shapes(std::vector<int32_t> preorder, std::vector<int64_t> weights, int3
     }
 }
 
-void Shapes::fix_height(int32_t x) {
-    int32_t hl = h(left_[static_cast<size_t>(x)]), hr = h(right_[static_cast<size_t>(x)]);
-    height_[static_cast<size_t>(x)] = (hl >= hr ? hl : hr) + 1;
-}
-
-void Shapes::set_left(int32_t x, int32_t c) {
-    left_[static_cast<size_t>(x)] = c;
-    if (c >= 0) up_[static_cast<size_t>(c)] = x;
-}
-
-void Shapes::set_right(int32_t x, int32_t c) {
-    right_[static_cast<size_t>(x)] = c;
-    if (c >= 0) up_[static_cast<size_t>(c)] = x;
-}
-
 // Vtree's bal, its rotations made by relinking the nodes; the caller links
 // the root answered to x's parent.
 int32_t Shapes::bal(int32_t x) {
-    int32_t l = left(x), r = right(x);
+    Node& n = at(x);
+    int32_t l = n.l, r = n.r;
     int32_t hl = h(l), hr = h(r);
     if (hl > hr + 2) {
-        int32_t lr = right(l);
-        if (h(left(l)) >= h(lr)) {
+        Node& L = at(l);
+        int32_t lr = L.r;
+        if (h(L.l) >= h(lr)) {
             // (ll, l, (lr, x, r))
             set_left(x, lr);
-            fix_height(x);
+            fix_height(n);
             set_right(l, x);
-            fix_height(l);
+            fix_height(L);
             return l;
         }
         // ((ll, l, lr.l), lr, (lr.r, x, r))
-        set_right(l, left(lr));
-        fix_height(l);
-        set_left(x, right(lr));
-        fix_height(x);
+        Node& LR = at(lr);
+        set_right(l, LR.l);
+        fix_height(L);
+        set_left(x, LR.r);
+        fix_height(n);
         set_left(lr, l);
         set_right(lr, x);
-        fix_height(lr);
+        fix_height(LR);
         return lr;
     }
     if (hr > hl + 2) {
-        int32_t rl = left(r);
-        if (h(right(r)) >= h(rl)) {
+        Node& R = at(r);
+        int32_t rl = R.l;
+        if (h(R.r) >= h(rl)) {
             // ((l, x, rl), r, rr)
             set_right(x, rl);
-            fix_height(x);
+            fix_height(n);
             set_left(r, x);
-            fix_height(r);
+            fix_height(R);
             return r;
         }
         // ((l, x, rl.l), rl, (rl.r, r, rr))
-        set_right(x, left(rl));
-        fix_height(x);
-        set_left(r, right(rl));
-        fix_height(r);
+        Node& RL = at(rl);
+        set_right(x, RL.l);
+        fix_height(n);
+        set_left(r, RL.r);
+        fix_height(R);
         set_left(rl, x);
         set_right(rl, r);
-        fix_height(rl);
+        fix_height(RL);
         return rl;
     }
-    fix_height(x);
+    n.h = (hl >= hr ? hl : hr) + 1;
     return x;
 }
 
@@ -117,37 +103,46 @@ int32_t Shapes::bal(int32_t x) {
 // tree built by insertions is within tolerance), so the walk stops there.
 void Shapes::insert(int32_t& root, const Placed& p) {
     int32_t x = p.x;
-    left_[static_cast<size_t>(x)] = right_[static_cast<size_t>(x)] = -1;
-    height_[static_cast<size_t>(x)] = 1;
-    int32_t at = -1;
+    Node& n = at(x);
+    n.l = n.r = -1;
+    n.h = 1;
+    int32_t slot = -1;
     bool below = false;
-    auto out = [&](int32_t y) { return y >= 0 && in_chunk_[static_cast<size_t>(y)]; };
+    auto out = [&](int32_t y) { return y >= 0 && at(y).in_chunk; };
     if (p.known && !out(p.lo) && !out(p.hi)) {
-        if (p.lo >= 0 && right(p.lo) < 0) at = p.lo;
-        else if (p.hi >= 0) at = p.hi, below = true;
+        if (p.lo >= 0 && at(p.lo).r < 0) slot = p.lo;
+        else if (p.hi >= 0) slot = p.hi, below = true;
     } else {
-        for (int32_t y = root; y >= 0; y = below ? left(y) : right(y)) {
-            at = y;
+        for (int32_t y = root; y >= 0; y = below ? at(y).l : at(y).r) {
+            slot = y;
             below = x < y;
         }
     }
-    if (at < 0) {
+    if (slot < 0) {
         root = x;
-        up_[static_cast<size_t>(x)] = -1;
+        n.up = -1;
         return;
     }
-    (below ? set_left(at, x) : set_right(at, x));
-    for (int32_t v = at; v >= 0;) {
-        int32_t over = up_[static_cast<size_t>(v)];
-        int32_t before = height_[static_cast<size_t>(v)];
+    (below ? set_left(slot, x) : set_right(slot, x));
+    for (int32_t v = slot; v >= 0;) {
+        Node& m = at(v);
+        int32_t hl = h(m.l), hr = h(m.r);
+        if (hl <= hr + 2 && hr <= hl + 2) {
+            // bal keeps the node; the walk goes on while its height grows.
+            int32_t grown = (hl >= hr ? hl : hr) + 1;
+            if (grown == m.h) return;
+            m.h = grown;
+            v = m.up;
+            continue;
+        }
+        int32_t over = m.up;
         int32_t sub = bal(v);
-        if (sub == v && height_[static_cast<size_t>(v)] == before) return;
         if (over < 0) {
             root = sub;
-            up_[static_cast<size_t>(sub)] = -1;
+            at(sub).up = -1;
             return;
         }
-        (left(over) == v ? set_left(over, sub) : set_right(over, sub));
+        (at(over).l == v ? set_left(over, sub) : set_right(over, sub));
         v = over;
     }
 }
@@ -162,8 +157,9 @@ void Shapes::preorder_of(int32_t root, std::vector<Placed>& out) const {
         Placed p = stack.back();
         stack.pop_back();
         out.push_back(p);
-        if (int32_t r = right(p.x); r >= 0) stack.push_back({r, p.x, p.hi, true});
-        if (int32_t l = left(p.x); l >= 0) stack.push_back({l, p.lo, p.x, true});
+        const Node& n = at(p.x);
+        if (n.r >= 0) stack.push_back({n.r, p.x, p.hi, true});
+        if (n.l >= 0) stack.push_back({n.l, p.lo, p.x, true});
     }
 }
 

@@ -49,21 +49,38 @@ public:
     const std::vector<int32_t>& roots() const { return roots_; }
     // The number of nodes of each chunk, in the same order.
     const std::vector<int32_t>& sizes() const { return sizes_; }
-    int32_t left(int32_t x) const { return left_[static_cast<size_t>(x)]; }
-    int32_t right(int32_t x) const { return right_[static_cast<size_t>(x)]; }
-    int32_t height(int32_t x) const { return height_[static_cast<size_t>(x)]; }
+    int32_t left(int32_t x) const { return at(x).l; }
+    int32_t right(int32_t x) const { return at(x).r; }
+    int32_t height(int32_t x) const { return at(x).h; }
 
 private:
+    // A node of the arrays: its links, its height, and whether it went to
+    // a chunk (then it is in no tree of a rest).
+    struct Node {
+        int32_t l = -1, r = -1, up = -1, h = 1;
+        bool in_chunk = false;
+    };
     // A node to insert, with its neighbours in order among the nodes that
     // come before it, when they are known (-1 for none).
     struct Placed {
         int32_t x, lo, hi;
         bool known;
     };
-    int32_t h(int32_t x) const { return x < 0 ? 0 : height_[static_cast<size_t>(x)]; }
-    void fix_height(int32_t x);
-    void set_left(int32_t x, int32_t c);
-    void set_right(int32_t x, int32_t c);
+    Node& at(int32_t x) { return nodes_[static_cast<size_t>(x)]; }
+    const Node& at(int32_t x) const { return nodes_[static_cast<size_t>(x)]; }
+    int32_t h(int32_t x) const { return x < 0 ? 0 : at(x).h; }
+    void fix_height(Node& n) const {
+        int32_t hl = h(n.l), hr = h(n.r);
+        n.h = (hl >= hr ? hl : hr) + 1;
+    }
+    void set_left(int32_t x, int32_t c) {
+        at(x).l = c;
+        if (c >= 0) at(c).up = x;
+    }
+    void set_right(int32_t x, int32_t c) {
+        at(x).r = c;
+        if (c >= 0) at(c).up = x;
+    }
     // bal over the node x and its current subtrees: the root of the result.
     int32_t bal(int32_t x);
     // p.x inserted into the tree at root.
@@ -71,9 +88,7 @@ private:
     // The nodes of the tree at root in pre-order, into out.
     void preorder_of(int32_t root, std::vector<Placed>& out) const;
 
-    std::vector<int32_t> left_, right_, up_, height_;
-    // Whether each node went to a chunk: then it is in no tree of a rest.
-    std::vector<bool> in_chunk_;
+    std::vector<Node> nodes_;
     std::vector<int32_t> roots_, sizes_;
 };
 
