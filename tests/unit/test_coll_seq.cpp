@@ -558,6 +558,68 @@ TEST_F(SeqTest, RingStarts) {
     }
 }
 
+// Rings of scalars find their start when it is first read, in linear time,
+// and rings changed in place at the front find the start of what they
+// hold: the answers of the scan over the elements as they stand.
+TEST_F(SeqTest, RingStartsAfterChangesInPlace) {
+    std::mt19937 gen(12);
+    auto scalar = [&](int kind) {
+        int v = static_cast<int>(gen() % 3);
+        switch (kind) {
+            case 0: return I(v);
+            case 1: return Value::string(std::string(1, static_cast<char>('a' + v)));
+            case 2: return Value::of_float(v * 0.5);
+            default: return v == 0 ? I(1) : Value::string("b");
+        }
+    };
+    for (int trial = 0; trial < 300; ++trial) {
+        int kind = trial % 4;
+        std::vector<Value> e;
+        for (int i = 0, n = 1 + static_cast<int>(gen() % 6); i < n; ++i) e.push_back(scalar(kind));
+        Value r = Ring::make(e);
+        for (int step = 0; step < 12; ++step) {
+            ASSERT_TRUE(Core_ring::held_alone(R(r)));
+            Core_ring::RingContents& c = Core_ring::here(R(r));
+            if (gen() % 3 == 0 && !e.empty()) {
+                ASSERT_TRUE(Ring::tl_in_place(R(r)));
+                e.erase(e.begin());
+            } else {
+                Value x = scalar(kind);
+                ASSERT_TRUE(Ring::cons_in_place(x, R(r)));
+                e.insert(e.begin(), x);
+            }
+            ASSERT_EQ(c.length, static_cast<int32_t>(e.size()));
+            ASSERT_EQ(c.start(), scan_start(e)) << plain(S(e));
+        }
+    }
+}
+
+// A ring that something else sees, or of elements that the order ranks
+// through the builtin, is not changed in place; nor is an undefined value
+// put in front, nor the empty ring cut.
+TEST_F(SeqTest, RingsChangedInPlaceOnlyWhenAloneAndScalar) {
+    Value r = Ri({1, 2});
+    Value other = r;
+    EXPECT_FALSE(Core_ring::held_alone(R(r)));
+    EXPECT_FALSE(Ring::cons_in_place(I(0), R(r)));
+    other = Value();
+    Value as_seq = Ring::sequify_ring(R(r));
+    EXPECT_FALSE(Ring::tl_in_place(R(r)));
+    as_seq = Value();
+    EXPECT_FALSE(Ring::cons_in_place(Value(), R(r)));
+    EXPECT_FALSE(Ring::cons_in_place(Si({3}), R(r)));
+    EXPECT_TRUE(Ring::cons_in_place(I(0), R(r)));
+    EXPECT_EQ(plain(r), "(0, 1, 2):'ring");
+    Value mixed = Ring::make({I(1), Si({2})});
+    EXPECT_FALSE(Ring::tl_in_place(R(mixed)));
+    EXPECT_FALSE(Ring::cons_in_place(I(0), R(mixed)));
+    Value e = Ring::make({I(1)});
+    EXPECT_TRUE(Ring::tl_in_place(R(e)));
+    EXPECT_FALSE(Ring::tl_in_place(R(e)));
+    EXPECT_EQ(Core_ring::of(R(e)).start(), -1);
+    EXPECT_EQ(cmp(e, Ring::empty()), 0);
+}
+
 TEST_F(SeqTest, RingsAreEqualUpToRotation) {
     Value r123 = Ring::ringify_seq(R(Si({1, 2, 3}))), r231 = Ring::ringify_seq(R(Si({2, 3, 1})));
     Value r132 = Ring::ringify_seq(R(Si({1, 3, 2})));
