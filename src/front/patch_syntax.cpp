@@ -1,5 +1,7 @@
 #include "front/patch_syntax.h"
 
+#include <algorithm>
+
 #include "core/failure.h"
 #include "core/global_aux.h"
 
@@ -41,14 +43,14 @@ Head dummy_head(Conditions cs) {
 
 namespace {
 
-// The element of a head, and its own triples in front of the triples so
-// far.
+// The element of a head, and its own triples after the triples so far
+// (the sequence is built in written order, each list the reverse of the
+// motif's).
 void push_element(Patch::Motif& m, Head h, bool star, bool consumed) {
-    std::vector<MotifClause> own;
-    own.reserve(h.conditions.relations.size());
-    for (auto& [kind, other] : h.conditions.relations) own.push_back(MotifClause{kind, h.name, std::move(other)});
-    m.clauses.insert(m.clauses.begin(), std::make_move_iterator(own.begin()), std::make_move_iterator(own.end()));
-    m.elements.insert(m.elements.begin(), MotifElt{std::move(h.name), consumed, std::move(h.conditions.items), star});
+    auto& relations = h.conditions.relations;
+    for (auto r = relations.rbegin(); r != relations.rend(); ++r)
+        m.clauses.push_back(MotifClause{r->first, h.name, std::move(r->second)});
+    m.elements.push_back(MotifElt{std::move(h.name), consumed, std::move(h.conditions.items), star});
 }
 
 }  // namespace
@@ -61,11 +63,17 @@ Patch::Motif first_element(Head h, bool star, bool consumed) {
 
 Patch::Motif next_element(Patch::Motif m, int kind, Head h, bool star, bool consumed) {
     // The connector's triple comes before the element's own, both in front
-    // of the earlier ones.
-    std::string before = m.elements.front().name;
+    // of the earlier ones in the motif.
+    std::string before = m.elements.back().name;
     std::string name = h.name;
     push_element(m, std::move(h), star, consumed);
-    m.clauses.insert(m.clauses.begin(), MotifClause{kind, std::move(before), std::move(name)});
+    m.clauses.push_back(MotifClause{kind, std::move(before), std::move(name)});
+    return m;
+}
+
+Patch::Motif newest_first(Patch::Motif m) {
+    std::reverse(m.elements.begin(), m.elements.end());
+    std::reverse(m.clauses.begin(), m.clauses.end());
     return m;
 }
 

@@ -66,9 +66,13 @@ Head dummy_head(Conditions cs = {});
 
 // Element sequences.  The first element, then each further one joined to
 // the element written just before it by the connector's kind (0 side by
-// side, 1 "<", 2 ">").
+// side, 1 "<", 2 ">").  A sequence is built in written order, so that each
+// element costs the same however long the sequence; newest_first makes
+// the motif of the finished sequence (its elements and triples newest
+// first).
 Patch::Motif first_element(Head h, bool star, bool consumed);
 Patch::Motif next_element(Patch::Motif m, int kind, Head h, bool star, bool consumed);
+Patch::Motif newest_first(Patch::Motif m);
 
 // ---- second notation ----
 

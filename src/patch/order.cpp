@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "core/global.h"
 #include "patch/compile.h"
@@ -29,33 +32,57 @@ std::set<std::string> toutes_les_variables(const Motif& m) {
     return v;
 }
 
-std::vector<MotifGuard> collect_clause(const Motif& m, const std::string& x) {
+// The elements and clauses of a motif by name, in motif order, so that
+// what each name gathers is read once.
+struct ByName {
+    std::unordered_map<std::string_view, std::vector<const MotifElt*>> elements;
+    std::unordered_map<std::string_view, std::vector<const MotifClause*>> as_first, as_second;
+
+    explicit ByName(const Motif& m) {
+        for (const MotifElt& e : m.elements) elements[e.name].push_back(&e);
+        for (const MotifClause& c : m.clauses) {
+            as_first[c.first].push_back(&c);
+            as_second[c.second].push_back(&c);
+        }
+    }
+
+    template <class T>
+    static const std::vector<const T*>& of(const std::unordered_map<std::string_view, std::vector<const T*>>& m,
+                                           const std::string& x) {
+        static const std::vector<const T*> none;
+        auto it = m.find(x);
+        return it == m.end() ? none : it->second;
+    }
+};
+
+std::vector<MotifGuard> collect_clause(const ByName& m, const std::string& x) {
     // The items of each element named x go in front, so those of the element
     // written first come first.
     std::vector<MotifGuard> r;
-    for (const MotifElt& e : m.elements)
-        if (e.name == x) r.insert(r.begin(), e.guards.begin(), e.guards.end());
+    const auto& named = ByName::of(m.elements, x);
+    for (auto e = named.rbegin(); e != named.rend(); ++e) r.insert(r.end(), (*e)->guards.begin(), (*e)->guards.end());
     return r;
 }
 
 // The names a clause field yields for x, each once, ordered by their last
 // occurrence in the clause list.
-Names connected(const Motif& m, const std::string& x, int kind, bool x_first) {
+Names connected(const ByName& m, const std::string& x, int kind, bool x_first) {
     Names yields;
-    for (const MotifClause& c : m.clauses) {
-        if (c.kind != kind) continue;
-        if (x_first ? c.first == x : c.second == x) yields.push_back(x_first ? c.second : c.first);
-    }
-    Names acc;  // without_double over the reversed yields, each new name in front
+    for (const MotifClause* c : ByName::of(x_first ? m.as_first : m.as_second, x))
+        if (c->kind == kind) yields.push_back(x_first ? c->second : c->first);
+    // Without doubles over the reversed yields, each new name in front.
+    Names acc;
+    std::unordered_set<std::string_view> seen;
     for (size_t i = yields.size(); i-- > 0;)
-        if (std::find(acc.begin(), acc.end(), yields[i]) == acc.end()) acc.insert(acc.begin(), yields[i]);
+        if (seen.insert(yields[i]).second) acc.push_back(yields[i]);
+    std::reverse(acc.begin(), acc.end());
     return acc;
 }
 
-EltRelations collect_connection(const Motif& m, const std::string& x) {
+EltRelations collect_connection(const ByName& m, const std::string& x) {
     EltRelations r;
-    for (const MotifElt& e : m.elements)
-        if (e.name == x && e.filtered) r.filtered = true;
+    for (const MotifElt* e : ByName::of(m.elements, x))
+        if (e->filtered) r.filtered = true;
     r.faceof = connected(m, x, 2, false);
     r.rfaceof = connected(m, x, 1, true);
     r.cofaceof = connected(m, x, 1, false);
@@ -86,30 +113,6 @@ Table make_hashtbl(const Relations& l) {
         c.rcofaces_left = static_cast<int>(e.second.faceof.size());
     }
     return t;
-}
-
-void consomme(Table& t, const Entry& e) {
-    t[e.first].placed = 1;
-    for (const std::string& y : e.second.faceof) {
-        Counters& c = t[y];
-        --c.faces_left;
-        ++c.faces_placed;
-    }
-    for (const std::string& y : e.second.rfaceof) {
-        Counters& c = t[y];
-        --c.rfaces_left;
-        ++c.rfaces_placed;
-    }
-    for (const std::string& y : e.second.cofaceof) {
-        Counters& c = t[y];
-        --c.cofaces_left;
-        ++c.cofaces_placed;
-    }
-    for (const std::string& y : e.second.rcofaceof) {
-        Counters& c = t[y];
-        --c.rcofaces_left;
-        ++c.rcofaces_placed;
-    }
 }
 
 // ---- the criterion ----
@@ -154,6 +157,10 @@ struct Criterion {
         int c = a.first.compare(b.first);
         return (c > 0) - (c < 0);
     }
+    // Whether every comparison evaluates its letters ('D' raises).
+    bool evaluable() const {
+        return std::none_of(tokens.begin(), tokens.end(), [](const Token& k) { return k.letter == 'D'; });
+    }
 };
 
 Criterion cree(const Table& t, const std::vector<std::string>& tokens) {
@@ -165,7 +172,9 @@ Criterion cree(const Table& t, const std::vector<std::string>& tokens) {
     return c;
 }
 
-void sort_entries(std::vector<const Entry*>& l, const Criterion& cmp) {
+using Placed = std::vector<const Entry*>;
+
+void sort_entries(Placed& l, const Criterion& cmp) {
     std::stable_sort(l.begin(), l.end(), [&](const Entry* a, const Entry* b) { return cmp(*a, *b) < 0; });
 }
 
@@ -189,87 +198,163 @@ unsigned successor_rule() {
     throw Global::Erreur("Patch: second_step: waiting for \"faces\", \"cofaces\", \"(co)faces\", \"all\", \"nothing\"");
 }
 
-bool in(const Names& l, const std::string& y) { return std::find(l.begin(), l.end(), y) != l.end(); }
+// ---- the walk ----
 
-// Whether y may follow x.
-bool follows(unsigned rule, const Entry& x, const std::string& y) {
-    if (rule & kAll) return true;
-    const EltRelations& r = x.second;
-    return ((rule & kFaces) && in(r.rcofaceof, y)) || ((rule & kRfaces) && in(r.cofaceof, y)) ||
-           ((rule & kCofaces) && in(r.rfaceof, y)) || ((rule & kRcofaces) && in(r.faceof, y));
-}
+// The entries not placed yet, and the counters of every name.  A level
+// starts from the first waiting entry under the criterion: the waiting
+// entries are kept in its order, an entry leaving it while its counters
+// change, so that no level sorts them all.  A criterion with a letter that
+// has no counter raises on the comparisons that reach it; its entries are
+// sorted at the start of every level instead, so that the same comparisons
+// raise.
+class Walk {
+public:
+    Walk(const Relations& l, Table& t, const Criterion& cmp)
+        : t_(t), cmp_(cmp), ordered_(cmp.evaluable()), waiting_(Before{&cmp}) {
+        for (const Entry& e : l) {
+            by_name_.emplace(e.first, &e);
+            if (ordered_) waiting_.insert(&e);
+            else unordered_.push_back(&e);
+        }
+    }
 
-using Placed = std::vector<const Entry*>;
+    bool done() const { return ordered_ ? waiting_.empty() : unordered_.empty(); }
 
-// Breadth step: x, then every entry that may follow it, in the order of the
-// sort made before x was placed.
-std::pair<Placed, Placed> second_step_largeur(Table& t, const Entry* x, const Placed& rest) {
+    const Entry* first() {
+        if (ordered_) return *waiting_.begin();
+        sort_entries(unordered_, cmp_);
+        return unordered_.front();
+    }
+
+    bool placed(const Entry& e) { return t_[e.first].placed != 0; }
+
+    // The waiting entries that may follow x under the rule, each once, in
+    // no particular order: a sort puts them in the criterion's.
+    Placed followers(unsigned rule, const Entry& x) {
+        Placed out;
+        if (rule & kAll) {
+            if (ordered_) out.assign(waiting_.begin(), waiting_.end());
+            else out = unordered_;
+            std::erase(out, &x);
+            return out;
+        }
+        const EltRelations& r = x.second;
+        for (auto [bit, names] : {std::pair{kFaces, &r.rcofaceof}, std::pair{kRfaces, &r.cofaceof},
+                                  std::pair{kCofaces, &r.rfaceof}, std::pair{kRcofaces, &r.faceof}}) {
+            if (!(rule & bit)) continue;
+            for (const std::string& y : *names) {
+                auto it = by_name_.find(y);
+                if (it != by_name_.end() && it->second != &x && !placed(*it->second)) out.push_back(it->second);
+            }
+        }
+        std::sort(out.begin(), out.end());
+        out.erase(std::unique(out.begin(), out.end()), out.end());
+        return out;
+    }
+
+    // e is placed: the names it relates to count one more placed neighbour
+    // of that kind and one fewer left.
+    void consomme(const Entry& e) {
+        leave(e.first);
+        t_[e.first].placed = 1;
+        for (const std::string& y : e.second.faceof)
+            change(y, [](Counters& c) {
+                --c.faces_left;
+                ++c.faces_placed;
+            });
+        for (const std::string& y : e.second.rfaceof)
+            change(y, [](Counters& c) {
+                --c.rfaces_left;
+                ++c.rfaces_placed;
+            });
+        for (const std::string& y : e.second.cofaceof)
+            change(y, [](Counters& c) {
+                --c.cofaces_left;
+                ++c.cofaces_placed;
+            });
+        for (const std::string& y : e.second.rcofaceof)
+            change(y, [](Counters& c) {
+                --c.rcofaces_left;
+                ++c.rcofaces_placed;
+            });
+    }
+
+private:
+    struct Before {
+        const Criterion* cmp;
+        bool operator()(const Entry* a, const Entry* b) const { return (*cmp)(*a, *b) < 0; }
+    };
+
+    // The waiting entry of the name, taken out of the order, or null.
+    const Entry* leave(const std::string& name) {
+        auto it = by_name_.find(name);
+        if (it == by_name_.end() || placed(*it->second)) return nullptr;
+        if (ordered_) waiting_.erase(it->second);
+        else std::erase(unordered_, it->second);
+        return it->second;
+    }
+
+    template <class F>
+    void change(const std::string& name, F&& f) {
+        const Entry* e = ordered_ ? leave(name) : nullptr;
+        f(t_[name]);
+        if (e) waiting_.insert(e);
+    }
+
+    Table& t_;
+    const Criterion& cmp_;
+    const bool ordered_;
+    std::unordered_map<std::string_view, const Entry*> by_name_;
+    std::set<const Entry*, Before> waiting_;
+    Placed unordered_;
+};
+
+// Breadth step: x, then every entry that may follow it, in the criterion's
+// order under the counters of the level's start.
+Placed second_step_largeur(const Criterion& cmp, Walk& w, const Entry* x) {
     unsigned rule = successor_rule();
-    Placed s, o;
-    for (const Entry* e : rest) (follows(rule, *x, e->first) ? s : o).push_back(e);
-    consomme(t, *x);
-    for (const Entry* e : s) consomme(t, *e);
+    Placed s = w.followers(rule, *x);
+    sort_entries(s, cmp);
+    w.consomme(*x);
+    for (const Entry* e : s) w.consomme(*e);
     s.insert(s.begin(), x);
-    return {s, o};
+    return s;
 }
 
-// Depth step from x; rest is the same list through the whole walk of one
-// level.  The candidates are sorted again after every placement below one
-// of them.
-void profondeur_from(const Criterion& cmp, Table& t, const Entry* x, const Placed& rest, unsigned rule,
-                     Placed& result) {
+// Depth step from x.  The candidates are sorted again after every
+// placement below one of them.
+void profondeur_from(const Criterion& cmp, Walk& w, const Entry* x, unsigned rule, Placed& result) {
     Global::check_stack();
-    consomme(t, *x);
+    w.consomme(*x);
     result.push_back(x);
-    Placed candidates;
-    for (const Entry* e : rest)
-        if (!t[e->first].placed && follows(rule, *x, e->first)) candidates.push_back(e);
+    Placed candidates = w.followers(rule, *x);
     sort_entries(candidates, cmp);
     while (!candidates.empty()) {
         const Entry* h = candidates.front();
         candidates.erase(candidates.begin());
-        if (t[h->first].placed) continue;
-        profondeur_from(cmp, t, h, rest, rule, result);
+        if (w.placed(*h)) continue;
+        profondeur_from(cmp, w, h, rule, result);
         sort_entries(candidates, cmp);
     }
 }
 
-std::pair<Placed, Placed> second_step_profondeur(const Criterion& cmp, Table& t, const Entry* x, const Placed& rest) {
+Placed second_step_profondeur(const Criterion& cmp, Walk& w, const Entry* x) {
     unsigned rule = successor_rule();
     Placed result;
-    profondeur_from(cmp, t, x, rest, rule, result);
-    Placed others;
-    for (size_t i = rest.size(); i-- > 0;)
-        if (!t[rest[i]->first].placed) others.push_back(rest[i]);
-    return {result, others};
-}
-
-Names sort_pattern_(Table& t, Placed l) {
-    Names order;
-    // One level per loop: the parameters are read again, and the entries
-    // left are sorted with the counters the levels before left.
-    for (;;) {
-        std::vector<std::string> tokens = make_list_criterion();
-        Criterion cmp = cree(t, tokens);
-        if (l.empty()) return order;
-        sort_entries(l, cmp);
-        const Entry* x = l.front();
-        Placed rest(l.begin() + 1, l.end());
-        std::pair<Placed, Placed> step;
-        if (pcover == "largeur") step = second_step_largeur(t, x, rest);
-        else if (pcover == "profondeur") step = second_step_profondeur(cmp, t, x, rest);
-        else throw Global::Erreur("\xe0 d\xe9" "finir");
-        for (const Entry* e : step.first) order.push_back(e->first);
-        if (step.second.empty()) return order;
-        l = std::move(step.second);
-    }
+    profondeur_from(cmp, w, x, rule, result);
+    return result;
 }
 
 // ---- guards ----
 
-bool occurs_free(const std::set<std::string>& names, const MotifGuard& g) {
-    for (const std::string& v : Terme::free_vars(g.term))
-        if (names.count(v)) return false;
+using Positions = std::unordered_map<std::string_view, size_t>;
+
+// Whether the item reads no name placed after position i.
+bool occurs_free(const Positions& at, size_t i, const MotifGuard& g) {
+    for (const std::string& v : Terme::free_vars(g.term)) {
+        auto it = at.find(v);
+        if (it != at.end() && it->second > i) return false;
+    }
     return true;
 }
 
@@ -289,6 +374,8 @@ MotifGuard mvguard(const std::string& x, const MotifGuard& g) {
 std::vector<std::pair<std::string, std::vector<MotifGuard>>> reorganise_glist(
     std::map<std::string, std::vector<MotifGuard>> g, const Names& order) {
     std::vector<std::pair<std::string, std::vector<MotifGuard>>> acc;
+    Positions at;
+    for (size_t i = 0; i < order.size(); ++i) at.emplace(order[i], i);
     for (size_t i = 0; i < order.size(); ++i) {
         const std::string& x = order[i];
         std::vector<MotifGuard> items = g[x];
@@ -296,10 +383,9 @@ std::vector<std::pair<std::string, std::vector<MotifGuard>>> reorganise_glist(
             acc.emplace_back(x, std::move(items));
             break;
         }
-        std::set<std::string> later(order.begin() + static_cast<std::ptrdiff_t>(i) + 1, order.end());
         std::vector<MotifGuard> keep, moved;
         for (const MotifGuard& item : items) {
-            if (occurs_free(later, item)) keep.push_back(item);
+            if (occurs_free(at, i, item)) keep.push_back(item);
             else moved.push_back(mvguard(x, item));
         }
         acc.emplace_back(x, std::move(keep));
@@ -320,18 +406,30 @@ Names purgel(const std::set<std::string>& seen, const Names& l) {
 
 Names sort_pattern(const Relations& l) {
     Table t = make_hashtbl(l);
-    Placed p;
-    for (const Entry& e : l) p.push_back(&e);
-    return sort_pattern_(t, std::move(p));
+    Criterion cmp = cree(t, make_list_criterion());
+    Walk w(l, t, cmp);
+    Names order;
+    // One level per loop, from the first entry left: what it cannot reach
+    // is ordered on the next.
+    while (!w.done()) {
+        const Entry* x = w.first();
+        Placed step;
+        if (pcover == "largeur") step = second_step_largeur(cmp, w, x);
+        else if (pcover == "profondeur") step = second_step_profondeur(cmp, w, x);
+        else throw Global::Erreur("\xe0 d\xe9" "finir");
+        for (const Entry* e : step) order.push_back(e->first);
+    }
+    return order;
 }
 
 std::pair<GuardList, RelationList> normalise_patch(const Motif& m) {
     std::set<std::string> v = toutes_les_variables(m);
+    const ByName by_name(m);
     std::vector<std::pair<std::string, std::vector<MotifGuard>>> g;
     Relations r;
     for (auto it = v.rbegin(); it != v.rend(); ++it) {
-        g.emplace_back(*it, collect_clause(m, *it));
-        r.emplace_back(*it, collect_connection(m, *it));
+        g.emplace_back(*it, collect_clause(by_name, *it));
+        r.emplace_back(*it, collect_connection(by_name, *it));
     }
     return {g, r};
 }
@@ -341,11 +439,12 @@ SortedMotif reordonne(const Motif& m) {
     Names order = sort_pattern(r);
     std::map<std::string, std::vector<MotifGuard>> guards(g.begin(), g.end());
     auto placed = reorganise_glist(std::move(guards), order);
+    std::unordered_map<std::string_view, const EltRelations*> relations;
+    for (const Entry& e : r) relations.emplace(e.first, &e.second);
     SortedMotif out;
     std::set<std::string> seen;
     for (auto& [x, items] : placed) {
-        auto it = std::find_if(r.begin(), r.end(), [&](const Entry& e) { return e.first == x; });
-        EltRelations rel = it->second;
+        EltRelations rel = *relations.at(x);
         rel.guards = std::move(items);
         seen.insert(x);
         for (Names* l : {&rel.faceof, &rel.rfaceof, &rel.tfaceof, &rel.trfaceof, &rel.cofaceof, &rel.rcofaceof,

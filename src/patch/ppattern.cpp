@@ -1,7 +1,11 @@
 #include "patch/ppattern.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "core/auxfct.h"
 #include "core/dispatch_sig.h"
@@ -25,6 +29,18 @@ std::string shown(const Value& v) { return Printer::prsvalue2(v); }
 
 // Index of each relation in rel_: the order in which candidates are chosen.
 enum { kFace = 0, kCoface = 1, kRface = 2, kRcoface = 3 };
+
+// n spaces: the end of a buffer of spaces that lives as long as the
+// process, shared by every element of every motif (a long motif holding
+// its own would hold a number of spaces quadratic in its length).  The
+// buffers go by powers of two and never move.
+const char* spaces(size_t n) {
+    static std::vector<std::unique_ptr<const std::string>> buffers;
+    const size_t k = std::bit_width(n);
+    while (buffers.size() <= k) buffers.push_back(std::make_unique<const std::string>(size_t{1} << buffers.size(), ' '));
+    const std::string& b = *buffers[k];
+    return b.c_str() + (b.size() - n);
+}
 
 }  // namespace
 
@@ -54,20 +70,20 @@ std::string string_of_cguard(const CompiledGuard& g) {
     return g.characteristic + " = " + t;
 }
 
-bool eval_cguard(const std::string& tabul, ptopology& t, const CompiledGuard& g, const Patch::MotifGuard& text) {
+bool eval_cguard(const char* tabul, ptopology& t, const CompiledGuard& g, const Patch::MotifGuard& text) {
     Value v = g.f.call(t);
     if (g.kind == Patch::MotifGuard::Kind::Cond) {
-        SELECT_TRACE("         %s|    eval_cguard: guard(%s) = %s\n", tabul.c_str(), string_of_guard(text).c_str(),
+        SELECT_TRACE("         %s|    eval_cguard: guard(%s) = %s\n", tabul, string_of_guard(text).c_str(),
                      shown(v).c_str());
         return Auxfct::bool_from_val(v);
     }
     if (g.characteristic == "dim") {
-        SELECT_TRACE("         %s|    eval_cguard: dim = %s\n", tabul.c_str(), shown(v).c_str());
+        SELECT_TRACE("         %s|    eval_cguard: dim = %s\n", tabul, shown(v).c_str());
         if (!v.is_int()) throw Global::Erreur("Ptopology: ppattern_link: eval_cguard: Waiting for an integer");
         return t.dimension(t.cpos()) == v.as_int();
     }
     if (g.characteristic == "val") {
-        SELECT_TRACE("         %s|    eval_cguard: val = %s\n", tabul.c_str(), shown(v).c_str());
+        SELECT_TRACE("         %s|    eval_cguard: val = %s\n", tabul, shown(v).c_str());
         return Dispatch_sig::equal_vyr_value(v, t.get_value_from_pos(t.cpos()));
     }
     throw Global::Erreur("Ptopology: ppattern_link: eval_cguard: CPred NYI");
@@ -83,7 +99,7 @@ select_ppattern::select_ppattern(int rank, bool consumed, int var_index, std::st
       consumed_(consumed),
       var_index_(var_index),
       var_name_(std::move(var_name)),
-      tabul_(static_cast<size_t>(2 * std::max(rank, 0)), ' '),
+      tabul_(spaces(static_cast<size_t>(2 * std::max(rank, 0)))),
       guard_texts_(std::move(guard_texts)),
       guards_(std::move(guards)),
       next_(std::move(next)) {
@@ -152,7 +168,7 @@ bool select_ppattern::guards_hold(ptopology& t) const {
 }
 
 bool select_ppattern::coucou_filter(Pos p, int skip, std::vector<Pos>& ctx, ptopology& t, Match& out) const {
-    const char* T = tabul_.c_str();
+    const char* T = tabul_;
     if (Global::trace_opt)
         std::printf("       %s\\_\n         %s|select: %s with value %s\n", T, T, t.prpos(p).c_str(),
                     shown(t.get_value_from_pos(p)).c_str());
@@ -194,7 +210,7 @@ bool select_ppattern::coucou_filter(Pos p, int skip, std::vector<Pos>& ctx, ptop
 }
 
 bool select_ppattern::coucou_use(Pos p, int skip, std::vector<Pos>& ctx, ptopology& t, Match& out) const {
-    const char* T = tabul_.c_str();
+    const char* T = tabul_;
     if (Global::trace_opt) std::printf("       %s\\_\n         %s|select: %s\n", T, T, t.prpos(p).c_str());
     // Two names of one place are one context position.
     const Pos slot = t.state_slot(p);

@@ -65,8 +65,8 @@ void finish_match(Match& m);
 
 std::string string_of_guard(const Patch::MotifGuard& g);
 std::string string_of_cguard(const CompiledGuard& g);
-// One guard evaluated at the cursor of t.
-bool eval_cguard(const std::string& tabul, ptopology& t, const CompiledGuard& g, const Patch::MotifGuard& text);
+// One guard evaluated at the cursor of t; tabul indents its trace.
+bool eval_cguard(const char* tabul, ptopology& t, const CompiledGuard& g, const Patch::MotifGuard& text);
 
 class select_ppattern final : public ppattern {
 public:
@@ -89,7 +89,8 @@ private:
     bool consumed_;
     int var_index_;
     std::string var_name_;
-    std::string tabul_;
+    // The indentation of its traces, 2 * rank spaces.
+    const char* tabul_;
     // faceOf, cofaceOf, rfaceOf, rcofaceOf: the order in which the first
     // non-empty relation gives the candidates.
     Relation rel_[4];
