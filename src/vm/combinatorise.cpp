@@ -417,12 +417,12 @@ const char* const kDelay = "'$delay";
 bool merges_lets() { return !Global::trace_opt && !Global::trace_input && !Environnement::is_pur(kDelay); }
 
 // The environment function of t when t is a let, or null.
-const Let_env::Maker* let_maker(const Terme::TermP& t) {
+const Let_env::Maker* let_maker(const Terme::Term& t) {
     using Terme::TermKind;
-    if (t->kind != TermKind::App || t->args.size() != 1) return nullptr;
-    const Terme::TermP& h = t->head();
+    if (t.kind != TermKind::App || t.args.size() != 1) return nullptr;
+    const Terme::TermP& h = t.head();
     if (h->kind != TermKind::Abs || !h->name.starts_with("$letenv")) return nullptr;
-    const Terme::TermP& a = t->args[0];
+    const Terme::TermP& a = t.args[0];
     if (a->kind != TermKind::App || a->args.empty()) return nullptr;
     const Terme::TermP& d = a->head();
     if (d->kind != TermKind::App || d->args.size() != 1 || d->head()->kind != TermKind::Id ||
@@ -657,7 +657,7 @@ std::vector<CodeP> let_values(int level, Locals& locals, const Terme::TermP& t) 
 CodeP translate_tail(int level, Locals& locals, const Terme::TermP& t, Frame& frame, bool held) {
     using Terme::TermKind;
     Global::check_stack();
-    if (const Let_env::Maker* m = held ? nullptr : let_maker(t)) {
+    if (const Let_env::Maker* m = held ? nullptr : let_maker(*t)) {
         const size_t holders = locals.holders();
         std::vector<CodeP> values = let_values(level, locals, t);
         if (locals.holders() != holders) return translate_let(level, locals, t, *m, std::move(values));
@@ -667,6 +667,12 @@ CodeP translate_tail(int level, Locals& locals, const Terme::TermP& t, Frame& fr
         CodeP filler = translate(
             level, locals,
             Terme::wrap_delay(Terme::app(Terme::cte(Let_env::filler(*m, alias.offset)), {Terme::id(frame.env)})));
+        // The let's values and environment function are translated: when
+        // the translation alone holds the let, their terms go now, and the
+        // rest of the nest takes their memory.  The environment function
+        // lives on while the body is translated.
+        const Rc<const Let_env::Maker> maker(m);
+        if (locals.owns(t.get())) t->args.clear();
         locals.alias(abs->name, alias);
         locals.enter_let(abs->name, m);
         CodeP c = translate_fby(level, locals, make_app(std::move(filler), values), abs->body(), &frame, held);
@@ -773,7 +779,7 @@ CodeP translate(int level, Locals& locals, const Terme::TermP& t) {
         case TermKind::App: {
             const Terme::TermP& h = t->head();
             if (h->kind == TermKind::Abs && merges_lets())
-                if (const Let_env::Maker* m = let_maker(t))
+                if (const Let_env::Maker* m = let_maker(*t))
                     return translate_let(level, locals, t, *m, let_values(level, locals, t));
             if (CodeP c = let_access(level, locals, t)) return c;
             if (h->kind == TermKind::Id) {
@@ -843,7 +849,15 @@ CodeP translate(int level, Locals& locals, const Terme::TermP& t) {
     sorry("Sorry: translate: term not yet implemented");
 }
 
-CodeP propage(const CodeP& c) {
+namespace {
+
+// A part of c for a pass that rebuilds c: taken out of c when the pass holds
+// c alone, so that it is freed as soon as it is rebuilt; shared otherwise.
+CodeP part(const CodeP& c, CodeP& p) { return c->rc == 1 ? std::move(p) : p; }
+
+}  // namespace
+
+CodeP propage(CodeP c) {
     Global::check_stack();
     // Bracket abstraction hands its results, already free of abstractions,
     // back to propage at every enclosing level (rules 2 and 4): without this
@@ -859,29 +873,41 @@ CodeP propage(const CodeP& c) {
                     if (args[i] != n->args[i]) return cupl(n->op, n->level, Runs::taken(args), n->slot);
                 return n;
             });
+    // A node whose parts come back as they were is kept, its parts put back
+    // where they were taken from.
     switch (c->kind) {
         case CodeKind::CApp: {
-            CodeP a = propage(c->a);
-            CodeP f = propage(c->f);
-            if (a == c->a && f == c->f) return c;
-            return capp(std::move(f), std::move(a));
+            const Code* const a0 = c->a.get();
+            const Code* const f0 = c->f.get();
+            CodeP a = propage(part(c, c->a));
+            CodeP f = propage(part(c, c->f));
+            if (a.get() != a0 || f.get() != f0) return capp(std::move(f), std::move(a));
+            c->a = std::move(a);
+            c->f = std::move(f);
+            return c;
         }
         case CodeKind::CAbs: {
             int n = 0;
             for (const Code* x = c.get(); x->kind == CodeKind::CAbs && n < 100; x = x->f.get()) ++n;
-            CodeP r = fonctorise(c->name, c->f);
+            CodeP r = fonctorise(c->name, part(c, c->f));
             if (r->kind == CodeKind::CApp && r->lambda_args == 0) r->lambda_args = static_cast<int8_t>(n);
             return r;
         }
         case CodeKind::Cupl: {
+            std::vector<const Code*> was;
+            was.reserve(c->args.size());
             std::vector<CodeP> args;
             args.reserve(c->args.size());
             bool same = true;
-            for (const CodeP& x : c->args) {
-                args.push_back(propage(x));
-                same = same && args.back() == x;
+            for (CodeP& x : c->args) {
+                was.push_back(x.get());
+                args.push_back(propage(part(c, x)));
+                same = same && args.back().get() == was.back();
             }
-            if (same) return c;
+            if (same) {
+                c->args = std::move(args);
+                return c;
+            }
             CodeP r = cupl(c->op, c->level, std::move(args), c->slot);
             r->constants = c->constants;
             return r;
@@ -890,7 +916,7 @@ CodeP propage(const CodeP& c) {
     }
 }
 
-CodeP fonctorise(const std::string& x, const CodeP& c) {
+CodeP fonctorise(const std::string& x, CodeP c) {
     Global::check_stack();
     // 1. [x]x = I
     if (c->kind == CodeKind::Param && c->name == x) {
@@ -901,23 +927,23 @@ CodeP fonctorise(const std::string& x, const CodeP& c) {
     // when built.
     if ((simple(c) || c->closed) && !is_free_in(x, c)) {
         trace_rule("-- rule \\x.t = K t si x pas libre dans t", c);
-        return capp(K(), propage(c));
+        return capp(K(), propage(std::move(c)));
     }
     // 3. (never reached after 2, kept for the record of the rule set)
     if (c->is_combinator()) {
         trace_rule("-- rule default", c);
-        return capp(K(), c);
+        return capp(K(), std::move(c));
     }
     if (c->kind == CodeKind::CApp) {
         // 4. eta: [x](a x) = a
         if (c->a->kind == CodeKind::Param && c->a->name == x && simple(c->f) && !is_free_in(x, c->f)) {
             trace_rule("-- rule eta2", c);
-            return propage(c->f);
+            return propage(part(c, c->f));
         }
         // 5. [x](a b) = S [x]a [x]b
         trace_rule("-- rule apply general", c);
-        CodeP b = fonctorise(x, c->a);
-        CodeP a = fonctorise(x, c->f);
+        CodeP b = fonctorise(x, part(c, c->a));
+        CodeP a = fonctorise(x, part(c, c->f));
         return capp(capp(S(), std::move(a)), std::move(b));
     }
     if (c->kind == CodeKind::CAbs) {
@@ -927,42 +953,75 @@ CodeP fonctorise(const std::string& x, const CodeP& c) {
         if (body->kind == CodeKind::CApp && body->a->kind == CodeKind::Param && body->a->name == y &&
             simple(body->f) && !is_free_in(y, body->f)) {
             trace_rule("-- rule eta", c);
-            return fonctorise(x, body->f);
+            CodeP app = part(c, c->f);
+            return fonctorise(x, part(app, app->f));
         }
         // 7. [x][y]body, the inner abstraction first
         trace_rule("-- rule Abs", c);
-        CodeP inner = fonctorise(y, body);
+        CodeP inner = fonctorise(y, part(c, c->f));
         trace_rule("-- rule Abs: retour du body", inner);
-        CodeP r = fonctorise(x, inner);
+        CodeP r = fonctorise(x, std::move(inner));
         trace_rule("-- rule Abs: retour du (" + x + ")[body]", r);
         return r;
     }
     if (c->kind == CodeKind::Cupl) {
         // 8. the node keeps its level; each argument becomes a function of x
-        if (run_operand(c) >= 0)
+        if (run_operand(c) >= 0) {
+            // The nodes of the run down to the one entered last are held by
+            // this call alone while owned is true: their operands are taken.
+            bool owned = true;
             return Runs::map_run<CodeP>(
                 c, [](const CodeP& n) { return run_operand(n); },
-                [](const CodeP& n) { trace_rule("-- rule Cupl generique", n); },
-                [&](const CodeP& a) { return fonctorise(x, a); },
+                [&](const CodeP& n) {
+                    owned = owned && n->rc == 1;
+                    trace_rule("-- rule Cupl generique", n);
+                },
+                [&](CodeP& a) { return fonctorise(x, owned ? std::move(a) : a); },
                 [](const CodeP& n, std::span<CodeP> args) {
                     return cupl(n->op, n->level, Runs::taken(args), n->slot);
                 });
+        }
         trace_rule("-- rule Cupl generique", c);
         std::vector<CodeP> args;
         args.reserve(c->args.size());
-        for (const CodeP& a : c->args) args.push_back(fonctorise(x, a));
+        for (CodeP& a : c->args) args.push_back(fonctorise(x, part(c, a)));
         return cupl(c->op, c->level, std::move(args), c->slot);
     }
     // 9.
     trace_rule("-- rule default", c);
-    return capp(K(), c);
+    return capp(K(), std::move(c));
 }
+
+namespace {
+
+// The lets in the tail of t (through assignments, sequences and the bodies
+// of lets) that t alone holds, every node on the way there held once: their
+// translation may free their parts as it goes.
+void own_tail_lets(const Terme::Term* n, Locals& locals) {
+    using Terme::TermKind;
+    while (n->rc == 1) {
+        if (n->kind == TermKind::Update) {
+            n = n->expr().get();
+        } else if (n->kind == TermKind::Fby) {
+            n = n->second().get();
+        } else if (let_maker(*n) && n->head()->rc == 1) {
+            locals.own(n);
+            n = n->head()->body().get();
+        } else {
+            return;
+        }
+    }
+}
+
+}  // namespace
 
 CodeP term2bytecode(Terme::TermP t) {
     Locals none;
+    // Held by this call alone, t is the caller's no more.
+    if (merges_lets() && t->rc == 1) own_tail_lets(t.get(), none);
     CodeP c = translate(0, none, t);
     t = {};
-    return propage(c);
+    return propage(std::move(c));
 }
 
 void init() {

@@ -199,6 +199,12 @@ public:
     void copy_from(const std::string& env) { copied_envs_.insert(env); }
     bool copies_from(const std::string& env) const { return copied_envs_.count(env) != 0; }
 
+    // The lets of the term being translated that the translation alone
+    // holds (a term handed over to it): once a let's values are
+    // translated, their terms can go.
+    void own(const Terme::Term* let) { owned_.insert(let); }
+    bool owns(const Terme::Term* let) const { return owned_.count(let) != 0; }
+
     // How many closures translated so far may hold the environment of a
     // let in scope.
     size_t holders() const { return holders_; }
@@ -209,6 +215,7 @@ private:
     std::unordered_map<std::string, Alias> aliases_;
     std::unordered_map<std::string, const Let_env::Maker*> lets_;
     std::unordered_set<std::string> copied_envs_;
+    std::unordered_set<const Terme::Term*> owned_;
     size_t holders_ = 0;
 };
 
@@ -216,8 +223,11 @@ CodeP translate(int level, Locals& locals, const Terme::TermP& t);
 // Whether a let's body reads and assigns its names through the nodes of
 // LetRead and LetAssign (not under the trace parameters).
 bool let_nodes();
-CodeP propage(const CodeP& c);
-CodeP fonctorise(const std::string& x, const CodeP& c);
+// Bracket abstraction.  A code handed over (held by the call alone) is
+// taken apart as it is rebuilt, each part freed once abstracted, so that a
+// large code and its abstraction are never both alive whole.
+CodeP propage(CodeP c);
+CodeP fonctorise(const std::string& x, CodeP c);
 // t is let go of before its translation is abstracted.
 CodeP term2bytecode(Terme::TermP t);
 // How many warnings translations have printed so far (an assignment to a

@@ -27,9 +27,11 @@ namespace Runs {
 // operand; then, from the innermost node out, operand(x) for each operand
 // after the run operand and make(n, results), results a span over the
 // results of all of n's operands in order, which make may move from (bools
-// are held as unsigned chars).  next(n) is the index of n's run operand in
-// n->args, or -1 where the run stops.  The results of all the nodes share
-// one stack, so a node whose make builds nothing allocates nothing.
+// are held as unsigned chars).  operand is given the operand where n holds
+// it, which a pass that holds the run alone may take from n.  next(n) is the
+// index of n's run operand in n->args, or -1 where the run stops.  The
+// results of all the nodes share one stack, so a node whose make builds
+// nothing allocates nothing.
 template <class R, class P, class Next, class Enter, class Operand, class Make>
 R map_run(const P& root, Next&& next, Enter&& enter, Operand&& operand, Make&& make) {
     using Slot = std::conditional_t<std::is_same_v<R, bool>, unsigned char, R>;
@@ -44,9 +46,9 @@ R map_run(const P& root, Next&& next, Enter&& enter, Operand&& operand, Make&& m
     for (;;) {
         Frame f{n, static_cast<size_t>(next(*n)), results.size()};
         enter(*n);
-        const auto& args = (*n)->args;
+        auto& args = (*n)->args;
         for (size_t i = 0; i < f.k; ++i) results.push_back(operand(args[i]));
-        const P& child = args[f.k];
+        auto& child = args[f.k];
         frames.push_back(f);
         if (next(child) < 0) {
             results.push_back(operand(child));
@@ -60,7 +62,7 @@ R map_run(const P& root, Next&& next, Enter&& enter, Operand&& operand, Make&& m
     for (;;) {
         const Frame f = frames.back();
         frames.pop_back();
-        const auto& args = (*f.node)->args;
+        auto& args = (*f.node)->args;
         for (size_t i = f.k + 1; i < args.size(); ++i) results.push_back(operand(args[i]));
         R r = make(*f.node, std::span<Slot>(results.data() + f.base, results.size() - f.base));
         results.erase(results.begin() + static_cast<std::ptrdiff_t>(f.base), results.end());
