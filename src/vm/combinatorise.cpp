@@ -882,8 +882,10 @@ CodeP propage(CodeP c) {
             CodeP a = propage(part(c, c->a));
             CodeP f = propage(part(c, c->f));
             if (a.get() != a0 || f.get() != f0) return capp(std::move(f), std::move(a));
-            c->a = std::move(a);
-            c->f = std::move(f);
+            if (c->rc == 1) {
+                c->a = std::move(a);
+                c->f = std::move(f);
+            }
             return c;
         }
         case CodeKind::CAbs: {
@@ -905,7 +907,7 @@ CodeP propage(CodeP c) {
                 same = same && args.back().get() == was.back();
             }
             if (same) {
-                c->args = std::move(args);
+                if (c->rc == 1) c->args = std::move(args);
                 return c;
             }
             CodeP r = cupl(c->op, c->level, std::move(args), c->slot);

@@ -2587,7 +2587,7 @@ CodeP traduit(Terme::TermP t) {
         Printer_code::error_c(c);
         throw Global::Erreur(Global::internal_error("bad byte-code"));
     }
-    return Optimise_combinateur::optimise(c);
+    return Optimise_combinateur::optimise(std::move(c));
 }
 
 Value eval(Terme::TermP t) { return gcode(traduit(std::move(t))); }

@@ -92,25 +92,34 @@ CodeP optimise_run(const CodeP& c) {
         });
 }
 
-CodeP optimise(const CodeP& c) {
+namespace {
+
+// A part of c for a rewriting of c: taken out of c when the rewriting holds
+// c alone, so that it is freed as soon as it is rewritten; shared otherwise.
+CodeP part(const CodeP& c, CodeP& p) { return c->rc == 1 ? std::move(p) : p; }
+
+}  // namespace
+
+CodeP optimise(CodeP c) {
     if (c->optimal) return c;
     Global::check_stack();
     // A nest of sequences is merged by opt1 instead.
     if (C::run_operand(c) >= 0 && c->op == CuplOp::Var) return optimise_run(c);
-    CodeP cur = c;
+    const int8_t lambda_args = c->lambda_args;
+    CodeP cur = std::move(c);
     for (;;) {
         bool changed = false;
-        CodeP next = opt1(cur, changed);
+        CodeP next = opt1(std::move(cur), changed);
         if (!changed) {
             next->optimal = true;
-            if (c->lambda_args && next->kind == CodeKind::CApp && !next->lambda_args) next->lambda_args = c->lambda_args;
+            if (lambda_args && next->kind == CodeKind::CApp && !next->lambda_args) next->lambda_args = lambda_args;
             return next;
         }
         cur = std::move(next);
     }
 }
 
-CodeP opt1(const CodeP& c, bool& changed) {
+CodeP opt1(CodeP c, bool& changed) {
     changed = false;
     if (c->optimal) return c;
     if (is(c, CodeKind::Cupl)) {
@@ -123,14 +132,19 @@ CodeP opt1(const CodeP& c, bool& changed) {
             trace("--- opt9:  flatify fby\n");
             return C::cupl(CuplOp::FBY, c->level, flatify(c->level, c->args), c->slot);
         }
-        // 2.
+        // 2. (a node whose operands come back as they were is kept, its
+        // operands put back where they were taken from)
         std::vector<CodeP> args;
         args.reserve(c->args.size());
-        for (const CodeP& a : c->args) {
-            args.push_back(optimise(a));
-            if (args.back() != a) changed = true;
+        for (CodeP& a : c->args) {
+            const C::Code* const was = a.get();
+            args.push_back(optimise(part(c, a)));
+            if (args.back().get() != was) changed = true;
         }
-        if (!changed) return c;
+        if (!changed) {
+            if (c->rc == 1) c->args = std::move(args);
+            return c;
+        }
         CodeP r = C::cupl(c->op, c->level, std::move(args), c->slot);
         r->constants = c->constants;
         return r;
@@ -218,10 +232,18 @@ CodeP opt1(const CodeP& c, bool& changed) {
         changed = true;
         return C::capp(C::capp(C::builtin_name(C::Builtin::S4_S), f->a), a);
     }
-    // 13.
-    CodeP na = optimise(a);
-    CodeP nf = optimise(f);
-    if (na == a && nf == f) return c;
+    // 13. (kept as it is when its parts come back as they were)
+    const C::Code* const a0 = a.get();
+    const C::Code* const f0 = f.get();
+    CodeP na = optimise(part(c, c->a));
+    CodeP nf = optimise(part(c, c->f));
+    if (na.get() == a0 && nf.get() == f0) {
+        if (c->rc == 1) {
+            c->a = std::move(na);
+            c->f = std::move(nf);
+        }
+        return c;
+    }
     changed = true;
     return C::capp(std::move(nf), std::move(na));
 }

@@ -14,11 +14,13 @@ namespace Optimise_combinateur {
 
 using Combinatorise::CodeP;
 
-CodeP optimise(const CodeP& c);
+// A code handed over (held by the call alone) is taken apart as it is
+// rewritten, each part freed once rewritten.
+CodeP optimise(CodeP c);
 // One rewriting step at the root; `changed` tells whether the result differs
 // from c (every rewrite removes nodes, so a change is never structurally
 // equal to its input).
-CodeP opt1(const CodeP& c, bool& changed);
+CodeP opt1(CodeP c, bool& changed);
 
 bool is_tup_in_list(int level, const std::vector<CodeP>& args);
 std::vector<CodeP> flatify(int level, const std::vector<CodeP>& args);
