@@ -19,6 +19,25 @@ namespace {
 
 std::string code_of(const TermP& t) { return Printer_code::code_to_string(Compile::traduit(t)); }
 std::string show(const C::CodeP& c) { return Printer_code::code_to_string(c); }
+// A code of the same shape that shares no node with c but the combinators.
+C::CodeP copy_of(const C::CodeP& c) {
+    switch (c->kind) {
+        case C::CodeKind::CApp: return C::capp(copy_of(c->f), copy_of(c->a));
+        case C::CodeKind::CAbs: return C::cabs(c->name, copy_of(c->f));
+        case C::CodeKind::Param: return C::param(c->name);
+        case C::CodeKind::GlobalName:
+            return c->builtin == C::Builtin::None ? C::global_name(c->name) : C::builtin_name(c->builtin);
+        case C::CodeKind::Const: return C::cst(c->value);
+        case C::CodeKind::Cupl: {
+            std::vector<C::CodeP> args;
+            for (const C::CodeP& x : c->args) args.push_back(copy_of(x));
+            C::CodeP r = C::cupl(c->op, c->level, std::move(args), c->slot);
+            r->constants = c->constants;
+            return r;
+        }
+        default: return c;
+    }
+}
 C::CodeP G(const char* n) { return C::global_name(n); }
 C::CodeP ap(C::CodeP f, C::CodeP a) { return C::capp(std::move(f), std::move(a)); }
 C::CodeP ap(C::CodeP f, C::CodeP a, C::CodeP b) { return ap(ap(std::move(f), std::move(a)), std::move(b)); }
@@ -102,11 +121,45 @@ TEST_F(VmCompile, OptimiserRowsAndTheirTraceLines) {
     };
     FlagGuard tr(Global::trace_opt, true);
     for (const auto& c : cases) {
+        // A code the caller keeps is left as it was; a copy handed over,
+        // which the optimiser takes apart, gives the same code and trace.
+        const std::string in = show(c.in);
         C::CodeP out;
         std::string trace = capture_stdout([&] { out = Optimise_combinateur::optimise(c.in); });
-        EXPECT_EQ(show(out), c.out) << show(c.in);
-        EXPECT_EQ(trace, c.trace) << show(c.in);
+        EXPECT_EQ(show(out), c.out) << in;
+        EXPECT_EQ(trace, c.trace) << in;
+        EXPECT_EQ(show(c.in), in);
+        trace = capture_stdout([&] { out = Optimise_combinateur::optimise(copy_of(c.in)); });
+        EXPECT_EQ(show(out), c.out) << in;
+        EXPECT_EQ(trace, c.trace) << in;
     }
+}
+
+// Bracket abstraction of a code the caller keeps leaves it as it was; of a
+// copy handed over, which it takes apart, it gives the same code, and so
+// does the optimiser after it.  A node whose parts come back as they were
+// is itself given back.
+TEST_F(VmCompile, AbstractionTakesApartOnlyACodeHandedOver) {
+    const TermP terms[] = {
+        L("x", L("y", A(V("f"), {op("'+", V("x"), V("v")), V("y")}))),
+        L("x", fby(update("w", V("x")), fby(A(V("g"), {V("x")}), cond(V("x"), V("v"), I(1))))),
+        A(L("x", A(V("x"), {V("v")})), {L("y", V("y"))}),
+    };
+    for (const TermP& t : terms) {
+        C::Locals none;
+        const C::CodeP kept = C::translate(0, none, t);
+        const std::string in = show(kept);
+        const C::CodeP abstracted = C::propage(kept);
+        EXPECT_EQ(show(kept), in);
+        EXPECT_EQ(show(C::propage(copy_of(kept))), show(abstracted)) << in;
+        const std::string opt = show(Optimise_combinateur::optimise(copy_of(abstracted)));
+        EXPECT_EQ(show(Optimise_combinateur::optimise(C::propage(copy_of(kept)))), opt) << in;
+    }
+    C::CodeP plain = ap(G("f"), ap(G("g"), C::cst(Value::of_int(1))));
+    const C::Code* const node = plain.get();
+    C::CodeP out = Optimise_combinateur::optimise(std::move(plain));
+    EXPECT_EQ(out.get(), node);
+    EXPECT_EQ(show(out), "(f (g 1))");
 }
 
 TEST_F(VmCompile, CommutationNeedsTheBuiltinOperator) {
