@@ -52,7 +52,7 @@ ptopo_achain::ptopo_achain(const Value& chain)
             order_.push_back(p);
         },
         chain_);
-    fresh_from_.assign(by_dim_.size(), 0);
+    fresh_.resize(by_dim_.size());
     states_.resize(cells_.size());
     // The initial cursor: the cell of binding number crandom(n).
     if (n > 0) goto_(pos_of(Core_achain::nth(Global::crandom(n), chain_).cell));
@@ -110,17 +110,13 @@ bool ptopo_achain::iter_all(const Visit& f) {
 
 bool ptopo_achain::iter_all_fresh(const Visit& f, int dim) {
     if (Global::match_random > 0) return iter_all(f);
-    // A filtered position at the start of a search stays filtered for the
-    // rest of the application: the scans begin after the leading ones.
-    auto scan = [&](const std::vector<Pos>& l, size_t& from) {
-        while (from < l.size() && Ptopology::pos_filtered(state(l[from]))) ++from;
-        for (size_t k = from; k < l.size(); ++k)
-            if (f(l[k])) return true;
-        return false;
+    auto scan = [&](const std::vector<Pos>& l, Ptopology::FreshScan& fresh) {
+        return fresh.scan(
+            l.size(), [&](size_t k) { return l[k]; }, [&](Pos p) { return Ptopology::pos_filtered(state(p)); }, f);
     };
-    if (dim < 0) return scan(order_, fresh_all_from_);
+    if (dim < 0) return scan(order_, fresh_all_);
     if (static_cast<size_t>(dim) >= by_dim_.size()) return false;
-    return scan(by_dim_[static_cast<size_t>(dim)], fresh_from_[static_cast<size_t>(dim)]);
+    return scan(by_dim_[static_cast<size_t>(dim)], fresh_[static_cast<size_t>(dim)]);
 }
 
 bool ptopo_achain::isFaceOf(Pos p, Pos q) {

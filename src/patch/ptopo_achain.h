@@ -100,11 +100,11 @@ private:
     // uid - base_ to position, -1 for a cell the chain does not bind.
     int32_t base_ = 0;
     std::vector<Pos> pos_of_uid_;
-    // The positions of each dimension in iteration order, and the start of
-    // the scans that skip the positions consumed for good.
+    // The positions of each dimension in iteration order, and the scans
+    // that skip the positions consumed for good.
     std::vector<std::vector<Pos>> by_dim_;
-    std::vector<size_t> fresh_from_;
-    size_t fresh_all_from_ = 0;
+    std::vector<Ptopology::FreshScan> fresh_;
+    Ptopology::FreshScan fresh_all_;
     std::vector<Recorded> batch_;  // oldest first
     // The statuses of the cells in the uid range of the chain, and of the
     // others (cells outside the chain that a copy reaches).

@@ -38,7 +38,7 @@ ptopo_dchain::ptopo_dchain(const Value& chain)
             by_dim_[d].push_back(p);
         }
     });
-    fresh_from_.assign(by_dim_.size(), 0);
+    fresh_.resize(by_dim_.size());
     states_.resize(n);
 }
 
@@ -86,22 +86,11 @@ bool ptopo_dchain::iter_all(const Visit& f) {
 
 bool ptopo_dchain::iter_all_fresh(const Visit& f, int dim) {
     if (Global::match_random > 0) return iter_all(f);
-    // A filtered position at the start of a search stays filtered for the
-    // rest of the application: the scans begin after the leading ones.
-    if (dim < 0) {
-        size_t n = uids_.size();
-        while (fresh_all_from_ < n && filtered(static_cast<Pos>(fresh_all_from_))) ++fresh_all_from_;
-        for (size_t i = fresh_all_from_; i < n; ++i)
-            if (f(static_cast<Pos>(i))) return true;
-        return false;
-    }
+    auto is_filtered = [&](Pos p) { return filtered(p); };
+    if (dim < 0) return fresh_all_.scan(uids_.size(), [](size_t k) { return static_cast<Pos>(k); }, is_filtered, f);
     if (static_cast<size_t>(dim) >= by_dim_.size()) return false;
     const std::vector<Pos>& l = by_dim_[static_cast<size_t>(dim)];
-    size_t& from = fresh_from_[static_cast<size_t>(dim)];
-    while (from < l.size() && filtered(l[from])) ++from;
-    for (size_t k = from; k < l.size(); ++k)
-        if (f(l[k])) return true;
-    return false;
+    return fresh_[static_cast<size_t>(dim)].scan(l.size(), [&](size_t k) { return l[k]; }, is_filtered, f);
 }
 
 void ptopo_dchain::cone_to_use(Pos p, std::vector<Pos>& out) {

@@ -83,11 +83,11 @@ private:
     Core_dchain::Complex k_;
     std::vector<Uid> uids_;  // increasing: position to uid
     std::vector<Value> values_;
-    // The positions of each dimension in increasing uid order, and the start
-    // of the scans that skip the positions consumed for good.
+    // The positions of each dimension in increasing uid order, and the
+    // scans that skip the positions consumed for good.
     std::vector<std::vector<Pos>> by_dim_;
-    std::vector<size_t> fresh_from_;
-    size_t fresh_all_from_ = 0;
+    std::vector<Ptopology::FreshScan> fresh_;
+    Ptopology::FreshScan fresh_all_;
     std::vector<Recorded> batch_;  // oldest first
 };
 

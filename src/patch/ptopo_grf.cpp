@@ -46,9 +46,6 @@ ptopo_grf::ptopo_grf(const Value& graph)
       type_(graph.as_coll()->coll_type),
       n_(graph_.size()),
       s_(static_cast<int32_t>(shape_.targets.size())) {
-    fresh_all_ = 0;
-    fresh_edges_ = 0;
-    fresh_nodes_ = s_;
 }
 
 // ---- edge numbering ----
@@ -123,17 +120,15 @@ bool ptopo_grf::iter_all(const Visit& f) {
 
 bool ptopo_grf::iter_all_fresh(const Visit& f, int dim) {
     if (Global::match_random > 0) return iter_all(f);
-    // A position filtered at the start of a search stays filtered for the
-    // rest of the application: each scan begins after the leading ones.
-    auto scan = [&](Pos& from, Pos to) {
-        while (from < to && filtered(from)) ++from;
-        for (Pos p = from; p < to; ++p)
-            if (f(p)) return true;
-        return false;
+    // The edges come first, then the nodes.
+    auto scan = [&](Ptopology::FreshScan& fresh, Pos from, Pos to) {
+        return fresh.scan(
+            static_cast<size_t>(to - from), [&](size_t k) { return from + static_cast<Pos>(k); },
+            [&](Pos p) { return filtered(p); }, f);
     };
-    if (dim < 0) return scan(fresh_all_, n_ + s_);
-    if (dim == 1) return scan(fresh_edges_, s_);
-    if (dim == 0) return scan(fresh_nodes_, n_ + s_);
+    if (dim < 0) return scan(fresh_all_, 0, n_ + s_);
+    if (dim == 1) return scan(fresh_edges_, 0, s_);
+    if (dim == 0) return scan(fresh_nodes_, s_, n_ + s_);
     return false;
 }
 

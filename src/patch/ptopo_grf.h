@@ -104,9 +104,9 @@ private:
     int32_t n_, s_;
     std::vector<uint32_t> in_first_;
     std::vector<Pos> in_edges_;
-    // The start of the scans that skip the positions consumed for good:
-    // over everything, over the edges, over the nodes.
-    Pos fresh_all_ = 0, fresh_edges_ = 0, fresh_nodes_ = 0;
+    // The scans that skip the positions consumed for good: over everything,
+    // over the edges, over the nodes.
+    Ptopology::FreshScan fresh_all_, fresh_edges_, fresh_nodes_;
     std::vector<Recorded> batch_;  // oldest first
 };
 

@@ -124,22 +124,11 @@ bool ptopo_qmf::iter_all(const Visit& f) {
 }
 
 bool ptopo_qmf::iter_all_fresh(const Visit& f, int dim) {
-    // A filtered position at the start of a search stays filtered for the
-    // rest of the application: the scans begin after the leading ones.
-    if (dim < 0) {
-        size_t n = cells_.size();
-        while (fresh_all_from_ < n && filtered(static_cast<Pos>(fresh_all_from_))) ++fresh_all_from_;
-        for (size_t i = fresh_all_from_; i < n; ++i)
-            if (f(static_cast<Pos>(i))) return true;
-        return false;
-    }
+    auto is_filtered = [&](Pos p) { return filtered(p); };
+    if (dim < 0) return fresh_all_.scan(cells_.size(), [](size_t k) { return static_cast<Pos>(k); }, is_filtered, f);
     if (dim > 3) return false;
     const std::vector<Pos>& l = by_dim_[dim];
-    size_t& from = fresh_from_[dim];
-    while (from < l.size() && filtered(l[from])) ++from;
-    for (size_t k = from; k < l.size(); ++k)
-        if (f(l[k])) return true;
-    return false;
+    return fresh_[dim].scan(l.size(), [&](size_t k) { return l[k]; }, is_filtered, f);
 }
 
 bool ptopo_qmf::isFaceOf(Pos p, Pos q) {

@@ -134,11 +134,11 @@ private:
     std::unordered_map<uint64_t, Pos> alias_of_key_;
     std::vector<Value> values_;
     std::unordered_map<uint64_t, Pos> pos_of_key_;
-    // The positions of each dimension in visiting order, and the start of
-    // the scans that skip the positions consumed for good.
+    // The positions of each dimension in visiting order, and the scans that
+    // skip the positions consumed for good.
     std::vector<Pos> by_dim_[4];
-    size_t fresh_from_[4] = {0, 0, 0, 0};
-    size_t fresh_all_from_ = 0;
+    Ptopology::FreshScan fresh_[4];
+    Ptopology::FreshScan fresh_all_;
     std::vector<Recorded> batch_;  // oldest first
 };
 

@@ -95,6 +95,44 @@ private:
     bool (*call_)(void*, Pos);
 };
 
+// The scan of iter_all_fresh over one list of n positions, in the list's
+// order.  A position filtered at the start of a search stays filtered for
+// the rest of the application, so a scan passes over every position an
+// earlier scan found filtered, leading or not, without looking at it again:
+// the positions left between a candidate the head refused (a false guard)
+// and the end are not read once per search.  At(k) is the k-th position.
+class FreshScan {
+public:
+    template <class At, class Filtered>
+    bool scan(size_t n, At&& at, Filtered&& filtered, const Visit& f) {
+        if (next_.size() != n + 1) {
+            next_.resize(n + 1);
+            for (size_t k = 0; k <= n; ++k) next_[k] = static_cast<uint32_t>(k);
+        }
+        for (size_t k = after(0); k < n; k = after(k + 1)) {
+            const Pos p = at(k);
+            if (filtered(p)) {
+                next_[k] = static_cast<uint32_t>(k + 1);
+                continue;
+            }
+            if (f(p)) return true;
+        }
+        return false;
+    }
+
+private:
+    // The first index from k on not yet found filtered (n at the end),
+    // halving the paths on the way.
+    size_t after(size_t k) {
+        while (next_[k] != k) {
+            next_[k] = next_[next_[k]];
+            k = next_[k];
+        }
+        return k;
+    }
+    std::vector<uint32_t> next_;
+};
+
 // ---- the environment ----
 
 struct EnvEntry {

@@ -1,7 +1,8 @@
 // The patch topology of labelled graphs where scripts cannot look: the edge
 // numbering and its two forms, the incidences, the enumerations under
 // match_random, and the result builder checked against the union of
-// one-instance graphs that it stands for.
+// one-instance graphs that it stands for; and the scan of the heads over
+// the positions consumed for good, which every patch topology shares.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -304,6 +305,49 @@ TEST_F(PtopoGrf, AnInstanceMustConsumeOnePosition) {
                   "PTopo_grf: add_one_instance: an elementary rhs is used for the specification of an "
                   "non-elementary lhs");
     }
+}
+
+// The scan of the heads passes over the positions it found filtered
+// before, wherever they lie, and offers the others in the list's order.
+TEST(FreshScan, PassesOverWhatItFoundFilteredAndKeepsTheOrder) {
+    const Poss list = {7, 3, 9, 4, 0, 8, 5};
+    std::vector<bool> filtered(10, false);
+    Ptopology::FreshScan fresh;
+    Poss offered;
+    Pos accept = -1;
+    auto step = [&](Pos p) {
+        offered.push_back(p);
+        return p == accept;
+    };
+    Ptopology::Visit f(step);
+    int reads = 0;
+    auto scan = [&] {
+        offered.clear();
+        reads = 0;
+        return fresh.scan(
+            list.size(), [&](size_t k) { return list[k]; },
+            [&](Pos p) {
+                ++reads;
+                return static_cast<bool>(filtered[static_cast<size_t>(p)]);
+            },
+            f);
+    };
+    filtered[3] = filtered[0] = true;
+    EXPECT_FALSE(scan());
+    EXPECT_EQ(offered, (Poss{7, 9, 4, 8, 5}));
+    EXPECT_EQ(reads, 7);
+    // Filtered for good from now on, in the middle and at both ends.
+    filtered[7] = filtered[4] = filtered[5] = true;
+    EXPECT_FALSE(scan());
+    EXPECT_EQ(offered, (Poss{9, 8}));
+    EXPECT_EQ(reads, 5);
+    // 3 and 0 are not read again, nor are the three found just now.
+    accept = 8;
+    EXPECT_TRUE(scan());
+    EXPECT_EQ(offered, (Poss{9, 8}));
+    EXPECT_EQ(reads, 2);
+    Ptopology::FreshScan none;
+    EXPECT_FALSE(none.scan(0, [&](size_t k) { return list[k]; }, [](Pos) { return false; }, f));
 }
 
 }  // namespace
