@@ -1,5 +1,7 @@
 #include "topo/topo_scalar.h"
 
+#include <algorithm>
+
 #include "coll/core_rec.h"
 #include "core/global.h"
 #include "core/global_aux.h"
@@ -79,6 +81,15 @@ bool topo_record::next_usable(Pos, Pos& found) {
     Global::poll_interrupt();
     int s = static_cast<int>(fields_.size());
     int skip = Global::match_random >= 2 ? Global::crandom(s) : 0;
+    if (skip == 0 && !Global::trace_opt) [[likely]] {
+        for (Pos p = free_from_; p < s; ++p)
+            if (used_[static_cast<size_t>(p)] == Usage::PosFree) {
+                free_from_ = found = p;
+                return true;
+            }
+        free_from_ = s;
+        return false;
+    }
     for (int k = 0; k < s; ++k) {
         Pos p = (skip + k) % s;
         if (Global::trace_opt) [[unlikely]]
@@ -91,6 +102,26 @@ bool topo_record::next_usable(Pos, Pos& found) {
         }
     }
     return false;
+}
+
+void topo_record::unuse(Pos p) {
+    topology::unuse(p);
+    free_from_ = std::min(free_from_, p);
+}
+
+void topo_record::unvisit(Pos p) {
+    topology::unvisit(p);
+    free_from_ = std::min(free_from_, p);
+}
+
+void topo_record::update_state(Usage (*f)(Usage), Pos p) {
+    topology::update_state(f, p);
+    free_from_ = std::min(free_from_, p);
+}
+
+void topo_record::unvisit_all() {
+    topology::unvisit_all();
+    free_from_ = 0;
 }
 
 Value topo_record::build_result() {

@@ -43,10 +43,18 @@ public:
     Value vyr_value_from_pos(Topology::Pos p) override { return fields_[static_cast<size_t>(p)]; }
     Value build_result() override;
     std::string prpos(Topology::Pos p) override;
+    // The transitions that may free a field lower free_from_.
+    void unuse(Topology::Pos p) override;
+    void unvisit(Topology::Pos p) override;
+    void update_state(Topology::Usage (*f)(Topology::Usage), Topology::Pos p) override;
+    void unvisit_all() override;
 
 private:
     std::vector<Value> fields_;  // increasing key order
     std::vector<Value> values_;
+    // No field before it is free: the starts of one rule take or visit
+    // the fields in order, and only the transitions above free one.
+    Topology::Pos free_from_ = 0;
 };
 
 }  // namespace Topo_rec
