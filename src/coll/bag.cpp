@@ -335,7 +335,7 @@ Value partition_int_bag(int32_t k, CollRecord* b) {
     if (k <= 0) return Value::undef("partition: bad negative argument");
     T rest = tree(b);
     T chunks;
-    if (k < C::cardinal_b(rest) && Vtree_chunks::ascending_ints<Vtree::BagTag>(rest)) {
+    if (k < C::cardinal_b(rest) && Vtree_chunks::ascending_scalars<Vtree::BagTag>(rest)) {
         int32_t distinct = C::set_cardinal_b(rest);
         auto multiplicity = [](const C::N& n) { return int64_t(n.p); };
         for (auto& chunk : Vtree_chunks::chunks<Vtree::BagTag>(rest, distinct, k, multiplicity))

@@ -324,7 +324,7 @@ Value partition_int_set(int32_t k, CollRecord* s) {
     if (k <= 0) return Value::undef("partition: bad negative argument");
     Contents rest = contents(s);
     Contents chunks = C::empty();
-    if (k < rest->cardinal && Vtree_chunks::ascending_ints<Vtree::SetTag>(rest->tree())) {
+    if (k < rest->cardinal && Vtree_chunks::ascending_scalars<Vtree::SetTag>(rest->tree())) {
         for (auto& [t, n] : Vtree_chunks::chunks<Vtree::SetTag>(rest->tree(), rest->cardinal, k, nullptr))
             chunks = C::add(typed_as(s, C::make_inserted(n, std::move(t))), std::move(chunks));
         return typed_as(s, chunks);

@@ -7,7 +7,7 @@
 // starts again on the rest, until k covers what is left.  Done so, every
 // round compares keys along the paths of every node left.  When the keys
 // of the tree ascend strictly in order under an order that is total over
-// them (ints), a key's comparisons with the others are those of its rank
+// them (scalars), a key's comparisons with the others are those of its rank
 // in that order, and the insertions can be played over the ranks alone:
 // Shapes does that over flat arrays, rebuilding the tree of each round in
 // place, and chunks() then makes the value trees of the shapes, every node
@@ -31,6 +31,7 @@
 #include <utility>
 #include <vector>
 
+#include "coll/value_order.h"
 #include "coll/vtree.h"
 
 namespace Vtree_chunks {
@@ -92,15 +93,16 @@ private:
     std::vector<int32_t> roots_, sizes_;
 };
 
-// Whether every key of t is an int and they strictly ascend in order:
-// then the value order over them is the order of their ranks.
+// Whether every key of t is of a scalar kind (Value_order::total_kind) and
+// they strictly ascend in order: then the value order over them is the
+// order of their ranks.
 template <class Tag>
-bool ascending_ints(const typename Vtree::Tree<Tag>::T& t) {
+bool ascending_scalars(const typename Vtree::Tree<Tag>::T& t) {
     typename Vtree::Tree<Tag>::Cursor walk(t);
     const auto* last = walk.next();
-    if (last && !last->k.is_int()) return false;
+    if (last && !Value_order::total_kind(last->k)) return false;
     for (const auto* n = last; last && (n = walk.next()); last = n)
-        if (!n->k.is_int() || n->k.as_int() <= last->k.as_int()) return false;
+        if (!Value_order::total_kind(n->k) || Value_order::compare(last->k, n->k) >= 0) return false;
     return true;
 }
 

@@ -11,6 +11,7 @@
 
 #include "coll/core_bag.h"
 #include "coll/core_set.h"
+#include "coll/seq.h"
 #include "coll/vtree_chunks.h"
 
 #include "coll_tree_test_support.h"
@@ -50,7 +51,7 @@ void expect_same(const std::vector<std::pair<typename Tree::T, int32_t>>& got,
     }
 }
 
-// Sets of ints of every size up to a few hundred, their trees built by
+// Sets of scalars of every size up to a few hundred, their trees built by
 // insertions in a random order, in ascending order or by unions (whose
 // deeper nodes need not be within tolerance), cut by every count that cuts.
 TEST_F(ChunksTest, SetChunksAreTheInsertionsOnes) {
@@ -61,15 +62,20 @@ TEST_F(ChunksTest, SetChunksAreTheInsertionsOnes) {
         std::vector<int> xs(static_cast<size_t>(n));
         for (int i = 0; i < n; ++i) xs[static_cast<size_t>(i)] = 3 * i - 50;
         if (trial % 3 != 1) std::shuffle(xs.begin(), xs.end(), gen);
+        // Some sets hold strings and floats beside the ints.
+        auto key = [&](int x) {
+            if (trial % 5 != 4 || x % 3 == 0) return I(x);
+            return x % 3 == 1 ? Value::string(std::to_string(x)) : Value::of_float(x / 4.0);
+        };
         Tree::T t;
         if (trial % 3 == 2) {
             Tree::T a, b;
-            for (size_t i = 0; i < xs.size(); ++i) (i % 4 ? a : b) = Core_set::set_add(I(xs[i]), i % 4 ? a : b);
+            for (size_t i = 0; i < xs.size(); ++i) (i % 4 ? a : b) = Core_set::set_add(key(xs[i]), i % 4 ? a : b);
             t = Core_set::set_union(a, b);
         } else {
-            for (int x : xs) t = Core_set::set_add(I(x), t);
+            for (int x : xs) t = Core_set::set_add(key(x), t);
         }
-        ASSERT_TRUE(Vtree_chunks::ascending_ints<Vtree::SetTag>(t));
+        ASSERT_TRUE(Vtree_chunks::ascending_scalars<Vtree::SetTag>(t));
         auto one = [](const Tree::N&) { return int64_t(1); };
         auto cut = [](auto&& p, const Tree::T& r) { return Core_set::set_partition([&](const Value&) { return p(); }, r); };
         for (int k = 1; k < n; k += k < 8 ? 1 : 1 + static_cast<int>(gen() % 30)) {
@@ -106,17 +112,19 @@ TEST_F(ChunksTest, BagChunksAreTheInsertionsOnes) {
     }
 }
 
-TEST_F(ChunksTest, OnlyAscendingIntsAreRanked) {
+TEST_F(ChunksTest, OnlyAscendingScalarsAreRanked) {
     using Tree = Vtree::SetTree;
-    Tree::T ints, mixed;
+    Tree::T ints, scalars, with_seq;
     for (int x : {5, 1, 9}) ints = Core_set::set_add(I(x), ints);
-    mixed = Core_set::set_add(Value::string("a"), ints);
-    EXPECT_TRUE(Vtree_chunks::ascending_ints<Vtree::SetTag>(ints));
-    EXPECT_TRUE(Vtree_chunks::ascending_ints<Vtree::SetTag>(Tree::T()));
-    EXPECT_FALSE(Vtree_chunks::ascending_ints<Vtree::SetTag>(mixed));
+    scalars = Core_set::set_add(Value::string("a"), Core_set::set_add(Value::of_float(0.5), ints));
+    with_seq = Core_set::set_add(Seq::make({I(1)}), ints);
+    EXPECT_TRUE(Vtree_chunks::ascending_scalars<Vtree::SetTag>(ints));
+    EXPECT_TRUE(Vtree_chunks::ascending_scalars<Vtree::SetTag>(scalars));
+    EXPECT_TRUE(Vtree_chunks::ascending_scalars<Vtree::SetTag>(Tree::T()));
+    EXPECT_FALSE(Vtree_chunks::ascending_scalars<Vtree::SetTag>(with_seq));
     // A tree out of order (no insertion makes one) is not ranked either.
     Tree::T wrong = Tree::node(Tree::singleton(I(7), {}), I(3), {}, Tree::T(), 2);
-    EXPECT_FALSE(Vtree_chunks::ascending_ints<Vtree::SetTag>(wrong));
+    EXPECT_FALSE(Vtree_chunks::ascending_scalars<Vtree::SetTag>(wrong));
 }
 
 }  // namespace
