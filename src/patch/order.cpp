@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <span>
 #include <string_view>
-#include <unordered_map>
 #include <unordered_set>
 
 #include "core/global.h"
@@ -32,34 +32,61 @@ std::set<std::string> toutes_les_variables(const Motif& m) {
     return v;
 }
 
-// The elements and clauses of a motif by name, in motif order, so that
-// what each name gathers is read once.
+// Items found by a name: pointers to them sorted by the name, the items
+// of one name in their order, looked up by binary search (one allocation,
+// where a motif of one element is the common case).
+template <class T>
+class ByKey {
+public:
+    using Key = const std::string& (*)(const T&);
+
+    ByKey(const std::vector<T>& items, Key key) : key_(key) {
+        sorted_.reserve(items.size());
+        for (const T& x : items) sorted_.push_back(&x);
+        if (sorted_.size() > 1)
+            std::stable_sort(sorted_.begin(), sorted_.end(), [key](const T* a, const T* b) { return key(*a) < key(*b); });
+    }
+
+    std::span<const T* const> of(std::string_view name) const {
+        auto [lo, hi] = std::equal_range(sorted_.begin(), sorted_.end(), name, Less{key_});
+        return {lo, hi};
+    }
+    const T* first(std::string_view name) const {
+        std::span<const T* const> all = of(name);
+        return all.empty() ? nullptr : all.front();
+    }
+
+private:
+    struct Less {
+        Key key;
+        bool operator()(const T* a, std::string_view b) const { return key(*a) < b; }
+        bool operator()(std::string_view a, const T* b) const { return a < key(*b); }
+    };
+    Key key_;
+    std::vector<const T*> sorted_;
+};
+
+const std::string& element_name(const MotifElt& e) { return e.name; }
+const std::string& clause_first(const MotifClause& c) { return c.first; }
+const std::string& clause_second(const MotifClause& c) { return c.second; }
+const std::string& entry_name(const Entry& e) { return e.first; }
+const std::string& itself(const std::string& s) { return s; }
+
+// The elements and clauses of a motif by name, so that what each name
+// gathers is read once.
 struct ByName {
-    std::unordered_map<std::string_view, std::vector<const MotifElt*>> elements;
-    std::unordered_map<std::string_view, std::vector<const MotifClause*>> as_first, as_second;
+    ByKey<MotifElt> elements;
+    ByKey<MotifClause> as_first, as_second;
 
-    explicit ByName(const Motif& m) {
-        for (const MotifElt& e : m.elements) elements[e.name].push_back(&e);
-        for (const MotifClause& c : m.clauses) {
-            as_first[c.first].push_back(&c);
-            as_second[c.second].push_back(&c);
-        }
-    }
-
-    template <class T>
-    static const std::vector<const T*>& of(const std::unordered_map<std::string_view, std::vector<const T*>>& m,
-                                           const std::string& x) {
-        static const std::vector<const T*> none;
-        auto it = m.find(x);
-        return it == m.end() ? none : it->second;
-    }
+    explicit ByName(const Motif& m)
+        : elements(m.elements, element_name), as_first(m.clauses, clause_first), as_second(m.clauses, clause_second) {}
 };
 
 std::vector<MotifGuard> collect_clause(const ByName& m, const std::string& x) {
     // The items of each element named x go in front, so those of the element
     // written first come first.
     std::vector<MotifGuard> r;
-    const auto& named = ByName::of(m.elements, x);
+    std::span<const MotifElt* const> named = m.elements.of(x);
     for (auto e = named.rbegin(); e != named.rend(); ++e) r.insert(r.end(), (*e)->guards.begin(), (*e)->guards.end());
     return r;
 }
@@ -68,7 +95,7 @@ std::vector<MotifGuard> collect_clause(const ByName& m, const std::string& x) {
 // occurrence in the clause list.
 Names connected(const ByName& m, const std::string& x, int kind, bool x_first) {
     Names yields;
-    for (const MotifClause* c : ByName::of(x_first ? m.as_first : m.as_second, x))
+    for (const MotifClause* c : (x_first ? m.as_first : m.as_second).of(x))
         if (c->kind == kind) yields.push_back(x_first ? c->second : c->first);
     // Without doubles over the reversed yields, each new name in front.
     Names acc;
@@ -81,7 +108,7 @@ Names connected(const ByName& m, const std::string& x, int kind, bool x_first) {
 
 EltRelations collect_connection(const ByName& m, const std::string& x) {
     EltRelations r;
-    for (const MotifElt* e : ByName::of(m.elements, x))
+    for (const MotifElt* e : m.elements.of(x))
         if (e->filtered) r.filtered = true;
     r.faceof = connected(m, x, 2, false);
     r.rfaceof = connected(m, x, 1, true);
@@ -97,7 +124,6 @@ EltRelations collect_connection(const ByName& m, const std::string& x) {
 // ---- the counters ----
 
 struct Counters {
-    int placed = 0;
     int faces_left = 0, rfaces_left = 0, cofaces_left = 0, rcofaces_left = 0;
     int faces_placed = 0, rfaces_placed = 0, cofaces_placed = 0, rcofaces_placed = 0;
 };
@@ -175,6 +201,8 @@ Criterion cree(const Table& t, const std::vector<std::string>& tokens) {
 using Placed = std::vector<const Entry*>;
 
 void sort_entries(Placed& l, const Criterion& cmp) {
+    // Its buffer is the one allocation of a sort: none for one entry.
+    if (l.size() < 2) return;
     std::stable_sort(l.begin(), l.end(), [&](const Entry* a, const Entry* b) { return cmp(*a, *b) < 0; });
 }
 
@@ -210,10 +238,16 @@ unsigned successor_rule() {
 class Walk {
 public:
     Walk(const Relations& l, Table& t, const Criterion& cmp)
-        : t_(t), cmp_(cmp), ordered_(cmp.evaluable()), waiting_(Before{&cmp}) {
+        : t_(t),
+          cmp_(cmp),
+          ordered_(cmp.evaluable()),
+          base_(l.data()),
+          by_name_(l, entry_name),
+          placed_(l.size(), false),
+          waiting_(Before{&cmp}) {
+        where_.reserve(ordered_ ? l.size() : 0);
         for (const Entry& e : l) {
-            by_name_.emplace(e.first, &e);
-            if (ordered_) waiting_.insert(&e);
+            if (ordered_) where_.push_back(waiting_.insert(&e).first);
             else unordered_.push_back(&e);
         }
     }
@@ -226,7 +260,7 @@ public:
         return unordered_.front();
     }
 
-    bool placed(const Entry& e) { return t_[e.first].placed != 0; }
+    bool placed(const Entry& e) const { return placed_[index(e)]; }
 
     // The waiting entries that may follow x under the rule, each once, in
     // no particular order: a sort puts them in the criterion's.
@@ -243,8 +277,8 @@ public:
                                   std::pair{kCofaces, &r.rfaceof}, std::pair{kRcofaces, &r.faceof}}) {
             if (!(rule & bit)) continue;
             for (const std::string& y : *names) {
-                auto it = by_name_.find(y);
-                if (it != by_name_.end() && it->second != &x && !placed(*it->second)) out.push_back(it->second);
+                const Entry* e = by_name_.first(y);
+                if (e && e != &x && !placed(*e)) out.push_back(e);
             }
         }
         std::sort(out.begin(), out.end());
@@ -256,7 +290,7 @@ public:
     // of that kind and one fewer left.
     void consomme(const Entry& e) {
         leave(e.first);
-        t_[e.first].placed = 1;
+        placed_[index(e)] = true;
         for (const std::string& y : e.second.faceof)
             change(y, [](Counters& c) {
                 --c.faces_left;
@@ -285,27 +319,34 @@ private:
         bool operator()(const Entry* a, const Entry* b) const { return (*cmp)(*a, *b) < 0; }
     };
 
+    size_t index(const Entry& e) const { return static_cast<size_t>(&e - base_); }
+
     // The waiting entry of the name, taken out of the order, or null.
     const Entry* leave(const std::string& name) {
-        auto it = by_name_.find(name);
-        if (it == by_name_.end() || placed(*it->second)) return nullptr;
-        if (ordered_) waiting_.erase(it->second);
-        else std::erase(unordered_, it->second);
-        return it->second;
+        const Entry* e = by_name_.first(name);
+        if (!e || placed(*e)) return nullptr;
+        if (ordered_) waiting_.erase(where_[index(*e)]);
+        else std::erase(unordered_, e);
+        return e;
     }
 
     template <class F>
     void change(const std::string& name, F&& f) {
         const Entry* e = ordered_ ? leave(name) : nullptr;
         f(t_[name]);
-        if (e) waiting_.insert(e);
+        if (e) where_[index(*e)] = waiting_.insert(e).first;
     }
 
+    using Waiting = std::set<const Entry*, Before>;
     Table& t_;
     const Criterion& cmp_;
     const bool ordered_;
-    std::unordered_map<std::string_view, const Entry*> by_name_;
-    std::set<const Entry*, Before> waiting_;
+    const Entry* base_;
+    ByKey<Entry> by_name_;
+    std::vector<bool> placed_;
+    Waiting waiting_;
+    // Where each entry stands in waiting_, while it waits.
+    std::vector<Waiting::iterator> where_;
     Placed unordered_;
 };
 
@@ -347,13 +388,11 @@ Placed second_step_profondeur(const Criterion& cmp, Walk& w, const Entry* x) {
 
 // ---- guards ----
 
-using Positions = std::unordered_map<std::string_view, size_t>;
-
-// Whether the item reads no name placed after position i.
-bool occurs_free(const Positions& at, size_t i, const MotifGuard& g) {
+// Whether the item reads no name placed after position i of the order.
+bool occurs_free(const ByKey<std::string>& order, const Names& names, size_t i, const MotifGuard& g) {
     for (const std::string& v : Terme::free_vars(g.term)) {
-        auto it = at.find(v);
-        if (it != at.end() && it->second > i) return false;
+        const std::string* at = order.first(v);
+        if (at && static_cast<size_t>(at - names.data()) > i) return false;
     }
     return true;
 }
@@ -374,8 +413,7 @@ MotifGuard mvguard(const std::string& x, const MotifGuard& g) {
 std::vector<std::pair<std::string, std::vector<MotifGuard>>> reorganise_glist(
     std::map<std::string, std::vector<MotifGuard>> g, const Names& order) {
     std::vector<std::pair<std::string, std::vector<MotifGuard>>> acc;
-    Positions at;
-    for (size_t i = 0; i < order.size(); ++i) at.emplace(order[i], i);
+    const ByKey<std::string> at(order, itself);
     for (size_t i = 0; i < order.size(); ++i) {
         const std::string& x = order[i];
         std::vector<MotifGuard> items = g[x];
@@ -385,7 +423,7 @@ std::vector<std::pair<std::string, std::vector<MotifGuard>>> reorganise_glist(
         }
         std::vector<MotifGuard> keep, moved;
         for (const MotifGuard& item : items) {
-            if (occurs_free(at, i, item)) keep.push_back(item);
+            if (occurs_free(at, order, i, item)) keep.push_back(item);
             else moved.push_back(mvguard(x, item));
         }
         acc.emplace_back(x, std::move(keep));
@@ -439,12 +477,11 @@ SortedMotif reordonne(const Motif& m) {
     Names order = sort_pattern(r);
     std::map<std::string, std::vector<MotifGuard>> guards(g.begin(), g.end());
     auto placed = reorganise_glist(std::move(guards), order);
-    std::unordered_map<std::string_view, const EltRelations*> relations;
-    for (const Entry& e : r) relations.emplace(e.first, &e.second);
+    const ByKey<Entry> relations(r, entry_name);
     SortedMotif out;
     std::set<std::string> seen;
     for (auto& [x, items] : placed) {
-        EltRelations rel = *relations.at(x);
+        EltRelations rel = relations.first(x)->second;
         rel.guards = std::move(items);
         seen.insert(x);
         for (Names* l : {&rel.faceof, &rel.rfaceof, &rel.tfaceof, &rel.trfaceof, &rel.cofaceof, &rel.rcofaceof,

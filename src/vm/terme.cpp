@@ -218,13 +218,12 @@ namespace {
 // The union of the sets, the smaller ones added to the largest: along a
 // nest of applications (a long sum) each name is then copied a logarithmic
 // number of times, not once per level.
-StringSet join(std::span<StringSet> sets) {
-    auto largest = std::max_element(sets.begin(), sets.end(),
+StringSet join(StringSet first, std::span<StringSet> rest) {
+    auto largest = std::max_element(rest.begin(), rest.end(),
                                     [](const StringSet& a, const StringSet& b) { return a.size() < b.size(); });
-    StringSet out = std::move(*largest);
-    for (auto it = sets.begin(); it != sets.end(); ++it)
-        if (it != largest) out.insert(it->begin(), it->end());
-    return out;
+    if (largest != rest.end() && largest->size() > first.size()) std::swap(first, *largest);
+    for (const StringSet& s : rest) first.insert(s.begin(), s.end());
+    return first;
 }
 
 }  // namespace
@@ -233,22 +232,16 @@ StringSet free_vars(const TermP& t) {
     static const TermFold<StringSet> fv = [] {
         TermFold<StringSet> f;
         f.cte = [](const Value&) { return StringSet{}; };
-        f.app = [](StringSet h, std::vector<StringSet> args) {
-            args.push_back(std::move(h));
-            return join(args);
-        };
+        f.app = [](StringSet h, std::vector<StringSet> args) { return join(std::move(h), args); };
         f.abs = [](const std::string& x, StringSet b) {
             b.erase(x);
             return b;
         };
         f.id = [](const std::string& x) { return StringSet{x}; };
-        f.fby = [](StringSet a, StringSet b) {
-            StringSet both[] = {std::move(a), std::move(b)};
-            return join(both);
-        };
+        f.fby = [](StringSet a, StringSet b) { return join(std::move(a), std::span(&b, 1)); };
         f.cond = [](StringSet c, StringSet th, StringSet e) {
-            StringSet all[] = {std::move(c), std::move(th), std::move(e)};
-            return join(all);
+            StringSet branches[] = {std::move(th), std::move(e)};
+            return join(std::move(c), branches);
         };
         f.update = [](StringSet e) { return e; };
         f.nyi = [] { return StringSet{}; };
