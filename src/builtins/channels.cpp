@@ -192,10 +192,84 @@ Channel open_file(const std::string& name, bool output) {
                          string_of_in_out(wanted) + " action ");
 }
 
+[[noreturn]] void read_failure(const std::string& name, int err) {
+    throw Global::Erreur("Error: read failed on channel " + name + ": " + sys_message(err));
+}
+
+// The "stdin" channel shares descriptor 0 with the interpreter's own reader
+// of sentences and with the processes started by system, so a line read on
+// it must leave the bytes after the line where they were.  With -gui the
+// interpreter reads its sentences through the stdin stream instead, and the
+// channel shares that stream's buffer.
+bool reads_descriptor_0(const Channel& ch) { return ch->kind == ChannelKind::Standard && Global::line_editing; }
+
+bool is_regular_file(int fd) {
+    struct stat st;
+    return fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Reads the next line of descriptor 0 into line, its "\n" kept.  A regular
+// file is read in blocks and its offset set back to the end of the line; a
+// pipe or a terminal is read a byte at a time, for what it has handed over
+// cannot be given back.  As with getline, an end of input or a failure after
+// some bytes still delivers them; false at the end of the input, and a
+// failure before any byte raises.
+bool read_standard_line(const std::string& name, std::string& line) {
+    line.clear();
+    const bool seekable = is_regular_file(0);
+    char block[4096];
+    const size_t want = seekable ? sizeof block : 1;
+    int failure = 0;
+    {
+        Gil::Unlocked unlocked;
+        for (;;) {
+            ssize_t n = read(0, block, want);
+            if (n <= 0) {
+                if (n < 0) failure = errno;
+                break;
+            }
+            const char* end = static_cast<const char*>(std::memchr(block, '\n', static_cast<size_t>(n)));
+            const size_t used = end ? static_cast<size_t>(end - block) + 1 : static_cast<size_t>(n);
+            line.append(block, used);
+            if (!end) continue;
+            if (used < static_cast<size_t>(n)) lseek(0, -static_cast<off_t>(static_cast<size_t>(n) - used), SEEK_CUR);
+            break;
+        }
+    }
+    if (failure != 0 && line.empty()) read_failure(name, failure);
+    return !line.empty();
+}
+
+// Reads what is left of descriptor 0 up to its end: nothing is left after
+// it for anyone, so a pipe too is read in blocks.
+std::string read_standard_rest(const std::string& name) {
+    std::string rest;
+    std::vector<char> block(64 * 1024);
+    int failure = 0;
+    {
+        Gil::Unlocked unlocked;
+        for (;;) {
+            ssize_t n = read(0, block.data(), block.size());
+            if (n <= 0) {
+                if (n < 0) failure = errno;
+                break;
+            }
+            rest.append(block.data(), static_cast<size_t>(n));
+        }
+    }
+    if (failure != 0) read_failure(name, failure);
+    return rest;
+}
+
 // Reads the next line of an input channel into line, without its "\n".
 // False at the end of the input; a read failure raises.
 bool read_one_line(const std::string& name, const Channel& ch, std::string& line) {
     if (ch->closed) throw Global::Erreur("Error: channel " + name + " was closed while it was being read");
+    if (reads_descriptor_0(ch)) {
+        if (!read_standard_line(name, line)) return false;
+        if (line.back() == '\n') line.pop_back();
+        return true;
+    }
     FILE* f = ch->in_channel;
     // The end of a file is not final: a file that grows can be read on.
     clearerr(f);
@@ -223,7 +297,7 @@ bool read_one_line(const std::string& name, const Channel& ch, std::string& line
         bool failed = ferror(f) != 0;
         std::free(buf);
         clearerr(f);
-        if (failed) throw Global::Erreur("Error: read failed on channel " + name + ": " + sys_message(e));
+        if (failed) read_failure(name, e);
         return false;
     }
     size_t len = static_cast<size_t>(n);
@@ -362,8 +436,18 @@ Value foldio_funct_any_string(Funct* f, const Value& z, const std::string& name)
     // Every line is read before f first runs, and the fold is a loop from
     // the last line, so that a long file does not grow the stack.
     std::vector<Value> lines;
-    std::string line;
-    while (read_one_line(n, ch, line)) lines.push_back(Value::string(line));
+    if (reads_descriptor_0(ch)) {
+        const std::string rest = read_standard_rest(n);
+        for (size_t at = 0; at < rest.size();) {
+            size_t end = rest.find('\n', at);
+            if (end == std::string::npos) end = rest.size();
+            lines.push_back(Value::string(rest.substr(at, end - at)));
+            at = end + 1;
+        }
+    } else {
+        std::string line;
+        while (read_one_line(n, ch, line)) lines.push_back(Value::string(line));
+    }
     Value acc = z;
     for (size_t i = lines.size(); i-- > 0;) acc = Valeur::app_2(f, lines[i], acc);
     return acc;

@@ -18,7 +18,8 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SCRIPTS = [os.path.join(HERE, "..", "vyr", "loop", name + ".vyr")
-           for name in ("shared_input", "piped_line_editor", "piped_deep_brackets", "no_final_newline")]
+           for name in ("shared_input", "stdin_channel", "stdin_channel_end", "piped_line_editor",
+                        "piped_deep_brackets", "no_final_newline")]
 
 
 def env():
