@@ -77,16 +77,11 @@ topo_ac::topo_ac(Value collection, std::vector<Value> elements)
 
 bool topo_ac::next_usable(Pos from, Pos& found) {
     Global::poll_interrupt();
-    int n = size();
-    for (int i = 0; i < n; ++i) {
-        Pos k = static_cast<Pos>((static_cast<int64_t>(from) + i) % n);
-        if (used_[static_cast<size_t>(k)] == Usage::PosFree) {
-            TOPO_TRACE("---- topoAC: next_usable: found %d\n", k);
-            found = k;
-            return true;
-        }
-    }
-    return false;
+    Pos k = first_usable_from(from, size(), [this](Pos p) { return used_[static_cast<size_t>(p)] == Usage::PosFree; });
+    if (k < 0) return false;
+    TOPO_TRACE("---- topoAC: next_usable: found %d\n", k);
+    found = k;
+    return true;
 }
 
 void topo_ac::update_state(Usage (*f)(Usage), Pos p) {
@@ -134,12 +129,11 @@ void multiset_topology::iter_batch(const std::function<void(const Match&)>& f) {
 bool topo_ac::holds(Pos p, const Value& v) const { return Dispatch_sig::equal_vyr_value(element(p), v); }
 
 std::optional<Pos> topo_ac::find(const Value& v) {
-    int n = size();
-    for (int i = 0; i < n; ++i) {
-        Pos k = static_cast<Pos>((static_cast<int64_t>(cpos()) + i) % n);
-        if (usable_.test(k) && holds(k, v)) return k;
-    }
-    return std::nullopt;
+    Pos lo = 0, hi = size();
+    runs_.narrow(v, hi, [this](Pos p) -> const Value& { return element(p); }, lo, hi);
+    Pos k = first_from(cpos(), lo, hi, [&](Pos p) { return usable_.test(p) && holds(p, v); });
+    if (k < 0) return std::nullopt;
+    return k;
 }
 
 std::optional<Topology::topology::Found> topo_ac::findN(int c, const Value& v) {

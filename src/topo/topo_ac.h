@@ -28,11 +28,13 @@
 // the errors of the kinds' conversions.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "coll/value_order.h"
 #include "core/type.h"
 #include "topo/topology.h"
 
@@ -66,6 +68,42 @@ private:
     size_t n_ = 0;
 };
 
+// Where the values equal to a scalar lie among positions that number the
+// values in increasing order, so that a lookup by value need not read every
+// position.  The order puts kinds apart, so the values of one scalar kind
+// are adjacent and ascending, and a scalar equals no value of another kind
+// but an int equals the bint of its value.  A survey of the values, made at
+// the first lookup, checks this kind by kind and finds each kind's
+// positions: a kind it cannot vouch for, and ints while a bint is there,
+// are left to the caller's scan.  So are collections of few positions,
+// where the scan costs less than the survey.
+class ScalarRuns {
+public:
+    // Narrows [lo, hi), every position of 0 .. n - 1, to the positions
+    // holding values equal to v, when v is a scalar of a kind the survey
+    // vouches for; otherwise answers false and leaves them.  at(p) is the
+    // value at position p, the same every call until forget.
+    template <class At>
+    bool narrow(const Value& v, Pos n, const At& at, Pos& lo, Pos& hi);
+    // The values are about to change: the next lookup surveys them again.
+    void forget() { surveyed_ = false; }
+
+private:
+    static constexpr Pos kFewest = 32;
+    struct Run {
+        Pos lo = -1, hi = -1;
+        bool sorted = true;
+    };
+    // The run of the scalar kinds (bool, int, float, string, symbol), or -1.
+    static int slot(Kind k);
+    template <class At>
+    void survey(Pos n, const At& at);
+
+    bool surveyed_ = false;
+    bool bints_ = false;
+    Run runs_[5];
+};
+
 class multiset_topology : public Topology::topology {
 public:
     multiset_topology(Value collection, size_t npositions, Pos init_pos)
@@ -82,11 +120,37 @@ public:
     void iter_batch(const std::function<void(const Match&)>& f) override;
 
 protected:
+    // The first usable position of 0 .. n - 1 that ok accepts, from `from`
+    // on and wrapping around, or -1: the used positions are passed a word
+    // at a time.
+    template <class Ok>
+    Pos first_usable_from(Pos from, Pos n, const Ok& ok) const {
+        if (n == 0) return -1;
+        Pos start = from % n;
+        for (Pos k = usable_.next(start); k >= 0; k = usable_.next(k + 1))
+            if (ok(k)) return k;
+        for (Pos k = usable_.next(0); k >= 0 && k < start; k = usable_.next(k + 1))
+            if (ok(k)) return k;
+        return -1;
+    }
     // The text of the refusal, on standard error and in the Erreur.
     [[noreturn]] static void refuse_directions(const Terme::Relation& dirs);
     // The usable positions (free or visited); the kinds keep it exact.
     PositionBits usable_;
+    ScalarRuns runs_;
 };
+
+// The position of [lo, hi) that a search from the cursor meets first, going
+// up and wrapping around, among those that ok accepts; -1 if none.
+template <class Ok>
+Pos first_from(Pos cursor, Pos lo, Pos hi, const Ok& ok) {
+    Pos from = std::clamp(cursor, lo, hi);
+    for (Pos k = from; k < hi; ++k)
+        if (ok(k)) return k;
+    for (Pos k = lo; k < from; ++k)
+        if (ok(k)) return k;
+    return -1;
+}
 
 class topo_ac : public multiset_topology {
 public:
@@ -119,6 +183,69 @@ protected:
 private:
     std::vector<Value> values_;
 };
+
+// ---- ScalarRuns ----
+
+inline int ScalarRuns::slot(Kind k) {
+    switch (k) {
+        case Kind::Bool: return 0;
+        case Kind::Int: return 1;
+        case Kind::Float: return 2;
+        case Kind::String: return 3;
+        case Kind::Symbol: return 4;
+        default: return -1;
+    }
+}
+
+template <class At>
+void ScalarRuns::survey(Pos n, const At& at) {
+    surveyed_ = true;
+    bints_ = false;
+    for (Run& r : runs_) r = Run();
+    for (Pos p = 0; p < n; ++p) {
+        const Value& x = at(p);
+        if (x.is(Kind::Bint)) bints_ = true;
+        int s = slot(x.kind());
+        if (s < 0) continue;
+        Run& r = runs_[s];
+        if (r.lo < 0) {
+            r.lo = p;
+        } else if (r.hi != p || Value_order::compare(at(p - 1), x) > 0) {
+            r.sorted = false;
+        }
+        r.hi = p + 1;
+    }
+}
+
+template <class At>
+bool ScalarRuns::narrow(const Value& v, Pos n, const At& at, Pos& lo, Pos& hi) {
+    int s = slot(v.kind());
+    if (s < 0 || n < kFewest) return false;
+    if (!surveyed_) survey(n, at);
+    const Run& r = runs_[s];
+    if (!r.sorted || (bints_ && v.is_int())) return false;
+    if (r.lo < 0) {
+        lo = hi = 0;
+        return true;
+    }
+    Value_order::Probe cmp(v);
+    // The first position not below v, then the first above it.
+    Pos a = r.lo, b = r.hi;
+    while (a < b) {
+        Pos m = a + (b - a) / 2;
+        if (cmp(at(m)) > 0) a = m + 1;
+        else b = m;
+    }
+    lo = a;
+    b = r.hi;
+    while (a < b) {
+        Pos m = a + (b - a) / 2;
+        if (cmp(at(m)) >= 0) a = m + 1;
+        else b = m;
+    }
+    hi = a;
+    return true;
+}
 
 // ---- the result of a multiset ----
 //

@@ -121,6 +121,7 @@ void optimized_topo_bag::fill(int n) {
         },
         tree_);
     usable_.reset(used_counts_.size(), true);
+    runs_.forget();
 }
 
 namespace {
@@ -249,16 +250,11 @@ void optimized_topo_bag::unvisit_all() {
 
 bool optimized_topo_bag::next_usable(Pos from, Pos& found) {
     Global::poll_interrupt();
-    int n = size();
-    for (int i = 0; i < n; ++i) {
-        Pos k = static_cast<Pos>((static_cast<int64_t>(from) + i) % n);
-        if (c(k).free_count != 0) {
-            TOPO_TRACE("---- topoAC: next_usable: found %d\n", k);
-            found = k;
-            return true;
-        }
-    }
-    return false;
+    Pos k = first_usable_from(from, size(), [this](Pos p) { return c(p).free_count != 0; });
+    if (k < 0) return false;
+    TOPO_TRACE("---- topoAC: next_usable: found %d\n", k);
+    found = k;
+    return true;
 }
 
 Pos optimized_topo_bag::next_candidate(Pos, Pos from) const { return usable_.next(from); }
@@ -346,24 +342,25 @@ Core_bag::T optimized_topo_bag::result_tree(Type::TypeDescriptor* t, Core_bag::T
     return r;
 }
 
+Pos optimized_topo_bag::first_holding(int count, const Value& v) {
+    Pos lo = 0, hi = size();
+    runs_.narrow(v, hi, [this](Pos p) -> const Value& { return c(p).value; }, lo, hi);
+    return Topo_ac::first_from(cpos(), lo, hi, [&](Pos p) {
+        const copy_counts& x = c(p);
+        return x.free_count + x.visited_count >= count && same_value(x.value, v);
+    });
+}
+
 std::optional<Pos> optimized_topo_bag::find(const Value& v) {
-    int n = size();
-    for (int i = 0; i < n; ++i) {
-        Pos k = static_cast<Pos>((static_cast<int64_t>(cpos()) + i) % n);
-        if (usable(k) && same_value(c(k).value, v)) return k;
-    }
-    return std::nullopt;
+    Pos k = first_holding(1, v);
+    if (k < 0) return std::nullopt;
+    return k;
 }
 
 std::optional<Topology::topology::Found> optimized_topo_bag::findN(int count, const Value& v) {
-    int n = size();
-    for (int i = 0; i < n; ++i) {
-        Pos k = static_cast<Pos>((static_cast<int64_t>(cpos()) + i) % n);
-        const copy_counts& x = c(k);
-        if (x.free_count + x.visited_count >= count && same_value(x.value, v))
-            return Found{std::vector<Pos>(static_cast<size_t>(count), k), k};
-    }
-    return std::nullopt;
+    Pos k = first_holding(count, v);
+    if (k < 0) return std::nullopt;
+    return Found{std::vector<Pos>(static_cast<size_t>(count), k), k};
 }
 
 std::optional<Topology::topology::Found> optimized_topo_bag::get_NposS_from_pos(Pos p, int count, const Value& v) {

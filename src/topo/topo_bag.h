@@ -136,6 +136,9 @@ private:
     // sees, may be taken for it.
     Core_bag::T result_tree(Type::TypeDescriptor* t, Core_bag::T* spent);
     void track(Pos p) { usable_.set(p, c(p).visited_count != 0 || c(p).free_count != 0); }
+    // The first position from the cursor on, wrapping around, with count
+    // usable copies of v, or -1.
+    Pos first_holding(int count, const Value& v);
     int size() const { return static_cast<int>(used_counts_.size()); }
 
     Core_bag::T tree_;

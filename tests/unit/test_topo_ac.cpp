@@ -14,6 +14,7 @@
 #include "coll/core_set.h"
 #include "coll/mset.h"
 #include "coll/type_gbf.h"
+#include "core/dispatch_sig.h"
 #include "core/global.h"
 #include "core/printer.h"
 #include "front/init.h"
@@ -405,6 +406,143 @@ TEST_F(TopoAcTest, OptimisedBagCountsCopies) {
     EXPECT_EQ(error_of([&] { t->unuse(1); }), "Topo_bag: unuse: lack of used element");
     EXPECT_EQ(Printer::prsvalue2(t->all_occurences() ? Bag::make(t->all_occurences()) : Value()),
               "(3.`a, 1.`b):'bag");
+}
+
+// ---- lookups by value ----
+
+// The run ScalarRuns gives for v over values, as [lo, hi), or {-1, -1}
+// where it leaves v to the scan.
+std::pair<Pos, Pos> run_of(const std::vector<Value>& values, const Value& v) {
+    Topo_ac::ScalarRuns runs;
+    auto at = [&](Pos p) -> const Value& { return values[static_cast<size_t>(p)]; };
+    Pos lo = 0, hi = static_cast<Pos>(values.size());
+    if (!runs.narrow(v, hi, at, lo, hi)) return {-1, -1};
+    return {lo, hi};
+}
+
+std::vector<Value> ints(int from, int to) {
+    std::vector<Value> r;
+    for (int i = from; i < to; ++i) r.push_back(I(i));
+    return r;
+}
+
+std::vector<Value> operator+(std::vector<Value> a, const std::vector<Value>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+TEST_F(TopoAcTest, ScalarRunsFindTheEqualValuesOrStandAside) {
+    std::vector<Value> texts;
+    for (char c = 'a'; c <= 'j'; ++c) texts.push_back(Value::string(std::string(1, c)));
+    const std::vector<Value> mixed = std::vector<Value>{Value::of_bool(false), Value::of_bool(true)} + ints(0, 30) +
+                                     std::vector<Value>{Value::of_float(-1.5), Value::of_float(2.0)} + texts +
+                                     std::vector<Value>{Value::symbol("a"), Value::symbol("z"), S({I(1)})};
+    std::vector<Value> copies = ints(0, 40);
+    copies.insert(copies.begin() + 7, {I(7), I(7)});
+    std::vector<Value> unsorted = ints(0, 40);
+    std::swap(unsorted[3], unsorted[4]);
+    std::vector<Value> split = ints(0, 20) + std::vector<Value>{Value::of_float(1.0)} + ints(20, 40);
+    std::vector<Value> bints = ints(0, 40) + std::vector<Value>{Value::bint(mpz_class(7)), Value::of_float(2.0)};
+    struct Case {
+        const char* what;
+        std::vector<Value> values;
+        Value v;
+        std::pair<Pos, Pos> run;
+    };
+    const Case cases[] = {
+        {"an int held", ints(0, 40), I(7), {7, 8}},
+        {"below every int", ints(0, 40), I(-1), {0, 0}},
+        {"above every int", ints(0, 40), I(40), {40, 40}},
+        {"copies", copies, I(7), {7, 10}},
+        {"too few to search", ints(0, 31), I(7), {-1, -1}},
+        {"a bool", mixed, Value::of_bool(true), {1, 2}},
+        {"an int among kinds", mixed, I(29), {31, 32}},
+        {"a float equal to an int", mixed, Value::of_float(3.0), {34, 34}},
+        {"a float held", mixed, Value::of_float(2.0), {33, 34}},
+        {"a string", mixed, Value::string("c"), {36, 37}},
+        {"a symbol", mixed, Value::symbol("z"), {45, 46}},
+        {"a symbol of a string's text", mixed, Value::symbol("c"), {45, 45}},
+        {"a kind absent", ints(0, 40), Value::string("a"), {0, 0}},
+        {"not a scalar", mixed, S({I(1)}), {-1, -1}},
+        {"ints out of order", unsorted, I(30), {-1, -1}},
+        {"ints apart", split, I(30), {-1, -1}},
+        {"a float beside ints apart", split, Value::of_float(1.0), {20, 21}},
+        {"ints with a bint", bints, I(3), {-1, -1}},
+        {"a float with a bint", bints, Value::of_float(2.0), {41, 42}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(run_of(c.values, c.v), c.run) << c.what;
+}
+
+// The position a scan from the cursor finds: the first usable one equal
+// to v, going up and wrapping around.
+std::optional<Pos> scanned(Topology::topology& t, int n, const Value& v) {
+    for (int i = 0; i < n; ++i) {
+        Pos k = (t.cpos() + i) % n;
+        if (t.usable(k) && Dispatch_sig::equal_vyr_value(t.get_value_from_pos(k), v)) return k;
+    }
+    return std::nullopt;
+}
+
+bool is_free(Topology::topology& t, Pos p) {
+    if (auto* b = dynamic_cast<Topo_bag::optimized_topo_bag*>(&t)) return b->counts(p).free_count != 0;
+    return t.state(p) == Topology::Usage::PosFree;
+}
+
+// The searches by value and of a free position, over elements of many
+// kinds some of which are used or visited, from every cursor.
+TEST_F(TopoAcTest, LookupsByValueFindWhatTheScanFinds) {
+    std::vector<Value> elements;
+    for (int i = 0; i < 40; ++i) elements.push_back(I(i % 3 == 0 ? i : i / 2));
+    for (int i = 0; i < 8; ++i) elements.push_back(Value::of_float(i * 0.5));
+    for (const char* s : {"a", "b", "b", "c"}) {
+        elements.push_back(Value::string(s));
+        elements.push_back(Value::symbol(s));
+    }
+    std::vector<Value> probes = ints(-1, 42);
+    for (int i = -1; i < 9; ++i) probes.push_back(Value::of_float(i * 0.5));
+    for (const char* s : {"a", "b", "c", "d"}) {
+        probes.push_back(Value::string(s));
+        probes.push_back(Value::symbol(s));
+    }
+    Core_set::Contents set = Core_set::empty();
+    Core_bag::T bag;
+    for (const Value& v : elements) {
+        set = Core_set::add(v, set);
+        bag = Core_bag::add_b(v, bag);
+    }
+    const std::pair<std::shared_ptr<Topology::topology>, size_t> tops[] = {
+        {std::make_shared<Topo_set::topo_set>(Mset::make(set)), static_cast<size_t>(set->cardinal)},
+        {std::make_shared<Topo_bag::topo_bag>(Bag::make(bag)), Core_bag::elements_b(bag).size()},
+        {std::make_shared<Topo_bag::optimized_topo_bag>(Bag::make(bag)),
+         static_cast<size_t>(Core_bag::set_cardinal_b(bag))}};
+    std::mt19937 draw(7);
+    for (const auto& [t, size] : tops) {
+        const int n = static_cast<int>(size);
+        ASSERT_GE(n, 32);
+        for (int round = 0; round < 200; ++round) {
+            Pos p = static_cast<Pos>(draw() % static_cast<unsigned>(n));
+            if (t->usable(p) && draw() % 2) t->use(p);
+            else if (t->used(p)) t->unuse(p);
+            Pos q = static_cast<Pos>(draw() % static_cast<unsigned>(n));
+            if (is_free(*t, q) && draw() % 4 == 0) t->visit(q);
+            if (round % 50 == 0) t->unvisit_all();
+            t->goto_(static_cast<Pos>(draw() % static_cast<unsigned>(n)));
+            std::optional<Pos> next;
+            for (int i = 0; i < n && !next; ++i)
+                if (is_free(*t, (t->cpos() + i) % n)) next = (t->cpos() + i) % n;
+            Pos found = -1;
+            ASSERT_EQ(t->next_usable(t->cpos(), found), next.has_value());
+            if (next) {
+                ASSERT_EQ(found, *next);
+            }
+            for (const Value& v : probes) {
+                std::optional<Pos> expected = scanned(*t, n, v);
+                ASSERT_EQ(t->find(v), expected) << Printer::prsvalue2(v) << " from " << t->cpos();
+                auto one = t->findN(1, v);
+                ASSERT_EQ(one ? std::optional<Pos>(one->where) : std::nullopt, expected) << Printer::prsvalue2(v);
+            }
+        }
+    }
 }
 
 // ---- fields ----
