@@ -1,6 +1,7 @@
 #include "coll/bag.h"
 
 #include "builtins/dispatch.h"
+#include "coll/elem_array.h"
 #include "coll/seq.h"
 #include "coll/type_bag.h"
 #include "coll/vtree_chunks.h"
@@ -162,6 +163,16 @@ Value bagify_seq(CollRecord* q) {
 
 Value bagify_any(const Value& x) {
     if (!Valeur::true_coll(x)) return make(C::singleton_b(x));
+    // The bag an array's or a ring's fold would build, from the last
+    // element, without the calls.
+    if (const ValueRun* run = Elem_array::folded_run(x)) {
+        T acc;
+        for (size_t i = run->size(); i-- > 0;) {
+            Global::poll_interrupt_sometimes();
+            acc = C::add_b((*run)[i], std::move(acc));
+        }
+        return make(acc);
+    }
     // The collection's own fold offers its elements.
     Value add = Valeur::fun_2([](const Value& e, const Value& acc) {
         if (!Valeur::is_bag(acc)) throw Global::Failure(Global::internal_error("bagify_any"));

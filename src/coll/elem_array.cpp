@@ -4,6 +4,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "coll/core_ring.h"
 #include "core/auxfct.h"
 #include "core/depth_guard.h"
 #include "core/global.h"
@@ -109,6 +110,12 @@ Value fold(Funct* f, const Value& z, const ValueRun& a) {
         xs[1] = step(xs);
     }
     return std::move(xs[1]);
+}
+
+const ValueRun* folded_run(const Value& x) {
+    if (Valeur::is_array(x)) return &Valeur::to_seqarr(x);
+    if (Valeur::is_ring(x)) return &Core_ring::of(x.as_coll()).elems();
+    return nullptr;
 }
 
 Value foldi(Funct* f, const Value& z, const ValueRun& a) {

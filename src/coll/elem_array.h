@@ -55,6 +55,9 @@ void iter(Funct* f, const ValueRun& a);
 void iteri(Funct* f, const ValueRun& a);
 // f(a0, f(a1, ... f(an-1, z))): the last element first.
 Value fold(Funct* f, const Value& z, const ValueRun& a);
+// The run that the fold of an array or a ring value goes over; null for a
+// value of any other kind.
+const ValueRun* folded_run(const Value& x);
 // f(0, a0, f(1, a1, ... f(n-1, an-1, z))): indices from n - 1 down to 0.
 Value foldi(Funct* f, const Value& z, const ValueRun& a);
 // Stop at the first answer that decides.

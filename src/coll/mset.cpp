@@ -2,6 +2,7 @@
 
 #include "builtins/dispatch.h"
 #include "coll/core_bag.h"
+#include "coll/elem_array.h"
 #include "coll/seq.h"
 #include "coll/type_set.h"
 #include "coll/vtree_chunks.h"
@@ -161,6 +162,16 @@ Value setify_seq(CollRecord* q) { return make(of_values(Seq::elements(q))); }
 Value setify_any(const Value& x) {
     if (!Valeur::true_coll(x)) return make(C::singleton(x));
     if (Valeur::is_bag(x)) return setify_bag(Core_bag::of(x.as_coll()));
+    // The set an array's or a ring's fold would build, from the last
+    // element, without the calls.
+    if (const ValueRun* run = Elem_array::folded_run(x)) {
+        Contents acc = C::empty();
+        for (size_t i = run->size(); i-- > 0;) {
+            Global::poll_interrupt_sometimes();
+            acc = C::add((*run)[i], std::move(acc));
+        }
+        return make(acc);
+    }
     // The collection's own fold offers its elements.
     Value add = Valeur::fun_2([](const Value& e, const Value& acc) {
         if (!Valeur::is_set(acc)) throw Global::Failure(Global::internal_error("setify_any"));
