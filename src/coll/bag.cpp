@@ -1,6 +1,7 @@
 #include "coll/bag.h"
 
 #include "builtins/dispatch.h"
+#include "coll/core_set.h"
 #include "coll/elem_array.h"
 #include "coll/seq.h"
 #include "coll/type_bag.h"
@@ -163,14 +164,23 @@ Value bagify_seq(CollRecord* q) {
 
 Value bagify_any(const Value& x) {
     if (!Valeur::true_coll(x)) return make(C::singleton_b(x));
-    // The bag an array's or a ring's fold would build, from the last
-    // element, without the calls.
+    // The bag the fold of an array, a ring or a set would build (from the
+    // last element, from the greatest), without the calls.
     if (const ValueRun* run = Elem_array::folded_run(x)) {
         T acc;
         for (size_t i = run->size(); i-- > 0;) {
             Global::poll_interrupt_sometimes();
             acc = C::add_b((*run)[i], std::move(acc));
         }
+        return make(acc);
+    }
+    if (Valeur::is_set(x)) {
+        const Rc<Core_set::SetContents> held(&Core_set::of(x.as_coll()));
+        T acc;
+        Core_set::each_down(*held, [&](const Value& e) {
+            Global::poll_interrupt_sometimes();
+            acc = C::add_b(e, std::move(acc));
+        });
         return make(acc);
     }
     // The collection's own fold offers its elements.
