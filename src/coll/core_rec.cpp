@@ -42,12 +42,10 @@ std::pair<Value, Value> hd(const T& t) {
 
 T tl(const T& t) {
     bool first = true;
-    return Tree::fold(t, T(), [&](const N& n, T acc) {
-        if (first) {
-            first = false;
-            return acc;
-        }
-        return add(n.k, n.p, acc);
+    return rebuilt_keeping(t, [&](const N&) {
+        if (!first) return true;
+        first = false;
+        return false;
     });
 }
 

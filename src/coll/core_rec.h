@@ -9,6 +9,7 @@
 #pragma once
 
 #include <utility>
+#include <vector>
 
 #include "coll/vtree.h"
 #include "core/type.h"
@@ -20,6 +21,13 @@ using Tree = Vtree::RecTree;
 using T = Tree::T;
 using N = Tree::N;
 using Contents = Vtree::TreeContents<Vtree::RecTag>;
+
+// A field by its key and value, as the builds of sorted runs take them
+// (Tree::inserted_downwards and inserted_upwards).
+struct Field {
+    const Value& k;
+    const Value& p;
+};
 
 // The tree of a record value's record.
 inline const T& of(const CollRecord* r) { return static_cast<const Contents&>(*r->contents).tree(); }
@@ -37,6 +45,10 @@ std::pair<Value, Value> hd(const T& t);
 // Every field but the one of the greatest key, inserted from the greatest
 // key down into a new tree.
 T tl(const T& t);
+// The fields for which keep(node) holds, keep asked from the greatest key
+// down, inserted in that order into a new tree.
+template <class Keep>
+T rebuilt_keeping(const T& t, Keep&& keep);
 // The lexicographic order of the two ascending field sequences, key before
 // value; the first non-zero comparison is returned unchanged, a proper
 // prefix is smaller.
@@ -57,6 +69,22 @@ bool descending_while(const T& t, F&& f) {
         if (!f(*n)) return false;
     }
     return true;
+}
+
+// The kept fields are one sorted run: when their keys are of the kinds
+// totally ordered (as nearly every record's are), the tree the insertions
+// build is known from their number and built outright.  Other keys are
+// inserted one by one, each comparison made as it comes.
+template <class Keep>
+T rebuilt_keeping(const T& t, Keep&& keep) {
+    std::vector<const N*> fields;
+    Tree::iter(t, [&](const N& n) { fields.push_back(&n); });
+    if (!Tree::ascending_total(fields.size(), [&](size_t i) -> const Value& { return fields[i]->k; }))
+        return Tree::fold(t, T(), [&](const N& n, T acc) { return keep(n) ? add(n.k, n.p, acc) : acc; });
+    size_t first = fields.size();
+    for (size_t i = fields.size(); i-- > 0;)
+        if (keep(*fields[i])) fields[--first] = fields[i];
+    return Tree::inserted_downwards(fields.size() - first, [&](size_t i) -> const N& { return *fields[first + i]; });
 }
 
 template <class Eq>

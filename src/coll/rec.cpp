@@ -17,6 +17,7 @@ namespace Rec {
 
 namespace {
 
+using Core_rec::Field;
 using Core_rec::N;
 using Core_rec::T;
 using Core_rec::Tree;
@@ -41,13 +42,6 @@ T map_descending(const T& t, F& f) {
     Value v = f(*t);
     T l = map_descending(t->l, f);
     return Tree::node(l, t->k, v, r, t->h);
-}
-
-// The fields for which keep(node) holds, inserted from the greatest key
-// down into a new tree.
-template <class Keep>
-T rebuild_keeping(const T& t, Keep&& keep) {
-    return Tree::fold(t, T(), [&](const N& n, T acc) { return keep(n) ? Core_rec::add(n.k, n.p, acc) : acc; });
 }
 
 // ---- colours ----
@@ -142,6 +136,17 @@ Value empty_record() {
 Value extension_record_generic(Type::TypeDescriptor* d, const std::vector<Value>& couples) {
     if (!d->pospred.is_funct()) Valeur::error_bad_type("funct", d->pospred);
     Type::check_vplist(d->name, d->pospred, couples);
+    // Couples sorted by key, one way or the other, are a run whose
+    // insertions build a known tree.
+    size_t n = couples.size();
+    auto field = [&](size_t i) {
+        const ValueRun& kv = Valeur::to_seqarr(couples[i]);
+        return Field{kv[0], kv[1]};
+    };
+    if (Tree::ascending_total(n, [&](size_t i) -> const Value& { return field(i).k; }))
+        return Core_rec::make(Tree::inserted_upwards(n, field), d);
+    if (Tree::ascending_total(n, [&](size_t i) -> const Value& { return field(n - 1 - i).k; }))
+        return Core_rec::make(Tree::inserted_downwards(n, [&](size_t i) { return field(n - 1 - i); }), d);
     T t;
     for (const Value& c : couples) {
         const ValueRun& kv = Valeur::to_seqarr(c);
@@ -176,7 +181,7 @@ Value setfield_rec_any_any(CollRecord* r, const Value& k, const Value& v) {
 }
 
 Value removeField_any_rec(const Value& k, CollRecord* r) {
-    return typed_as(r, rebuild_keeping(tree(r), [&](const N& n) { return Value_order::compare(n.k, k) != 0; }));
+    return typed_as(r, Core_rec::rebuilt_keeping(tree(r), [&](const N& n) { return Value_order::compare(n.k, k) != 0; }));
 }
 
 Value add_rec_rec(CollRecord* a, CollRecord* b) {
@@ -203,14 +208,19 @@ Value sequify_rec(CollRecord* r) {
 
 Value shape_rec(CollRecord* r) {
     std::vector<Value> keys = Tree::elements(tree(r));
+    bool run = Tree::ascending_total(keys.size(), [&](size_t i) -> const Value& { return keys[i]; });
     Type::TypeDescriptor* type = r->coll_type;
-    return Valeur::fun_1([keys = std::move(keys), type](const Value& s) -> Value {
+    return Valeur::fun_1([keys = std::move(keys), run, type](const Value& s) -> Value {
         if (!Valeur::is_seq(s)) return Valeur::raise_error("shape (record) : a sequence as argument is required");
         const ValueRun& e = Valeur::to_seqarr(s);
         if (e.size() != keys.size())
             return Valeur::raise_error("shape (record) : argument is not of the same size of the original");
         T t;
-        for (size_t i = 0; i < keys.size(); ++i) t = Core_rec::add(keys[i], e[i], t);
+        if (run) {
+            t = Tree::inserted_upwards(keys.size(), [&](size_t i) { return Field{keys[i], e[i]}; });
+        } else {
+            for (size_t i = 0; i < keys.size(); ++i) t = Core_rec::add(keys[i], e[i], t);
+        }
         return Core_rec::make(std::move(t), type);
     });
 }
@@ -273,7 +283,7 @@ Value exists_funct_rec(Funct* f, CollRecord* r) {
 Value filter_funct_rec(Funct* f, CollRecord* r) {
     Rc<Funct> keep(f);
     T t = tree(r);
-    return typed_as(r, rebuild_keeping(t, [&](const N& n) { return truth(f->call(n.p)); }));
+    return typed_as(r, Core_rec::rebuilt_keeping(t, [&](const N& n) { return truth(f->call(n.p)); }));
 }
 
 // ---- colours ----

@@ -54,6 +54,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <iterator>
 #include <memory>
@@ -327,6 +328,33 @@ struct Tree {
     template <class F>
     static T map_payload(const T& t, F&& f);
 
+    // ---- trees of sorted runs ----
+    //
+    // Insertions into Empty, one by one, of a run whose every key compares
+    // below every key already there (the run from its greatest key down)
+    // all go down the left spine, hit nothing, and build a tree that
+    // depends on the number n of keys alone: over the first keys the same
+    // tree of fewer, then the root, then a perfect tree of 2^j - 1 keys on
+    // the right, where j is 0 up to three keys and otherwise the j with
+    // 3 * 2^(j-1) < n <= 3 * 2^j.  The run from its least key up builds the
+    // mirror image.  These build that tree directly, with one allocation a
+    // node and no comparison: at(i), i from 0 to n - 1, gives the i-th field
+    // in ascending key order, anything with the members k and p (a node).
+    template <class At>
+    static T inserted_downwards(size_t n, At&& at) {
+        return spine(0, n, at, false);
+    }
+    template <class At>
+    static T inserted_upwards(size_t n, At&& at) {
+        return spine(0, n, at, true);
+    }
+    // Whether the n keys key(0) ... key(n - 1) are of the kinds whose order
+    // is total (Value_order::total_kind) and each below the next: then the
+    // order is transitive over them, and inserting them from either end
+    // makes exactly the comparisons the two builds above take for granted.
+    template <class Key>
+    static bool ascending_total(size_t n, Key&& key);
+
     // ---- the structural order and hash ----
     //
     // A tree is the variant Empty | Node: Empty (a constructor without
@@ -375,6 +403,23 @@ private:
     // slot = bal(l, k, r) of its node, which is counted once, reusing the
     // nodes of the rotation that are counted once.
     static void bal_here(T& slot);
+    // The tree of the sorted-run builds over the fields lo ... lo + n - 1,
+    // mirrored or not, and the perfect tree of its right (mirrored: left)
+    // side, of n = 2^j - 1 fields.
+    template <class At>
+    static T spine(size_t lo, size_t n, At& at, bool mirrored);
+    template <class At>
+    static T perfect(size_t lo, size_t n, At& at);
+    // create(l, f.k, f.p, r), the subtrees moved into the node.
+    template <class F>
+    static T taking(T l, const F& f, T r) {
+        int hl = height(l), hr = height(r);
+        N* n = new N(T(), f.k, f.p, T(), (hl >= hr ? hl : hr) + 1);
+        T out(n);
+        n->l = std::move(l);
+        n->r = std::move(r);
+        return out;
+    }
 };
 
 using SetTree = Tree<SetTag>;

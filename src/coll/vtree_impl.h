@@ -397,6 +397,51 @@ auto Tree<Tag>::diff(const T& s1, const T& s2, Rule& rule) -> T {
     return p ? join(l, s1->k, *p, r) : concat(l, r);
 }
 
+// The perfect side of the spine of n keys: none up to three keys, else
+// 2^j - 1 with j the bit width of (n - 1) / 3, the j of
+// 3 * 2^(j-1) < n <= 3 * 2^j.  Each subtree is built right side first, so
+// that its nodes are allocated in about the order fold visits them.
+template <class Tag>
+template <class At>
+auto Tree<Tag>::spine(size_t lo, size_t n, At& at, bool mirrored) -> T {
+    if (n == 0) return T();
+    size_t side = (size_t{1} << std::bit_width((n - 1) / 3)) - 1;
+    size_t rest = n - 1 - side;
+    if (mirrored) {
+        T r = spine(lo + side + 1, rest, at, true);
+        T l = perfect(lo, side, at);
+        return taking(std::move(l), at(lo + side), std::move(r));
+    }
+    T r = perfect(lo + rest + 1, side, at);
+    T l = spine(lo, rest, at, false);
+    return taking(std::move(l), at(lo + rest), std::move(r));
+}
+
+template <class Tag>
+template <class At>
+auto Tree<Tag>::perfect(size_t lo, size_t n, At& at) -> T {
+    if (n == 0) return T();
+    size_t half = n / 2;
+    if (half == 0) {
+        const auto& f = at(lo);
+        return singleton(f.k, f.p);
+    }
+    T r = perfect(lo + half + 1, half, at);
+    T l = perfect(lo, half, at);
+    return taking(std::move(l), at(lo + half), std::move(r));
+}
+
+template <class Tag>
+template <class Key>
+bool Tree<Tag>::ascending_total(size_t n, Key&& key) {
+    for (size_t i = 0; i < n; ++i) {
+        const Value& k = key(i);
+        if (!Value_order::total_kind(k)) return false;
+        if (i > 0 && cmp(key(i - 1), k) >= 0) return false;
+    }
+    return true;
+}
+
 // The lexicographic order of the two ascending entry sequences: the
 // stack-driven walk of both trees in step.
 template <class Tag>

@@ -138,9 +138,18 @@ Value topo_record::build_result() {
         else
             out[static_cast<size_t>(path.front())] = v;
     }
+    // The fields go in from the least key up: when the keys are a run that
+    // the tree knows how to build, it is built outright.
     Core_rec::T t;
-    for (size_t i = 0; i < fields_.size(); ++i)
-        if (out[i]) t = Core_rec::add(fields_[i], *out[i], t);
+    if (Core_rec::Tree::ascending_total(fields_.size(), [&](size_t i) -> const Value& { return fields_[i]; })) {
+        std::vector<Core_rec::Field> kept;
+        for (size_t i = 0; i < fields_.size(); ++i)
+            if (out[i]) kept.push_back({fields_[i], *out[i]});
+        t = Core_rec::Tree::inserted_upwards(kept.size(), [&](size_t i) -> const Core_rec::Field& { return kept[i]; });
+    } else {
+        for (size_t i = 0; i < fields_.size(); ++i)
+            if (out[i]) t = Core_rec::add(fields_[i], *out[i], t);
+    }
     return Core_rec::make(std::move(t), collection().as_coll()->coll_type);
 }
 
