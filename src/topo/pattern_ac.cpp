@@ -60,6 +60,13 @@ void release(topology& t, Path& path, size_t n, size_t own) {
 // ---- the shared steps ----
 
 template <class Parent>
+bool ac_matcher<Parent>::no_more(topology& t) const {
+    if (!t.searches_with(this)) throw NoMoreFound();
+    t.end_search();
+    return false;
+}
+
+template <class Parent>
 bool ac_matcher<Parent>::continue_with(topology& t, Path& path, size_t n, size_t own) const {
     bool found;
     try {
@@ -107,7 +114,7 @@ std::string blank_pattern_ac::to_full_string() const {
 bool cte_pattern_ac::filtre(topology& t, Path& path) const {
     TOPO_TRACE("    ~~ cte_pattern_ac: filtre pos: %s\n", cursor_text(t).c_str());
     std::optional<Pos> p = t.find(value_);
-    if (!p) throw NoMoreFound();
+    if (!p) return no_more(t);
     TOPO_TRACE("    ~~ cte_pattern_ac: use OK\n");
     t.move(*p);
     return take_and_continue(t, path, *p);
@@ -120,7 +127,7 @@ std::string cte_pattern_ac::to_full_string() const {
 bool cteN_pattern_ac::filtre(topology& t, Path& path) const {
     TOPO_TRACE("    ~~ cteN_pattern_ac: filtre pos: #%d %s\n", count_, cursor_text(t).c_str());
     std::optional<topology::Found> r = t.findN(count_, value_);
-    if (!r) throw NoMoreFound();
+    if (!r) return no_more(t);
     TOPO_TRACE("    ~~ cteN_pattern_ac: use OK\n");
     t.move(r->where);
     for (Pos p : r->positions) t.use(p);

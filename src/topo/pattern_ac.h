@@ -23,7 +23,8 @@
 // rest matches wins.  A constant whose value is exhausted raises
 // NoMoreFound, which ends the rule's search; every matcher holding
 // positions releases them on the way out, and a repetition takes it as the
-// end of its repetitions.
+// end of its repetitions.  A constant heading its rule tells the search
+// loop instead, which stops the same way.
 //
 // Enumerating every match (the relation and sooner strategies) follows the
 // neighbourhood instead: the head of a chain holds the path chain of the
@@ -75,6 +76,9 @@ protected:
     // The rest of the chain at the cursor when search_next is false or the
     // cursor's position is not used, else at each candidate.
     bool continue_unmoved(topology& t, Path& path) const;
+    // No start can match any more: the search loop is told so when this
+    // matcher heads its rule and holds nothing, else NoMoreFound is raised.
+    bool no_more(topology& t) const;
 
     bool search_next_;
     MatcherP enumerator_;

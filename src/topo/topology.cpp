@@ -551,11 +551,26 @@ void topology::accept_element_else(const compiled_rule& rule, Pos p, Value v) {
     new (run_.slots.data() + p) Value(std::move(v));
 }
 
+// The head of the search loop's rule, for the time of the loop.
+struct topology::Searching {
+    Searching(topology& t, const pattern_root* head) : t(t), outer(t.search_head_) {
+        t.search_head_ = head;
+        t.search_over_ = false;
+    }
+    ~Searching() {
+        t.search_head_ = outer;
+        t.search_over_ = false;
+    }
+    topology& t;
+    const pattern_root* outer;
+};
+
 int topology::apply_one_rule(bool keep_going, const compiled_rule& rule) {
     TOPO_TRACE_NOFLUSH("-- topo: apply_one_rule: %s motif: %s\n", rule_name(rule), rule.pattern->to_full_string().c_str());
     flush_written();
     resize_env(rule.nvars);
     int count = 0;
+    Searching searching(*this, rule.pattern.get());
     try {
         // A head that runs the loop below itself over a line leaves it the
         // rest when it stops early.
@@ -568,6 +583,7 @@ int topology::apply_one_rule(bool keep_going, const compiled_rule& rule) {
             visit(p);
             scratch_.clear();
             if (!rule.pattern->filtre(*this, scratch_)) {
+                if (search_over_) break;
                 TOPO_TRACE("---- topo: apply_one_rule: failed motif %s\n", rule.pattern->to_full_string().c_str());
                 continue;
             }
@@ -611,6 +627,7 @@ std::optional<Path> topology::apply_one_matching(const pattern_root& head, int n
     flush_written();
     resize_env(nvars);
     std::optional<Path> found;
+    Searching searching(*this, &head);
     try {
         while (!found && move_next_usable()) {
             Global::poll_interrupt();
@@ -619,6 +636,7 @@ std::optional<Path> topology::apply_one_matching(const pattern_root& head, int n
             visit(p);
             scratch_.clear();
             if (!head.filtre(*this, scratch_)) {
+                if (search_over_) break;
                 TOPO_TRACE("---- topo: apply_one_matching: failed motif %s\n", head.to_full_string().c_str());
                 continue;
             }

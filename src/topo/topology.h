@@ -438,6 +438,14 @@ public:
     // The scratch path of the rule applications, one per object.
     Path& scratch_path() { return scratch_; }
 
+    // Whether m is the head of the rule whose starts the search loop tries.
+    // Such a head, when no start can match any more (its constant is
+    // exhausted), says so by end_search and fails: the loop then stops as
+    // NoMoreFound would stop it, without the unwinding, which costs more
+    // than a rule's lookups.
+    bool searches_with(const pattern_root* m) const { return search_head_ == m; }
+    void end_search() { search_over_ = true; }
+
 protected:
     void reserve_batch(size_t n) {
         batch_.reserve(n);
@@ -479,6 +487,7 @@ protected:
 
 private:
     friend class Accessor;
+    struct Searching;
     Value evaluate_rhs(const compiled_rule& rule);
     void accept(const compiled_rule& rule, PathView path, bool pairs);
     // The element (its position) of variable i, or the report of a failed
@@ -513,6 +522,8 @@ private:
     // The run appended to the batch as its matches, in their order.
     void flush_run() const;
     Path scratch_;
+    const pattern_root* search_head_ = nullptr;
+    bool search_over_ = false;
     Value accessor_;  // created on first use; detached when the object dies
 
     // A match put in the batch: its value, and the second value of a join
