@@ -65,6 +65,29 @@ T addn_g(const Value& x, int64_t n, const T& t) {
     return Tree::add(x, fresh, t, update);
 }
 
+namespace {
+
+// The rule of one more occurrence in place: the node of an equal value
+// gets the new count (computed, and checked, before it is changed).
+struct OneMoreHere {
+    T hit(const T& node) { return Tree::with_payload(*node, count(int64_t(node->p) + 1)); }
+    Tree::Step hit_here(T& slot) {
+        const int32_t c = count(int64_t(slot->p) + 1);
+        Tree::own(slot).p = c;
+        return Tree::Step::Changed;
+    }
+    bool voided() const { return false; }
+};
+
+}  // namespace
+
+T add_g(const Value& x, T&& t) {
+    T r = std::move(t);
+    OneMoreHere rule;
+    Tree::add_here(x, 1, r, rule, false);
+    return r;
+}
+
 T remove_g(const Value& x, const T& t) {
     auto all = [](const T& node) { return Tree::drop(node); };
     return Tree::remove(x, t, all);

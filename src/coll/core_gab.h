@@ -58,6 +58,9 @@ int32_t num_g(const Value& x, const T& t);
 // nothing.
 T addn_g(const Value& x, int64_t n, const T& t);
 inline T add_g(const Value& x, const T& t) { return addn_g(x, 1, t); }
+// add_g of a tree given up: the tree add_g builds, its nodes that nothing
+// else holds changed in place.
+T add_g(const Value& x, T&& t);
 inline T sub_g(const Value& x, const T& t) { return addn_g(x, -1, t); }
 inline T subn_g(const Value& x, int32_t n, const T& t) { return addn_g(x, -int64_t(n), t); }
 T remove_g(const Value& x, const T& t);

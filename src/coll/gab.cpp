@@ -2,6 +2,7 @@
 
 #include "builtins/dispatch.h"
 #include "coll/bag.h"
+#include "coll/elem_array.h"
 #include "coll/mset.h"
 #include "coll/seq.h"
 #include "coll/type_gab.h"
@@ -193,7 +194,10 @@ Value gabify_gab(CollRecord* g) {
 
 Value gabify_seq(CollRecord* q) {
     T acc;
-    for (const Value& e : Seq::elements(q)) acc = C::add_g(e, acc);
+    for (const Value& e : Seq::elements(q)) {
+        Global::poll_interrupt_sometimes();
+        acc = C::add_g(e, std::move(acc));
+    }
     return make(acc);
 }
 
@@ -203,6 +207,16 @@ Value gabify_undef(const std::string&) { return empty(); }
 
 Value gabify_any(const Value& x) {
     if (!Valeur::true_coll(x)) return make(C::singleton_g(x));
+    // The gab an array's or a ring's fold would build, from the last
+    // element, without the calls.
+    if (const ValueRun* run = Elem_array::folded_run(x)) {
+        T acc;
+        for (size_t i = run->size(); i-- > 0;) {
+            Global::poll_interrupt_sometimes();
+            acc = C::add_g((*run)[i], std::move(acc));
+        }
+        return make(acc);
+    }
     // The collection's own fold offers its elements.
     Value add = Valeur::fun_2([](const Value& e, const Value& acc) {
         if (!Valeur::is_gab(acc)) throw Global::Failure(Global::internal_error("gabify_any"));
