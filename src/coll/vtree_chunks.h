@@ -15,14 +15,18 @@
 // the insertions give.  The trees are exactly the ones the insertions of
 // Vtree build (add through bal, tolerance 2).
 //
-// Cost: each round is a pre-order walk of what is left and one insertion
-// of each node left, over ints in arrays.  Inserted in pre-order, a node's
-// neighbours among the nodes already in are two of its ancestors in the
-// tree walked, so its slot is known without a descent (but for the few
-// whose ancestor went to the chunk), and the rebalancing above it stops
-// after a few steps on average: a round costs about its number of nodes,
-// where the value trees cost a comparison and a node at every step of
-// every path.
+// Cost: what is left after a cut is a row of whole subtrees of the tree
+// cut, in ascending order, and each goes in after the greatest node before
+// it as its own pre-order: its root, then its left subtree, then its right
+// one.  A subtree's nodes all fall between two neighbours already in, its
+// root's, so the one free slot between those two takes each of them
+// without a descent from the root, and the rebalancing above it stops
+// after a few steps on average.  A round still costs about its number of
+// nodes: the insertions keep reshaping every level but the lowest (a tree
+// of height 3 or less is rebuilt by its own pre-order as it was, but one
+// hung whole keeps the nodes above within tolerance too seldom to pay for
+// the test), and the trees of a round share few shapes of height 5 or more
+// with any tree before.
 #pragma once
 
 #include <cstddef>
@@ -43,7 +47,7 @@ public:
     // what each rank counts towards the total that k must reach to end the
     // cutting (a bag's multiplicities), or empty for one each.  The first
     // chunk is cut off at once, so k is less than the total.
-    Shapes(std::vector<int32_t> preorder, std::vector<int64_t> weights, int32_t k);
+    Shapes(const std::vector<int32_t>& preorder, const std::vector<int64_t>& weights, int32_t k);
 
     // The roots of the chunks in the order they were cut, the rest k
     // covered last (-1 for an empty tree).
@@ -55,17 +59,14 @@ public:
     int32_t height(int32_t x) const { return at(x).h; }
 
 private:
-    // A node of the arrays: its links, its height, and whether it went to
-    // a chunk (then it is in no tree of a rest).
+    // A node of the arrays: its links and its height.
     struct Node {
         int32_t l = -1, r = -1, up = -1, h = 1;
-        bool in_chunk = false;
     };
-    // A node to insert, with its neighbours in order among the nodes that
-    // come before it, when they are known (-1 for none).
-    struct Placed {
+    // A subtree still to insert, with its neighbours in order among the
+    // nodes already in (-1 for none).
+    struct Pending {
         int32_t x, lo, hi;
-        bool known;
     };
     Node& at(int32_t x) { return nodes_[static_cast<size_t>(x)]; }
     const Node& at(int32_t x) const { return nodes_[static_cast<size_t>(x)]; }
@@ -82,15 +83,21 @@ private:
         at(x).r = c;
         if (c >= 0) at(c).up = x;
     }
-    // bal over the node x and its current subtrees: the root of the result.
-    int32_t bal(int32_t x);
-    // p.x inserted into the tree at root.
-    void insert(int32_t& root, const Placed& p);
-    // The nodes of the tree at root in pre-order, into out.
-    void preorder_of(int32_t root, std::vector<Placed>& out) const;
+    // The links of the tree whose pre-order is given: its root.
+    int32_t link(const std::vector<int32_t>& preorder);
+    // bal over the node x leaning too far on the left (when left) or on
+    // the right: the root of the result.
+    int32_t rotate(int32_t x, bool left);
+    // The single node x hung under slot (on the left when below), or as
+    // the root when slot is -1, and the path above rebalanced.
+    inline void hang(int32_t& root, int32_t slot, bool below, int32_t x);
+    // The nodes of the subtree p.x inserted in its pre-order into the tree
+    // at root.
+    void insert(int32_t& root, Pending p);
 
     std::vector<Node> nodes_;
     std::vector<int32_t> roots_, sizes_;
+    std::vector<Pending> pending_;
 };
 
 // Whether every key of t is of a scalar kind (Value_order::total_kind) and
@@ -140,7 +147,7 @@ std::vector<std::pair<typename Vtree::Tree<Tag>::T, int32_t>> chunks(const typen
     std::vector<int64_t> weights;
     if constexpr (!std::is_same_v<Weight, std::nullptr_t>) weights.resize(static_cast<size_t>(n));
     detail::ranks(t.get(), 0, nodes, preorder, weights, weight);
-    Shapes shapes(std::move(preorder), std::move(weights), k);
+    Shapes shapes(preorder, weights, k);
     // Leaves first, so that a subtree is made before the node over it.
     auto make = [&](auto& self, int32_t x) -> T {
         if (x < 0) return T();

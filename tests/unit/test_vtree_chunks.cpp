@@ -86,6 +86,55 @@ TEST_F(ChunksTest, SetChunksAreTheInsertionsOnes) {
     }
 }
 
+// Every shape of tree up to 9 nodes, leaning as far as a union may leave
+// deeper nodes (a subtree of height 3 or less moves whole when it fits, so
+// all of them must come out as their insertions make them), cut by every
+// count that cuts.
+TEST_F(ChunksTest, EveryShapeOfFewNodes) {
+    using Tree = Vtree::SetTree;
+    // The trees of n nodes over the ints first .. first + n - 1.
+    auto shapes = [](auto& self, int first, int n) -> std::vector<Tree::T> {
+        if (n == 0) return {Tree::T()};
+        std::vector<Tree::T> out;
+        for (int below = 0; below < n; ++below)
+            for (const auto& l : self(self, first, below))
+                for (const auto& r : self(self, first + below + 1, n - below - 1))
+                    out.push_back(Tree::node(l, I(first + below), {}, r, std::max(Tree::height(l), Tree::height(r)) + 1));
+        return out;
+    };
+    auto one = [](const Tree::N&) { return int64_t(1); };
+    auto cut = [](auto&& p, const Tree::T& r) { return Core_set::set_partition([&](const Value&) { return p(); }, r); };
+    for (int n = 2; n <= 9; ++n)
+        for (const auto& t : shapes(shapes, 0, n))
+            for (int k = 1; k < n; ++k)
+                expect_same<Tree>(Vtree_chunks::chunks<Vtree::SetTag>(t, n, k, nullptr), by_insertions<Tree>(t, k, one, cut),
+                                  "n " + std::to_string(n) + " k " + std::to_string(k));
+}
+
+// Large sets, where subtrees move whole through many rounds: built by
+// insertions in a random order, in ascending order and by unions.
+TEST_F(ChunksTest, LargeSetsThroughManyRounds) {
+    using Tree = Vtree::SetTree;
+    std::mt19937 gen(36);
+    auto one = [](const Tree::N&) { return int64_t(1); };
+    auto cut = [](auto&& p, const Tree::T& r) { return Core_set::set_partition([&](const Value&) { return p(); }, r); };
+    for (int trial = 0; trial < 9; ++trial) {
+        int n = 800 + static_cast<int>(gen() % 1200);
+        std::vector<int> xs(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) xs[static_cast<size_t>(i)] = i;
+        if (trial % 3 != 1) std::shuffle(xs.begin(), xs.end(), gen);
+        Tree::T t, a, b;
+        for (size_t i = 0; i < xs.size(); ++i) {
+            if (trial % 3 == 2) (i % 3 ? a : b) = Core_set::set_add(I(xs[i]), i % 3 ? a : b);
+            else t = Core_set::set_add(I(xs[i]), t);
+        }
+        if (trial % 3 == 2) t = Core_set::set_union(a, b);
+        for (int k : {7, 16, 100, 1 + static_cast<int>(gen() % 300)})
+            expect_same<Tree>(Vtree_chunks::chunks<Vtree::SetTag>(t, n, k, nullptr), by_insertions<Tree>(t, k, one, cut),
+                              "n " + std::to_string(n) + " k " + std::to_string(k) + " trial " + std::to_string(trial));
+    }
+}
+
 // Bags: k counts distinct values but ends the cutting against the number
 // of occurrences, so a last cut can take every value left and leave an
 // empty rest.
