@@ -13,6 +13,7 @@
 #include "patch/ptopo_dchain.h"
 #include "patch/ptopo_grf.h"
 #include "patch/ptopo_qmf.h"
+#include "patch/pure_guard.h"
 
 namespace Patch {
 
@@ -43,6 +44,33 @@ Rule_code::Compiled compile_term(const RuleIndex& index, const TermP& t) {
 
 // ---- the chains of pattern elements ----
 
+namespace {
+
+// The slots a condition reads, when its answer is a bool that is a function
+// of their ints.
+std::optional<std::vector<int>> condition_reads(const RuleIndex& index, const TermP& t) {
+    std::optional<Pure_guard::Reads> r = Pure_guard::int_reads(index, t);
+    if (!r || r->result != Pure_guard::Result::Bool) return std::nullopt;
+    return std::move(r->slots);
+}
+
+// The same for a guard of the element in slot self: a condition, or a
+// dimension or value that is such an int (the value is compared with the
+// element's own).
+std::optional<std::vector<int>> guard_reads(const RuleIndex& index, const MotifGuard& g, int self) {
+    if (g.kind == MotifGuard::Kind::Cond) return condition_reads(index, g.term);
+    std::optional<Pure_guard::Reads> r = Pure_guard::int_reads(index, g.term);
+    if (!r || r->result != Pure_guard::Result::Int) return std::nullopt;
+    if (g.characteristic == "val") {
+        if (std::find(r->slots.begin(), r->slots.end(), self) == r->slots.end()) r->slots.push_back(self);
+    } else if (g.characteristic != "dim") {
+        return std::nullopt;
+    }
+    return std::move(r->slots);
+}
+
+}  // namespace
+
 Ptopology::PpatternP instancie_ppattern(int start, const RuleIndex& index, Ptopology::PpatternP end,
                                         const SortedMotif& motif) {
     // Every element names its neighbours: the rule's table of the slots
@@ -66,7 +94,8 @@ Ptopology::PpatternP instancie_ppattern(int start, const RuleIndex& index, Ptopo
         const EltRelations& r = motif[k].second;
         std::vector<Ptopology::CompiledGuard> compiled;
         for (const MotifGuard& g : r.guards)
-            compiled.push_back({g.kind, g.characteristic, compile_term(index, g.term)});
+            compiled.push_back(
+                {g.kind, g.characteristic, compile_term(index, g.term), guard_reads(index, g, slot_for(x))});
         // The characteristic guards first, each group in its order, in both
         // lists alike.
         std::vector<size_t> order(r.guards.size());
@@ -108,7 +137,9 @@ CompiledRule compile_rule(const PatchRule& rule, bool optional_guard) {
     const RuleIndex index(indexation(names));
     if (!optional_guard) trace_index(index.vars());
     Ptopology::PpatternP end;
-    if (rule.guard) end = std::make_shared<Ptopology::guarded_end_ppattern>(compile_term(index, rule.guard));
+    if (rule.guard)
+        end = std::make_shared<Ptopology::guarded_end_ppattern>(compile_term(index, rule.guard),
+                                                                condition_reads(index, rule.guard));
     else end = std::make_shared<Ptopology::end_ppattern>();
     if (optional_guard) trace_index(index.vars());
     CompiledRule c;

@@ -89,6 +89,14 @@ bool eval_cguard(const char* tabul, ptopology& t, const CompiledGuard& g, const 
     throw Global::Erreur("Ptopology: ppattern_link: eval_cguard: CPred NYI");
 }
 
+void unsettle_unless_ints(ptopology& t, const std::optional<std::vector<int>>& reads) {
+    if (!reads) return t.unsettle();
+    for (int k : *reads) {
+        const bool bound = k < t.length_env() && t.get_env(k).tag == EnvEntry::Tag::EltCollection;
+        if (!bound || !t.get_value_from_pos(t.get_env(k).pos).is_int()) return t.unsettle();
+    }
+}
+
 // ---- the select element ----
 
 select_ppattern::select_ppattern(int rank, bool consumed, int var_index, std::string var_name, Relation face_of,
@@ -102,7 +110,11 @@ select_ppattern::select_ppattern(int rank, bool consumed, int var_index, std::st
       tabul_(spaces(static_cast<size_t>(2 * std::max(rank, 0)))),
       guard_texts_(std::move(guard_texts)),
       guards_(std::move(guards)),
-      next_(std::move(next)) {
+      next_(std::move(next)),
+      settles_(next_->refusals_settle() &&
+               std::all_of(guards_.begin(), guards_.end(), [](const CompiledGuard& g) { return g.int_reads; })),
+      guards_read_(std::any_of(guards_.begin(), guards_.end(),
+                               [](const CompiledGuard& g) { return !g.int_reads || !g.int_reads->empty(); })) {
     rel_[kFace] = std::move(face_of);
     rel_[kCoface] = std::move(coface_of);
     rel_[kRface] = std::move(rface_of);
@@ -162,8 +174,10 @@ bool select_ppattern::incidences_hold(Pos p, int skip, ptopology& t) const {
 }
 
 bool select_ppattern::guards_hold(ptopology& t) const {
-    for (size_t i = 0; i < guards_.size(); ++i)
+    for (size_t i = 0; i < guards_.size(); ++i) {
+        if (guards_read_) check_int_reads(t, guards_[i].int_reads);
         if (!eval_cguard(tabul_, t, guards_[i], guard_texts_[i])) return false;
+    }
     return true;
 }
 
@@ -302,7 +316,11 @@ bool guarded_end_ppattern::filtre(std::vector<Pos>&, ptopology& t, Match&) const
     trace_environment(t);
     Value v = guard_.call(t);
     if (Global::trace_opt) std::printf("Evaluation of the global guard at the end: %s", shown(v).c_str());
-    return Auxfct::bool_from_val(v);
+    const bool holds = Auxfct::bool_from_val(v);
+    // A guard that holds ends the search with a match: only a refusal
+    // needs what it read.
+    if (!holds && reads_) check_int_reads(t, int_reads_);
+    return holds;
 }
 
 bool processing_end_ppattern::filtre(std::vector<Pos>&, ptopology& t, Match&) const {

@@ -24,6 +24,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,9 @@ struct CompiledGuard {
     Patch::MotifGuard::Kind kind = Patch::MotifGuard::Kind::Cond;
     std::string characteristic;
     Rule_code::Compiled f;
+    // The slots whose values the guard reads, when its answer is a function
+    // of them wherever they are ints (src/patch/pure_guard.h).
+    std::optional<std::vector<int>> int_reads;
 };
 
 // One relation of an element: the slots and names of the variables it must
@@ -56,6 +60,10 @@ public:
     virtual bool filtre(std::vector<Pos>& ctx, ptopology& t, Match& out) const = 0;
     virtual std::string to_string() const = 0;
     virtual std::string to_full_string() const = 0;
+    // Whether a search from this element on that reads ints alone where its
+    // guards read values observes nothing and depends on nothing but the
+    // states and incidences of positions (see HeadRefusals).
+    virtual bool refusals_settle() const = 0;
     // to_full_string and a newline on standard output, flushed.
     void print() const;
 };
@@ -67,6 +75,12 @@ std::string string_of_guard(const Patch::MotifGuard& g);
 std::string string_of_cguard(const CompiledGuard& g);
 // One guard evaluated at the cursor of t; tabul indents its trace.
 bool eval_cguard(const char* tabul, ptopology& t, const CompiledGuard& g, const Patch::MotifGuard& text);
+// The refusal of the head's candidate t is trying stays settled only when
+// every slot of reads holds a position whose value is an int.
+void unsettle_unless_ints(ptopology& t, const std::optional<std::vector<int>>& reads);
+inline void check_int_reads(ptopology& t, const std::optional<std::vector<int>>& reads) {
+    if (t.settling()) unsettle_unless_ints(t, reads);
+}
 
 class select_ppattern final : public ppattern {
 public:
@@ -76,6 +90,7 @@ public:
     bool filtre(std::vector<Pos>& ctx, ptopology& t, Match& out) const override;
     std::string to_string() const override;
     std::string to_full_string() const override;
+    bool refusals_settle() const override { return settles_; }
 
 private:
     // The check of one candidate p, the first constraint of relation `skip`
@@ -99,6 +114,10 @@ private:
     PpatternP next_;
     // The dimension a constant first guard "dim = n" requires, or -1.
     int static_dim_ = -1;
+    // refusals_settle: every guard from this element on is known pure.
+    bool settles_;
+    // Some guard reads a value, or is not known pure.
+    bool guards_read_;
 };
 
 class end_ppattern final : public ppattern {
@@ -106,17 +125,23 @@ public:
     bool filtre(std::vector<Pos>& ctx, ptopology& t, Match& out) const override;
     std::string to_string() const override { return "<end ppattern>"; }
     std::string to_full_string() const override { return ""; }
+    bool refusals_settle() const override { return true; }
 };
 
 class guarded_end_ppattern final : public ppattern {
 public:
-    explicit guarded_end_ppattern(Rule_code::Compiled guard) : guard_(std::move(guard)) {}
+    guarded_end_ppattern(Rule_code::Compiled guard, std::optional<std::vector<int>> int_reads)
+        : guard_(std::move(guard)), int_reads_(std::move(int_reads)), reads_(!int_reads_ || !int_reads_->empty()) {}
     bool filtre(std::vector<Pos>& ctx, ptopology& t, Match& out) const override;
     std::string to_string() const override { return "<guarded end ppattern>"; }
     std::string to_full_string() const override { return ""; }
+    bool refusals_settle() const override { return int_reads_.has_value(); }
 
 private:
     Rule_code::Compiled guard_;
+    std::optional<std::vector<int>> int_reads_;
+    // It reads a value, or is not known pure.
+    bool reads_;
 };
 
 class processing_end_ppattern final : public ppattern {
@@ -125,6 +150,7 @@ public:
     bool filtre(std::vector<Pos>& ctx, ptopology& t, Match& out) const override;
     std::string to_string() const override { return "<process end ppattern>"; }
     std::string to_full_string() const override { return ""; }
+    bool refusals_settle() const override { return false; }
 
 private:
     std::function<bool(ptopology&)> predicate_;

@@ -112,7 +112,8 @@ bool ptopo_achain::iter_all_fresh(const Visit& f, int dim) {
     if (Global::match_random > 0) return iter_all(f);
     auto scan = [&](const std::vector<Pos>& l, Ptopology::FreshScan& fresh) {
         return fresh.scan(
-            l.size(), [&](size_t k) { return l[k]; }, [&](Pos p) { return Ptopology::pos_filtered(state(p)); }, f);
+            l.size(), [&](size_t k) { return l[k]; }, [&](Pos p) { return Ptopology::pos_filtered(state(p)); }, f,
+            kept_refusals());
     };
     if (dim < 0) return scan(order_, fresh_all_);
     if (static_cast<size_t>(dim) >= by_dim_.size()) return false;

@@ -53,6 +53,10 @@ public:
     bool iter_rcofaces(const Visit& f, Pos p) override { return iter_cofaces(f, p); }
     bool iter_all(const Visit& f) override;
     bool iter_all_fresh(const Visit& f, int dim) override;
+    // A right-hand side may delete incidences, and a cell it makes is linked
+    // to the cells it names, but that cell is no position: between positions
+    // incidences are only lost.
+    bool incidences_fixed() const override { return true; }
     bool isFaceOf(Pos p, Pos q) override;
     bool isCoFaceOf(Pos p, Pos q) override;
     bool isRFaceOf(Pos p, Pos q) override { return isFaceOf(p, q); }

@@ -87,10 +87,13 @@ bool ptopo_dchain::iter_all(const Visit& f) {
 bool ptopo_dchain::iter_all_fresh(const Visit& f, int dim) {
     if (Global::match_random > 0) return iter_all(f);
     auto is_filtered = [&](Pos p) { return filtered(p); };
-    if (dim < 0) return fresh_all_.scan(uids_.size(), [](size_t k) { return static_cast<Pos>(k); }, is_filtered, f);
+    if (dim < 0)
+        return fresh_all_.scan(
+            uids_.size(), [](size_t k) { return static_cast<Pos>(k); }, is_filtered, f, kept_refusals());
     if (static_cast<size_t>(dim) >= by_dim_.size()) return false;
     const std::vector<Pos>& l = by_dim_[static_cast<size_t>(dim)];
-    return fresh_[static_cast<size_t>(dim)].scan(l.size(), [&](size_t k) { return l[k]; }, is_filtered, f);
+    return fresh_[static_cast<size_t>(dim)].scan(
+        l.size(), [&](size_t k) { return l[k]; }, is_filtered, f, kept_refusals());
 }
 
 void ptopo_dchain::cone_to_use(Pos p, std::vector<Pos>& out) {

@@ -56,6 +56,10 @@ public:
     bool iter_rcofaces(const Visit& f, Pos p) override { return iter_set(f, spec(p).rcofaces); }
     bool iter_all(const Visit& f) override;
     bool iter_all_fresh(const Visit& f, int dim) override;
+    // The cells a right-hand side makes go to complexes of their own; the
+    // complex of the argument is changed by the rewriting alone, after the
+    // rules.
+    bool incidences_fixed() const override { return true; }
     bool isFaceOf(Pos p, Pos q) override { return spec(q).faces.mem(uid(p)); }
     bool isCoFaceOf(Pos p, Pos q) override { return spec(q).cofaces.mem(uid(p)); }
     bool isRFaceOf(Pos p, Pos q) override { return spec(q).rfaces.mem(uid(p)); }

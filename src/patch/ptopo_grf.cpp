@@ -124,7 +124,7 @@ bool ptopo_grf::iter_all_fresh(const Visit& f, int dim) {
     auto scan = [&](Ptopology::FreshScan& fresh, Pos from, Pos to) {
         return fresh.scan(
             static_cast<size_t>(to - from), [&](size_t k) { return from + static_cast<Pos>(k); },
-            [&](Pos p) { return filtered(p); }, f);
+            [&](Pos p) { return filtered(p); }, f, kept_refusals());
     };
     if (dim < 0) return scan(fresh_all_, 0, n_ + s_);
     if (dim == 1) return scan(fresh_edges_, 0, s_);

@@ -125,10 +125,13 @@ bool ptopo_qmf::iter_all(const Visit& f) {
 
 bool ptopo_qmf::iter_all_fresh(const Visit& f, int dim) {
     auto is_filtered = [&](Pos p) { return filtered(p); };
-    if (dim < 0) return fresh_all_.scan(cells_.size(), [](size_t k) { return static_cast<Pos>(k); }, is_filtered, f);
+    if (dim < 0)
+        return fresh_all_.scan(
+            cells_.size(), [](size_t k) { return static_cast<Pos>(k); }, is_filtered, f, kept_refusals());
     if (dim > 3) return false;
     const std::vector<Pos>& l = by_dim_[dim];
-    return fresh_[dim].scan(l.size(), [&](size_t k) { return l[k]; }, is_filtered, f);
+    return fresh_[dim].scan(
+        l.size(), [&](size_t k) { return l[k]; }, is_filtered, f, kept_refusals());
 }
 
 bool ptopo_qmf::isFaceOf(Pos p, Pos q) {

@@ -317,6 +317,12 @@ int ptopology::apply_one_rule(const CompiledRule& r) {
         std::fflush(stdout);
     }
     resize_env(r.nvars);
+    // The head keeps its refusals while this rule applies (HeadRefusals).
+    struct Keeping {
+        HeadRefusals& refusals;
+        ~Keeping() { refusals = HeadRefusals{}; }
+    } keeping{refusals_};
+    if (head.refusals_settle() && (r.nvars == 1 || incidences_fixed())) refusals_.rule = ++rules_keeping_;
     try {
         for (;;) {
             trace_flush("---- topo: apply_one_rule: match an occurence of the ppattern\n");

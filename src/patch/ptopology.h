@@ -95,27 +95,51 @@ private:
     bool (*call_)(void*, Pos);
 };
 
+// The refusals a rule's head keeps while the rule applies.  A candidate of
+// the head that the whole chain refused stays refused for the rest of the
+// rule when nothing the search asked could observe or change: every guard
+// of the rule is known pure (src/patch/pure_guard.h) and read ints only,
+// and what else decided is the states of positions, which only lose
+// candidates while a rule applies, and their incidences, which the kind
+// keeps or only loses (ptopology::incidences_fixed), or there were none.
+struct HeadRefusals {
+    // The serial number of the rule applying, 0 while no rule keeps any.
+    uint32_t rule = 0;
+    // The candidate being tried is refused for good if its search fails:
+    // set by the scan as it offers the candidate, cleared by the search
+    // when it asks anything else.
+    bool settled = false;
+};
+
 // The scan of iter_all_fresh over one list of n positions, in the list's
 // order.  A position filtered at the start of a search stays filtered for
 // the rest of the application, so a scan passes over every position an
 // earlier scan found filtered, leading or not, without looking at it again:
 // the positions left between a candidate the head refused (a false guard)
-// and the end are not read once per search.  At(k) is the k-th position.
+// and the end are not read once per search.  Given the refusals of the
+// rule applying, it also passes over the candidates that rule refused for
+// good.  At(k) is the k-th position.
 class FreshScan {
 public:
     template <class At, class Filtered>
-    bool scan(size_t n, At&& at, Filtered&& filtered, const Visit& f) {
+    [[gnu::always_inline]] bool scan(size_t n, At&& at, Filtered&& filtered, const Visit& f, HeadRefusals* kept) {
         if (next_.size() != n + 1) {
             next_.resize(n + 1);
             for (size_t k = 0; k <= n; ++k) next_[k] = static_cast<uint32_t>(k);
+            refused_.clear();
         }
+        if (kept && refusing_ == kept->rule) return scan_refusing(n, at, filtered, f, *kept, 0);
+        // A rule that has refused nothing for good scans as one that keeps
+        // nothing.
         for (size_t k = after(0); k < n; k = after(k + 1)) {
             const Pos p = at(k);
             if (filtered(p)) {
                 next_[k] = static_cast<uint32_t>(k + 1);
                 continue;
             }
+            if (kept) kept->settled = true;
             if (f(p)) return true;
+            if (kept && kept->settled) return scan_refusing(n, at, filtered, f, *kept, k);
         }
         return false;
     }
@@ -130,7 +154,53 @@ private:
         }
         return k;
     }
+    // The scan of a rule that has refused candidates, after index `from`
+    // when the rule has just refused the candidate there for the first time.
+    template <class At, class Filtered>
+    [[gnu::noinline]] bool scan_refusing(size_t n, At& at, Filtered& filtered, const Visit& f, HeadRefusals& kept,
+                                         size_t from) {
+        const uint32_t rule = kept.rule;
+        if (refusing_ != rule) {
+            refusing_ = rule;
+            if (refused_.size() != n + 1) refused_.assign(n + 1, Refused{});
+            refused_[from] = Refused{rule, static_cast<uint32_t>(from + 1)};
+        }
+        for (size_t k = after(from, rule); k < n; k = after(k + 1, rule)) {
+            const Pos p = at(k);
+            if (filtered(p)) {
+                next_[k] = static_cast<uint32_t>(k + 1);
+                continue;
+            }
+            kept.settled = true;
+            if (f(p)) return true;
+            if (kept.settled) refused_[k] = Refused{rule, static_cast<uint32_t>(k + 1)};
+        }
+        return false;
+    }
+    // The first index from k on neither filtered nor refused by the rule
+    // of that serial number.  An index the rule has not refused leads where
+    // the filtered ones lead, which the rule passes over too.
+    size_t after(size_t k, uint32_t rule) {
+        for (;;) {
+            const size_t j = static_cast<size_t>(link(k, rule));
+            if (j == k) return k;
+            const uint32_t further = link(j, rule);
+            if (further != j) refused_[k] = Refused{rule, further};
+            k = j;
+        }
+    }
+    uint32_t link(size_t k, uint32_t rule) const { return refused_[k].rule == rule ? refused_[k].next : next_[k]; }
+
     std::vector<uint32_t> next_;
+    // For each index, where the rule of that serial number goes on after
+    // it; an entry of another rule is stale.
+    struct Refused {
+        uint32_t rule = 0;
+        uint32_t next = 0;
+    };
+    std::vector<Refused> refused_;
+    // The last rule that refused a candidate of this list.
+    uint32_t refusing_ = 0;
 };
 
 // ---- the environment ----
@@ -198,6 +268,10 @@ public:
     // their refusal is silent too).  Same candidates in the same order as
     // far as the matching can tell.
     virtual bool iter_all_fresh(const Visit& f, int dim) { return iter_all(f); }
+    // Whether the incidences between positions stay as they are, or only
+    // lose pairs, while the patch applies (whatever right-hand sides do),
+    // so that a refusal of a head of several elements may be kept.
+    virtual bool incidences_fixed() const { return false; }
     // p is a face (coface, rface, rcoface) of q.
     virtual bool isFaceOf(Pos p, Pos q) = 0;
     virtual bool isCoFaceOf(Pos p, Pos q) = 0;
@@ -249,6 +323,14 @@ public:
     void use_current() { use(cpos_, cpos_); }
     void unuse_current() { unuse(cpos_, cpos_); }
 
+    // ---- the refusals of the head ----
+
+    // What the kinds' scans keep of the rule applying, null while it keeps
+    // no refusal.
+    HeadRefusals* kept_refusals() { return refusals_.rule ? &refusals_ : nullptr; }
+    bool settling() const { return refusals_.settled; }
+    void unsettle() { refusals_.settled = false; }
+
     // ---- the environment ----
 
     const EnvEntry& get_env(int i) const;
@@ -295,6 +377,9 @@ private:
     template <class F>
     void transition(const char* what, Pos p, F&& f);
 
+    HeadRefusals refusals_;
+    // The serial number of the last rule that kept refusals.
+    uint32_t rules_keeping_ = 0;
     Value collection_;
     Pos init_pos_;
     Pos cpos_;

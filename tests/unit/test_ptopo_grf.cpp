@@ -330,7 +330,7 @@ TEST(FreshScan, PassesOverWhatItFoundFilteredAndKeepsTheOrder) {
                 ++reads;
                 return static_cast<bool>(filtered[static_cast<size_t>(p)]);
             },
-            f);
+            f, nullptr);
     };
     filtered[3] = filtered[0] = true;
     EXPECT_FALSE(scan());
@@ -347,7 +347,64 @@ TEST(FreshScan, PassesOverWhatItFoundFilteredAndKeepsTheOrder) {
     EXPECT_EQ(offered, (Poss{9, 8}));
     EXPECT_EQ(reads, 2);
     Ptopology::FreshScan none;
-    EXPECT_FALSE(none.scan(0, [&](size_t k) { return list[k]; }, [](Pos) { return false; }, f));
+    EXPECT_FALSE(none.scan(
+        0, [&](size_t k) { return list[k]; }, [](Pos) { return false; }, f, nullptr));
+}
+
+// Given a rule's refusals, the scan also passes over the candidates that
+// rule refused for good, and only those: a refusal the search did not
+// settle is asked again, another rule asks every refused candidate again,
+// and what was found filtered stays passed over by every rule.
+TEST(FreshScan, PassesOverTheRefusalsOfTheRuleApplying) {
+    const Poss list = {7, 3, 9, 4, 0, 8, 5};
+    std::vector<bool> filtered(10, false), settles(10, false);
+    Ptopology::FreshScan fresh;
+    Ptopology::HeadRefusals kept{1, false};
+    Poss offered;
+    Pos accept = -1;
+    bool keeping = false;
+    auto step = [&](Pos p) {
+        offered.push_back(p);
+        // The scan offers each candidate settled.
+        EXPECT_TRUE(!keeping || kept.settled);
+        kept.settled = settles[static_cast<size_t>(p)];
+        return p == accept;
+    };
+    Ptopology::Visit f(step);
+    auto scan = [&](Ptopology::HeadRefusals* k) {
+        offered.clear();
+        keeping = k != nullptr;
+        return fresh.scan(
+            list.size(), [&](size_t i) { return list[i]; },
+            [&](Pos p) { return static_cast<bool>(filtered[static_cast<size_t>(p)]); }, f, k);
+    };
+    settles[7] = settles[4] = settles[0] = settles[5] = true;
+    filtered[9] = true;
+    EXPECT_FALSE(scan(&kept));
+    EXPECT_EQ(offered, (Poss{7, 3, 4, 0, 8, 5}));
+    // 3 and 8 were refused unsettled; the accepted candidate is offered
+    // again, whatever its search settled.
+    settles[8] = true;
+    accept = 8;
+    EXPECT_TRUE(scan(&kept));
+    EXPECT_EQ(offered, (Poss{3, 8}));
+    EXPECT_TRUE(scan(&kept));
+    EXPECT_EQ(offered, (Poss{3, 8}));
+    // Without refusals, or under the next rule, only the filtered are
+    // passed over.
+    accept = -1;
+    EXPECT_FALSE(scan(nullptr));
+    EXPECT_EQ(offered, (Poss{7, 3, 4, 0, 8, 5}));
+    kept.rule = 2;
+    filtered[4] = true;
+    std::fill(settles.begin(), settles.end(), false);
+    EXPECT_FALSE(scan(&kept));
+    EXPECT_EQ(offered, (Poss{7, 3, 0, 8, 5}));
+    settles[3] = settles[8] = true;
+    EXPECT_FALSE(scan(&kept));
+    EXPECT_EQ(offered, (Poss{7, 3, 0, 8, 5}));
+    EXPECT_FALSE(scan(&kept));
+    EXPECT_EQ(offered, (Poss{7, 0, 5}));
 }
 
 }  // namespace
