@@ -1,8 +1,9 @@
 #include "vm/combinatorise.h"
 
 #include <algorithm>
-#include <deque>
 #include <cstdio>
+#include <deque>
+#include <new>
 #include <unordered_set>
 
 #include "core/environnement.h"
@@ -43,14 +44,50 @@ long warnings = 0;
 
 long warnings_printed() { return warnings; }
 
+static_assert(sizeof(Code) <= 128);
+
+Code::Code(CodeKind k)
+    : kind(k), no_cupl(k != CodeKind::Cupl), no_abs(k != CodeKind::CAbs), no_param(k != CodeKind::Param) {
+    switch (k) {
+        case CodeKind::CAbs:
+        case CodeKind::Param:
+        case CodeKind::GlobalName: new (&name) std::string(); break;
+        case CodeKind::Cupl: new (&args) std::vector<CodeP>(); break;
+        default: break;
+    }
+}
+
+Code::~Code() {
+    switch (kind) {
+        case CodeKind::CAbs:
+        case CodeKind::Param:
+        case CodeKind::GlobalName: name.~basic_string(); break;
+        case CodeKind::Cupl: args.~vector(); break;
+        default: break;
+    }
+}
+
 const CodeP& comb(CodeKind k) {
     static const CodeP all[6] = {immortal(CodeKind::I), immortal(CodeKind::K), immortal(CodeKind::B),
                                  immortal(CodeKind::C), immortal(CodeKind::S), immortal(CodeKind::S4)};
     return all[static_cast<int>(k)];
 }
 
+namespace {
+
+// What c has nowhere inside, part's own included.
+void note_part(Code& c, const Code& part) {
+    c.no_cupl = c.no_cupl && part.no_cupl;
+    c.no_abs = c.no_abs && part.no_abs;
+    c.no_param = c.no_param && part.no_param;
+}
+
+}  // namespace
+
 CodeP capp(CodeP f, CodeP a) {
     CodeP c(new Code(CodeKind::CApp));
+    note_part(*c, *f);
+    note_part(*c, *a);
     c->f = std::move(f);
     c->a = std::move(a);
     return c;
@@ -59,6 +96,7 @@ CodeP capp(CodeP f, CodeP a) {
 CodeP cabs(std::string x, CodeP body) {
     CodeP c(new Code(CodeKind::CAbs));
     c->name = std::move(x);
+    note_part(*c, *body);
     c->f = std::move(body);
     return c;
 }
@@ -92,6 +130,7 @@ CodeP cupl(CuplOp op, int level, std::vector<CodeP> args, int slot) {
     c->op = op;
     c->level = level;
     c->slot = slot;
+    for (const CodeP& x : args) note_part(*c, *x);
     c->args = std::move(args);
     return c;
 }
@@ -193,45 +232,6 @@ const FreeVars& free_vars_of(const CodeP& c) {
 const Terme::StringSet& code_free_vars(const CodeP& c) { return *free_vars_of(c); }
 
 bool is_free_in(const std::string& x, const CodeP& c) { return code_free_vars(c).count(x) != 0; }
-
-bool simple(const CodeP& c) {
-    if (c->simple_cache >= 0) return c->simple_cache != 0;
-    Global::check_stack();
-    bool r;
-    switch (c->kind) {
-        case CodeKind::Cupl: r = false; break;
-        case CodeKind::CApp: r = simple(c->f) && simple(c->a); break;
-        case CodeKind::CAbs: r = simple(c->f); break;
-        default: r = true;
-    }
-    c->simple_cache = r ? 1 : 0;
-    return r;
-}
-
-bool abs_free(const CodeP& c) {
-    if (c->abs_free_cache >= 0) return c->abs_free_cache != 0;
-    Global::check_stack();
-    if (run_operand(c) >= 0)
-        return Runs::map_run<bool>(
-            c, [](const CodeP& n) { return n->abs_free_cache >= 0 ? -1 : run_operand(n); }, [](const CodeP&) {},
-            [](const CodeP& x) { return abs_free(x); },
-            [](const CodeP& n, auto rs) {
-                bool r = std::all_of(rs.begin(), rs.end(), [](unsigned char b) { return b != 0; });
-                n->abs_free_cache = r ? 1 : 0;
-                return r;
-            });
-    bool r;
-    switch (c->kind) {
-        case CodeKind::CAbs: r = false; break;
-        case CodeKind::CApp: r = abs_free(c->f) && abs_free(c->a); break;
-        case CodeKind::Cupl:
-            r = std::all_of(c->args.begin(), c->args.end(), [](const CodeP& x) { return abs_free(x); });
-            break;
-        default: r = true;
-    }
-    c->abs_free_cache = r ? 1 : 0;
-    return r;
-}
 
 CodeP chain_nested(const Code& c) {
     std::vector<CodeP> held;
@@ -381,13 +381,11 @@ CodeP translate_chain(int level, Locals& locals, const Terme::TermP& t, int s) {
         if (tail) vs->elems.insert(vs->elems.end(), tail->begin(), tail->end());
         c->constants = std::move(vs);
     }
-    // A run of constants has no abstraction inside and is already as the
-    // optimiser leaves it: neither pass needs to visit its operands.
+    // A run of constants is already as the optimiser leaves it (and has no
+    // abstraction inside): neither pass needs to visit its operands.
     if (std::all_of(operands.begin(), operands.end(),
-                    [](const Terme::TermP* x) { return (*x)->kind == Terme::TermKind::Cte; })) {
-        c->abs_free_cache = 1;
+                    [](const Terme::TermP* x) { return (*x)->kind == Terme::TermKind::Cte; }))
         c->optimal = true;
-    }
     return c;
 }
 

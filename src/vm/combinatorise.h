@@ -45,33 +45,43 @@ struct Code;
 using CodeP = Rc<Code>;
 
 struct Code final : RcObj {
-    CodeKind kind;
-    CuplOp op = CuplOp::IF;    // Cupl
+    const CodeKind kind;
+    CuplOp op = CuplOp::IF;           // Cupl
     Builtin builtin = Builtin::None;  // GlobalName
-    int level = 0;             // Cupl
-    int slot = -1;             // Cupl Var / Assign (a global), LetRead / LetAssign (a let's)
-    std::string name;          // CAbs (parameter), Param, GlobalName
-    Value value;               // Const
-    CodeP f, a;                // CApp: function, argument; CAbs: body in f
-    std::vector<CodeP> args;   // Cupl
-    // A ChainRight or ChainLeft of level 0 holds the values of the
-    // constants that end its operands here, in order, after those in args.
-    Rc<ValueArray> constants;
-
-    // Caches of properties that depend only on the (immutable) node.
-    mutable int8_t simple_cache = -1;
-    mutable int8_t abs_free_cache = -1;
-    mutable bool optimal = false;  // known to be a fixed point of the optimiser
+    mutable bool optimal = false;     // known to be a fixed point of the optimiser
+    int level = 0;                    // Cupl
+    int slot = -1;                    // Cupl Var / Assign (a global), LetRead / LetAssign (a let's)
     // The arguments of the abstraction this node's code was written as (0
     // when it was none): how many its value is worth taking at once.
     int8_t lambda_args = 0;
-    mutable std::shared_ptr<const Terme::StringSet> fv_cache;
     // A code translated apart, with no parameter of the abstractions around
     // it free and Cupl nodes that count only its own: bracket abstraction
     // takes it as a constant.
     bool closed = false;
+    // What the node's code has nowhere inside, set by the builders from
+    // the parts' own: the passes ask at every node, and walking the code
+    // below each time would be a pass of its own.
+    bool no_cupl = true;
+    bool no_abs = true;
+    bool no_param = true;
+    // The part only some kinds have: a code of a large program is millions
+    // of nodes, walked by every pass, and fits in fewer cache lines with one
+    // field where two were.  Only the field of the node's kind is alive.
+    // A node keeps to the allocator's 128-byte class, the terms' own, so
+    // that the code of a term takes the memory the term frees.
+    union {
+        std::string name;         // CAbs (parameter), Param, GlobalName
+        std::vector<CodeP> args;  // Cupl
+    };
+    Value value;  // Const
+    CodeP f, a;   // CApp: function, argument; CAbs: body in f
+    // A ChainRight or ChainLeft of level 0 holds the values of the
+    // constants that end its operands here, in order, after those in args.
+    Rc<ValueArray> constants;
+    mutable std::shared_ptr<const Terme::StringSet> fv_cache;
 
-    explicit Code(CodeKind k) : kind(k) {}
+    explicit Code(CodeKind k);
+    ~Code() override;
     bool is_combinator() const { return kind <= CodeKind::S4; }
 };
 
@@ -137,9 +147,9 @@ R foldcode(const CodeFold<R>& f, const CodeP& c) {
 const Terme::StringSet& code_free_vars(const CodeP& c);
 bool is_free_in(const std::string& x, const CodeP& c);
 // No Cupl node inside.
-bool simple(const CodeP& c);
+inline bool simple(const CodeP& c) { return c->no_cupl; }
 // No CAbs node inside: propage leaves such a code as it is.
-bool abs_free(const CodeP& c);
+inline bool abs_free(const CodeP& c) { return c->no_abs; }
 
 // The operand of c that continues a run of applications of c's own
 // variable (Runs): the last, or else the first, when it is a Cupl Var node

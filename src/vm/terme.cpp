@@ -2,11 +2,24 @@
 
 #include <algorithm>
 #include <iterator>
+#include <new>
 #include <span>
 
 #include "core/environnement.h"
 
 namespace Terme {
+
+static_assert(sizeof(Term) <= 128);
+
+Term::Term(TermKind k) : kind(k) {
+    if (k == TermKind::Run) new (&values) Rc<ValueArray>();
+    else new (&value) Value();
+}
+
+Term::~Term() {
+    if (kind == TermKind::Run) values.~Rc<ValueArray>();
+    else value.~Value();
+}
 
 namespace {
 

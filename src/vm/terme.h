@@ -54,22 +54,30 @@ size_t name_hash(std::string_view name);
 bool may_be_free(const Rc<const FreeNames>& set, size_t h);
 
 struct Term final : RcObj {
-    TermKind kind;
+    const TermKind kind;
+    // What the builders note of the parts: the names free in the term (of
+    // identifiers and assignments, free_names below) and whether a Run is
+    // inside, for a rewriting of names to leave as it is a term where it
+    // meets none; and whether an abstraction is inside, which makes closures.
+    bool has_run = false;
+    bool has_abs = false;
     Annot annot;
-    Value value;              // Cte
+    // A Run alone holds no value: its values take the place, and a term
+    // keeps to the allocator's 128-byte class, where its combinator code
+    // goes once it is translated and freed.  A Run has its head (an Id of
+    // two arguments) in a, its constants in order in values, and the base
+    // of a run from the left in b.
+    union {
+        Value value;            // Cte (every other kind holds it empty)
+        Rc<ValueArray> values;  // Run
+    };
     std::string name;         // Id, Abs (parameter), Update (assigned name)
     TermP a, b, c;            // App: a head; Abs: a body; Cond: a b c; Fby: a b; Update: a
     std::vector<TermP> args;  // App
-    Rc<ValueArray> values;    // Run: a head (an Id of two arguments) in a, its constants in order, b the base of a run from the left
-    // What the builders note of the parts: the names free in the term (of
-    // identifiers and assignments) and whether a Run is inside, for a
-    // rewriting of names to leave as it is a term where it meets none; and
-    // whether an abstraction is inside, which makes closures.
     Rc<const FreeNames> free_names;
-    bool has_run = false;
-    bool has_abs = false;
 
-    explicit Term(TermKind k) : kind(k) {}
+    explicit Term(TermKind k);
+    ~Term() override;
 
     const TermP& head() const { return a; }
     const TermP& body() const { return a; }

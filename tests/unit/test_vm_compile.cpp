@@ -3,6 +3,8 @@
 // decide what is hoisted), so they are pinned as printed texts.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "vm/byte_code.h"
 #include "vm/combinatorise.h"
 #include "vm/compile.h"
@@ -267,4 +269,78 @@ TEST_F(VmCompile, CheckAndPropertiesOfCodes) {
     EXPECT_TRUE(C::simple(C::cabs("x", ap(G("f"), C::param("x")))));
     EXPECT_FALSE(C::simple(ap(G("f"), C::cupl(C::CuplOp::Var, 0, {}, 0))));
     EXPECT_EQ(C::code_free_vars(C::cabs("x", ap(C::param("y"), C::param("x")))), (StringSet{"y"}));
+}
+
+namespace {
+
+// What a code has inside, by a walk of all of it.
+struct Inside {
+    bool cupl = false, abs = false, param = false;
+};
+void walk_inside(const C::CodeP& c, Inside& in) {
+    switch (c->kind) {
+        case C::CodeKind::Cupl:
+            in.cupl = true;
+            for (const C::CodeP& x : c->args) walk_inside(x, in);
+            break;
+        case C::CodeKind::CAbs:
+            in.abs = true;
+            walk_inside(c->f, in);
+            break;
+        case C::CodeKind::Param: in.param = true; break;
+        case C::CodeKind::CApp:
+            walk_inside(c->f, in);
+            walk_inside(c->a, in);
+            break;
+        default: break;
+    }
+}
+
+// A code of at most depth levels, of every kind of node, over the
+// parameters x and y.
+C::CodeP random_code(std::mt19937& rng, int depth) {
+    const int pick = static_cast<int>(rng() % (depth > 0 ? 10 : 5));
+    switch (pick) {
+        case 0: return C::param(rng() % 2 ? "x" : "y");
+        case 1: return C::cst(Value::of_int(static_cast<int32_t>(rng() % 5)));
+        case 2: return G("f");
+        case 3: return C::comb(static_cast<C::CodeKind>(rng() % 6));
+        case 4: return C::cupl(C::CuplOp::Var, 0, {}, 0);
+        case 5:
+        case 6: return ap(random_code(rng, depth - 1), random_code(rng, depth - 1));
+        case 7: return C::cabs(rng() % 2 ? "x" : "y", random_code(rng, depth - 1));
+        default: {
+            std::vector<C::CodeP> args;
+            for (size_t i = 0, n = 1 + rng() % 3; i < n; ++i) args.push_back(random_code(rng, depth - 1));
+            const C::CuplOp op = pick == 8 ? C::CuplOp::FBY : C::CuplOp::Var;
+            return C::cupl(op, static_cast<int>(rng() % 3), std::move(args), 0);
+        }
+    }
+}
+
+void expect_noted(const C::CodeP& c) {
+    Inside in;
+    walk_inside(c, in);
+    EXPECT_EQ(C::simple(c), !in.cupl) << show(c);
+    EXPECT_EQ(C::abs_free(c), !in.abs) << show(c);
+    EXPECT_EQ(Byte_code::check_byte_code(c), !in.abs && !in.param) << show(c);
+}
+
+}  // namespace
+
+TEST_F(VmCompile, TheBuildersNoteWhatACodeHasInside) {
+    std::mt19937 rng(7);
+    for (int i = 0; i < 2000; ++i) {
+        C::CodeP c = random_code(rng, 6);
+        expect_noted(c);
+        // And so do the codes the passes rebuild, from a code handed over
+        // (taken apart) or shared.
+        C::CodeP shared = C::propage(c);
+        expect_noted(shared);
+        expect_noted(Optimise_combinateur::optimise(shared));
+        C::CodeP abs = C::cabs("x", C::cabs("y", copy_of(c)));
+        C::CodeP r = C::propage(std::move(abs));
+        expect_noted(r);
+        expect_noted(Optimise_combinateur::optimise(std::move(r)));
+    }
 }

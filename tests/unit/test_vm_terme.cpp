@@ -243,3 +243,23 @@ TEST_F(VmTerme, DelayWrapsAndEvaluatesThroughTheIdentity) {
     EXPECT_EQ(Compile::eval(u).as_int(), 4);
     EXPECT_EQ(show(wrap_delay(I(5))), "('$delay 5)");
 }
+
+TEST_F(VmTerme, EachKindHoldsItsOwnPartsAndLetsGoOfThem) {
+    // A run holds its constants' array and no value; a constant its value.
+    Rc<ValueArray> vs(new ValueArray{{Value::string("x"), Value::string("y")}});
+    Value s = Value::string("held");
+    {
+        TermP r = run(V("'+"), vs, V("b"));
+        TermP k = cte(s);
+        EXPECT_EQ(r->values.get(), vs.get());
+        EXPECT_EQ(vs->rc, 2u);
+        EXPECT_EQ(s.object()->rc, 2u);
+        EXPECT_EQ(show(expand_run(*r)),
+                  show(A(V("'+"), {A(V("'+"), {V("b"), cte(Value::string("x"))}), cte(Value::string("y"))})));
+        // Every other kind leaves its value empty.
+        for (const TermP& t : {V("a"), A(V("f"), {k}), L("x", k), cond(k, k, k), fby(k, k), update("v", k)})
+            EXPECT_EQ(t->value.kind(), Value().kind()) << show(t);
+    }
+    EXPECT_EQ(vs->rc, 1u);
+    EXPECT_EQ(s.object()->rc, 1u);
+}
