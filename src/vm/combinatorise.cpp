@@ -994,9 +994,21 @@ CodeP fonctorise(const std::string& x, CodeP c) {
 
 namespace {
 
+// t has the shape of a let, an abstraction over an environment applied to
+// one argument.  The walk below reads no more: the term was built long
+// before, and a let's parts are in as many places of memory, which its
+// translation reads and checks in full.
+bool let_shaped(const Terme::Term& t) {
+    using Terme::TermKind;
+    return t.kind == TermKind::App && t.args.size() == 1 && t.head()->kind == TermKind::Abs &&
+           t.head()->name.starts_with("$letenv");
+}
+
 // The lets in the tail of t (through assignments, sequences and the bodies
 // of lets) that t alone holds, every node on the way there held once: their
-// translation may free their parts as it goes.
+// translation may free their parts as it goes.  Anything of a let's shape
+// is followed: what the translation does not take for a let it never asks
+// about, and every node on the way is held once all the same.
 void own_tail_lets(const Terme::Term* n, Locals& locals) {
     using Terme::TermKind;
     while (n->rc == 1) {
@@ -1004,7 +1016,7 @@ void own_tail_lets(const Terme::Term* n, Locals& locals) {
             n = n->expr().get();
         } else if (n->kind == TermKind::Fby) {
             n = n->second().get();
-        } else if (let_maker(*n) && n->head()->rc == 1) {
+        } else if (let_shaped(*n) && n->head()->rc == 1) {
             locals.own(n);
             n = n->head()->body().get();
         } else {
