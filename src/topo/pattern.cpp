@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "coll/core_rec.h"
+#include "coll/value_order.h"
 #include "core/auxfct.h"
 #include "core/dispatch_sig.h"
 #include "core/failure.h"
@@ -116,15 +117,27 @@ int blank_pattern::minimal_path_length() const { return 1 + next_->minimal_path_
 
 // ---- constants ----
 
+namespace {
+
+// equal_vyr_value, with two scalars (a constant against the elements of a
+// line, tried at every start) compared as the value order compares them,
+// without the dispatch.
+bool equal_value(const Value& a, const Value& b) {
+    if (Value_order::total_kind(a) && Value_order::total_kind(b)) return Value_order::compare(a, b) == 0;
+    return Dispatch_sig::equal_vyr_value(a, b);
+}
+
+}  // namespace
+
 bool cte_pattern1::filtre(topology& t, Path& path) const {
     TOPO_TRACE("    ~~ cte_pattern: filtre pos: %s\n", cursor_text(t).c_str());
     TOPO_TRACE("    ~~ cte_pattern: use OK\n");
-    if (!Dispatch_sig::equal_vyr_value(value_, t.get_value_from_pos(t.cpos()))) return false;
+    if (!equal_value(value_, t.get_value_from_pos(t.cpos()))) return false;
     return element_step(*this, t, path);
 }
 
 void cte_pattern1::filtre_and_process(topology& t, const Callback& k, Path& acc) const {
-    if (!Dispatch_sig::equal_vyr_value(value_, t.get_value_from_pos(t.cpos()))) return;
+    if (!equal_value(value_, t.get_value_from_pos(t.cpos()))) return;
     element_step_all(*this, t, k, acc);
 }
 
