@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -216,23 +217,32 @@ bool is_regular_file(int fd) {
 // failure before any byte raises.
 bool read_standard_line(const std::string& name, std::string& line) {
     line.clear();
+    // Lines are mostly short: a file's first block is small, and blocks
+    // grow while one line goes on.
+    constexpr size_t kFirstBlock = 256, kLargestBlock = 64 * 1024;
     const bool seekable = is_regular_file(0);
-    char block[4096];
-    const size_t want = seekable ? sizeof block : 1;
+    size_t want = seekable ? kFirstBlock : 1;
     int failure = 0;
     {
         Gil::Unlocked unlocked;
         for (;;) {
-            ssize_t n = read(0, block, want);
+            const size_t at = line.size();
+            line.resize(at + want);
+            const ssize_t n = read(0, line.data() + at, want);
             if (n <= 0) {
+                line.resize(at);
                 if (n < 0) failure = errno;
                 break;
             }
-            const char* end = static_cast<const char*>(std::memchr(block, '\n', static_cast<size_t>(n)));
-            const size_t used = end ? static_cast<size_t>(end - block) + 1 : static_cast<size_t>(n);
-            line.append(block, used);
-            if (!end) continue;
-            if (used < static_cast<size_t>(n)) lseek(0, -static_cast<off_t>(static_cast<size_t>(n) - used), SEEK_CUR);
+            const size_t got = static_cast<size_t>(n);
+            const char* end = static_cast<const char*>(std::memchr(line.data() + at, '\n', got));
+            const size_t used = end ? static_cast<size_t>(end - (line.data() + at)) + 1 : got;
+            line.resize(at + used);
+            if (!end) {
+                if (seekable) want = std::min(want * 2, kLargestBlock);
+                continue;
+            }
+            if (used < got) lseek(0, -static_cast<off_t>(got - used), SEEK_CUR);
             break;
         }
     }
