@@ -75,11 +75,71 @@ namespace Vtree {
 
 struct NoPayload {};
 
-// drawn: whether random draws from the instance's collections; weighted:
-// whether a draw counts each node as many times as its payload says (a
-// bag's multiplicities) rather than once.
+// What a node of a drawn instance knows of its subtree for the draws: the
+// number of its nodes (of its occurrences, weighted), or kUnknown.  A draw
+// counts what it needs and keeps the counts; a change in place forgets the
+// count of every node it changes and of the nodes above (Tree::uncount).
+// A node that two trees share has one subtree, so one count serves both.
+struct SubtreeCount {
+    static constexpr int32_t kUnknown = -1;
+    // The largest count a draw sees: a subtree of more occurrences counts
+    // as this many.
+    static constexpr int32_t kCap = INT32_MAX;
+};
+
+// The word after a node's reference count: its height and, in a drawn
+// instance, its subtree's count.  A head sits in the padding the reference
+// count leaves, so a set's node is six words and a bag's seven.
+
+// The height alone, for the trees nothing draws from.
+struct Height {
+    static constexpr int32_t kMaxHeight = INT32_MAX;
+    int32_t h;
+    explicit Height(int32_t h_) : h(h_) {}
+};
+// A height and a count of a word each, where the payload's word pads the
+// node anyway.
+struct HeightAndCount {
+    static constexpr int32_t kMaxHeight = INT32_MAX;
+    int32_t h;
+    explicit HeightAndCount(int32_t h_) : h(h_) {}
+    int64_t known_count() const { return count_; }
+    void keep_count(int64_t n) const { count_ = static_cast<int32_t>(n); }
+    void forget_count() const { count_ = SubtreeCount::kUnknown; }
+
+private:
+    mutable int32_t count_ = SubtreeCount::kUnknown;
+};
+// A height and a count sharing one word, for the nodes without a payload.
+// The heights that the operations build stay far below the limit (a tree
+// of height h, its siblings within 2 of each other, holds some 1.46^h
+// nodes).  The count of a subtree too large for the bits is not kept, and
+// the draws count it again from the counts below: in a set, the few nodes
+// over more than 4 million.  Only for instances whose nodes count once: a
+// node's subtree counts at least 1, so 0 is the unknown count.
+template <unsigned CountBits>
+struct PackedHeightAndCount {
+    static constexpr int32_t kMaxHeight = (int32_t{1} << (32 - CountBits)) - 1;
+    static constexpr int64_t kMaxKept = (int64_t{1} << CountBits) - 1;
+    uint32_t h : 32 - CountBits;
+    explicit PackedHeightAndCount(int32_t h_) : h(static_cast<uint32_t>(h_)), count_(0) {}
+    int64_t known_count() const { return count_ ? int64_t{count_} : SubtreeCount::kUnknown; }
+    void keep_count(int64_t n) const {
+        if (n <= kMaxKept) count_ = static_cast<uint32_t>(n);
+    }
+    void forget_count() const { count_ = 0; }
+
+private:
+    mutable uint32_t count_ : CountBits;
+};
+
+// Head: the node's height and count (above); drawn: whether random draws
+// from the instance's collections; weighted: whether a draw counts each
+// node as many times as its payload says (a bag's multiplicities) rather
+// than once.
 struct SetTag {
     using Payload = NoPayload;
+    using Head = PackedHeightAndCount<22>;
     static constexpr bool drawn = true;
     static constexpr bool weighted = false;
     static constexpr const char* bal_failure = "Set.set_bal";
@@ -87,6 +147,7 @@ struct SetTag {
 };
 struct BagTag {
     using Payload = int32_t;
+    using Head = HeightAndCount;
     static constexpr bool drawn = true;
     static constexpr bool weighted = true;
     static constexpr const char* bal_failure = "Set.bal";
@@ -99,43 +160,30 @@ struct GabTag : BagTag {
 };
 struct RecTag {
     using Payload = Value;
+    using Head = Height;
     static constexpr bool drawn = false;
     static constexpr bool weighted = false;
     static constexpr const char* bal_failure = "Map.bal";
     static constexpr const char* join_failure = "Map.join";
 };
 
-// What a node of a drawn instance knows of its subtree for the draws: the
-// number of its nodes (of its occurrences, weighted), or kUnknown.  A draw
-// counts what it needs and keeps the counts; a change in place forgets the
-// count of every node it changes and of the nodes above (Tree::uncount).
-// A node that two trees share has one subtree, so one count serves both.
-struct SubtreeCount {
-    static constexpr int32_t kUnknown = -1;
-    // The largest count kept: a subtree of more occurrences counts as
-    // this many.
-    static constexpr int32_t kCap = INT32_MAX;
-    int32_t n = kUnknown;
-};
-struct NoCount {};
-
+// The head is a base after RcObj, so that it fills the padding after the
+// reference count.
 template <class Tag>
-struct Node final : RcObj {
+struct Node final : RcObj, Tag::Head {
     using P = typename Tag::Payload;
-    // Declared first, so that it fills the padding after the reference
-    // count.
-    int32_t h;
     [[no_unique_address]] P p;
-    [[no_unique_address]] mutable std::conditional_t<Tag::drawn, SubtreeCount, NoCount> counted;
     Rc<const Node> l, r;
     Value k;
 
     Node(const Rc<const Node>& l_, const Value& k_, const P& p_, const Rc<const Node>& r_, int32_t h_)
-        : h(h_), p(p_), l(l_), r(r_), k(k_) {}
+        : Tag::Head(h_), p(p_), l(l_), r(r_), k(k_) {}
 
     static void* operator new(size_t) { return Node_pool::Pool<sizeof(Node), alignof(Node)>::alloc(); }
     static void operator delete(void* q) noexcept { Node_pool::Pool<sizeof(Node), alignof(Node)>::release(q); }
 };
+static_assert(sizeof(void*) != 8 || (sizeof(Node<SetTag>) == 48 && sizeof(Node<BagTag>) == 56),
+              "a head that fills the padding after the reference count");
 
 template <class Tag>
 struct Tree {
@@ -148,7 +196,10 @@ struct Tree {
 
     // ---- construction primitives ----
     static int height(const T& t) { return t ? t->h : 0; }
-    static T node(const T& l, const Value& k, const P& p, const T& r, int h) { return T(new N(l, k, p, r, h)); }
+    static T node(const T& l, const Value& k, const P& p, const T& r, int h) {
+        if (h > N::kMaxHeight) too_tall();
+        return T(new N(l, k, p, r, h));
+    }
     // The same tree, with its nodes allocated in the order iter_down and
     // fold visit them (greatest key first): a walk then reads memory in
     // order instead of in the order the keys arrived.  The shape, keys and
@@ -259,7 +310,7 @@ struct Tree {
     // n, a node that nothing else holds, is about to change in place, or a
     // node below it is: it forgets its count.
     static void uncount(const N& n) {
-        if constexpr (Tag::drawn) n.counted.n = SubtreeCount::kUnknown;
+        if constexpr (Tag::drawn) n.forget_count();
     }
 
     // ---- bulk operations ----
@@ -390,6 +441,12 @@ private:
         if (n) __builtin_prefetch(n, 1);
     }
     [[noreturn]] static void invalid(const char* what) { throw Global::InvalidArgument(what); }
+    // The balancing operations never build a tree that tall (see the
+    // heads), but a height cut to the head's bits would unbalance every
+    // tree above it.
+    [[noreturn]] static void too_tall() {
+        throw Global::Failure(Global::internal_error("Vtree.node", "a height beyond what the nodes keep"));
+    }
     // The node t over new subtrees l and r: t itself when they are its own
     // and it is within tolerance (bal would rebuild it identically).
     static T rebuild(const T& l, const T& t, const T& r) {

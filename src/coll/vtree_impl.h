@@ -130,13 +130,13 @@ template <class Tag>
 int64_t Tree<Tag>::counted(const T& t) {
     static_assert(Tag::drawn, "only the trees drawn from keep counts");
     if (!t) return 0;
-    int32_t& known = t->counted.n;
+    int64_t known = t->known_count();
     if (known != SubtreeCount::kUnknown) return known;
     int64_t n = 1;
     if constexpr (Tag::weighted) n = t->p;
     n += counted(t->l) + counted(t->r);
     if (n > SubtreeCount::kCap) n = SubtreeCount::kCap;
-    known = static_cast<int32_t>(n);
+    t->keep_count(n);
     return n;
 }
 
@@ -251,6 +251,8 @@ void Tree<Tag>::bal_here(T& slot) {
     N& n = const_cast<N&>(*slot);
     uncount(n);
     int hl = height(n.l), hr = height(n.r);
+    // No node below grows taller than this one becomes.
+    if ((hl >= hr ? hl : hr) >= N::kMaxHeight) too_tall();
     if (hl > hr + 2) {
         if (!n.l) invalid(Tag::bal_failure);
         N& L = own(n.l);

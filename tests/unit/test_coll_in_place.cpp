@@ -57,7 +57,7 @@ bool counts_right(const typename Vtree::Tree<Tag>::T& t, int64_t& n) {
     int64_t l, r;
     if (!counts_right<Tag>(t->l, l) || !counts_right<Tag>(t->r, r)) return false;
     n = l + r + occurrences<Tag>(*t);
-    return t->counted.n == Vtree::SubtreeCount::kUnknown || t->counted.n == n;
+    return t->known_count() == Vtree::SubtreeCount::kUnknown || t->known_count() == n;
 }
 template <class Tag>
 bool counts_right(const typename Vtree::Tree<Tag>::T& t) {

@@ -347,16 +347,16 @@ TEST_F(VtreeTest, RanksFindTheNodeOfEachRankAndOccurrence) {
 // the path a removal rebuilt.
 TEST_F(VtreeTest, CountsSteerTheDescentToEachRank) {
     T t = range(1, 300);
-    EXPECT_EQ(t->counted.n, Vtree::SubtreeCount::kUnknown);
+    EXPECT_EQ(t->known_count(), Vtree::SubtreeCount::kUnknown);
     EXPECT_EQ(SetTree::counted(t), 300);
-    EXPECT_EQ(t->counted.n, 300);
+    EXPECT_EQ(t->known_count(), 300);
     for (int k = 0; k < 300; ++k) ASSERT_EQ(SetTree::ranked(t, k)->k.as_int(), k + 1);
     EXPECT_EQ(SetTree::ranked(t, 300), nullptr);
     EXPECT_EQ(SetTree::counted(T()), 0);
     EXPECT_EQ(SetTree::ranked(T(), 0), nullptr);
     T u = remove(i(150), t);
-    EXPECT_EQ(t->counted.n, 300);
-    EXPECT_EQ(u->counted.n, Vtree::SubtreeCount::kUnknown);
+    EXPECT_EQ(t->known_count(), 300);
+    EXPECT_EQ(u->known_count(), Vtree::SubtreeCount::kUnknown);
     EXPECT_EQ(SetTree::counted(u), 299);
     EXPECT_EQ(SetTree::ranked(u, 149)->k.as_int(), 151);
     EXPECT_EQ(SetTree::ranked(t, 149)->k.as_int(), 150);
@@ -379,6 +379,72 @@ TEST_F(VtreeTest, CountsSteerTheDescentToEachRank) {
     for (int x : {5, 2, 8, 2}) g = G::add(i(x), -3, g, plus);
     EXPECT_EQ(G::counted(g), 3);
     EXPECT_EQ(G::ranked(g, 1)->k.as_int(), 5);
+}
+
+// A set's node keeps its height and its count in one word: each reads back
+// whatever the other holds, up to the largest value of its bits.
+TEST_F(VtreeTest, PackedHeadsKeepHeightsAndCountsToTheirLimits) {
+    constexpr int32_t tallest = N::kMaxHeight;
+    constexpr int64_t largest = N::kMaxKept;
+    T tall = SetTree::node(T(), i(1), {}, T(), tallest);
+    EXPECT_EQ(tall->h, tallest);
+    EXPECT_EQ(tall->known_count(), Vtree::SubtreeCount::kUnknown);
+    tall->keep_count(largest);
+    EXPECT_EQ(tall->known_count(), largest);
+    EXPECT_EQ(tall->h, tallest);
+    tall->forget_count();
+    tall->keep_count(largest + 1);
+    EXPECT_EQ(tall->known_count(), Vtree::SubtreeCount::kUnknown);
+    EXPECT_EQ(tall->h, tallest);
+    T low = SetTree::node(T(), i(2), {}, T(), 1);
+    low->keep_count(largest);
+    EXPECT_EQ(low->h, 1);
+
+    // A height beyond the bits is refused, not cut: by the constructor, by
+    // bal over two subtrees that tall, and by the rebalancing in place.
+    EXPECT_THROW(SetTree::node(T(), i(3), {}, T(), tallest + 1), Global::Failure);
+    T other = SetTree::node(T(), i(9), {}, T(), tallest);
+    EXPECT_THROW(SetTree::bal(tall, i(5), {}, other), Global::Failure);
+    struct Keep {
+        T hit(const T& n) { return n; }
+        SetTree::Step hit_here(T&) { return SetTree::Step::Same; }
+        bool voided() const { return false; }
+    } keep;
+    T top = SetTree::node(tall, i(5), {}, T(), tallest);
+    tall = T();
+    EXPECT_THROW(SetTree::add_here(i(7), {}, top, keep, false), Global::Failure);
+    ASSERT_TRUE(top && top->l);
+    EXPECT_EQ(top->l->h, tallest);
+}
+
+// Counts too large for their bits are not kept, and a draw counts them
+// again from the counts below: a set's node with a count of a few bits
+// still finds every rank, before and after a change.
+struct NarrowSetTag : Vtree::SetTag {
+    using Head = Vtree::PackedHeightAndCount<5>;
+};
+TEST_F(VtreeTest, CountsBeyondTheirBitsAreCountedAgain) {
+    using Narrow = Vtree::Tree<NarrowSetTag>;
+    static_assert(Narrow::N::kMaxKept == 31);
+    auto keep = [](const Narrow::T& n) { return n; };
+    Narrow::T t;
+    for (int x = 1; x <= 300; ++x) t = Narrow::add(i(x), {}, t, keep);
+    EXPECT_EQ(Narrow::counted(t), 300);
+    EXPECT_EQ(t->known_count(), Vtree::SubtreeCount::kUnknown);
+    EXPECT_EQ(Narrow::counted(t), 300);
+    // The nodes of small subtrees keep theirs.
+    const Narrow::N* small = t.get();
+    while (small->l) small = small->l.get();
+    EXPECT_EQ(small->known_count(), 1);
+    for (int k = 0; k < 300; ++k) ASSERT_EQ(Narrow::ranked(t, k)->k.as_int(), k + 1);
+    EXPECT_EQ(Narrow::ranked(t, 300), nullptr);
+    auto drop = [](const Narrow::T& n) { return Narrow::drop(n); };
+    Narrow::T u = Narrow::remove(i(100), t, drop);
+    EXPECT_EQ(Narrow::counted(u), 299);
+    EXPECT_EQ(Narrow::ranked(u, 99)->k.as_int(), 101);
+    EXPECT_EQ(Narrow::ranked(t, 99)->k.as_int(), 100);
+    Vtree::Draws<NarrowSetTag> draws;
+    for (int k = 0; k < 2000; ++k) ASSERT_EQ(draws.ranked(u, k % 299)->k.as_int(), k % 299 < 99 ? k % 299 + 1 : k % 299 + 2);
 }
 
 TEST_F(VtreeTest, DrawsFindEachRankBeforeAndAfterTheyListTheRanks) {
