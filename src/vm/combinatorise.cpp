@@ -44,7 +44,11 @@ long warnings = 0;
 
 long warnings_printed() { return warnings; }
 
-static_assert(sizeof(Code) <= 128);
+// A node keeps to the allocator's 112-byte class, a class of its own: the
+// nodes a pass builds go one after the other into fresh memory, in the
+// order the next pass walks them, rather than into the places that freed
+// terms leave all over the heap.
+static_assert(sizeof(Code) <= 112);
 
 Code::Code(CodeKind k)
     : kind(k), no_cupl(k != CodeKind::Cupl), no_abs(k != CodeKind::CAbs), no_param(k != CodeKind::Param) {
@@ -52,6 +56,7 @@ Code::Code(CodeKind k)
         case CodeKind::CAbs:
         case CodeKind::Param:
         case CodeKind::GlobalName: new (&name) std::string(); break;
+        case CodeKind::Const: new (&value) Value(); break;
         case CodeKind::Cupl: new (&args) std::vector<CodeP>(); break;
         default: break;
     }
@@ -62,6 +67,7 @@ Code::~Code() {
         case CodeKind::CAbs:
         case CodeKind::Param:
         case CodeKind::GlobalName: name.~basic_string(); break;
+        case CodeKind::Const: value.~Value(); break;
         case CodeKind::Cupl: args.~vector(); break;
         default: break;
     }

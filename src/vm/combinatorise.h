@@ -66,14 +66,12 @@ struct Code final : RcObj {
     bool no_param = true;
     // The part only some kinds have: a code of a large program is millions
     // of nodes, walked by every pass, and fits in fewer cache lines with one
-    // field where two were.  Only the field of the node's kind is alive.
-    // A node keeps to the allocator's 128-byte class, the terms' own, so
-    // that the code of a term takes the memory the term frees.
+    // field where three were.  Only the field of the node's kind is alive.
     union {
         std::string name;         // CAbs (parameter), Param, GlobalName
+        Value value;              // Const
         std::vector<CodeP> args;  // Cupl
     };
-    Value value;  // Const
     CodeP f, a;   // CApp: function, argument; CAbs: body in f
     // A ChainRight or ChainLeft of level 0 holds the values of the
     // constants that end its operands here, in order, after those in args.
