@@ -1,5 +1,7 @@
 #include "coll/bag.h"
 
+#include <optional>
+
 #include "builtins/dispatch.h"
 #include "coll/core_set.h"
 #include "coll/elem_array.h"
@@ -37,6 +39,24 @@ Value same_or_new(CollRecord* b, const T& t) {
 }
 
 bool holds(Funct* f, const Value& x) { return Auxfct::bool_from_val(f->call(x)); }
+
+// The bag that inserting the n values of at, one occurrence at a time and
+// in that order, into the empty bag builds, when they are a sorted run
+// (Vtree::sorted_run): each distinct value with the number of its
+// occurrences.  None otherwise.  Both passes poll the interrupt, as the
+// insertions did.
+template <class At>
+std::optional<T> of_run(size_t n, At&& at) {
+    std::optional<Vtree::SortedRun> run = Vtree::sorted_run(n, [&](size_t i) -> decltype(auto) {
+        Global::poll_interrupt_sometimes();
+        return at(i);
+    });
+    if (!run) return std::nullopt;
+    return Tree::of_run(*run, [](const Vtree::RunEntry& e) {
+        Global::poll_interrupt_sometimes();
+        return e.n;
+    });
+}
 
 }  // namespace
 
@@ -140,6 +160,17 @@ Value mult_int_any(int32_t k, const Value& x) {
 
 Value iota_int_bag(int32_t k, CollRecord* b) {
     if (k < 0) throw Global::Erreur("iota_bag with a negative argument");
+    if (k > 0 && !C::of(b)) {
+        // 0 ... k - 1 from the least up, one occurrence each: a run.
+        struct Once {
+            Value k;
+            int32_t p;
+        };
+        return same_or_new(b, Tree::inserted_upwards(static_cast<size_t>(k), [](size_t i) {
+            Global::poll_interrupt_sometimes();
+            return Once{Value::of_int(static_cast<int32_t>(i)), 1};
+        }));
+    }
     T acc = tree(b);
     for (int32_t i = 0; i < k; ++i) {
         Global::poll_interrupt_sometimes();
@@ -154,8 +185,11 @@ Value bagify_bag(CollRecord* b) {
 }
 
 Value bagify_seq(CollRecord* q) {
+    const ValueRun& elements = Seq::elements(q);
+    if (std::optional<T> sorted = of_run(elements.size(), [&](size_t i) -> const Value& { return elements[i]; }))
+        return make(*sorted);
     T acc;
-    for (const Value& e : Seq::elements(q)) {
+    for (const Value& e : elements) {
         Global::poll_interrupt_sometimes();
         acc = C::add_b(e, std::move(acc));
     }

@@ -185,6 +185,8 @@ struct Node final : RcObj, Tag::Head {
 static_assert(sizeof(void*) != 8 || (sizeof(Node<SetTag>) == 48 && sizeof(Node<BagTag>) == 56),
               "a head that fills the padding after the reference count");
 
+struct SortedRun;
+
 template <class Tag>
 struct Tree {
     using N = Node<Tag>;
@@ -405,6 +407,10 @@ struct Tree {
     // makes exactly the comparisons the two builds above take for granted.
     template <class Key>
     static bool ascending_total(size_t n, Key&& key);
+    // The tree that the insertions of a sorted run of keys build (see
+    // sorted_run below), payload(entry) the payload of each node.
+    template <class Payload>
+    static T of_run(const SortedRun& run, Payload&& payload);
 
     // ---- the structural order and hash ----
     //
@@ -478,6 +484,65 @@ private:
         return out;
     }
 };
+
+// A key of a sorted run and the number of its equal ones.
+struct RunEntry {
+    Value k;
+    int32_t n;
+};
+// The distinct keys of a sorted run in the order of their insertions, and
+// whether that is from the greatest key down.
+struct SortedRun {
+    std::vector<RunEntry> entries;
+    bool downwards = false;
+};
+
+// The keys at(0) ... at(n - 1), in the order of their insertions, when they
+// are all of the kinds whose order is total (Value_order::total_kind) and
+// sorted one way or the other, equal keys next to each other: the distinct
+// ones, each the first of its equal ones with their number.  Inserted one
+// by one into Empty, such keys all go down one spine, and each equal key
+// meets the node of the first of its equal ones at the end of the spine.
+// None for any other keys.
+template <class At>
+std::optional<SortedRun> sorted_run(size_t n, At&& at) {
+    SortedRun run;
+    int way = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const Value& x = at(i);
+        if (!Value_order::total_kind(x)) return std::nullopt;
+        if (!run.entries.empty()) {
+            RunEntry& last = run.entries.back();
+            int c = Value_order::compare(last.k, x);
+            if (c == 0) {
+                if (last.n == INT32_MAX) return std::nullopt;
+                ++last.n;
+                continue;
+            }
+            c = c < 0 ? 1 : -1;
+            if (way == 0) way = c;
+            if (c != way) return std::nullopt;
+        }
+        run.entries.push_back({x, 1});
+    }
+    run.downwards = way < 0;
+    return run;
+}
+
+template <class Tag>
+template <class Payload>
+auto Tree<Tag>::of_run(const SortedRun& run, Payload&& payload) -> T {
+    struct Field {
+        const Value& k;
+        P p;
+    };
+    size_t m = run.entries.size();
+    auto at = [&](size_t i) {
+        const RunEntry& e = run.entries[run.downwards ? m - 1 - i : i];
+        return Field{e.k, payload(e)};
+    };
+    return run.downwards ? inserted_downwards(m, at) : inserted_upwards(m, at);
+}
 
 using SetTree = Tree<SetTag>;
 using BagTree = Tree<BagTag>;

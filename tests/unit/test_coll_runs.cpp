@@ -6,8 +6,10 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -91,6 +93,73 @@ TEST_F(RunsTest, LargerCountsAndTheCountsWhereThePerfectSideGrows) {
         EXPECT_EQ(difference(Tree::inserted_downwards(n, run), run.down()), "") << "down, n = " << n;
         EXPECT_EQ(difference(Tree::inserted_upwards(n, run), run.up()), "") << "up, n = " << n;
     }
+}
+
+// The set and bag instances, whose payloads are none and a count.
+TEST_F(RunsTest, SetAndBagTreesOfRunsAreThoseOfTheInsertions) {
+    using Vtree::BagTree;
+    using Vtree::SetTree;
+    struct Elt {
+        Value k;
+        Vtree::NoPayload p;
+    };
+    struct Entry {
+        Value k;
+        int32_t p;
+    };
+    auto same = [](auto& self, const auto& a, const auto& b) -> bool {
+        if (!a || !b) return !a && !b;
+        bool payloads = true;
+        if constexpr (std::is_same_v<std::decay_t<decltype(a->p)>, int32_t>) payloads = a->p == b->p;
+        return a->k.identical(b->k) && payloads && a->h == b->h && self(self, a->l, b->l) && self(self, a->r, b->r);
+    };
+    for (int n = 0; n <= 300; ++n) {
+        SetTree::T up, down;
+        BagTree::T counts;
+        auto keep = [](const SetTree::T& m) { return m; };
+        for (int i = 0; i < n; ++i) {
+            up = SetTree::add(I(i), {}, up, keep);
+            down = SetTree::add(I(n - 1 - i), {}, down, keep);
+            // Occurrence i + 1 of each value, the value's first one kept.
+            for (int k = 0; k <= i % 3; ++k) {
+                auto more = [](const BagTree::T& m) { return BagTree::with_payload(*m, m->p + 1); };
+                counts = BagTree::add(I(i), 1, counts, more);
+            }
+        }
+        auto elt = [](size_t i) { return Elt{I(static_cast<int>(i)), {}}; };
+        auto entry = [](size_t i) { return Entry{I(static_cast<int>(i)), static_cast<int32_t>(i % 3) + 1}; };
+        EXPECT_TRUE(same(same, SetTree::inserted_upwards(n, elt), up)) << n;
+        EXPECT_TRUE(same(same, SetTree::inserted_downwards(n, elt), down)) << n;
+        EXPECT_TRUE(same(same, BagTree::inserted_upwards(n, entry), counts)) << n;
+    }
+}
+
+// The distinct keys of a sorted run, each the first of its equal ones with
+// their number, in the order of the insertions.
+TEST_F(RunsTest, SortedRunsGroupEqualKeysAndKeepTheirWay) {
+    auto run_of = [](const std::vector<Value>& v) {
+        return Vtree::sorted_run(v.size(), [&](size_t i) -> const Value& { return v[i]; });
+    };
+    auto text = [](const std::optional<Vtree::SortedRun>& r) {
+        if (!r) return std::string("none");
+        std::string t = r->downwards ? "down" : "up";
+        for (const Vtree::RunEntry& e : r->entries) t += " " + Coll_tree_test::plain(e.k) + "x" + std::to_string(e.n);
+        return t;
+    };
+    Value zero = Value::of_float(0.0), minus_zero = Value::of_float(-0.0);
+    EXPECT_EQ(text(run_of({})), "up");
+    EXPECT_EQ(text(run_of({I(4)})), "up 4x1");
+    EXPECT_EQ(text(run_of({I(1), I(1), I(2), I(3), I(3), I(3)})), "up 1x2 2x1 3x3");
+    EXPECT_EQ(text(run_of({I(3), I(2), I(2), I(1)})), "down 3x1 2x2 1x1");
+    EXPECT_EQ(text(run_of({I(2), I(2)})), "up 2x2");
+    EXPECT_EQ(text(run_of({I(1), I(2), I(1)})), "none");
+    EXPECT_EQ(text(run_of({I(2), I(1), I(3)})), "none");
+    EXPECT_EQ(text(run_of({I(1), Value::undef("u")})), "none");
+    // Equal floats of two writings: the first one stands for both.
+    auto floats = run_of({minus_zero, zero, Value::of_float(1.5)});
+    ASSERT_TRUE(floats);
+    EXPECT_TRUE(floats->entries[0].k.identical(minus_zero));
+    EXPECT_EQ(floats->entries[0].n, 2);
 }
 
 TEST_F(RunsTest, WhichRunsAreAscendingOverTotallyOrderedKinds) {
