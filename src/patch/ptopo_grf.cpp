@@ -120,15 +120,13 @@ bool ptopo_grf::iter_all(const Visit& f) {
 
 bool ptopo_grf::iter_all_fresh(const Visit& f, int dim) {
     if (Global::match_random > 0) return iter_all(f);
-    // The edges come first, then the nodes.
-    auto scan = [&](Ptopology::FreshScan& fresh, Pos from, Pos to) {
-        return fresh.scan(
-            static_cast<size_t>(to - from), [&](size_t k) { return from + static_cast<Pos>(k); },
-            [&](Pos p) { return filtered(p); }, f, kept_refusals());
-    };
-    if (dim < 0) return scan(fresh_all_, 0, n_ + s_);
-    if (dim == 1) return scan(fresh_edges_, 0, s_);
-    if (dim == 0) return scan(fresh_nodes_, s_, n_ + s_);
+    auto is_filtered = [&](Pos p) { return filtered(p); };
+    auto from = [](Pos first) { return [first](size_t k) { return first + static_cast<Pos>(k); }; };
+    // The edges come first, then the nodes; one scan inlined for each.
+    Ptopology::HeadRefusals* kept = kept_refusals();
+    if (dim < 0) return fresh_all_.scan(static_cast<size_t>(n_ + s_), from(0), is_filtered, f, kept);
+    if (dim == 1) return fresh_edges_.scan(static_cast<size_t>(s_), from(0), is_filtered, f, kept);
+    if (dim == 0) return fresh_nodes_.scan(static_cast<size_t>(n_), from(s_), is_filtered, f, kept);
     return false;
 }
 

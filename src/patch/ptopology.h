@@ -119,35 +119,55 @@ struct HeadRefusals {
 // and the end are not read once per search.  Given the refusals of the
 // rule applying, it also passes over the candidates that rule refused for
 // good.  At(k) is the k-th position.
+//
+// The filtered positions before the first one still to be read, the usual
+// case (each search consuming the first candidate), are passed over by
+// where the searches start; the list of links is made at the first link,
+// past a refused candidate, or the first refusal kept.
 class FreshScan {
 public:
     template <class At, class Filtered>
     [[gnu::always_inline]] bool scan(size_t n, At&& at, Filtered&& filtered, const Visit& f, HeadRefusals* kept) {
-        if (next_.size() != n + 1) {
-            next_.resize(n + 1);
-            for (size_t k = 0; k <= n; ++k) next_[k] = static_cast<uint32_t>(k);
-            refused_.clear();
-        }
-        if (kept && refusing_ == kept->rule) return scan_refusing(n, at, filtered, f, *kept, 0);
+        if (n != n_) restart(n);
+        if (kept && refusing_ == kept->rule) return scan_refusing(n, at, filtered, f, *kept, from_);
         // A rule that has refused nothing for good scans as one that keeps
         // nothing.
-        for (size_t k = after(0); k < n; k = after(k + 1)) {
-            const Pos p = at(k);
-            if (filtered(p)) {
-                next_[k] = static_cast<uint32_t>(k + 1);
-                continue;
-            }
+        size_t k = after(from_);
+        while (k < n && filtered(at(k))) k = after(from_ = k + 1);
+        while (k < n) {
             if (kept) kept->settled = true;
-            if (f(p)) return true;
+            if (f(at(k))) return true;
             if (kept && kept->settled) return scan_refusing(n, at, filtered, f, *kept, k);
+            // Past a refused candidate, the filtered positions are linked.
+            for (k = after(k + 1); k < n && filtered(at(k)); k = after(k + 1)) link_past(k);
         }
         return false;
     }
 
 private:
+    void restart(size_t n) {
+        n_ = n;
+        from_ = 0;
+        next_.clear();
+        refused_.clear();
+        refusing_ = 0;
+    }
+    // The links, made when the first one is: until then every index leads
+    // to itself.
+    void make_links() {
+        if (!next_.empty()) return;
+        next_.resize(n_ + 1);
+        for (size_t k = 0; k <= n_; ++k) next_[k] = static_cast<uint32_t>(k);
+    }
+    // The position of index k was found filtered past a refused candidate.
+    void link_past(size_t k) {
+        make_links();
+        next_[k] = static_cast<uint32_t>(k + 1);
+    }
     // The first index from k on not yet found filtered (n at the end),
     // halving the paths on the way.
     size_t after(size_t k) {
+        if (next_.empty()) return k;
         while (next_[k] != k) {
             next_[k] = next_[next_[k]];
             k = next_[k];
@@ -159,6 +179,7 @@ private:
     template <class At, class Filtered>
     [[gnu::noinline]] bool scan_refusing(size_t n, At& at, Filtered& filtered, const Visit& f, HeadRefusals& kept,
                                          size_t from) {
+        make_links();
         const uint32_t rule = kept.rule;
         if (refusing_ != rule) {
             refusing_ = rule;
@@ -191,6 +212,11 @@ private:
     }
     uint32_t link(size_t k, uint32_t rule) const { return refused_[k].rule == rule ? refused_[k].next : next_[k]; }
 
+    size_t n_ = 0;
+    // Every position before this index was found filtered.
+    size_t from_ = 0;
+    // next_[k]: an index not beyond the first one from k on not yet found
+    // filtered, k itself for that one; empty while no link is made.
     std::vector<uint32_t> next_;
     // For each index, where the rule of that serial number goes on after
     // it; an entry of another rule is stale.

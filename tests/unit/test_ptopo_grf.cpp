@@ -351,6 +351,56 @@ TEST(FreshScan, PassesOverWhatItFoundFilteredAndKeepsTheOrder) {
         0, [&](size_t k) { return list[k]; }, [](Pos) { return false; }, f, nullptr));
 }
 
+// The searches of an application, one a row: the positions filtered by
+// then, the one the head accepts (-1: none), what the scan offers and how
+// many positions it reads.  The leading filtered ones are read once, as
+// are the ones after a refusal, and a cell refused before and filtered
+// since joins the leading run; a list of another length starts afresh.
+TEST(FreshScan, ReadsEachFilteredPositionOnceWhereverItLies) {
+    struct Search {
+        Poss filtered_now;
+        Pos accept;
+        Poss offered;
+        int reads;
+        size_t n = 10;
+    };
+    const Search searches[] = {
+        {{}, 0, {0}, 1},
+        {{0}, 1, {1}, 2},
+        {{1}, 3, {2, 3}, 3},
+        {{3}, 4, {2, 4}, 3},
+        {{4, 2}, 6, {5, 6}, 4},
+        {{6}, -1, {5, 7, 8, 9}, 5},
+        {{}, -1, {5, 7, 8, 9}, 4},
+        {{}, -1, {}, 5, 5},
+        {{}, -1, {}, 0, 5},
+    };
+    std::vector<bool> filtered(10, false);
+    Ptopology::FreshScan fresh;
+    for (size_t i = 0; i < std::size(searches); ++i) {
+        const Search& s = searches[i];
+        SCOPED_TRACE(i);
+        for (Pos p : s.filtered_now) filtered[static_cast<size_t>(p)] = true;
+        Poss offered;
+        auto step = [&](Pos p) {
+            offered.push_back(p);
+            return p == s.accept;
+        };
+        Ptopology::Visit f(step);
+        int reads = 0;
+        bool found = fresh.scan(
+            s.n, [](size_t k) { return static_cast<Pos>(k); },
+            [&](Pos p) {
+                ++reads;
+                return static_cast<bool>(filtered[static_cast<size_t>(p)]);
+            },
+            f, nullptr);
+        EXPECT_EQ(found, s.accept >= 0);
+        EXPECT_EQ(offered, s.offered);
+        EXPECT_EQ(reads, s.reads);
+    }
+}
+
 // Given a rule's refusals, the scan also passes over the candidates that
 // rule refused for good, and only those: a refusal the search did not
 // settle is asked again, another rule asks every refused candidate again,
