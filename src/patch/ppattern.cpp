@@ -125,6 +125,30 @@ select_ppattern::select_ppattern(int rank, bool consumed, int var_index, std::st
             g.term->kind == Terme::TermKind::Cte && g.term->value.is_int())
             static_dim_ = g.term->value.as_int();
     }
+    const auto* successor = dynamic_cast<const select_ppattern*>(next_.get());
+    const bool unrelated = std::all_of(rel_, rel_ + 4, [](const Relation& r) { return r.slots.empty(); });
+    if (successor && unrelated) {
+        bool to_this = false;
+        for (const Relation& r : successor->rel_)
+            for (int s : r.slots)
+                if (s == var_index_) to_this = true;
+                else if (std::find(joined_.begin(), joined_.end(), s) == joined_.end()) joined_.push_back(s);
+        if (!to_this) joined_.clear();
+    }
+}
+
+bool select_ppattern::may_join(ptopology& t) const {
+    // A candidate x that no position joins to w is refused by the next
+    // element, every one of whose candidates fails its incidences with x
+    // or w (or is not free), after this element took x without a guard:
+    // silently, leaving x's state and binding as they were, unless a trace
+    // shows the attempt, the random matching draws for it, or the next
+    // element finds a slot it reads unbound and raises.
+    if (joined_.empty() || !guards_.empty() || rank_ == 0 || Global::trace_opt || Global::match_random != 0)
+        return false;
+    return std::all_of(joined_.begin(), joined_.end(), [&](int s) {
+        return s < t.length_env() && t.get_env(s).tag == EnvEntry::Tag::EltCollection;
+    });
 }
 
 bool select_ppattern::filtre(std::vector<Pos>& ctx, ptopology& t, Match& out) const {
@@ -145,6 +169,8 @@ bool select_ppattern::filtre(std::vector<Pos>& ctx, ptopology& t, Match& out) co
         // The head at the start of a search, untraced: the kind may skip
         // the candidates that it would refuse without a trace.
         if (rank_ == 0 && !Global::trace_opt) return t.iter_all_fresh(f, static_dim_);
+        if (may_join(t))
+            if (std::optional<bool> found = t.iter_all_near(f, t.get_env(joined_.front()).pos)) return *found;
         return t.iter_all(f);
     }
     Pos first = t.get_elt(rel_[chosen].slots.front());

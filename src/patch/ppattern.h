@@ -99,6 +99,9 @@ private:
     bool coucou_use(Pos p, int skip, std::vector<Pos>& ctx, ptopology& t, Match& out) const;
     bool incidences_hold(Pos p, int skip, ptopology& t) const;
     bool guards_hold(ptopology& t) const;
+    // Whether the candidates may be the positions near the first joined
+    // slot's only.
+    bool may_join(ptopology& t) const;
 
     int rank_;
     bool consumed_;
@@ -114,6 +117,11 @@ private:
     PpatternP next_;
     // The dimension a constant first guard "dim = n" requires, or -1.
     int static_dim_ = -1;
+    // For an element related to no earlier one, whose next element is
+    // related to it and to earlier ones: the slots of those earlier ones.
+    // The first of them, w, keeps the candidates to the positions two
+    // incidences from its position (see filtre).
+    std::vector<int> joined_;
     // refusals_settle: every guard from this element on is known pure.
     bool settles_;
     // Some guard reads a value, or is not known pure.

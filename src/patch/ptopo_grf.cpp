@@ -130,6 +130,33 @@ bool ptopo_grf::iter_all_fresh(const Visit& f, int dim) {
     return false;
 }
 
+std::optional<bool> ptopo_grf::iter_all_near(const Visit& f, Pos w) {
+    // A node's incidences are the edges leaving and reaching it, an edge's
+    // its two ends.
+    index_incoming();
+    std::vector<Pos> near;
+    auto edges_at = [&](int32_t v, auto&& each) {
+        const size_t i = static_cast<size_t>(v);
+        for (uint32_t e = shape_.first[i]; e < shape_.first[i + 1]; ++e) each(static_cast<Pos>(e));
+        for (uint32_t k = in_first_[i]; k < in_first_[i + 1]; ++k) each(in_edges_[k]);
+    };
+    if (is_edge(w)) {
+        for (int32_t v : {source(w), target(w)}) edges_at(v, [&](Pos e) { near.push_back(e); });
+    } else {
+        near.push_back(w);
+        edges_at(node_index(w), [&](Pos e) {
+            near.push_back(node_pos(source(e)));
+            near.push_back(node_pos(target(e)));
+        });
+    }
+    // iter_all's order is the positions' own.
+    std::sort(near.begin(), near.end());
+    near.erase(std::unique(near.begin(), near.end()), near.end());
+    for (Pos p : near)
+        if (f(p)) return true;
+    return false;
+}
+
 bool ptopo_grf::iter_faces(const Visit& f, Pos p) { return is_edge(p) && f(node_pos(target(p))); }
 
 bool ptopo_grf::iter_cofaces(const Visit& f, Pos p) {

@@ -31,6 +31,7 @@
 // the graph (a node number, edge number or neighbour rank out of range).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -72,6 +73,7 @@ public:
     bool iter_rcofaces(const Visit& f, Pos p) override;
     bool iter_all(const Visit& f) override;
     bool iter_all_fresh(const Visit& f, int dim) override;
+    std::optional<bool> iter_all_near(const Visit& f, Pos w) override;
     // p is the target of the edge q.
     // The graph is a value: nothing changes it.
     bool incidences_fixed() const override { return true; }

@@ -294,6 +294,12 @@ public:
     // their refusal is silent too).  Same candidates in the same order as
     // far as the matching can tell.
     virtual bool iter_all_fresh(const Visit& f, int dim) { return iter_all(f); }
+    // iter_all under match_random 0 passing over every position that is not
+    // two incidences away from w (through any position, each incidence of
+    // any of the four relations and either way round; w itself counts): f
+    // on the others in iter_all's order, as often as iter_all offers them.
+    // Nothing when the kind cannot tell them, and then f was not called.
+    virtual std::optional<bool> iter_all_near(const Visit& f, Pos w) { return std::nullopt; }
     // Whether the incidences between positions stay as they are, or only
     // lose pairs, while the patch applies (whatever right-hand sides do),
     // so that a refusal of a head of several elements may be kept.
