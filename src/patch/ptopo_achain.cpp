@@ -120,6 +120,28 @@ bool ptopo_achain::iter_all_fresh(const Visit& f, int dim) {
     return scan(by_dim_[static_cast<size_t>(dim)], fresh_[static_cast<size_t>(dim)]);
 }
 
+std::optional<bool> ptopo_achain::iter_all_near(const Visit& f, Pos w) {
+    // A cell bound twice is offered twice by the scan; otherwise the
+    // positions are numbered in the scan's order.
+    if (order_.size() != cells_.size()) return std::nullopt;
+    // Every list of faces or cofaces has its counterpart in the other cell
+    // (cells are made and unlinked on both sides at once), so the cells in
+    // some incidence with a cell are those of its own two lists.
+    auto each_incident = [&](Pos p, auto&& g) {
+        const Acell* c = cells_[static_cast<size_t>(p)];
+        for (const Core_achain::CellList* l : {&c->faces, &c->cofaces})
+            for (Acell* x : *l)
+                if (Pos q = pos_of(x); q >= 0) g(q);
+    };
+    std::vector<Pos> near{w};
+    each_incident(w, [&](Pos y) { each_incident(y, [&](Pos x) { near.push_back(x); }); });
+    std::sort(near.begin(), near.end());
+    near.erase(std::unique(near.begin(), near.end()), near.end());
+    for (Pos p : near)
+        if (f(p)) return true;
+    return false;
+}
+
 bool ptopo_achain::isFaceOf(Pos p, Pos q) {
     return cells_[static_cast<size_t>(q)]->faces.contains(cells_[static_cast<size_t>(p)]->uid);
 }

@@ -24,6 +24,7 @@
 // "PTopo_achain: ..." of the design, and those of cell creation.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -53,6 +54,7 @@ public:
     bool iter_rcofaces(const Visit& f, Pos p) override { return iter_cofaces(f, p); }
     bool iter_all(const Visit& f) override;
     bool iter_all_fresh(const Visit& f, int dim) override;
+    std::optional<bool> iter_all_near(const Visit& f, Pos w) override;
     // A right-hand side may delete incidences, and a cell it makes is linked
     // to the cells it names, but that cell is no position: between positions
     // incidences are only lost.
