@@ -289,6 +289,11 @@ public:
   CDart* shortenPolyline(CDart* ADart);
   CDart* closePolyline(CDart* ADart);
 
+protected:
+  // prolongPolyline without checking that the polyline is isolated, for a
+  // polyline being made, which is by construction (checking walks it all).
+  CDart* prolongIsolatedPolyline(CDart* ADart);
+
 private:
   template <class F>
   void markCombine(int AMarkNumberFrom, int AMarkNumberTo, F&& AOperation);

@@ -259,6 +259,9 @@ public:
   // Polylines with vertices.
   using CGMapGeneric::prolongPolyline;
   CDart* prolongPolyline(CDart* ADart, const CVertex& AVertex);
+  // A new isolated polyline of ANbVertices vertices, all at AVertex, made
+  // as that many prolongations from nothing; the last one's dart, or null.
+  CDart* createPolyline(int ANbVertices, const CVertex& AVertex);
   bool isPlanarPolyline(CDart* ADart);
   bool markNonPlanarPolylines(int AMarkNumber);
 

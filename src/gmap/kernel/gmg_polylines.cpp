@@ -37,6 +37,10 @@ int CGMapGeneric::getNbPolylineEdges(CDart* ADart, bool ACountHalfEdges) {
 
 CDart* CGMapGeneric::prolongPolyline(CDart* ADart) {
   GM_ASSERT(ADart==nullptr || isIsolatedPolyline(ADart));
+  return prolongIsolatedPolyline(ADart);
+}
+
+CDart* CGMapGeneric::prolongIsolatedPolyline(CDart* ADart) {
   if (ADart == nullptr) return addMapDart();
   if (ADart->isFree0()) {
     CDart* d = addMapDart();

@@ -10,6 +10,15 @@ CDart* CGMapVertex::prolongPolyline(CDart* ADart, const CVertex& AVertex) {
   return d;
 }
 
+CDart* CGMapVertex::createPolyline(int ANbVertices, const CVertex& AVertex) {
+  CDart* d = nullptr;
+  for (int i = 0; i < ANbVertices; ++i) {
+    d = prolongIsolatedPolyline(d);
+    setVertex(d, AVertex);
+  }
+  return d;
+}
+
 bool CGMapVertex::isPlanarPolyline(CDart* ADart) {
   GM_ASSERT(ADart!=nullptr);
   const CVertex origin = vertexOf(ADart, -1);

@@ -434,10 +434,8 @@ void new_ncell_sphere(SGMapVertex& g, int meridians, int parallels, CDart** sout
 }
 
 CDart* new_ncell_polyline(SGMapVertex& g, int n) {
-    CDart* d = nullptr;
     if (n > 0) g.changed();
-    for (int i = 0; i < n; ++i) d = g.map().prolongPolyline(d, CVertex(0, 0, 0));
-    return d;
+    return g.map().createPolyline(n, CVertex(0, 0, 0));
 }
 
 void glue2FacesBy4Verteces(SGMapVertex& g, CDart* c1, CDart* c2, CDart* p1, CDart* p2, CDart* q1, CDart* q2) {

@@ -315,3 +315,31 @@ TEST(Polylines, GrowShrinkClose) {
   EXPECT_FALSE(sq.isIsolatedPolyline(s));
   EXPECT_TRUE(allFreeMarksClear(sq));
 }
+
+TEST(Polylines, CreatedAsThatManyProlongations) {
+  for (int n : {0, 1, 2, 3, 8}) {
+    CGMapVertex made, grown;
+    CDart* m = made.createPolyline(n, CVertex(1, 2, 3));
+    CDart* g = nullptr;
+    for (int i = 0; i < n; ++i) g = grown.prolongPolyline(g, CVertex(1, 2, 3));
+    ASSERT_EQ(m == nullptr, g == nullptr);
+    EXPECT_EQ(made.getNbDarts(), grown.getNbDarts());
+    if (n == 0) continue;
+    EXPECT_EQ(made.getNbPolylineVertices(m), n);
+    EXPECT_TRUE(made.isIsolatedPolyline(m));
+    EXPECT_FALSE(made.isClosedPolyline(m));
+    EXPECT_TRUE(made.checkEmbeddings(ORBIT_VERTEX, ATTRIBUTE_VERTEX, true));
+    EXPECT_EQ(*made.findVertex(m), CVertex(1, 2, 3));
+    // The same walk back from the end, alpha0 then alpha1.
+    for (int k = 0; m && g; ++k) {
+      ASSERT_EQ(m->isFree0(), g->isFree0());
+      ASSERT_EQ(m->isFree1(), g->isFree1());
+      CDart* nm = k % 2 ? (m->isFree1() ? nullptr : m->getAlpha1()) : (m->isFree0() ? nullptr : m->getAlpha0());
+      CDart* ng = k % 2 ? (g->isFree1() ? nullptr : g->getAlpha1()) : (g->isFree0() ? nullptr : g->getAlpha0());
+      m = nm;
+      g = ng;
+    }
+    EXPECT_EQ(m, nullptr);
+    EXPECT_EQ(g, nullptr);
+  }
+}
