@@ -2480,6 +2480,13 @@ Value at_once_operand(Value f, int level) {
     return Direct_lambda::direct(std::move(f), level);
 }
 
+// The value of an application node, f and a its parts' values.
+Value applied(const Value& f, Value a, int lambda_args) {
+    Value r = Kombinator::apply_at_owned(f, std::move(a), "gcode: App");
+    if (lambda_args > 0 && !Global::trace_opt) return Direct_lambda::direct(std::move(r), lambda_args);
+    return r;
+}
+
 Value gcode_cupl(const CodeP& c) {
     const int level = c->level;
     switch (c->op) {
@@ -2561,10 +2568,7 @@ Value gcode(const CodeP& c) {
         case CodeKind::CApp: {
             if (Global::trace_opt) trace_node("++ gcode: apply: ", c);
             Value f = gcode(c->f);
-            Value a = gcode(c->a);
-            Value r = Kombinator::apply_at_owned(f, std::move(a), "gcode: App");
-            if (c->lambda_args > 0 && !Global::trace_opt) return Direct_lambda::direct(std::move(r), c->lambda_args);
-            return r;
+            return applied(f, gcode(c->a), c->lambda_args);
         }
         case CodeKind::GlobalName:
             switch (c->builtin) {
@@ -2581,6 +2585,36 @@ Value gcode(const CodeP& c) {
     malformed(c);
 }
 
+Value gcode_taken(CodeP c) {
+    // Under trace_opt gcode prints the nodes it reaches, parts and all.
+    if (c->rc != 1 || Global::trace_opt) return gcode(c);
+    guard();
+    if (c->kind == CodeKind::CApp) {
+        Value f = gcode_taken(std::move(c->f));
+        return applied(f, gcode_taken(std::move(c->a)), c->lambda_args);
+    }
+    if (c->kind == CodeKind::Cupl && c->op == CuplOp::FBY) {
+        if (c->level == 0) {
+            Value last;
+            for (CodeP& a : c->args) last = gcode_taken(std::move(a));
+            return last;
+        }
+        Values us;
+        us.reserve(c->args.size());
+        for (CodeP& a : c->args) us.push_back(gcode_taken(std::move(a)));
+        return make_fby(c->level, std::move(us));
+    }
+    if (c->kind == CodeKind::Cupl && c->op == CuplOp::Assign && c->args.size() == 1) {
+        Value v = gcode_taken(std::move(c->args[0]));
+        if (c->level == 0) {
+            write_slot(c->slot, v);
+            return v;
+        }
+        return make_assign(c->slot, c->level, v);
+    }
+    return gcode(c);
+}
+
 CodeP traduit(Terme::TermP t) {
     CodeP c = Combinatorise::term2bytecode(std::move(t));
     if (!Byte_code::check_byte_code(c)) {
@@ -2590,7 +2624,7 @@ CodeP traduit(Terme::TermP t) {
     return Optimise_combinateur::optimise(std::move(c));
 }
 
-Value eval(Terme::TermP t) { return gcode(traduit(std::move(t))); }
+Value eval(Terme::TermP t) { return gcode_taken(traduit(std::move(t))); }
 
 namespace {
 
@@ -2616,7 +2650,7 @@ Value traduit_evalue(Terme::TermP t) {
         std::fflush(stdout);
     }
     double t0 = user_time();
-    Value v = gcode(c);
+    Value v = gcode_taken(std::move(c));
     double t1 = user_time();
     std::fputs(Global::trace_input ? "\nreturn> " : "\n", stdout);
     Printer::pfvalue(v);

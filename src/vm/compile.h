@@ -21,6 +21,11 @@ using Combinatorise::CodeP;
 // sentence never holds its term and two codes at once.
 CodeP traduit(Terme::TermP t);
 Value gcode(const CodeP& c);
+// The value of a code the caller hands over: when the call alone holds a
+// node, the node goes as soon as its value is built, so that a large code
+// is freed in the order it is read, while it is in the cache, and not by a
+// walk of its own once the value is built.
+Value gcode_taken(CodeP c);
 Value eval(Terme::TermP t);
 // An expression sentence at the top level: traces, prints the result, and
 // reports the time when it exceeds half a second of user processor time.

@@ -344,3 +344,45 @@ TEST_F(VmCompile, TheBuildersNoteWhatACodeHasInside) {
         expect_noted(Optimise_combinateur::optimise(std::move(r)));
     }
 }
+
+namespace {
+
+// What a program gives: its value, applied to 3 while it is a function, and
+// the global w afterwards; or the text of the error it raised, and w then.
+std::string outcome(const std::function<Value()>& run) {
+    set_var("w", Value::of_int(6));
+    std::string out;
+    const std::string error = error_of([&] {
+        Value v = run();
+        while (v.is_funct()) v = v.as_funct()->call(Value::of_int(3));
+        out = std::to_string(v.as_int());
+    });
+    return (error == "(no error)" ? out : error) + " w=" + std::to_string(Compile::eval(V("w")).as_int());
+}
+
+}  // namespace
+
+// A code handed over to gcode goes node by node as its values are built; it
+// computes what the same code kept by its caller computes, in the same
+// order, up to an error raised half way.  A code the caller still holds is
+// left as it was.
+TEST_F(VmCompile, ACodeHandedOverIsFreedAsItIsBuilt) {
+    const TermP terms[] = {
+        fby(update("w", op("'+", V("w"), V("w"))), fby(update("w", op("'+", V("w"), I(1))), V("w"))),
+        A(L("x", fby(update("w", V("x")), op("'+", V("w"), V("x")))), {I(4)}),
+        L("x", fby(update("w", op("'+", V("w"), V("x"))), fby(A(V("g"), {V("x")}), cond(V("x"), V("w"), I(1))))),
+        L("x", L("y", fby(update("w", V("y")), fby(update("w", op("'+", V("w"), V("x"))), V("w"))))),
+        update("v", A(L("x", op("'+", V("x"), V("x"))), {I(5)})),
+        fby(update("w", I(9)), fby(A(I(1), {I(2)}), update("w", I(10)))),
+        L("x", fby(update("w", I(9)), fby(A(V("x"), {I(2)}), update("w", I(10))))),
+    };
+    for (const TermP& t : terms) {
+        const C::CodeP kept = Compile::traduit(t);
+        const std::string code = show(kept);
+        const std::string expected = outcome([&] { return Compile::gcode(kept); });
+        EXPECT_EQ(outcome([&] { return Compile::gcode_taken(copy_of(kept)); }), expected) << code;
+        EXPECT_EQ(outcome([&] { return Compile::gcode_taken(kept); }), expected) << code;
+        EXPECT_EQ(show(kept), code);
+        EXPECT_EQ(kept->rc, 1u);
+    }
+}
