@@ -1,6 +1,7 @@
 #include "topo/pattern.h"
 
 #include <cstdio>
+#include <typeinfo>
 
 #include "coll/core_rec.h"
 #include "coll/value_order.h"
@@ -141,6 +142,11 @@ void cte_pattern1::filtre_and_process(topology& t, const Callback& k, Path& acc)
     element_step_all(*this, t, k, acc);
 }
 
+// Only the plain constant: the matchers built on it search their own way.
+bool cte_pattern1::apply_on_line(topology& t, bool keep_going, const Topology::compiled_rule& rule, int& count) const {
+    return typeid(*this) == typeid(cte_pattern1) && t.apply_by_value(*this, value_, keep_going, rule, count, {});
+}
+
 std::string cte_pattern1::to_string() const { return shown(value_) + next_->to_string(); }
 std::string cte_pattern1::to_full_string() const {
     return shown(value_) + string_var() + " " + next_->to_full_string();
@@ -187,6 +193,17 @@ std::string cte_patternN::to_full_string() const {
 int cte_patternN::minimal_path_length() const { return count_ + next_->minimal_path_length(); }
 Species cte_patternN::required_species() const {
     return Core_bag::addn_b(value_, count_, next_->required_species());
+}
+
+guarded_constant::guarded_constant(MatcherP chain, Value c, Slots bound)
+    : chain_stand_in(std::move(chain)),
+      value_(std::move(c)),
+      bound_(std::move(bound)) {}
+
+bool guarded_constant::apply_on_line(topology& t, bool keep_going, const Topology::compiled_rule& rule,
+                                     int& count) const {
+    return t.apply_by_value(*chain_, value_, keep_going, rule, count, bound_) ||
+           chain_->apply_on_line(t, keep_going, rule, count);
 }
 
 // ---- records ----

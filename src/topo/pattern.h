@@ -94,6 +94,8 @@ public:
     std::string to_full_string() const override;
     int minimal_path_length() const override;
     Species required_species() const override;
+    // Over a line or a record, heading its rule: the starts found by value.
+    bool apply_on_line(topology& t, bool keep_going, const Topology::compiled_rule& rule, int& count) const override;
     const Value& value() const { return value_; }
 
 protected:
@@ -314,6 +316,25 @@ public:
     int minimal_path_length() const override;
 };
 
+// A matcher that stands for a chain it holds, matching faster where it
+// can: the texts, the lengths, the values consumed and the enumeration are
+// the chain's.
+class chain_stand_in : public Topology::pattern_root {
+public:
+    explicit chain_stand_in(MatcherP chain)
+        : pattern_root(chain->get_patvar(), chain->single()), chain_(std::move(chain)) {}
+    void filtre_and_process(topology& t, const Callback& k, Path& acc) const override {
+        chain_->filtre_and_process(t, k, acc);
+    }
+    std::string to_string() const override { return chain_->to_string(); }
+    std::string to_full_string() const override { return chain_->to_full_string(); }
+    int minimal_path_length() const override { return chain_->minimal_path_length(); }
+    Species required_species() const override { return chain_->required_species(); }
+
+protected:
+    MatcherP chain_;
+};
+
 // A run of element variables along the successor, each with the guards
 // that follow it: "x, y / x > y", "x / g, y", "x".  On a sequence or an
 // array (a line: the only neighbour of p is p + 1, when it is not used) it
@@ -322,7 +343,7 @@ public:
 // stands for; on any other topology, and under the matching trace, the
 // chain itself runs.  Everything else (texts, lengths, enumeration) is the
 // chain's.
-class run_pattern final : public Topology::pattern_root {
+class run_pattern final : public chain_stand_in {
 public:
     struct Step {
         Slots slots;                                 // the element's variables
@@ -334,13 +355,6 @@ public:
     run_pattern(MatcherP chain, std::vector<Step> steps);
     bool filtre(topology& t, Path& path) const override;
     bool apply_on_line(topology& t, bool keep_going, const Topology::compiled_rule& rule, int& count) const override;
-    void filtre_and_process(topology& t, const Callback& k, Path& acc) const override {
-        chain_->filtre_and_process(t, k, acc);
-    }
-    std::string to_string() const override { return chain_->to_string(); }
-    std::string to_full_string() const override { return chain_->to_full_string(); }
-    int minimal_path_length() const override { return chain_->minimal_path_length(); }
-    Species required_species() const override { return chain_->required_species(); }
 
 private:
     // filtre on a line, the matching trace off.
@@ -348,7 +362,6 @@ private:
     bool apply_on_elements(topology& t, bool keep_going, const Topology::compiled_rule& rule, int& count) const;
     // Step i's variables bound to q, then its guards, until one fails.
     bool bind_step(topology& t, size_t i, Pos q) const;
-    MatcherP chain_;
     std::vector<Step> steps_;
     // The steps again when none has more than one variable or guard.
     struct Plain {
@@ -356,6 +369,24 @@ private:
         const guarded_pattern* guard;
     };
     std::vector<Plain> plain_;
+};
+
+// A rule's head "x / x == c": a variable whose one guard compares it to
+// the int c with the builtin equality, which answers for every element
+// what the constant c answers, and prints, draws and raises nothing.  Over
+// a line or a record its starts are found as the constant's are, the guard
+// left out where the element cannot equal c; everything else is the
+// chain's, the head as it was compiled.
+class guarded_constant final : public chain_stand_in {
+public:
+    // bound: the slots the variable's element binds at every start.
+    guarded_constant(MatcherP chain, Value c, Slots bound);
+    bool filtre(topology& t, Path& path) const override { return chain_->filtre(t, path); }
+    bool apply_on_line(topology& t, bool keep_going, const Topology::compiled_rule& rule, int& count) const override;
+
+private:
+    Value value_;
+    Slots bound_;
 };
 
 // The texts of a relation as the steps and repetitions write them.

@@ -49,8 +49,8 @@ public:
     virtual Species required_species() const;
     virtual bool is_end_pattern() const { return false; }
     // The search loop of topology::apply_one_rule (keep_going, the rule
-    // whose head this is, its count) over the line t, run by the head
-    // itself: the same positions tried in the same order, with the same
+    // whose head this is, its count) over the line or record t, run by the
+    // head itself: the same positions tried in the same order, with the same
     // states, polls, bindings, guards and right-hand sides.  True when the
     // search is over; false when the rule's own loop must go on from the
     // state left (at once, for a head without such a loop).

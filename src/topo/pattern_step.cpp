@@ -275,7 +275,7 @@ MatcherP run_pattern::fuse(const MatcherP& chain) {
 }
 
 run_pattern::run_pattern(MatcherP chain, std::vector<Step> steps)
-    : pattern_root(chain->get_patvar(), chain->single()), chain_(std::move(chain)), steps_(std::move(steps)) {
+    : chain_stand_in(std::move(chain)), steps_(std::move(steps)) {
     for (const Step& step : steps_) {
         if (step.slots.size() > 1 || step.guards.size() > 1) {
             plain_.clear();
@@ -359,6 +359,7 @@ bool run_pattern::apply_on_elements(topology& t, bool keep_going, const Topology
 // filtre written in, while neither the trace nor a random start (which the
 // lines' next_usable draws) can change what they do.
 bool run_pattern::apply_on_line(topology& t, bool keep_going, const Topology::compiled_rule& rule, int& count) const {
+    if (!t.is_line()) return false;
     Path& path = t.scratch_path();
     const bool pairs = t.rhs_pairs(rule);
     if (steps_.size() == 1 && !plain_.empty() && !pairs) return apply_on_elements(t, keep_going, rule, count);

@@ -50,6 +50,7 @@ public:
     void unvisit_all() override;
 
 private:
+    const Value& value_at(Topology::Pos p) override { return values_[static_cast<size_t>(p)]; }
     std::vector<Value> fields_;  // increasing key order
     std::vector<Value> values_;
     // No field before it is free: the starts of one rule take or visit

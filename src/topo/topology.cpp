@@ -242,6 +242,7 @@ void topology::let_go() {
     used_.clear();
     line_ = nullptr;
     line_length_ = 0;
+    value_index_.reset();
     element_of_slot_.clear();
 }
 
@@ -572,9 +573,9 @@ int topology::apply_one_rule(bool keep_going, const compiled_rule& rule) {
     int count = 0;
     Searching searching(*this, rule.pattern.get());
     try {
-        // A head that runs the loop below itself over a line leaves it the
-        // rest when it stops early.
-        const bool done = line_ && rule.pattern->apply_on_line(*this, keep_going, rule, count);
+        // A head that runs the loop below itself over a line or a record
+        // leaves it the rest when it stops early.
+        const bool done = (line_ || ascending_starts_) && rule.pattern->apply_on_line(*this, keep_going, rule, count);
         const bool pairs = rhs_pairs(rule);
         while (!done && move_next_usable()) {
             Global::poll_interrupt();

@@ -42,6 +42,7 @@
 
 #include "coll/core_bag.h"
 #include "core/valeur.h"
+#include "topo/value_index.h"
 #include "vm/rule_code.h"
 #include "vm/terme.h"
 
@@ -446,6 +447,19 @@ public:
     bool searches_with(const pattern_root* m) const { return search_head_ == m; }
     void end_search() { search_over_ = true; }
 
+    // The search loop of apply_one_rule for a head that takes one element
+    // equal to the constant v and then runs the rest of its chain (head):
+    // over a line or a record long enough to pay for an index of its
+    // values, only the starts that hold v are tried, in the order the
+    // scan meets them, with the states, cursor moves, polls, bindings and
+    // right-hand sides of the scan (src/topo/constant_starts.cpp).  The
+    // slots bound are those that head binds at every start it tries,
+    // before it tests the value: they end bound to the last start the scan
+    // would have tried.  The apply_on_line answer: false when the rule's
+    // own loop must run.
+    bool apply_by_value(const pattern_root& head, const Value& v, bool keep_going, const compiled_rule& rule,
+                        int& count, const std::vector<int>& bound);
+
 protected:
     void reserve_batch(size_t n) {
         batch_.reserve(n);
@@ -484,6 +498,13 @@ protected:
     // other kind.  A kind that sets it keeps the root's state operations,
     // cursor moves and element reads.
     Pos line_length_ = 0;  // the number of positions of a line
+    // A kind whose next_usable, while neither the trace nor a random start
+    // is on, answers the first free position from the first one whatever
+    // the cursor (a record), and whose value_at reads its positions.
+    bool ascending_starts_ = false;
+    // The value at p, without a copy, for a line or a kind that sets
+    // ascending_starts_.
+    virtual const Value& value_at(Pos p) { return (*line_)[static_cast<size_t>(p)]; }
 
 private:
     friend class Accessor;
@@ -522,6 +543,22 @@ private:
     // The run appended to the batch as its matches, in their order.
     void flush_run() const;
     Path scratch_;
+    // The index of apply_by_value, built at its first use.
+    std::unique_ptr<Value_index::Index> value_index_;
+    // The starts apply_by_value visited, which it frees itself.
+    std::vector<Pos> tried_;
+    void try_start(Pos p) {
+        used_[static_cast<size_t>(p)] = Usage::PosVisited;
+        tried_.push_back(p);
+    }
+    // apply_by_value over a line: the scan from the cursor, wrapping around.
+    // Both set passed to the start they passed over last, when the scan
+    // would have tried it after every other.
+    bool line_by_value(const pattern_root& head, const Value& v, bool keep_going, const compiled_rule& rule,
+                       int& count, Pos& passed);
+    // apply_by_value over the kinds of ascending_starts_.
+    bool ascending_by_value(const pattern_root& head, const Value& v, bool keep_going, const compiled_rule& rule,
+                            int& count, Pos& passed);
     const pattern_root* search_head_ = nullptr;
     bool search_over_ = false;
     Value accessor_;  // created on first use; detached when the object dies

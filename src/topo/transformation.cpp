@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "core/auxfct.h"
+#include "core/environnement.h"
 #include "core/failure.h"
 #include "core/global.h"
 #include "core/printer.h"
@@ -86,10 +88,51 @@ Terme::RulePropertyP instancie_rtype(const Neighbourhood& opt, const Instancie_p
     return p;
 }
 
+namespace {
+
+// The int c of a pattern that begins with "x / x == c" (or "c == x"), the
+// equality the builtin whose binding the compiled guard keeps, and the
+// slots of x; nothing for any other pattern.
+std::optional<Value> equality_constant(const Instancie_pat::RuleIndex& index, Terme::NamedPatternP p,
+                                       Pattern::Slots& bound) {
+    using Terme::NPatKind;
+    using Terme::TermKind;
+    while (p->kind == NPatKind::NComma) p = p->p;
+    if (p->kind != NPatKind::NGuarded || !p->names.empty()) return std::nullopt;
+    const Terme::NamedPattern& x = *p->p;
+    const Terme::TermP& g = p->guard;
+    if (x.kind != NPatKind::NBlank || x.names.size() != 1 || g->kind != TermKind::App || g->args.size() != 2)
+        return std::nullopt;
+    const Terme::TermP& h = g->head();
+    if (h->kind != TermKind::Id || index.table().find(h->name)) return std::nullopt;
+    std::optional<Environnement::Binding> b = Environnement::find_binding(h->name);
+    if (!b || b->impure) return std::nullopt;
+    const Value& eq = Environnement::get_varidx(b->slot);
+    if (!eq.is_funct() || !Auxfct::is_int_equality(eq.as_funct())) return std::nullopt;
+    for (int side = 0; side < 2; ++side) {
+        const Terme::TermP& a = g->args[static_cast<size_t>(side)];
+        const Terme::TermP& c = g->args[static_cast<size_t>(1 - side)];
+        if (a->kind == TermKind::Id && a->name == x.names.front() && c->kind == TermKind::Cte && c->value.is_int()) {
+            std::optional<int> slot = index.table().find(a->name);
+            if (!slot) return std::nullopt;
+            bound.assign(1, *slot);
+            return c->value;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 std::vector<MatcherP> instancie_pattern(int nvars, const Instancie_pat::RuleIndex& index, const MatcherP& end,
                                         const Terme::NamedPatternP& named, int mode) {
-    if (mode == ModePath)
-        return {Pattern::run_pattern::fuse(Instancie_pat::instancie_pattern_gen(std::nullopt, nvars, index, end, named))};
+    if (mode == ModePath) {
+        MatcherP head = Pattern::run_pattern::fuse(Instancie_pat::instancie_pattern_gen(std::nullopt, nvars, index, end, named));
+        Pattern::Slots bound;
+        if (std::optional<Value> c = equality_constant(index, named, bound))
+            head = std::make_shared<Pattern::guarded_constant>(std::move(head), std::move(*c), std::move(bound));
+        return {head};
+    }
     // Sets and bags: one head per or-free alternative.
     std::vector<MatcherP> heads;
     for (const Terme::NamedPatternP& alt : Instancie_pat_ac::remove_OrPat({}, named))
