@@ -42,6 +42,20 @@ void store(Dcomplex& k, Spec s) {
     k.index.reset();
 }
 
+// u among the opposite relation of every cell of its lists.  Each mirror
+// reads the record as the stores before it left it, so a cell among its
+// own incidences gets both sides.
+void mirror_incidences(Dcomplex& k, Uid u, const Uids& faces, const Uids& rfaces, const Uids& cofaces,
+                       const Uids& rcofaces) {
+    auto mirror = [&](const Uids& l, Rel rel) {
+        for (Uid x : l) store(k, with(spec(k, x), rel, u));
+    };
+    mirror(faces, Rel::RCofaces);
+    mirror(rfaces, Rel::Cofaces);
+    mirror(cofaces, Rel::RFaces);
+    mirror(rcofaces, Rel::Faces);
+}
+
 // The uids of a list of dcells, in list order.
 Uids uids_of(const std::vector<const Dcell*>& l) {
     Uids r;
@@ -159,8 +173,11 @@ void check_dcell_spec(const Dcomplex& k, int32_t dim, const Uids& faces, const U
 Uid unsafe_add_dcell(Dcomplex& k, int32_t dim, const Uids& faces, const Uids& rfaces, const Uids& cofaces,
                      const Uids& rcofaces) {
     Uid u = fresh_dcell();
-    store(k, Spec(new DcellSpec(u, dim)));
-    unsafe_update_dcell(k, u, faces, rfaces, cofaces, rcofaces);
+    // A fresh uid is in none of the lists: the record is stored once with
+    // all its incidences, then mirrored.
+    store(k, Spec(new DcellSpec(u, dim, with_all(SId(), faces), with_all(SId(), rfaces), with_all(SId(), cofaces),
+                                with_all(SId(), rcofaces))));
+    mirror_incidences(k, u, faces, rfaces, cofaces, rcofaces);
     return u;
 }
 
@@ -175,15 +192,7 @@ void unsafe_update_dcell(Dcomplex& k, Uid u, const Uids& faces, const Uids& rfac
     const DcellSpec& s = spec(k, u);
     store(k, Spec(new DcellSpec(u, s.dim, with_all(s.faces, faces), with_all(s.rfaces, rfaces),
                                 with_all(s.cofaces, cofaces), with_all(s.rcofaces, rcofaces))));
-    // Each mirror reads the record as the stores before it left it, so a
-    // cell among its own incidences gets both sides.
-    auto mirror = [&](const Uids& l, Rel rel) {
-        for (Uid x : l) store(k, with(spec(k, x), rel, u));
-    };
-    mirror(faces, Rel::RCofaces);
-    mirror(rfaces, Rel::Cofaces);
-    mirror(cofaces, Rel::RFaces);
-    mirror(rcofaces, Rel::Faces);
+    mirror_incidences(k, u, faces, rfaces, cofaces, rcofaces);
 }
 
 void update_dcell(Dcomplex& k, Uid u, const Uids& faces, const Uids& rfaces, const Uids& cofaces,
@@ -291,13 +300,13 @@ Complex union_dcomplex(const std::vector<Complex>& ks) {
 
 Complex diff_dcomplex(const Complex& k, const SId& s) {
     if (s.is_empty()) return k;
-    Cells out;
+    std::vector<std::pair<Uid, Spec>> out;
     k->cells.iter([&](Uid u, const Spec& c) {
         if (s.mem(u)) return;
-        out = out.add(u, Spec(new DcellSpec(u, c->dim, c->faces.diff(s), c->rfaces.diff(s), c->cofaces.diff(s),
-                                            c->rcofaces.diff(s))));
+        out.emplace_back(u, Spec(new DcellSpec(u, c->dim, c->faces.diff(s), c->rfaces.diff(s), c->cofaces.diff(s),
+                                               c->rcofaces.diff(s))));
     });
-    return Complex(new Dcomplex(std::move(out)));
+    return Complex(new Dcomplex(Cells::of_ascending_adds(std::move(out))));
 }
 
 // ---- order ----

@@ -68,17 +68,18 @@ using MId = Def_dchain::MId<V>;
 
 // ---- records and complexes ----
 
-// The record of one cell inside a complex; immutable once stored.
+// The record of one cell inside a complex; immutable once stored.  The
+// dimension comes first, in the padding after the count of RcObj.
 struct DcellSpec final : RcObj {
-    Uid uid;
     int32_t dim;
+    Uid uid;
     SId faces;     // dim - 1: the cells the cell leads to
     SId rfaces;    // dim - 1: the cells the cell comes from
     SId cofaces;   // dim + 1: the cells that have this one among their rfaces
     SId rcofaces;  // dim + 1: the cells that have this one among their faces
     DcellSpec(Uid u, int32_t d, SId f = {}, SId rf = {}, SId cf = {}, SId rcf = {})
-        : uid(u),
-          dim(d),
+        : dim(d),
+          uid(u),
           faces(std::move(f)),
           rfaces(std::move(rf)),
           cofaces(std::move(cf)),
@@ -343,38 +344,43 @@ Uid nth(int n, const Dchain& c);
 Uid nth_d(int32_t d, int n, const Dchain& c);
 int size_d(int32_t d, const Dchain& c);
 
+// The traversals that make a chain add its bindings to an empty map in
+// increasing uid order; the map those adds make is built once they are all
+// known.
+using Bindings = std::vector<std::pair<Uid, Value>>;
+
 template <class F>
 Dchain map(F&& f, const Dchain& c) {
-    Coefs out;
+    Bindings out;
     c.coefs.iter([&](Uid u, const Value& v) {
         std::optional<Value> w = f(u, v);
-        if (w) out = out.add(u, std::move(*w));
+        if (w) out.emplace_back(u, std::move(*w));
     });
-    return Dchain{std::move(out), c.cpx};
+    return Dchain{Coefs::of_ascending_adds(std::move(out)), c.cpx};
 }
 
 // map over the cells of dimension d; the other cells keep their values.
 template <class F>
 Dchain map_d(int32_t d, F&& f, const Dchain& c) {
-    Coefs out;
+    Bindings out;
     c.coefs.iter([&](Uid u, const Value& v) {
         if (dcell_dim(*c.cpx, u) != d) {
-            out = out.add(u, v);
+            out.emplace_back(u, v);
             return;
         }
         std::optional<Value> w = f(u, v);
-        if (w) out = out.add(u, std::move(*w));
+        if (w) out.emplace_back(u, std::move(*w));
     });
-    return Dchain{std::move(out), c.cpx};
+    return Dchain{Coefs::of_ascending_adds(std::move(out)), c.cpx};
 }
 
 template <class F>
 Dchain filter(F&& p, const Dchain& c) {
-    Coefs out;
+    Bindings out;
     c.coefs.iter([&](Uid u, const Value& v) {
-        if (p(u, v)) out = out.add(u, v);
+        if (p(u, v)) out.emplace_back(u, v);
     });
-    return Dchain{std::move(out), c.cpx};
+    return Dchain{Coefs::of_ascending_adds(std::move(out)), c.cpx};
 }
 
 template <class F>

@@ -135,11 +135,11 @@ SId common_star(bool r, const Dcomplex& k, Uid u1, Uid u2) {
 
 Dchain restrict(const Dchain& c, const SId& s) {
     // The set is usually far smaller than the chain: one lookup per member.
-    Coefs out;
+    Bindings out;
     s.iter([&](Uid u) {
-        if (const Value* v = c.coefs.find_opt(u)) out = out.add(u, *v);
+        if (const Value* v = c.coefs.find_opt(u)) out.emplace_back(u, *v);
     });
-    return Dchain{std::move(out), c.cpx};
+    return Dchain{Coefs::of_ascending_adds(std::move(out)), c.cpx};
 }
 
 Dchain faces_dchain(const Dchain& c, Uid u) {

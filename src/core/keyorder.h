@@ -26,6 +26,7 @@
 // "union" is a C++ keyword: the operation is spelt union_.
 #pragma once
 
+#include <bit>
 #include <concepts>
 #include <optional>
 #include <string>
@@ -57,14 +58,16 @@ struct Tree {
     struct Node;
     using T = Rc<const Node>;
 
+    // The height first: it fills the padding after the count of RcObj,
+    // which makes a node of a uid map 48 bytes instead of 56.
     struct Node : RcObj {
+        int h;
         T l;
         K v;
         [[no_unique_address]] V d;
         T r;
-        int h;
         Node(T l_, K v_, V d_, T r_, int h_)
-            : l(std::move(l_)), v(std::move(v_)), d(std::move(d_)), r(std::move(r_)), h(h_) {}
+            : h(h_), l(std::move(l_)), v(std::move(v_)), d(std::move(d_)), r(std::move(r_)) {}
 
         static void* operator new(size_t) { return Node_pool::Pool<sizeof(Node), alignof(Node)>::alloc(); }
         static void operator delete(void* q) noexcept { Node_pool::Pool<sizeof(Node), alignof(Node)>::release(q); }
@@ -204,10 +207,14 @@ struct Tree {
         T above;
     };
 
+    // A leaf lies wholly on one side of x and is that side as it is: the
+    // join that would rebuild it makes the same single node.  The union of
+    // a map with a map of one binding splits that leaf at every level.
     static Split split(const K& x, const T& m) {
         if (!m) return {T(), std::nullopt, T()};
         int c = cmp(x, m->v);
         if (c == 0) return {m->l, m->d, m->r};
+        if (m->h == 1) return c < 0 ? Split{T(), std::nullopt, m} : Split{m, std::nullopt, T()};
         if (c < 0) {
             Split s = split(x, m->l);
             return {std::move(s.below), std::move(s.present), join(s.above, m->v, m->d, m->r)};
@@ -466,6 +473,14 @@ public:
     // The map of bindings given in strictly increasing key order, built
     // balanced in one pass (no rebalancing on the way).
     static Map of_sorted(const std::vector<std::pair<K, V>>& b) { return Map(build_sorted(b, 0, b.size())); }
+    // The map that adding the bindings one by one to an empty map makes,
+    // given in strictly increasing key order.  Every such add goes down the
+    // right spine and compares below nothing, so the tree depends on the
+    // count alone and is built at once: one node a binding, no comparison,
+    // no path copied per binding.
+    static Map of_ascending_adds(std::vector<std::pair<K, V>> b) {
+        return Map(ascending_spine(b.data(), b.size()));
+    }
 
     bool is_empty() const { return !root_; }
     bool mem(const K& k) const { return Core::find_node(k, root_) != nullptr; }
@@ -658,6 +673,30 @@ private:
         if (lo == hi) return T();
         size_t mid = lo + (hi - lo) / 2;
         return Core::create(build_sorted(b, lo, mid), b[mid].first, b[mid].second, build_sorted(b, mid + 1, hi));
+    }
+
+    // The tree of n ascending adds: a perfect tree of the 2^j - 1 least
+    // bindings on the left of the root (j is 0 up to three bindings and
+    // otherwise the j of 3 * 2^(j-1) < n <= 3 * 2^j), the tree of the rest
+    // on its right.
+    static T ascending_spine(std::pair<K, V>* b, size_t n) {
+        if (n == 0) return T();
+        size_t side = (size_t{1} << std::bit_width((n - 1) / 3)) - 1;
+        T l = perfect(b, side);
+        T r = ascending_spine(b + side + 1, n - 1 - side);
+        return moved_node(std::move(l), b[side], std::move(r));
+    }
+    static T perfect(std::pair<K, V>* b, size_t n) {
+        if (n == 0) return T();
+        size_t half = n / 2;
+        T l = perfect(b, half);
+        T r = perfect(b + half + 1, half);
+        return moved_node(std::move(l), b[half], std::move(r));
+    }
+    static T moved_node(T l, std::pair<K, V>& x, T r) {
+        int hl = Core::height(l), hr = Core::height(r);
+        return T(new typename Core::Node(std::move(l), std::move(x.first), std::move(x.second), std::move(r),
+                                         (hl >= hr ? hl : hr) + 1));
     }
 
     static bool same_value(const V& a, const V& b) {

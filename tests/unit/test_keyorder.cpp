@@ -245,6 +245,63 @@ TEST(KeyOrderMap, OfSortedBuildsABalancedMap) {
     }
 }
 
+// The keys of a map node before its subtrees: with the ascending order of
+// the keys, the shape of the tree.
+std::vector<int> preorder(const IntMap& m) {
+    std::vector<int> r;
+    m.for_all([&](int k, const std::string&) {
+        r.push_back(k);
+        return true;
+    });
+    return r;
+}
+
+TEST(KeyOrderMap, OfAscendingAddsBuildsTheTreeOfTheAdds) {
+    // Every count up to 3000, then counts around the growths of the perfect
+    // side (3 * 2^j and one more).
+    std::vector<int> counts;
+    for (int n = 0; n <= 3000; ++n) counts.push_back(n);
+    for (int j = 10; j <= 14; ++j)
+        for (int d = -1; d <= 1; ++d) counts.push_back(3 * (1 << j) + d);
+    IntMap added;
+    int built = 0;
+    for (int n : counts) {
+        if (n < built) {
+            added = IntMap();
+            built = 0;
+        }
+        for (; built < n; ++built) added = added.add(2 * built - 7, "v" + std::to_string(built));
+        std::vector<std::pair<int, std::string>> b = added.bindings();
+        IntMap m = IntMap::of_ascending_adds(b);
+        ASSERT_TRUE(m.valid()) << n;
+        ASSERT_EQ(m.height(), added.height()) << n;
+        ASSERT_EQ(preorder(m), preorder(added)) << n;
+        ASSERT_EQ(m.bindings(), b) << n;
+    }
+}
+
+TEST(KeyOrderMap, SplitKeepsALeafOnItsSide) {
+    IntMap leaf = IntMap::singleton(5, "five");
+    auto below = leaf.split(9), above = leaf.split(1), at = leaf.split(5);
+    EXPECT_TRUE(below.below.same_tree(leaf));
+    EXPECT_TRUE(below.above.is_empty());
+    EXPECT_FALSE(below.present);
+    EXPECT_TRUE(above.above.same_tree(leaf));
+    EXPECT_TRUE(above.below.is_empty());
+    EXPECT_EQ(at.present, std::optional<std::string>("five"));
+    EXPECT_TRUE(at.below.is_empty() && at.above.is_empty());
+    // Deeper down, the sides are the keys on either side whatever the shape.
+    IntMap m;
+    for (int k = 0; k < 40; ++k) m = m.add((k * 17) % 40, std::to_string(k));
+    for (int x = -1; x <= 40; ++x) {
+        auto s = m.split(x);
+        ASSERT_TRUE(s.below.valid() && s.above.valid()) << x;
+        ASSERT_EQ(s.below.cardinal(), std::clamp(x, 0, 40)) << x;
+        ASSERT_EQ(s.above.cardinal(), 39 - std::clamp(x, -1, 39)) << x;
+        ASSERT_EQ(s.present.has_value(), x >= 0 && x < 40) << x;
+    }
+}
+
 TEST(DefDchain, IterFromWrapsAround) {
     struct Case {
         std::vector<int> keys;
