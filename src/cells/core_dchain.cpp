@@ -17,17 +17,15 @@ namespace {
 
 Uid uid_counter = 0;
 
-enum class Rel { Faces, RFaces, Cofaces, RCofaces };
+enum Rel : unsigned { Faces = 1, RFaces = 2, Cofaces = 4, RCofaces = 8 };
 
-// The record with u added to one of its relations.
-Spec with(const DcellSpec& s, Rel rel, Uid u) {
+// The record with u added to the relations of the mask rels.
+Spec with(const DcellSpec& s, unsigned rels, Uid u) {
     auto* n = new DcellSpec(s.uid, s.dim, s.faces, s.rfaces, s.cofaces, s.rcofaces);
-    switch (rel) {
-        case Rel::Faces: n->faces = n->faces.add(u); break;
-        case Rel::RFaces: n->rfaces = n->rfaces.add(u); break;
-        case Rel::Cofaces: n->cofaces = n->cofaces.add(u); break;
-        case Rel::RCofaces: n->rcofaces = n->rcofaces.add(u); break;
-    }
+    if (rels & Faces) n->faces = n->faces.add(u);
+    if (rels & RFaces) n->rfaces = n->rfaces.add(u);
+    if (rels & Cofaces) n->cofaces = n->cofaces.add(u);
+    if (rels & RCofaces) n->rcofaces = n->rcofaces.add(u);
     return Spec(n);
 }
 
@@ -42,18 +40,61 @@ void store(Dcomplex& k, Spec s) {
     k.index.reset();
 }
 
-// u among the opposite relation of every cell of its lists.  Each mirror
-// reads the record as the stores before it left it, so a cell among its
-// own incidences gets both sides.
-void mirror_incidences(Dcomplex& k, Uid u, const Uids& faces, const Uids& rfaces, const Uids& cofaces,
+// The records u's lists change: each listed cell gets u in the opposite
+// relation, one mask of relations per cell, in increasing uid order.  The
+// cells must all be in k.
+std::vector<std::pair<Uid, Spec>> mirrored(const Dcomplex& k, Uid u, const Uids& faces, const Uids& rfaces,
+                                           const Uids& cofaces, const Uids& rcofaces) {
+    std::vector<std::pair<Uid, unsigned>> marks;
+    marks.reserve(faces.size() + rfaces.size() + cofaces.size() + rcofaces.size());
+    for (Uid x : faces) marks.emplace_back(x, RCofaces);
+    for (Uid x : rfaces) marks.emplace_back(x, Cofaces);
+    for (Uid x : cofaces) marks.emplace_back(x, RFaces);
+    for (Uid x : rcofaces) marks.emplace_back(x, Faces);
+    std::sort(marks.begin(), marks.end());
+    std::vector<std::pair<Uid, Spec>> out;
+    for (size_t i = 0; i < marks.size();) {
+        const Uid x = marks[i].first;
+        unsigned rels = 0;
+        for (; i < marks.size() && marks[i].first == x; ++i) rels |= marks[i].second;
+        out.emplace_back(x, with(spec(k, x), rels, u));
+    }
+    return out;
+}
+
+bool all_in(const Dcomplex& k, std::initializer_list<const Uids*> lists) {
+    for (const Uids* l : lists)
+        for (Uid x : *l)
+            if (!k.cells.mem(x)) return false;
+    return true;
+}
+
+// u among the opposite relation of every cell of its lists, each mirror
+// reading the record as the ones before it left it (a cell among its own
+// incidences gets both sides).  When every listed cell is there, the
+// records are made first and stored in one descent, together with u's own
+// record when it is given; otherwise one at a time, up to the absent cell,
+// which is NotFound with the stores before it staying.
+void mirror_incidences(Dcomplex& k, Uid u, Spec own, const Uids& faces, const Uids& rfaces, const Uids& cofaces,
                        const Uids& rcofaces) {
-    auto mirror = [&](const Uids& l, Rel rel) {
-        for (Uid x : l) store(k, with(spec(k, x), rel, u));
-    };
-    mirror(faces, Rel::RCofaces);
-    mirror(rfaces, Rel::Cofaces);
-    mirror(cofaces, Rel::RFaces);
-    mirror(rcofaces, Rel::Faces);
+    if (!all_in(k, {&faces, &rfaces, &cofaces, &rcofaces})) {
+        if (own) store(k, std::move(own));
+        auto mirror = [&](const Uids& l, unsigned rel) {
+            for (Uid x : l) store(k, with(spec(k, x), rel, u));
+        };
+        mirror(faces, RCofaces);
+        mirror(rfaces, Cofaces);
+        mirror(cofaces, RFaces);
+        mirror(rcofaces, Faces);
+        return;
+    }
+    std::vector<std::pair<Uid, Spec>> recs = mirrored(k, u, faces, rfaces, cofaces, rcofaces);
+    if (own) {
+        // A fresh uid, above every listed one.
+        recs.emplace_back(u, std::move(own));
+    }
+    k.cells = k.cells.add_all(recs);
+    k.index.reset();
 }
 
 // The uids of a list of dcells, in list order.
@@ -173,11 +214,11 @@ void check_dcell_spec(const Dcomplex& k, int32_t dim, const Uids& faces, const U
 Uid unsafe_add_dcell(Dcomplex& k, int32_t dim, const Uids& faces, const Uids& rfaces, const Uids& cofaces,
                      const Uids& rcofaces) {
     Uid u = fresh_dcell();
-    // A fresh uid is in none of the lists: the record is stored once with
-    // all its incidences, then mirrored.
-    store(k, Spec(new DcellSpec(u, dim, with_all(SId(), faces), with_all(SId(), rfaces), with_all(SId(), cofaces),
-                                with_all(SId(), rcofaces))));
-    mirror_incidences(k, u, faces, rfaces, cofaces, rcofaces);
+    // A fresh uid is in none of the lists: its record is made with all its
+    // incidences at once.
+    Spec own(new DcellSpec(u, dim, with_all(SId(), faces), with_all(SId(), rfaces), with_all(SId(), cofaces),
+                           with_all(SId(), rcofaces)));
+    mirror_incidences(k, u, std::move(own), faces, rfaces, cofaces, rcofaces);
     return u;
 }
 
@@ -192,7 +233,7 @@ void unsafe_update_dcell(Dcomplex& k, Uid u, const Uids& faces, const Uids& rfac
     const DcellSpec& s = spec(k, u);
     store(k, Spec(new DcellSpec(u, s.dim, with_all(s.faces, faces), with_all(s.rfaces, rfaces),
                                 with_all(s.cofaces, cofaces), with_all(s.rcofaces, rcofaces))));
-    mirror_incidences(k, u, faces, rfaces, cofaces, rcofaces);
+    mirror_incidences(k, u, Spec(), faces, rfaces, cofaces, rcofaces);
 }
 
 void update_dcell(Dcomplex& k, Uid u, const Uids& faces, const Uids& rfaces, const Uids& cofaces,

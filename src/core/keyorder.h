@@ -497,6 +497,11 @@ public:
     }
     // Binds k to v, replacing an existing binding.
     Map add(const K& k, const V& v) const { return Map(Core::add(k, v, root_, true)); }
+    // Binds every key of b, given in strictly increasing order, replacing
+    // existing bindings, in one descent: bindings of nearby keys share the
+    // path they copy.  The bindings are the adds', the shape need not be;
+    // those of b are moved from.
+    Map add_all(std::vector<std::pair<K, V>>& b) const { return Map(add_all_t(root_, b.data(), b.size())); }
     Map remove(const K& k) const { return Map(Core::remove(k, root_)); }
 
     std::pair<K, V> min_binding() const {
@@ -667,6 +672,29 @@ private:
         return Core::concat_or_join(l, s2->v, d, r);
     }
 
+    static T add_all_t(const T& m, std::pair<K, V>* b, size_t n) {
+        if (n == 0) return m;
+        if (!m) return balanced(b, n);
+        size_t below = 0;
+        while (below < n && Core::cmp(b[below].first, m->v) < 0) ++below;
+        const bool here = below < n && Core::cmp(b[below].first, m->v) == 0;
+        const size_t above = below + (here ? 1 : 0);
+        T l = add_all_t(m->l, b, below);
+        T r = add_all_t(m->r, b + above, n - above);
+        if (here) return Core::join(l, m->v, b[below].second, r);
+        if (l == m->l && r == m->r) return m;
+        return Core::join(l, m->v, m->d, r);
+    }
+    // The bindings, moved from, as a tree whose subtrees differ in size by
+    // at most one: a perfect tree of 2^j - 1 bindings is one.
+    static T balanced(std::pair<K, V>* b, size_t n) {
+        if (n == 0) return T();
+        size_t half = n / 2;
+        T l = balanced(b, half);
+        T r = balanced(b + half + 1, n - half - 1);
+        return moved_node(std::move(l), b[half], std::move(r));
+    }
+
     // Bindings [lo, hi) as a tree whose subtrees differ in size by at most
     // one, so in height by at most one.
     static T build_sorted(const std::vector<std::pair<K, V>>& b, size_t lo, size_t hi) {
@@ -682,16 +710,9 @@ private:
     static T ascending_spine(std::pair<K, V>* b, size_t n) {
         if (n == 0) return T();
         size_t side = (size_t{1} << std::bit_width((n - 1) / 3)) - 1;
-        T l = perfect(b, side);
+        T l = balanced(b, side);
         T r = ascending_spine(b + side + 1, n - 1 - side);
         return moved_node(std::move(l), b[side], std::move(r));
-    }
-    static T perfect(std::pair<K, V>* b, size_t n) {
-        if (n == 0) return T();
-        size_t half = n / 2;
-        T l = perfect(b, half);
-        T r = perfect(b + half + 1, half);
-        return moved_node(std::move(l), b[half], std::move(r));
     }
     static T moved_node(T l, std::pair<K, V>& x, T r) {
         int hl = Core::height(l), hr = Core::height(r);

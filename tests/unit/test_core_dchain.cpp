@@ -141,6 +141,52 @@ TEST(CoreDchain, Updates) {
     EXPECT_TRUE(not_found([&] { unsafe_update_dcell(*k, 999999, {}, {}, {}, {}); }));
 }
 
+// The mirrors of a new cell or of an update are stored in one descent when
+// every listed cell is there, one at a time otherwise: both leave the same
+// records, a cell listed twice or in two lists gets each side once, and an
+// absent cell is NotFound with the stores before it made.
+TEST(CoreDchain, MirrorsStoredTogetherOrOneByOne) {
+    Edge x;
+    Complex k = copy_dcomplex(x.e->cpx);
+    // The edge's ends twice over and in both lists, then a cell of its own
+    // among its lists (unchecked).
+    Uid f = unsafe_add_dcell(*k, 1, {x.b, x.b, x.a}, {x.a}, {}, {});
+    EXPECT_EQ(elems(dcell_faces(*k, f)), (Uids{x.a, x.b}));
+    EXPECT_EQ(elems(dcell_rcofaces(*k, x.a)), (Uids{f}));
+    EXPECT_EQ(elems(dcell_cofaces(*k, x.a)), (Uids{x.e->uid, f}));
+    EXPECT_EQ(elems(dcell_rcofaces(*k, x.b)), (Uids{x.e->uid, f}));
+    unsafe_update_dcell(*k, f, {f}, {}, {x.a}, {f, x.b});
+    EXPECT_EQ(elems(dcell_faces(*k, f)), (Uids{x.a, x.b, f}));
+    EXPECT_EQ(elems(dcell_rcofaces(*k, f)), (Uids{x.b, f}));
+    EXPECT_EQ(elems(dcell_rfaces(*k, x.a)), (Uids{f}));
+    EXPECT_EQ(elems(dcell_faces(*k, x.b)), (Uids{f}));
+    EXPECT_EQ(elems(dcell_rcofaces(*k, x.b)), (Uids{x.e->uid, f}));
+    // Many cells: the records of one descent are those of the stores.
+    Complex many = copy_dcomplex(k);
+    Uids vs;
+    for (int i = 0; i < 50; ++i) vs.push_back(unsafe_add_dcell(*many, 0, {}, {}, {}, {}));
+    Uid hub = unsafe_add_dcell(*many, 1, vs, Uids(vs.rbegin(), vs.rbegin() + 10), {}, {});
+    EXPECT_EQ(elems(dcell_faces(*many, hub)), vs);
+    for (size_t i = 0; i < vs.size(); ++i) {
+        EXPECT_EQ(elems(dcell_rcofaces(*many, vs[i])), (Uids{hub})) << i;
+        EXPECT_EQ(elems(dcell_cofaces(*many, vs[i])), i >= 40 ? Uids{hub} : Uids{}) << i;
+    }
+    EXPECT_TRUE(many->cells.valid());
+    // An absent cell: the records before it in list order are stored, the
+    // others not.
+    Complex gap = copy_dcomplex(k);
+    Uid g = unsafe_add_dcell(*gap, 1, {}, {}, {}, {});
+    EXPECT_TRUE(not_found([&] { unsafe_update_dcell(*gap, x.a, {}, {}, {}, {x.e->uid, 999999, g}); }));
+    EXPECT_EQ(elems(dcell_rcofaces(*gap, x.a)), (Uids{x.e->uid, f, g, 999999}));
+    EXPECT_EQ(elems(dcell_faces(*gap, x.e->uid)), (Uids{x.a, x.b}));
+    EXPECT_EQ(elems(dcell_faces(*gap, g)), Uids{});
+    Uid before = created_dcells();
+    EXPECT_TRUE(not_found([&] { unsafe_add_dcell(*gap, 1, {x.b}, {999999}, {}, {}); }));
+    EXPECT_EQ(created_dcells(), before + 1);
+    EXPECT_EQ(elems(dcell_faces(*gap, before + 1)), (Uids{x.b}));
+    EXPECT_EQ(elems(dcell_rcofaces(*gap, x.b)), (Uids{x.e->uid, f, before + 1}));
+}
+
 TEST(CoreDchain, Unions) {
     Edge x;
     const Complex& c = x.e->cpx;

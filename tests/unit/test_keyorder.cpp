@@ -280,6 +280,36 @@ TEST(KeyOrderMap, OfAscendingAddsBuildsTheTreeOfTheAdds) {
     }
 }
 
+TEST(KeyOrderMap, AddAllBindsAsTheAddsDo) {
+    std::mt19937 gen(11);
+    for (int round = 0; round < 300; ++round) {
+        IntMap m;
+        std::map<int, std::string> ref;
+        const int size = round % 60, range = 1 + round % 200;
+        for (int i = 0; i < size; ++i) {
+            int k = static_cast<int>(gen() % range);
+            m = m.add(k, "old" + std::to_string(k));
+            ref[k] = "old" + std::to_string(k);
+        }
+        std::map<int, std::string> batch;
+        const int count = static_cast<int>(gen() % 12);
+        for (int i = 0; i < count; ++i) {
+            int k = static_cast<int>(gen() % (range + 5)) - 2;
+            batch[k] = "new" + std::to_string(k);
+        }
+        std::vector<std::pair<int, std::string>> b(batch.begin(), batch.end());
+        for (const auto& [k, v] : batch) ref[k] = v;
+        IntMap before = m;
+        IntMap after = m.add_all(b);
+        ASSERT_TRUE(after.valid()) << round;
+        ASSERT_EQ(after.bindings(), (std::vector<std::pair<int, std::string>>(ref.begin(), ref.end()))) << round;
+        // The map it was given is as it was, and an empty batch is that map.
+        ASSERT_TRUE(before.same_tree(m));
+        std::vector<std::pair<int, std::string>> none;
+        ASSERT_TRUE(m.add_all(none).same_tree(m));
+    }
+}
+
 TEST(KeyOrderMap, SplitKeepsALeafOnItsSide) {
     IntMap leaf = IntMap::singleton(5, "five");
     auto below = leaf.split(9), above = leaf.split(1), at = leaf.split(5);
