@@ -285,15 +285,22 @@ typename K::C ajoute_tous(typename K::C acc, Type::TypeDescriptor* t, const Term
     return K::add(v, std::move(acc));
 }
 
+// The elements of the positions still usable, added one by one in position
+// order to the empty contents.
+template <class K>
+typename K::C add_usable(const topo_ac& topo) {
+    typename K::C r = K::empty();
+    for (Pos i = 0; i < topo.size(); ++i)
+        if (topo.usable_now(i)) r = K::add(topo.element(i), std::move(r));
+    return r;
+}
+
 template <class K>
 Value build_result_of(const topo_ac& topo) {
     Type::TypeDescriptor* t = type_of(topo);
     typename K::C acc = K::empty();
     for (const Topology::topology::Match& m : topo.batch()) acc = ajoute_tous<K>(std::move(acc), t, *m.props, m.value);
-    typename K::C r = K::empty();
-    for (Pos i = 0; i < topo.size(); ++i)
-        if (topo.usable_now(i)) r = K::add(topo.element(i), std::move(r));
-    return K::to_coll(K::union_(acc, r), t);
+    return K::to_coll(K::union_(acc, K::usable(topo)), t);
 }
 
 }  // namespace Topo_ac

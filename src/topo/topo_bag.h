@@ -39,6 +39,7 @@ struct BagKind {
     static C empty() { return C(); }
     static C add(const Value& v, C b) { return v.is_undef() ? b : Core_bag::add_b(v, std::move(b)); }
     static C union_(const C& a, const C& b) { return Core_bag::union_b(a, b); }
+    static C usable(const Topo_ac::topo_ac& topo) { return Topo_ac::add_usable<BagKind>(topo); }
     // "bag awaited, received : " and the value for a value of another kind.
     static C from_coll(const Value& v);
     static Value to_coll(const C& c, Type::TypeDescriptor* t);

@@ -1,5 +1,7 @@
 #include "topo/topo_set.h"
 
+#include <vector>
+
 #include "coll/mset.h"
 #include "core/global.h"
 #include "core/printer.h"
@@ -13,6 +15,25 @@ SetKind::C SetKind::from_coll(const Value& v) {
 }
 
 Value SetKind::to_coll(const C& c, Type::TypeDescriptor* t) { return Mset::make(c, t); }
+
+SetKind::C SetKind::usable(const Topo_ac::topo_ac& topo) {
+    // The positions hold the elements in increasing order, so the usable
+    // ones, when of the totally ordered kinds, are an ascending run: a
+    // single match left most of a large set untouched, and its insertions,
+    // one descent each, made every step of a strategy that matches once
+    // cost the size of the set many times over.
+    std::vector<Topology::Pos> kept;
+    for (Topology::Pos i = 0; i < topo.size(); ++i)
+        if (topo.usable_now(i) && !topo.element(i).is_undef()) kept.push_back(i);
+    auto key = [&](size_t i) -> const Value& { return topo.element(kept[i]); };
+    if (!Core_set::Tree::ascending_total(kept.size(), key)) return Topo_ac::add_usable<SetKind>(topo);
+    struct Field {
+        const Value& k;
+        Vtree::NoPayload p;
+    };
+    Core_set::T tree = Core_set::Tree::inserted_upwards(kept.size(), [&](size_t i) { return Field{key(i), {}}; });
+    return Core_set::make_inserted(static_cast<int32_t>(kept.size()), std::move(tree));
+}
 
 topo_set::topo_set(const Value& set) : topo_ac(set, Core_set::elements(Core_set::of(set.as_coll()))) {}
 

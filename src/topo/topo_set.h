@@ -20,6 +20,9 @@ struct SetKind {
     static C empty() { return Core_set::empty(); }
     static C add(const Value& v, C s) { return v.is_undef() ? s : Core_set::add(v, s); }
     static C union_(const C& a, const C& b) { return Core_set::union_(a, b); }
+    // Topo_ac::add_usable, the tree of an ascending run built outright when
+    // the elements allow it.
+    static C usable(const Topo_ac::topo_ac& topo);
     // "set awaited, received : " and the value for a value of another kind.
     static C from_coll(const Value& v);
     static Value to_coll(const C& c, Type::TypeDescriptor* t);
