@@ -13,7 +13,7 @@
 #include "patch/ptopo_dchain.h"
 #include "patch/ptopo_grf.h"
 #include "patch/ptopo_qmf.h"
-#include "patch/pure_guard.h"
+#include "topo/pure_guard.h"
 
 namespace Patch {
 

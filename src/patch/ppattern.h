@@ -40,7 +40,7 @@ struct CompiledGuard {
     std::string characteristic;
     Rule_code::Compiled f;
     // The slots whose values the guard reads, when its answer is a function
-    // of them wherever they are ints (src/patch/pure_guard.h).
+    // of them wherever they are ints (src/topo/pure_guard.h).
     std::optional<std::vector<int>> int_reads;
 };
 

@@ -98,7 +98,7 @@ private:
 // The refusals a rule's head keeps while the rule applies.  A candidate of
 // the head that the whole chain refused stays refused for the rest of the
 // rule when nothing the search asked could observe or change: every guard
-// of the rule is known pure (src/patch/pure_guard.h) and read ints only,
+// of the rule is known pure (src/topo/pure_guard.h) and read ints only,
 // and what else decided is the states of positions, which only lose
 // candidates while a rule applies, and their incidences, which the kind
 // keeps or only loses (ptopology::incidences_fixed), or there were none.

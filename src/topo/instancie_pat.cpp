@@ -7,6 +7,7 @@
 #include "core/global.h"
 #include "core/global_aux.h"
 #include "core/printer.h"
+#include "topo/pure_guard.h"
 #include "vm/combinatorise.h"
 #include "vm/compile.h"
 #include "vm/rule_code.h"
@@ -337,10 +338,31 @@ int minimal_taken(const NamedPatternP& np) {
 
 namespace {
 
+// Whether a part of the pattern is repeated.
+bool has_repetition(const NamedPatternP& np) {
+    const NamedPattern& n = *np;
+    switch (n.kind) {
+        case NPatKind::NIter: return true;
+        case NPatKind::NComma:
+        case NPatKind::NDown:
+        case NPatKind::NOr: return has_repetition(n.p) || has_repetition(n.q);
+        case NPatKind::NUndef:
+        case NPatKind::NGuarded:
+        case NPatKind::NBinding:
+        case NPatKind::NNot: return has_repetition(n.p);
+        case NPatKind::NBlank:
+        case NPatKind::NCte:
+        case NPatKind::NRecord: return false;
+    }
+    return false;
+}
+
 struct Gen {
     const Neighbourhood& opt;
     int nvars;
     const RuleIndex& index;
+    // Only a repetition reads the purity of the guards (iter_pattern).
+    bool repeats;
 
     Slots ix(const Names& n) const { return indexvar(index.table(), n); }
     int slot(const std::string& x) const { return slot_of(index.table(), x); }
@@ -386,7 +408,10 @@ struct Gen {
             case NPatKind::NGuarded: {
                 Topology::CompiledTerm cg = compile_term(Notation::transformation(opt), index, n.guard);
                 Slots used = ix(read_vars(index.table(), n.guard));
-                MatcherP s = std::make_shared<Pattern::guarded_pattern>(ix(n.names), used, n.guard, cg, k);
+                std::optional<Pure_guard::Reads> pure;
+                if (repeats) pure = Pure_guard::int_reads(index, n.guard);
+                MatcherP s = std::make_shared<Pattern::guarded_pattern>(ix(n.names), used, n.guard, cg, k,
+                                                                        pure && pure->result == Pure_guard::Result::Bool);
                 return gen(s, n.p);
             }
             case NPatKind::NBinding: {
@@ -419,7 +444,7 @@ Pattern::TopologyMaker down_makers[kKindCount] = {};
 
 MatcherP instancie_pattern_gen(const Neighbourhood& opt, int nvars, const RuleIndex& index, const MatcherP& k,
                                const NamedPatternP& p) {
-    return Gen{opt, nvars, index}.gen(k, p);
+    return Gen{opt, nvars, index, has_repetition(p)}.gen(k, p);
 }
 
 void register_down_topology(Kind k, Pattern::TopologyMaker maker) { down_makers[kind_index(k)] = maker; }

@@ -26,6 +26,7 @@
 
 #include <functional>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "coll/type_rec.h"
@@ -213,13 +214,17 @@ protected:
 
 class guarded_pattern : public Topology::pattern_element {
 public:
-    guarded_pattern(Slots slots, Slots used, Terme::TermP guard, CompiledTerm compiled, MatcherP next);
+    // pure_on_ints: the guard's answer is a function of the ints it reads
+    // (src/topo/pure_guard.h), wherever its dependencies are ints.
+    guarded_pattern(Slots slots, Slots used, Terme::TermP guard, CompiledTerm compiled, MatcherP next,
+                    bool pure_on_ints = false);
     bool filtre(topology& t, Path& path) const override;
     void filtre_and_process(topology& t, const Callback& k, Path& acc) const override;
     std::string to_string() const override;
     std::string to_full_string() const override;
     int minimal_path_length() const override;
     const Slots& dependencies() const { return used_; }
+    bool pure_on_ints() const { return pure_on_ints_; }
 
     bool holds(topology& t) const {
         Value g = compiled_.call(t);
@@ -235,6 +240,7 @@ protected:
     Terme::TermP guard_;
     CompiledTerm compiled_;
     std::string text_;  // the guard as a term prints
+    bool pure_on_ints_;
 };
 
 class binding_pattern : public Topology::pattern_element {
@@ -287,11 +293,18 @@ class iter_pattern : public Topology::pattern_element {
 public:
     iter_pattern(Slots slots, Terme::IterKind kind, MatcherP body, MatcherP next);
     bool filtre(topology& t, Path& path) const override;
+    bool apply_on_line(topology& t, bool keep_going, const Topology::compiled_rule& rule, int& count) const override;
     std::string to_string() const override;
     std::string to_full_string() const override;
     int minimal_path_length() const override;
 
     const Terme::Relation& iter_direction() const { return kind_.relation; }
+    const MatcherP& body() const { return body_; }
+    // Whether a failed search from a start of a line of ints proves that
+    // every later start of its run fails (apply_on_line).
+    bool proves_later_starts() const { return local_rest_; }
+    // The body is one element of any value, along the successor.
+    bool repeats_any_element() const;
     bool is_plus_iteration() const { return kind_.op == Terme::IterKind::Plus; }
     void update_vars(PathView path, topology& t) const { update_path_variables(t, path); }
     std::string general_to_string(const std::string& body, const std::string& rest) const;
@@ -302,8 +315,16 @@ protected:
     bool match_fin_et_augmente(topology& t, Path& path, size_t start) const;
     bool augmente_iterpat(topology& t, Path& path, size_t start) const;
     bool zero_repetition(topology& t, Path& path, Pos p0) const;
+    // The last position of the run that a search from p on a line can
+    // take (p, then each successor not used) when every element of it is
+    // an int; -1 otherwise.
+    static Pos int_run_end(topology& t, Pos p);
     Terme::IterKind kind_;
     MatcherP body_;
+    // The rest of the chain, tried after the repetitions, fails or
+    // succeeds at a position whatever the start (see apply_on_line), over
+    // the ints.
+    bool local_rest_ = false;
 };
 
 class not_pattern : public Topology::pattern_element {
@@ -388,6 +409,12 @@ private:
     Value value_;
     Slots bound_;
 };
+
+// m as a T exactly (no class derived from T), or null.
+template <class T>
+const T* exactly(const Topology::pattern_root* m) {
+    return typeid(*m) == typeid(T) ? static_cast<const T*>(m) : nullptr;
+}
 
 // The texts of a relation as the steps and repetitions write them.
 std::string relation_text(const Terme::Relation& r, const char* open, const char* close);

@@ -10,20 +10,78 @@
 // first; the levels of the search are kept on an explicit stack, one frame
 // per repetition, so a repetition over a long run of elements never deepens
 // the C++ stack.  Nothing is memoised: that would change which match is
-// found.
+// found.  What a failed search proves of the starts after it, the search
+// loop of a line may use (apply_on_line).
+#include <algorithm>
 #include <cstdio>
 
 #include "core/global.h"
 #include "core/global_aux.h"
 #include "core/interrupt.h"
 #include "core/printer.h"
+#include "coll/value_order.h"
 #include "topo/pattern.h"
 #include "topo/trace.h"
 
 namespace Pattern {
 
+namespace {
+
+bool all_bound(const Slots& reads, const Slots& bound) {
+    return std::all_of(reads.begin(), reads.end(),
+                       [&](int s) { return std::find(bound.begin(), bound.end(), s) != bound.end(); });
+}
+
+// Whether the chain from m, tried where a repetition ended, fails or
+// succeeds whatever that repetition was, when the elements it reads are
+// ints: it steps to successors only, so it sees no position before the
+// one it starts at; its constants compare without a dispatch; its guards
+// are pure over ints and read only the slots it bound before them, or
+// those of bound.
+bool local_chain(const Topology::pattern_root* m, Slots bound) {
+    auto bind = [&](const Topology::pattern_root& e) {
+        bound.insert(bound.end(), e.get_patvar().begin(), e.get_patvar().end());
+    };
+    while (!m->is_end_pattern()) {
+        if (const auto* c = exactly<comma_pattern>(m)) {
+            if (!c->plain()) return false;
+        } else if (const auto* b = exactly<blank_pattern>(m)) {
+            bind(*b);
+        } else if (const auto* k = exactly<cte_pattern1>(m)) {
+            if (!Value_order::total_kind(k->value())) return false;
+            bind(*k);
+        } else if (const auto* g = exactly<guarded_pattern>(m)) {
+            if (!g->pure_on_ints() || !g->get_patvar().empty() || !all_bound(g->dependencies(), bound)) return false;
+        } else if (const auto* r = exactly<iter_pattern>(m)) {
+            // Its own slots, a path, are no int.
+            if (!r->repeats_any_element()) return false;
+            bind(*r->body());
+        } else {
+            return false;
+        }
+        m = static_cast<const Topology::pattern_element*>(m)->next().get();
+    }
+    return true;
+}
+
+}  // namespace
+
+// The rest begins with a step or a guard: it starts where the repetition
+// ended and takes nothing there.  Only the plus form may read the body's
+// element, which is then the last repetition's; the star form's try with
+// no repetition reads the last one the search tried.
 iter_pattern::iter_pattern(Slots slots, Terme::IterKind kind, MatcherP body, MatcherP next)
-    : pattern_element(std::move(slots), false, std::move(next)), kind_(std::move(kind)), body_(std::move(body)) {}
+    : pattern_element(std::move(slots), false, std::move(next)), kind_(std::move(kind)), body_(std::move(body)) {
+    const Topology::pattern_root* rest = next_.get();
+    const bool steps = rest->is_end_pattern() || exactly<comma_pattern>(rest) || exactly<guarded_pattern>(rest);
+    local_rest_ = steps && repeats_any_element() &&
+                  local_chain(rest, is_plus_iteration() ? body_->get_patvar() : Slots{});
+}
+
+bool iter_pattern::repeats_any_element() const {
+    const auto* b = exactly<blank_pattern>(body_.get());
+    return !kind_.relation && b && b->next()->is_end_pattern();
+}
 
 std::string iter_pattern::string_of_current(topology& t) const {
     return Printer::prsvalue2(t.get_value_from_pos(t.cpos()));
@@ -173,6 +231,51 @@ bool iter_pattern::augmente_iterpat(topology& t, Path& path, size_t start) const
     for (size_t k = stack.size(); k-- > 1;) TOPO_TRACE_NOFLUSH("<==== Retour (SOME) : SUCCES.\n");
     if (path.size() > start) t.goto_(path.back());
     return true;
+}
+
+Pos iter_pattern::int_run_end(topology& t, Pos p) {
+    for (Pos q = p;; ++q) {
+        if (!t.get_value_from_pos(q).is_int()) return -1;
+        if (!t.line_step_free(q + 1)) return q;
+    }
+}
+
+// A search that fails from a start p has tried the rest of the chain after
+// every repetition from p: after each position of the run from p (and the
+// star form at p once more, the rest stepping to the successor as after
+// the first repetition).  A search from a later start of the run tries the
+// rest after some of the same positions; when the rest is local
+// (local_rest_) and the run holds ints, each of those tries fails as it
+// failed before, so the later starts of the run fail without a search.
+// They are visited as the rule's loop visits them, and the cursor left at
+// the start, from which the loop goes on to the start that the failed
+// search (which leaves the cursor at p or at its successor) leads to.
+// Under the matching trace, or when starts are drawn, the loop is the
+// rule's own.
+bool iter_pattern::apply_on_line(topology& t, bool keep_going, const Topology::compiled_rule& rule,
+                                 int& count) const {
+    if (!local_rest_) return false;
+    Path& path = t.scratch_path();
+    const bool pairs = t.rhs_pairs(rule);
+    Pos failed_from = 0, failed_to = -1;  // the run after a failed start
+    while (!Global::trace_opt && Global::match_random == 0) {
+        Pos p;
+        if (!t.line_next_free(t.cpos(), p)) return true;
+        t.goto_(p);
+        Global::poll_interrupt();
+        t.line_visit(p);
+        if (failed_from < p && p <= failed_to) continue;
+        path.clear();
+        if (!filtre(t, path)) {
+            failed_from = p;
+            failed_to = int_run_end(t, p);
+            continue;
+        }
+        ++count;
+        t.accept_match(rule, path, pairs);
+        if (!keep_going) return true;
+    }
+    return false;
 }
 
 }  // namespace Pattern

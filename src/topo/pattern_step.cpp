@@ -1,6 +1,5 @@
 // The neighbour steps: comma_pattern, undef_pattern and down_pattern.
 #include <cstdio>
-#include <typeinfo>
 
 #include "core/global.h"
 #include "core/interrupt.h"
@@ -241,16 +240,6 @@ std::string down_pattern::to_full_string() const {
 int down_pattern::minimal_path_length() const { return outer_->minimal_path_length() + next_->minimal_path_length(); }
 
 // ---- run_pattern ----
-
-namespace {
-
-// m as a T exactly, or null.
-template <class T>
-const T* exactly(const Topology::pattern_root* m) {
-    return typeid(*m) == typeid(T) ? static_cast<const T*>(m) : nullptr;
-}
-
-}  // namespace
 
 MatcherP run_pattern::fuse(const MatcherP& chain) {
     std::vector<Step> steps;

@@ -8,7 +8,7 @@
 
 #include "parser_test_support.h"
 #include "patch/compile.h"
-#include "patch/pure_guard.h"
+#include "topo/pure_guard.h"
 
 namespace {
 
@@ -46,6 +46,8 @@ TEST_F(PureGuardTest, KnowsTheTermsOfIntsAlone) {
         {"3 == 3", Result::Bool, {}},
         {"true", Result::Bool, {}},
         {"x", Result::Int, {1}},
+        {"size(x) > 1", Result::Bool, {1}},
+        {"size(y + 1) - x", Result::Int, {2, 1}},
     };
     for (const Case& c : cases) {
         std::optional<Pure_guard::Reads> r = reads_of(c.text);
@@ -70,6 +72,8 @@ TEST_F(PureGuardTest, RefusesWhatCouldObserveOrChange) {
         "x == 1.5",                       // a float
         "x == \"s\"",                     // a string
         "size(self) > 0",                 // the collection
+        "size(x == 1) > 0",               // the size of a bool
+        "size(x, y) > 0",                 // no case of two arguments
         "pos(x) == 0",                    // a position
         "(\\z. z) (x) == 0",              // an abstraction
         "(x == 1) == (y == 1)",           // an equality of bools

@@ -18,6 +18,7 @@
 #include "core/random.h"
 #include "front/init.h"
 #include "topo/instancie_pat.h"
+#include "topo/pattern.h"
 #include "topo/topo_seq.h"
 #include "topo/transformation.h"
 #include "vm/options.h"
@@ -208,6 +209,40 @@ TEST_F(TopoTest, Repetitions) {
     ones.push_back(I(2));
     Value r = run({rule(comma(as(plus(cst(1)), "r"), cst(2)), op1("'size", id("r")))}, Seq::make(ones));
     EXPECT_EQ(shown(r), "(100000):'seq");
+}
+
+// A repetition of any element at the head of a rule proves the later
+// starts of a failed one's run failed when the rest of its chain fails or
+// succeeds where it starts whatever the repetition was.
+TEST_F(TopoTest, RepetitionsWhoseRestIsLocal) {
+    auto proves = [](const PatternP& p) {
+        Topology::RuleList r = Transformation::instancie_rules(std::nullopt, {rule(p, num(0))}, Transformation::ModePath);
+        const auto* head = dynamic_cast<const Pattern::iter_pattern*>(r.front().pattern.get());
+        return head && head->proves_later_starts();
+    };
+    const TermP y_is = op2("'==", id("y"), num(-1));
+    const TermP y_follows_x = op2("'==", id("y"), op2("'+", id("x"), num(1)));
+    const TermP l_is = op2("'==", id("y"), op1("'size", id("l")));
+    struct Case {
+        PatternP p;
+        bool proves;
+    };
+    const Case cases[] = {
+        {comma(star(var("x")), guard(var("y"), y_is)), true},
+        {comma(comma(star(var("x")), cst(5)), star(var("z"))), true},
+        {guard(plus(var("x")), op2("'>", op1("'size", id("x")), num(1))), true},
+        {comma(plus(var("x")), guard(var("y"), y_follows_x)), true},
+        // The star form's try without repetitions reads the last one tried.
+        {comma(star(var("x")), guard(var("y"), y_follows_x)), false},
+        // The path of the repetition, a guard that draws, a guard over
+        // what is bound after it, a body that is not any element.
+        {comma(as(star(var("x")), "l"), guard(var("y"), l_is)), false},
+        {comma(star(var("x")), guard(var("y"), op2("'==", id("y"), call(id("random"), {num(3)})))), false},
+        {comma(guard(star(var("x")), op2("'==", id("y"), num(1))), var("y")), false},
+        {comma(star(cst(1)), var("y")), false},
+        {comma(star(var("x")), dir_comma("d", var("y"), var("z"))), false},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(proves(cases[i].p), cases[i].proves) << i;
 }
 
 TEST_F(TopoTest, DownPatterns) {

@@ -1,14 +1,16 @@
 // The guards whose answer is a function of ints alone (module Pure_guard).
 //
-// A guard of a patch rule is evaluated again and again while the rule's
-// head looks for a match.  When its term is built only of int and bool
+// A guard of a rule is evaluated again and again while the rule's head
+// looks for a match.  When its term is built only of int and bool
 // constants, reads of pattern variables, the arithmetic and comparisons of
 // two ints (the builtins' cases for two ints, a division or remainder only
-// by a constant other than zero), conditionals, and the conversion of a
-// bool that "&&" and "||" write, then wherever every variable it reads is
-// bound to an int its evaluation prints nothing, draws nothing, raises
-// nothing and reads nothing that can change: its answer is a function of
-// those ints.  The engine may then keep a candidate the rule refused.
+// by a constant other than zero), the size of an int, conditionals, and
+// the conversion of a bool that "&&" and "||" write, then wherever every
+// variable it reads is bound to an int its evaluation prints nothing,
+// draws nothing, raises nothing and reads nothing that can change: its
+// answer is a function of those ints.  A patch's head may then keep a
+// candidate the rule refused, and a repetition conclude from the failure
+// at one start that of the starts after it.
 //
 // The analysis reads the globals as the compiler reads them when the
 // guard is compiled: a constant binding (the operators, the builtins) by

@@ -1,4 +1,4 @@
-#include "patch/pure_guard.h"
+#include "topo/pure_guard.h"
 
 #include <algorithm>
 
@@ -71,10 +71,14 @@ private:
         const Value* f = constant_binding(h->name);
         if (!f || !f->is_funct()) return std::nullopt;
         if (t.args.size() == 1) {
-            // "&&" and "||" convert their second operand.
+            // "&&" and "||" convert their second operand; the size of an
+            // int is a constant of its kind.
             static const Dispatch::Builtin* const to_bool = Dispatch::find_builtin("val2bool");
-            if (Dispatch::builtin_of(*f) != to_bool || result(t.args[0]) != Result::Bool) return std::nullopt;
-            return Result::Bool;
+            static const Dispatch::Builtin* const size = Dispatch::find_builtin("size");
+            const Dispatch::Builtin* b = Dispatch::builtin_of(*f);
+            if (b == to_bool && result(t.args[0]) == Result::Bool) return Result::Bool;
+            if (b == size && result(t.args[0]) == Result::Int) return Result::Int;
+            return std::nullopt;
         }
         if (t.args.size() != 2) return std::nullopt;
         const IntBinary on_ints = f->as_funct()->on_two_ints();
