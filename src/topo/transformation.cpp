@@ -1,6 +1,7 @@
 #include "topo/transformation.h"
 
 #include <cstdio>
+#include <string_view>
 
 #include "core/auxfct.h"
 #include "core/environnement.h"
@@ -90,9 +91,9 @@ Terme::RulePropertyP instancie_rtype(const Neighbourhood& opt, const Instancie_p
 
 namespace {
 
-// The int c of a pattern that begins with "x / x == c" (or "c == x"), the
-// equality the builtin whose binding the compiled guard keeps, and the
-// slots of x; nothing for any other pattern.
+// The int c of a pattern that begins with "x / x == c" (or "c == x", or
+// "equal"), the equality the builtin whose binding the compiled guard
+// keeps, and the slots of x; nothing for any other pattern.
 std::optional<Value> equality_constant(const Instancie_pat::RuleIndex& index, Terme::NamedPatternP p,
                                        Pattern::Slots& bound) {
     using Terme::NPatKind;
@@ -103,8 +104,12 @@ std::optional<Value> equality_constant(const Instancie_pat::RuleIndex& index, Te
     const Terme::TermP& g = p->guard;
     if (x.kind != NPatKind::NBlank || x.names.size() != 1 || g->kind != TermKind::App || g->args.size() != 2)
         return std::nullopt;
+    // The names of the builtin equality first: the lookups below cost more
+    // than the rest of the compilation of a small guard.
     const Terme::TermP& h = g->head();
-    if (h->kind != TermKind::Id || index.table().find(h->name)) return std::nullopt;
+    if (h->kind != TermKind::Id) return std::nullopt;
+    const std::string_view name = h->name;
+    if ((name != "'==" && name != "'equal") || index.table().find(name)) return std::nullopt;
     std::optional<Environnement::Binding> b = Environnement::find_binding(h->name);
     if (!b || b->impure) return std::nullopt;
     const Value& eq = Environnement::get_varidx(b->slot);
@@ -131,7 +136,9 @@ std::vector<MatcherP> instancie_pattern(int nvars, const Instancie_pat::RuleInde
         Pattern::Slots bound;
         if (std::optional<Value> c = equality_constant(index, named, bound))
             head = std::make_shared<Pattern::guarded_constant>(std::move(head), std::move(*c), std::move(bound));
-        return {head};
+        std::vector<MatcherP> heads;
+        heads.push_back(std::move(head));
+        return heads;
     }
     // Sets and bags: one head per or-free alternative.
     std::vector<MatcherP> heads;
