@@ -21,6 +21,9 @@
 // leaves free positions behind the cursor breaks the arc: the visits it
 // stands for are made, and a new arc begins at the cursor.
 //
+// An array keeps the scan: a right-hand side may change its elements in
+// place, which the scan sees and an index would not.
+//
 // On a record the scan tries the free fields in increasing order whatever
 // the cursor, so the last start tried is the last field that was free when
 // the rule began.
@@ -75,7 +78,7 @@ Pos last_free(const std::vector<Usage>& used, Pos lo, Pos hi) {
 
 bool topology::apply_by_value(const pattern_root& head, const Value& v, bool keep_going, const compiled_rule& rule,
                               int& count, const std::vector<int>& bound) {
-    if ((!line_ && !ascending_starts_) || Global::trace_opt || Global::match_random >= 2) return false;
+    if (!fixed_values_ || Global::trace_opt || Global::match_random >= 2) return false;
     const Pos n = static_cast<Pos>(used_.size());
     if (n < kIndexFewest) return false;
     if (!value_index_) {

@@ -64,6 +64,7 @@ int field_count(const Value& rec) { return Core_rec::size(tree_of(rec)); }
 topo_record::topo_record(const Value& rec)
     : topology(rec, static_cast<size_t>(field_count(rec)), Global::crandom(field_count(rec))) {
     ascending_starts_ = true;
+    fixed_values_ = true;
     fields_.reserve(used_.size());
     values_.reserve(used_.size());
     Core_rec::Tree::iter(tree_of(rec), [&](const Core_rec::N& n) {

@@ -51,6 +51,7 @@ void print_one_occurence(FILE* ch, Topology::topology& t, const Terme::RulePrope
 topo_sequence::topo_sequence(const Value& seq) : topo_sequence(seq, elements_of(seq), "SEQ") {
     line_ = &elems_;
     line_length_ = lg_;
+    fixed_values_ = true;
 }
 
 topo_sequence::topo_sequence(const Value& coll, const ValueRun& elems, const char* word)

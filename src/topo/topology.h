@@ -502,6 +502,10 @@ protected:
     // is on, answers the first free position from the first one whatever
     // the cursor (a record), and whose value_at reads its positions.
     bool ascending_starts_ = false;
+    // The values of the positions stay as they are for the whole
+    // application (a sequence, a record; not an array, which a right-hand
+    // side may change in place): apply_by_value may index them.
+    bool fixed_values_ = false;
     // The value at p, without a copy, for a line or a kind that sets
     // ascending_starts_.
     virtual const Value& value_at(Pos p) { return (*line_)[static_cast<size_t>(p)]; }
