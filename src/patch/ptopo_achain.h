@@ -58,7 +58,7 @@ public:
     // A right-hand side may delete incidences, and a cell it makes is linked
     // to the cells it names, but that cell is no position: between positions
     // incidences are only lost.
-    bool incidences_fixed() const override { return true; }
+    std::optional<uint64_t> incidences_version() const override { return 0; }
     bool isFaceOf(Pos p, Pos q) override;
     bool isCoFaceOf(Pos p, Pos q) override;
     bool isRFaceOf(Pos p, Pos q) override { return isFaceOf(p, q); }

@@ -59,7 +59,7 @@ public:
     // The cells a right-hand side makes go to complexes of their own; the
     // complex of the argument is changed by the rewriting alone, after the
     // rules.
-    bool incidences_fixed() const override { return true; }
+    std::optional<uint64_t> incidences_version() const override { return 0; }
     bool isFaceOf(Pos p, Pos q) override { return spec(q).faces.mem(uid(p)); }
     bool isCoFaceOf(Pos p, Pos q) override { return spec(q).cofaces.mem(uid(p)); }
     bool isRFaceOf(Pos p, Pos q) override { return spec(q).rfaces.mem(uid(p)); }

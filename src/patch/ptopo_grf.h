@@ -74,9 +74,9 @@ public:
     bool iter_all(const Visit& f) override;
     bool iter_all_fresh(const Visit& f, int dim) override;
     std::optional<bool> iter_all_near(const Visit& f, Pos w) override;
-    // p is the target of the edge q.
     // The graph is a value: nothing changes it.
-    bool incidences_fixed() const override { return true; }
+    std::optional<uint64_t> incidences_version() const override { return 0; }
+    // p is the target of the edge q.
     bool isFaceOf(Pos p, Pos q) override { return is_edge(q) && p == node_pos(target(q)); }
     // p is an edge leaving the node q.
     bool isCoFaceOf(Pos p, Pos q) override { return !is_edge(q) && is_edge(p) && source_is(p, node_index(q)); }

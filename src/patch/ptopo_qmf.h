@@ -94,6 +94,13 @@ public:
     bool iter_rcofaces(const Visit& f, Pos p) override { return iter_cofaces(f, p); }
     bool iter_all(const Visit& f) override;
     bool iter_all_fresh(const Visit& f, int dim) override;
+    // The incidences are walks from the darts of the positions: they read
+    // the links of the darts they meet and the normal forms of those, and
+    // nothing else of the map, so they stay while its relinks do.  A
+    // quasi-manifold's map is frozen: only darts new and linked to each
+    // other (a chain converted into it) or new coordinates reach it while
+    // the patch applies, so its refusals are kept for the whole rule.
+    std::optional<uint64_t> incidences_version() const override { return g_->relinks; }
     bool isFaceOf(Pos p, Pos q) override;
     bool isCoFaceOf(Pos p, Pos q) override;
     bool isRFaceOf(Pos p, Pos q) override { return isFaceOf(p, q); }

@@ -308,6 +308,13 @@ void trace_flush(const char* fmt, const std::string& a = {}) {
 
 }  // namespace
 
+void ptopology::watch_incidences() {
+    const uint64_t now = incidences_version().value_or(refusals_.version + 1);
+    if (now == refusals_.version) return;
+    refusals_.version = now;
+    refusals_.rule = ++rules_keeping_;
+}
+
 int ptopology::apply_one_rule(const CompiledRule& r) {
     int count = 0;
     const ppattern& head = *r.head;
@@ -322,7 +329,15 @@ int ptopology::apply_one_rule(const CompiledRule& r) {
         HeadRefusals& refusals;
         ~Keeping() { refusals = HeadRefusals{}; }
     } keeping{refusals_};
-    if (head.refusals_settle() && (r.nvars == 1 || incidences_fixed())) refusals_.rule = ++rules_keeping_;
+    if (head.refusals_settle()) {
+        if (r.nvars == 1) {
+            refusals_.rule = ++rules_keeping_;
+        } else if (std::optional<uint64_t> v = incidences_version()) {
+            refusals_.rule = ++rules_keeping_;
+            refusals_.watching = true;
+            refusals_.version = *v;
+        }
+    }
     try {
         for (;;) {
             trace_flush("---- topo: apply_one_rule: match an occurence of the ppattern\n");

@@ -101,14 +101,21 @@ private:
 // of the rule is known pure (src/topo/pure_guard.h) and read ints only,
 // and what else decided is the states of positions, which only lose
 // candidates while a rule applies, and their incidences, which the kind
-// keeps or only loses (ptopology::incidences_fixed), or there were none.
+// keeps or only loses while its version of them stays the same
+// (ptopology::incidences_version), or there were none.
 struct HeadRefusals {
-    // The serial number of the rule applying, 0 while no rule keeps any.
+    // The serial number under which the refusals are kept, 0 while no
+    // rule keeps any: the rule applying gets a new one whenever the
+    // version of the incidences it watches moves.
     uint32_t rule = 0;
     // The candidate being tried is refused for good if its search fails:
     // set by the scan as it offers the candidate, cleared by the search
     // when it asks anything else.
     bool settled = false;
+    // The head has several elements: its refusals read incidences, as
+    // they were at `version`.
+    bool watching = false;
+    uint64_t version = 0;
 };
 
 // The scan of iter_all_fresh over one list of n positions, in the list's
@@ -300,10 +307,11 @@ public:
     // on the others in iter_all's order, as often as iter_all offers them.
     // Nothing when the kind cannot tell them, and then f was not called.
     virtual std::optional<bool> iter_all_near(const Visit& f, Pos w) { return std::nullopt; }
-    // Whether the incidences between positions stay as they are, or only
-    // lose pairs, while the patch applies (whatever right-hand sides do),
-    // so that a refusal of a head of several elements may be kept.
-    virtual bool incidences_fixed() const { return false; }
+    // A number that stays the same while the incidences between positions
+    // stay as they are, or only lose pairs, whatever right-hand sides do,
+    // so that a refusal of a head of several elements may be kept while it
+    // does; nothing when the kind cannot tell.
+    virtual std::optional<uint64_t> incidences_version() const { return std::nullopt; }
     // p is a face (coface, rface, rcoface) of q.
     virtual bool isFaceOf(Pos p, Pos q) = 0;
     virtual bool isCoFaceOf(Pos p, Pos q) = 0;
@@ -358,8 +366,13 @@ public:
     // ---- the refusals of the head ----
 
     // What the kinds' scans keep of the rule applying, null while it keeps
-    // no refusal.
-    HeadRefusals* kept_refusals() { return refusals_.rule ? &refusals_ : nullptr; }
+    // no refusal.  Asked as a search starts: the refusals kept under
+    // incidences that have changed since are forgotten.
+    HeadRefusals* kept_refusals() {
+        if (!refusals_.rule) return nullptr;
+        if (refusals_.watching) watch_incidences();
+        return &refusals_;
+    }
     bool settling() const { return refusals_.settled; }
     void unsettle() { refusals_.settled = false; }
 
@@ -409,8 +422,12 @@ private:
     template <class F>
     void transition(const char* what, Pos p, F&& f);
 
+    // A new serial number for the refusals when the incidences' version
+    // moved.
+    void watch_incidences();
+
     HeadRefusals refusals_;
-    // The serial number of the last rule that kept refusals.
+    // The serial number last given to refusals.
     uint32_t rules_keeping_ = 0;
     Value collection_;
     Pos init_pos_;

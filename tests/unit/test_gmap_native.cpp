@@ -1136,3 +1136,71 @@ TEST_F(GmapNative, DartsMadeTogetherAreSewnAndNamedAsOneByOne) {
         EXPECT_EQ(all->map().getNbUsedMarks(), 0);
     }
 }
+
+// The count of relinks moves with every change that may change what a walk
+// from a dart already there meets, and only with those: new darts linked
+// to one another, coordinates and normal forms leave it as it was.
+TEST_F(GmapNative, RelinksCountWhatAWalkFromAnOlderDartCanMeet) {
+    struct Case {
+        const char* what;
+        std::function<void(SGMapVertex*, const Ncell&)> change;
+        bool relinks;
+    };
+    const Case cases[] = {
+        {"a new dart", [](SGMapVertex* g, const Ncell&) { ml_new_dart(g, 1, 2, 3); }, false},
+        {"a bare dart", [](SGMapVertex* g, const Ncell&) { ml_new_bare_dart(g); }, false},
+        {"a copied dart", [](SGMapVertex* g, const Ncell& sq) { ml_copy_dart(g, sq.dart); }, false},
+        {"new darts sewn to each other",
+         [](SGMapVertex* g, const Ncell&) {
+             const Dart a = ml_new_dart(g, 0, 0, 0), b = ml_new_dart(g, 1, 0, 0);
+             ml_sew_made(g, a, b, 0);
+             ml_sew_all_made(g, {ml_new_dart(g, 0, 0, 0), ml_new_dart(g, 0, 1, 0)}, {{0, 1, 1}});
+         },
+         false},
+        {"new cells and shapes",
+         [](SGMapVertex* g, const Ncell&) {
+             for (int d = 0; d <= 3; ++d) ml_new_ncell(g, d);
+             ml_new_polygon(g, 5);
+             ml_new_square(g, 2, 2, 2);
+             ml_new_sphere(g, 4, 3);
+             ml_new_polyline(g, 3);
+         },
+         false},
+        {"coordinates", [](SGMapVertex* g, const Ncell& sq) { ml_set_coord_of_vertex(cell(g, sq.dart.p, 0), 4, 5, 6); },
+         false},
+        {"normal forms",
+         [](SGMapVertex* g, const Ncell& sq) {
+             ml_norm(g);
+             ml_normal_form(sq);
+             ml_qmfy(g);
+         },
+         false},
+        {"a sewing of an old dart",
+         [](SGMapVertex* g, const Ncell& sq) { ml_sew(g, sq.dart, ml_new_dart(g, 0, 0, 0), 2); }, true},
+        {"a sewing that finds the dart taken",
+         [](SGMapVertex* g, const Ncell& sq) { ml_sew(g, sq.dart, ml_new_dart(g, 0, 0, 0), 0); }, false},
+        {"an inserted vertex", [](SGMapVertex*, const Ncell& sq) { ml_insert_vertex(Ncell{sq.g, sq.dart, 1}); }, true},
+        {"an inserted edge",
+         [](SGMapVertex* g, const Ncell& sq) {
+             ml_insert_edge(cell(g, sq.dart.p, 0), cell(g, g->map().alpha0101(sq.dart.p), 0));
+         },
+         true},
+        {"an edge created between old vertices",
+         [](SGMapVertex* g, const Ncell&) {
+             const Ncell a = ml_new_ncell(g, 0), b = ml_new_ncell(g, 0);
+             const std::uint64_t before = g->relinks;
+             ml_create_edge(a, b);
+             EXPECT_NE(g->relinks, before);
+         },
+         true},
+        {"a deleted face", [](SGMapVertex*, const Ncell& sq) { ml_delete_ncell(sq); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SGMapVertex* g = ml_create_gmap();
+        const Ncell sq = ml_new_polygon(g, 4);
+        const std::uint64_t relinks = g->relinks;
+        c.change(g, sq);
+        EXPECT_EQ(g->relinks != relinks, c.relinks);
+    }
+}

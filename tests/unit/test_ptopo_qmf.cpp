@@ -1,11 +1,13 @@
 // The patch topology of quasi-manifolds where scripts cannot look: the
 // incidence walks against the marking queries of the cells' core, the
-// neighbours and cones of the matcher, the darts of a rewritten map, and
-// the marks and direct-information slots of the argument's map after
-// rewritings that succeed and fail.
+// neighbours and cones of the matcher, the darts of a rewritten map, the
+// marks and direct-information slots of the argument's map after
+// rewritings that succeed and fail, and the refusals a head keeps until the
+// map is sewn.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "patch/patch.h"
 #include "patch/ptopo_qmf.h"
 #include "vm/terme.h"
+#include "parser_test_support.h"
 #include "system_test_support.h"
 
 namespace {
@@ -386,6 +389,55 @@ TEST(PtopoQmf, TheArgumentsMarksAndSlotsAreGivenBackOnEveryPath) {
         for (int m : all) EXPECT_FALSE(t.g->map().isMarked(x, m));
     for (int m : all) t.g->map().freeMark(m);
     EXPECT_EQ(Core_qmf::size(t.q), 15);
+}
+
+// A head of several elements keeps its refusals while the links of the
+// map stay, and asks them again once a right-hand side has sewn what a
+// refused candidate reads.  No builtin sews a frozen map: the sewing here
+// goes to the layer beneath the frozen-map rule.  Three lone edges, r
+// first in the visiting order: the others each have a vertex valued 7,
+// which the rule's head e asks for; once the first of them is matched, its
+// right-hand side sews r to the lone vertex z, valued 7 and older than r,
+// so that r has it for a face and is matched before the third edge.
+TEST(PtopoQmf, ARefusalOfSeveralElementsIsAskedAgainOnceTheMapIsSewn) {
+    ParserTest::setup();
+    std::function<void()> on_match;
+    Environnement::addenv("on_match", true, Valeur::fun_1([&](const Value&) {
+                              on_match();
+                              return I(100);
+                          }));
+    const Value rule =
+        Compile::eval(ParserTest::Reader("patch ( e : [dim = 1] > ~v when v == 7 => on_match(e) ) ;;").next().term);
+    for (bool sew : {false, true}) {
+        SCOPED_TRACE(sew ? "sewn" : "not sewn");
+        Ml::SGMapVertex* g = Ml::ml_create_gmap();
+        const Ncell z = Ml::ml_new_ncell(g, 0);
+        std::vector<Ncell> edges;
+        for (int k = 0; k < 3; ++k) edges.push_back(Ml::ml_new_ncell(g, 1));
+        Core_qmf::Qmf q = Core_qmf::create_qmf(g, 3);
+        for (const Ncell& e : edges) Core_qmf::add(q, e, I(1));
+        std::vector<Ncell> order;
+        Core_qmf::iter_d(
+            1, [&](const Ncell& c, const Value&) { order.push_back(c); }, q);
+        ASSERT_EQ(order.size(), 3u);
+        const Ncell r = order[0];
+        Core_qmf::add(q, z, I(7));
+        for (const Ncell& e : order) {
+            const Ncell ends[2] = {{g, e.dart, 0}, {g, Ml::ml_alpha(g, e.dart, 0), 0}};
+            Core_qmf::add(q, ends[0], I(0));
+            Core_qmf::add(q, ends[1], I(e.dart.serial == r.dart.serial ? 0 : 7));
+        }
+        int matches = 0;
+        on_match = [&] {
+            if (sew && matches == 0) Ml::ml_sew(g, r.dart, z.dart, 1);
+            ++matches;
+        };
+        const Value out = rule.as_funct()->call(Core_qmf::make_value(q, Type_qmf::qmf()));
+        EXPECT_EQ(matches, sew ? 3 : 2);
+        std::vector<int> values;
+        for (const Ncell& e : order) values.push_back(Core_qmf::find(Core_qmf::of(out), e).as_int());
+        EXPECT_EQ(values, (std::vector<int>{sew ? 100 : 1, 100, 100}));
+    }
 }
 
 }  // namespace

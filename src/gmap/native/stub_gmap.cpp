@@ -114,7 +114,7 @@ int copy_notmarked_dart(SGMapVertex& s, SGMapVertex& d, int m) {
     CGMapVertex& S = s.map();
     CGMapVertex& D = d.map();
     const int k = S.getNewDirectInfo();
-    d.changed();
+    d.grew();
     for (CDart* x = S.getFirstDart(); x != nullptr; x = x->getNext())
         if (!S.isMarked(x, m)) S.setDirectInfo(x, k, D.addMapDart());
     auto copy_of = [&](CDart* x) { return static_cast<CDart*>(S.getDirectInfo(x, k)); };
@@ -223,7 +223,7 @@ std::optional<std::vector<MadeLink>> sewMade(SGMapVertex& g, const std::vector<C
         CDart* a = made[l.a];
         CDart* b = made[l.b];
         if (!a->isFree(l.i) || !b->isFree(l.i)) continue;
-        g.changed();
+        g.grew();
         if (l.i != 0) {
             const std::uint32_t ra = find(l.a), rb = find(l.b);
             if (ra != rb) parent[ra] = rb;
@@ -336,14 +336,14 @@ int compareNcells(SGMapVertex& g, CDart* c1, CDart* c2, int dim) {
 // ---- Darts, cells and shapes ----------------------------------------------------
 
 CDart* newDart(SGMapVertex& g, float x, float y, float z) {
-    g.changed();
+    g.grew();
     return g.map().addMapDart(CVertex(x, y, z));
 }
 
 CDart* copyDart(SGMapVertex& g, CDart* d) {
     CGMapVertex& m = g.map();
     const CAttributeVertex* v = m.findVertex(d);
-    g.changed();
+    g.grew();
     return v != nullptr ? m.addMapDart(CVertex(*v)) : m.addMapDart();
 }
 
@@ -397,44 +397,44 @@ CDart* new_ncell(SGMapVertex& g, int dim) {
     CGMapVertex& m = g.map();
     const CVertex origin(0, 0, 0);
     switch (dim) {
-        case 0: g.changed(); return m.addMapDart(origin);
+        case 0: g.grew(); return m.addMapDart(origin);
         case 1: {
-            g.changed();
+            g.grew();
             CDart* a = m.addMapDart(origin);
             CDart* b = m.addMapDart(origin);
             m.sew0(a, b);
             return a;
         }
         case 2: {
-            g.changed();
+            g.grew();
             CDart* d = m.createTopoTriangle();
             m.setVertex(d, origin);
             m.setVertex(m.alpha01(d), origin);
             m.setVertex(m.alpha10(d), origin);
             return d;
         }
-        case 3: g.changed(); return new_tetrahedron(m);
+        case 3: g.grew(); return new_tetrahedron(m);
         default: return nullptr;
     }
 }
 
 CDart* new_ncell_polygon(SGMapVertex& g, int n) {
-    g.changed();
+    g.grew();
     return g.map().createRegularPolygon(n);
 }
 
 CDart* new_ncell_square(SGMapVertex& g, int ax, int ay, int mesh_dim) {
-    g.changed();
+    g.grew();
     return g.map().createSquareIMeshed(ax, ay, mesh_dim);
 }
 
 void new_ncell_sphere(SGMapVertex& g, int meridians, int parallels, CDart** south, CDart** north) {
-    g.changed();
+    g.grew();
     g.map().createSphere(meridians, parallels, south, north);
 }
 
 CDart* new_ncell_polyline(SGMapVertex& g, int n) {
-    if (n > 0) g.changed();
+    if (n > 0) g.grew();
     return g.map().createPolyline(n, CVertex(0, 0, 0));
 }
 
@@ -902,7 +902,7 @@ std::vector<CDart*> loadMokaText(SGMapVertex& g, const std::string& file, std::s
     }
     std::vector<CDart*> volumes;
     if (r.FDarts.empty()) return volumes;
-    g.changed();
+    g.grew();
     // The new darts are at the head of the list, the last record first; each
     // new volume is reported through the first of its darts met there.
     Mark seen(m);

@@ -55,10 +55,22 @@ struct SGMapVertex {
     // The number of changes so far, so that a caller can tell that nothing
     // but its own calls changed the map in between.
     std::uint64_t changes = 0;
+    // The number of changes so far that may change what a walk from a dart
+    // meets: links made or cut at darts that were there before, and darts
+    // removed.  New darts linked only to one another (grew) are met by no
+    // walk from an older dart, and no walk reads embeddings, marks or
+    // direct information; the normal forms, each cell's oldest dart, stay
+    // as they were while the cells' darts do.
+    std::uint64_t relinks = 0;
 
     CGMapVertex& map() const { return *gmap; }
-    // Every change of darts or links goes through here.
+    // Every change of darts or links goes through here or through grew.
     void changed() {
+        grew();
+        ++relinks;
+    }
+    // Darts added, linked to none but each other.
+    void grew() {
         norms_valid = false;
         ++changes;
     }

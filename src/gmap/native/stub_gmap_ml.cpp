@@ -219,12 +219,12 @@ void ml_sew(SGMapVertex* g, Dart d1, Dart d2, int i) {
 void ml_sew_made(SGMapVertex* g, Dart d1, Dart d2, int i) {
     check_involution("ml_sew", i);
     if (!d1.p->isFree(i) || !d2.p->isFree(i)) return;
-    g->changed();
+    g->grew();
     g->map().dartSew(d1.p, d2.p, i);
 }
 
 Dart ml_new_bare_dart(SGMapVertex* g) {
-    g->changed();
+    g->grew();
     return dart_of(g->map().addMapDart());
 }
 
