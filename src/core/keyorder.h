@@ -656,6 +656,7 @@ private:
     static T union_t(F& f, const T& s1, const T& s2) {
         if (!s1) return s2;
         if (!s2) return s1;
+        if (s2->h == 1) return union_one(f, s1, s2);
         if (s1->h >= s2->h) {
             auto sp = Core::split(s1->v, s2);
             T l = union_t(f, s1->l, sp.below);
@@ -670,6 +671,18 @@ private:
         if (!sp.present) return Core::join(l, s2->v, s2->d, r);
         std::optional<V> d = f(s2->v, *sp.present, s2->d);
         return Core::concat_or_join(l, s2->v, d, r);
+    }
+
+    // union_t of s1 and a single binding s2: the split of s2 at each level
+    // leaves it whole on one side, so the union goes down one path and
+    // joins back up, as union_t does.
+    template <class F>
+    static T union_one(F& f, const T& s1, const T& s2) {
+        if (!s1) return s2;
+        int c = Core::cmp(s1->v, s2->v);
+        if (c == 0) return Core::concat_or_join(s1->l, s1->v, f(s1->v, s1->d, s2->d), s1->r);
+        if (c < 0) return Core::join(s1->l, s1->v, s1->d, union_one(f, s1->r, s2));
+        return Core::join(union_one(f, s1->l, s2), s1->v, s1->d, s1->r);
     }
 
     static T add_all_t(const T& m, std::pair<K, V>* b, size_t n) {
@@ -734,10 +747,22 @@ private:
         return Core::concat_or_join(l, n->v, d, r);
     }
 
+    // union_shared_t of a single binding s1 and s2, which leads at every
+    // level: one path down, as for union_one.
+    template <class F>
+    static T union_shared_one(F& f, const T& s1, const T& s2) {
+        if (s1 == s2 || !s2) return s1;
+        int c = Core::cmp(s2->v, s1->v);
+        if (c == 0) return rejoin(s2, s2->l, f(s2->v, s1->d, s2->d), s2->r);
+        if (c < 0) return rejoin(s2, s2->l, std::optional<V>(s2->d), union_shared_one(f, s1, s2->r));
+        return rejoin(s2, union_shared_one(f, s1, s2->l), std::optional<V>(s2->d), s2->r);
+    }
+
     template <class F>
     static T union_shared_t(F& f, const T& s1, const T& s2) {
         if (s1 == s2 || !s2) return s1;
         if (!s1) return s2;
+        if (s1->h == 1) return union_shared_one(f, s1, s2);
         // On equal heights the second map leads: it is the later version
         // when one map is united with its own successor.
         if (s1->h > s2->h) {
