@@ -201,6 +201,11 @@ public:
         return it == lets_.end() ? nullptr : it->second;
     }
     bool in_let_scope() const { return !lets_.empty(); }
+    // n lets may be in scope at once.
+    void expect_lets(size_t n) {
+        lets_.reserve(n);
+        aliases_.reserve(n);
+    }
 
     static std::string copy_name(const std::string& env, int k);
     // The reads of env's slots are those of copies, parameters in scope.
@@ -210,7 +215,10 @@ public:
     // The lets of the term being translated that the translation alone
     // holds (a term handed over to it): once a let's values are
     // translated, their terms can go.
-    void own(const Terme::Term* let) { owned_.insert(let); }
+    void own(const std::vector<const Terme::Term*>& lets) {
+        owned_.reserve(lets.size());
+        owned_.insert(lets.begin(), lets.end());
+    }
     bool owns(const Terme::Term* let) const { return owned_.count(let) != 0; }
 
     // How many closures translated so far may hold the environment of a
