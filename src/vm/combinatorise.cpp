@@ -1031,8 +1031,9 @@ size_t own_tail_lets(const Terme::Term* n, Locals& locals) {
             break;
         }
     }
-    locals.own(lets);
-    return lets.size();
+    const size_t count = lets.size();
+    locals.own(std::move(lets));
+    return count;
 }
 
 }  // namespace

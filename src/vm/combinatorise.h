@@ -10,6 +10,7 @@
 // kept exactly as designed.
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -214,12 +215,14 @@ public:
 
     // The lets of the term being translated that the translation alone
     // holds (a term handed over to it): once a let's values are
-    // translated, their terms can go.
-    void own(const std::vector<const Terme::Term*>& lets) {
-        owned_.reserve(lets.size());
-        owned_.insert(lets.begin(), lets.end());
+    // translated, their terms can go.  They are as many as the lets of a
+    // nest: a sorted array holds them, where a set had a node apiece to
+    // allocate, reach cold and free.
+    void own(std::vector<const Terme::Term*> lets) {
+        owned_ = std::move(lets);
+        std::sort(owned_.begin(), owned_.end());
     }
-    bool owns(const Terme::Term* let) const { return owned_.count(let) != 0; }
+    bool owns(const Terme::Term* let) const { return std::binary_search(owned_.begin(), owned_.end(), let); }
 
     // How many closures translated so far may hold the environment of a
     // let in scope.
@@ -231,7 +234,7 @@ private:
     std::unordered_map<std::string, Alias> aliases_;
     std::unordered_map<std::string, const Let_env::Maker*> lets_;
     std::unordered_set<std::string> copied_envs_;
-    std::unordered_set<const Terme::Term*> owned_;
+    std::vector<const Terme::Term*> owned_;
     size_t holders_ = 0;
 };
 
