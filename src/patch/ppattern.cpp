@@ -125,25 +125,38 @@ select_ppattern::select_ppattern(int rank, bool consumed, int var_index, std::st
             g.term->kind == Terme::TermKind::Cte && g.term->value.is_int())
             static_dim_ = g.term->value.as_int();
     }
-    const auto* successor = dynamic_cast<const select_ppattern*>(next_.get());
+    // The first later element related to this one, past elements without
+    // guards; the slots it reads of elements before this one are joined.
     const bool unrelated = std::all_of(rel_, rel_ + 4, [](const Relation& r) { return r.slots.empty(); });
-    if (successor && unrelated) {
-        bool to_this = false;
-        for (const Relation& r : successor->rel_)
-            for (int s : r.slots)
-                if (s == var_index_) to_this = true;
-                else if (std::find(joined_.begin(), joined_.end(), s) == joined_.end()) joined_.push_back(s);
-        if (!to_this) joined_.clear();
+    std::vector<int> between;
+    for (auto* y = dynamic_cast<const select_ppattern*>(next_.get()); y && unrelated;
+         y = dynamic_cast<const select_ppattern*>(y->next_.get())) {
+        auto reads = [&](int slot) {
+            return std::any_of(y->rel_, y->rel_ + 4, [&](const Relation& r) {
+                return std::find(r.slots.begin(), r.slots.end(), slot) != r.slots.end();
+            });
+        };
+        if (reads(var_index_)) {
+            for (const Relation& r : y->rel_)
+                for (int s : r.slots)
+                    if (s != var_index_ && std::find(between.begin(), between.end(), s) == between.end() &&
+                        std::find(joined_.begin(), joined_.end(), s) == joined_.end())
+                        joined_.push_back(s);
+            break;
+        }
+        if (!y->guards_.empty()) break;
+        between.push_back(y->var_index_);
     }
 }
 
 bool select_ppattern::may_join(ptopology& t) const {
-    // A candidate x that no position joins to w is refused by the next
-    // element, every one of whose candidates fails its incidences with x
-    // or w (or is not free), after this element took x without a guard:
-    // silently, leaving x's state and binding as they were, unless a trace
-    // shows the attempt, the random matching draws for it, or the next
-    // element finds a slot it reads unbound and raises.
+    // A candidate x that no position joins to w is refused by the first
+    // later element related to x, every one of whose candidates fails its
+    // incidences with x or w (or is not free), after this element took x
+    // and the elements between, which have no guards, took what they
+    // could: silently, leaving every state and binding as it was, unless a
+    // trace shows the attempts, the random matching draws for them, or a
+    // slot read of an earlier element is unbound and raises.
     if (joined_.empty() || !guards_.empty() || rank_ == 0 || Global::trace_opt || Global::match_random != 0)
         return false;
     return std::all_of(joined_.begin(), joined_.end(), [&](int s) {

@@ -117,10 +117,11 @@ private:
     PpatternP next_;
     // The dimension a constant first guard "dim = n" requires, or -1.
     int static_dim_ = -1;
-    // For an element related to no earlier one, whose next element is
-    // related to it and to earlier ones: the slots of those earlier ones.
-    // The first of them, w, keeps the candidates to the positions two
-    // incidences from its position (see filtre).
+    // For an element related to no earlier one, of which a later element
+    // with none but unguarded elements before it reads the slot, with
+    // slots of elements before this one: those slots.  The first of them,
+    // w, keeps the candidates to the positions two incidences from its
+    // position (see may_join).
     std::vector<int> joined_;
     // refusals_settle: every guard from this element on is known pure.
     bool settles_;
