@@ -63,6 +63,7 @@ int field_count(const Value& rec) { return Core_rec::size(tree_of(rec)); }
 // since there is nothing to scan, and comes back unchanged.
 topo_record::topo_record(const Value& rec)
     : topology(rec, static_cast<size_t>(field_count(rec)), Global::crandom(field_count(rec))) {
+    heads_search_ = true;
     ascending_starts_ = true;
     fixed_values_ = true;
     fields_.reserve(used_.size());

@@ -51,6 +51,7 @@ void print_one_occurence(FILE* ch, Topology::topology& t, const Terme::RulePrope
 topo_sequence::topo_sequence(const Value& seq) : topo_sequence(seq, elements_of(seq), "SEQ") {
     line_ = &elems_;
     line_length_ = lg_;
+    heads_search_ = true;
     fixed_values_ = true;
 }
 
@@ -260,6 +261,7 @@ topo_array::topo_array(const Value& array)
     : topo_sequence(array, static_cast<const ValueArray&>(*array.as_coll()->contents).elems, "ARRAY") {
     line_ = &elems_;
     line_length_ = lg_;
+    heads_search_ = true;
     seq_splices_ = 1;
 }
 

@@ -575,7 +575,7 @@ int topology::apply_one_rule(bool keep_going, const compiled_rule& rule) {
     try {
         // A head that runs the loop below itself over a line or a record
         // leaves it the rest when it stops early.
-        const bool done = (line_ || ascending_starts_) && rule.pattern->apply_on_line(*this, keep_going, rule, count);
+        const bool done = heads_search_ && rule.pattern->apply_on_line(*this, keep_going, rule, count);
         const bool pairs = rhs_pairs(rule);
         while (!done && move_next_usable()) {
             Global::poll_interrupt();

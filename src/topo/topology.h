@@ -498,6 +498,9 @@ protected:
     // other kind.  A kind that sets it keeps the root's state operations,
     // cursor moves and element reads.
     Pos line_length_ = 0;  // the number of positions of a line
+    // A kind whose rule heads may run the search loop themselves
+    // (pattern_root::apply_on_line): a line or a record.
+    bool heads_search_ = false;
     // A kind whose next_usable, while neither the trace nor a random start
     // is on, answers the first free position from the first one whatever
     // the cursor (a record), and whose value_at reads its positions.
