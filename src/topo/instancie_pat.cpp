@@ -365,6 +365,28 @@ struct Gen {
     bool repeats;
 
     Slots ix(const Names& n) const { return indexvar(index.table(), n); }
+
+    // The purity of the guard g and the equations it is, their other side
+    // compiled; none under the trace, where a compilation prints.
+    Pattern::guarded_pattern::Purity purity(const Terme::TermP& g) const {
+        Pattern::guarded_pattern::Purity out;
+        std::optional<Pure_guard::Reads> r = Pure_guard::int_reads(index, g);
+        out.on_ints = r && r->result == Pure_guard::Result::Bool;
+        if (!out.on_ints || Global::trace_opt) return out;
+        std::optional<Pure_guard::Sides> sides = Pure_guard::int_equation(index, g);
+        if (!sides) return out;
+        auto add = [&](const Terme::TermP& v, const Terme::TermP& other) {
+            if (v->kind != Terme::TermKind::Id) return;
+            std::optional<int> k = index.table().find(v->name);
+            if (!k || *k <= 0) return;
+            Slots reads = ix(read_vars(index.table(), other));
+            if (std::find(reads.begin(), reads.end(), *k) != reads.end()) return;
+            out.equations.push_back({*k, compile_term(Notation::transformation(opt), index, other), std::move(reads)});
+        };
+        add(sides->left, sides->right);
+        add(sides->right, sides->left);
+        return out;
+    }
     int slot(const std::string& x) const { return slot_of(index.table(), x); }
 
     MatcherP gen(const MatcherP& k, const NamedPatternP& np) const {
@@ -408,10 +430,8 @@ struct Gen {
             case NPatKind::NGuarded: {
                 Topology::CompiledTerm cg = compile_term(Notation::transformation(opt), index, n.guard);
                 Slots used = ix(read_vars(index.table(), n.guard));
-                std::optional<Pure_guard::Reads> pure;
-                if (repeats) pure = Pure_guard::int_reads(index, n.guard);
-                MatcherP s = std::make_shared<Pattern::guarded_pattern>(ix(n.names), used, n.guard, cg, k,
-                                                                        pure && pure->result == Pure_guard::Result::Bool);
+                MatcherP s = std::make_shared<Pattern::guarded_pattern>(
+                    ix(n.names), used, n.guard, cg, k, repeats ? purity(n.guard) : Pattern::guarded_pattern::Purity{});
                 return gen(s, n.p);
             }
             case NPatKind::NBinding: {

@@ -292,13 +292,13 @@ int record_pattern::minimal_path_length() const { return 1 + next_->minimal_path
 // ---- guards ----
 
 guarded_pattern::guarded_pattern(Slots slots, Slots used, Terme::TermP guard, CompiledTerm compiled, MatcherP next,
-                                 bool pure_on_ints)
+                                 Purity purity)
     : pattern_element(std::move(slots), true, std::move(next)),
       used_(std::move(used)),
       guard_(std::move(guard)),
       compiled_(std::move(compiled)),
       text_(Printer_term::term_to_string(guard_)),
-      pure_on_ints_(pure_on_ints) {}
+      purity_(std::move(purity)) {}
 
 bool guarded_pattern::truth(const Value& g) const {
     if (Global::trace_opt) [[unlikely]] {

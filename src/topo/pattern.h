@@ -212,19 +212,36 @@ protected:
 
 // ---- compound matchers ----
 
+// The guard "v == e", v an element variable and e a term of other
+// variables, e compiled on its own: the value that v must hold.
+struct GuardEquation {
+    int slot;
+    CompiledTerm other;
+    Slots other_reads;
+};
+
+// What a matcher may conclude from a guard: whether its answer is a
+// function of the ints it reads (src/topo/pure_guard.h), wherever its
+// dependencies are ints, and the equations it is.
+struct GuardPurity {
+    bool on_ints = false;
+    std::vector<GuardEquation> equations;
+};
+
 class guarded_pattern : public Topology::pattern_element {
 public:
-    // pure_on_ints: the guard's answer is a function of the ints it reads
-    // (src/topo/pure_guard.h), wherever its dependencies are ints.
+    using Equation = GuardEquation;
+    using Purity = GuardPurity;
     guarded_pattern(Slots slots, Slots used, Terme::TermP guard, CompiledTerm compiled, MatcherP next,
-                    bool pure_on_ints = false);
+                    Purity purity = {});
     bool filtre(topology& t, Path& path) const override;
     void filtre_and_process(topology& t, const Callback& k, Path& acc) const override;
     std::string to_string() const override;
     std::string to_full_string() const override;
     int minimal_path_length() const override;
     const Slots& dependencies() const { return used_; }
-    bool pure_on_ints() const { return pure_on_ints_; }
+    bool pure_on_ints() const { return purity_.on_ints; }
+    const std::vector<Equation>& equations() const { return purity_.equations; }
 
     bool holds(topology& t) const {
         Value g = compiled_.call(t);
@@ -240,7 +257,7 @@ protected:
     Terme::TermP guard_;
     CompiledTerm compiled_;
     std::string text_;  // the guard as a term prints
-    bool pure_on_ints_;
+    Purity purity_;
 };
 
 class binding_pattern : public Topology::pattern_element {
@@ -415,6 +432,48 @@ template <class T>
 const T* exactly(const Topology::pattern_root* m) {
     return typeid(*m) == typeid(T) ? static_cast<const T*>(m) : nullptr;
 }
+
+// A rule "x, y*, z / z == e" (or y+), e a term of x alone, over a line: an
+// element, a repetition of any element after it, and an element that the
+// guard wants equal to e of the first.  A search from a start s takes x at
+// s, the repetition from s + 1 and z after it, at each position from s + 2
+// to the end of the run from s, in order: it succeeds where the value of e
+// is, and fails when e's value is at none of those positions.  The search
+// loop over a line of ints asks an index of the line's ints for that value,
+// and searches only the starts that can match, or whose run holds what is
+// no int.  Everything else is the chain's.
+class gap_pattern final : public chain_stand_in {
+public:
+    // The head that chain is, when it is such a rule; else chain itself.
+    static MatcherP fuse(const MatcherP& chain);
+
+    gap_pattern(MatcherP chain, Slots first, const guarded_pattern::Equation& equation, bool plus);
+    bool filtre(topology& t, Path& path) const override { return chain_->filtre(t, path); }
+    bool apply_on_line(topology& t, bool keep_going, const Topology::compiled_rule& rule, int& count) const override;
+
+private:
+    // The free run of the latest start: every start from `from` to `to`
+    // runs to `to`, the last position of the run that holds no int is
+    // last_other (below from when none).
+    struct Run {
+        Pos from = 0;
+        Pos to = -1;
+        Pos last_other = -1;
+    };
+    static Run run_from(topology& t, Pos p);
+    // Whether the search from p fails, known without it; index: the line's
+    // ints by value and position, made when first asked.
+    bool fails(topology& t, Pos p, const Run& run, std::vector<std::pair<int32_t, Pos>>& index) const;
+    // Where a search from p that fails leaves the cursor.
+    Pos failed_cursor(Pos p, const Run& run) const;
+    Slots first_;                                // x's slots
+    const guarded_pattern::Equation& equation_;  // held by the chain's guard
+    bool plus_;
+};
+
+// The head of a rule's chain over a line: a run (run_pattern), a gap
+// (gap_pattern), or the chain itself.
+MatcherP line_head(const MatcherP& chain);
 
 // The texts of a relation as the steps and repetitions write them.
 std::string relation_text(const Terme::Relation& r, const char* open, const char* close);

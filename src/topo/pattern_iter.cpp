@@ -260,10 +260,7 @@ bool iter_pattern::apply_on_line(topology& t, bool keep_going, const Topology::c
     Pos failed_from = 0, failed_to = -1;  // the run after a failed start
     while (!Global::trace_opt && Global::match_random == 0) {
         Pos p;
-        if (!t.line_next_free(t.cpos(), p)) return true;
-        t.goto_(p);
-        Global::poll_interrupt();
-        t.line_visit(p);
+        if (!t.line_next_start(p)) return true;
         if (failed_from < p && p <= failed_to) continue;
         path.clear();
         if (!filtre(t, path)) {

@@ -14,6 +14,24 @@ using Terme::TermP;
 
 namespace {
 
+// The value the compiled code keeps for the global x, or null when x is a
+// variable or unbound.
+const Value* constant_binding(const std::string& x) {
+    std::optional<Environnement::Binding> b = Environnement::find_binding(x);
+    if (!b || b->impure) return nullptr;
+    return &Environnement::get_varidx(b->slot);
+}
+
+// The case for two ints of the function that t applies, when t applies a
+// global constant function to two arguments.
+IntBinary int_case_applied(const Instancie_pat::RuleIndex& index, const Terme::Term& t) {
+    const TermP& h = t.head();
+    if (h->kind != TermKind::Id || index.table().find(h->name)) return nullptr;
+    const Value* f = constant_binding(h->name);
+    if (!f || !f->is_funct() || t.args.size() != 2) return nullptr;
+    return f->as_funct()->on_two_ints();
+}
+
 class Analysis {
 public:
     explicit Analysis(const Instancie_pat::RuleIndex& index) : index_(index) {}
@@ -57,14 +75,6 @@ private:
         return v ? constant(*v) : std::nullopt;
     }
 
-    // The value the compiled code keeps for the global x, or null when x
-    // is a variable or unbound.
-    static const Value* constant_binding(const std::string& x) {
-        std::optional<Environnement::Binding> b = Environnement::find_binding(x);
-        if (!b || b->impure) return nullptr;
-        return &Environnement::get_varidx(b->slot);
-    }
-
     std::optional<Result> application(const Terme::Term& t) {
         const TermP& h = t.head();
         if (h->kind != TermKind::Id || index_.table().find(h->name)) return std::nullopt;
@@ -80,8 +90,7 @@ private:
             if (b == size && result(t.args[0]) == Result::Int) return Result::Int;
             return std::nullopt;
         }
-        if (t.args.size() != 2) return std::nullopt;
-        const IntBinary on_ints = f->as_funct()->on_two_ints();
+        const IntBinary on_ints = int_case_applied(index_, t);
         if (!on_ints) return std::nullopt;
         if (result(t.args[0]) != Result::Int || result(t.args[1]) != Result::Int) return std::nullopt;
         switch (Scalar::int_op(on_ints)) {
@@ -116,6 +125,15 @@ std::optional<Reads> int_reads(const Instancie_pat::RuleIndex& index, const Term
     std::optional<Result> r = a.result(t);
     if (!r) return std::nullopt;
     return Reads{*r, std::move(a.slots)};
+}
+
+std::optional<Sides> int_equation(const Instancie_pat::RuleIndex& index, const TermP& t) {
+    if (t->kind != TermKind::App) return std::nullopt;
+    const IntBinary on_ints = int_case_applied(index, *t);
+    if (!on_ints || Scalar::int_op(on_ints) != Scalar::IntOp::Eq) return std::nullopt;
+    std::optional<Reads> r = int_reads(index, t);
+    if (!r) return std::nullopt;
+    return Sides{t->args[0], t->args[1]};
 }
 
 }  // namespace Pure_guard

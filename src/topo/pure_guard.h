@@ -39,4 +39,12 @@ struct Reads {
 // term.
 std::optional<Reads> int_reads(const Instancie_pat::RuleIndex& index, const Terme::TermP& t);
 
+// The two sides of t when it is such a term and the equality of two ints,
+// "left == right".
+struct Sides {
+    Terme::TermP left;
+    Terme::TermP right;
+};
+std::optional<Sides> int_equation(const Instancie_pat::RuleIndex& index, const Terme::TermP& t);
+
 }  // namespace Pure_guard

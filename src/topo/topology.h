@@ -41,6 +41,7 @@
 #include <vector>
 
 #include "coll/core_bag.h"
+#include "core/interrupt.h"
 #include "core/valeur.h"
 #include "topo/value_index.h"
 #include "vm/rule_code.h"
@@ -230,6 +231,7 @@ public:
     // A sequence or an array: the neighbour of p is p + 1 when that is a
     // position (below line_length()) and not used.
     bool is_line() const { return line_ != nullptr; }
+    Pos line_length() const { return line_length_; }
     bool line_step_free(Pos q) const { return q < line_length_ && !pos_used(used_[static_cast<size_t>(q)]); }
     // The root's use, unuse and move, which the lines keep, for a position
     // known to be free or visited (use) or used (unuse).
@@ -276,6 +278,17 @@ public:
         if (!q) q = std::memchr(s, 0, f);
         if (!q) return false;
         found = static_cast<Pos>(static_cast<const uint8_t*>(q) - s);
+        return true;
+    }
+    // The next start of a rule's search loop over a line, taken as the
+    // loop takes it: the first free position from the cursor, the cursor
+    // moved there, the interrupt polled, the position visited.  False when
+    // no position is free.
+    bool line_next_start(Pos& p) {
+        if (!line_next_free(cpos_, p)) return false;
+        cpos_ = p;
+        Global::poll_interrupt();
+        line_visit(p);
         return true;
     }
     virtual std::string string_of_usage_position(Pos p) { return usage_name(state(p)); }

@@ -132,7 +132,7 @@ std::optional<Value> equality_constant(const Instancie_pat::RuleIndex& index, Te
 std::vector<MatcherP> instancie_pattern(int nvars, const Instancie_pat::RuleIndex& index, const MatcherP& end,
                                         const Terme::NamedPatternP& named, int mode) {
     if (mode == ModePath) {
-        MatcherP head = Pattern::run_pattern::fuse(Instancie_pat::instancie_pattern_gen(std::nullopt, nvars, index, end, named));
+        MatcherP head = Pattern::line_head(Instancie_pat::instancie_pattern_gen(std::nullopt, nvars, index, end, named));
         Pattern::Slots bound;
         if (std::optional<Value> c = equality_constant(index, named, bound))
             head = std::make_shared<Pattern::guarded_constant>(std::move(head), std::move(*c), std::move(bound));

@@ -9,6 +9,7 @@
 #include "parser_test_support.h"
 #include "patch/compile.h"
 #include "topo/pure_guard.h"
+#include "vm/printer_term.h"
 
 namespace {
 
@@ -83,6 +84,26 @@ TEST_F(PureGuardTest, RefusesWhatCouldObserveOrChange) {
         "(y := 2; x) == 1",               // an assignment
     };
     for (const char* c : cases) EXPECT_FALSE(reads_of(c)) << c;
+}
+
+// The equalities of two ints, their sides as written.
+TEST_F(PureGuardTest, FindsTheEquationsOfInts) {
+    auto sides_of = [](const std::string& text) -> std::optional<std::pair<std::string, std::string>> {
+        Global::init_aux();
+        ParserTest::Reader r(text + " ;;");
+        Eval::Sentence s = r.next();
+        const Patch::RuleIndex index(Patch::indexation({"x", "y"}));
+        std::optional<Pure_guard::Sides> e = Pure_guard::int_equation(index, s.term);
+        if (!e) return std::nullopt;
+        return std::pair{Printer_term::term_to_string(e->left), Printer_term::term_to_string(e->right)};
+    };
+    using Sides = std::pair<std::string, std::string>;
+    EXPECT_EQ(sides_of("y == x + 1"), (Sides{"y", Printer_term::term_to_string(ParserTest::Reader("x + 1 ;;").next().term)}));
+    EXPECT_EQ(sides_of("2 * x == y"), (Sides{Printer_term::term_to_string(ParserTest::Reader("2 * x ;;").next().term), "y"}));
+    EXPECT_EQ(sides_of("x == 4"), (Sides{"x", "4"}));
+    const char* const refused[] = {"x < y", "x != y", "x == y / 0", "x == 1.5", "(x == 1) == (y == 1)",
+                                   "random(2) == x", "x == y && true"};
+    for (const char* c : refused) EXPECT_FALSE(sides_of(c)) << c;
 }
 
 }  // namespace

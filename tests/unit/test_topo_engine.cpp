@@ -245,6 +245,32 @@ TEST_F(TopoTest, RepetitionsWhoseRestIsLocal) {
     for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(proves(cases[i].p), cases[i].proves) << i;
 }
 
+// "x, y*, z / z == e", e a term of x alone, heads its rule as a gap.
+TEST_F(TopoTest, GapsOfAnEquation) {
+    auto gap = [](const PatternP& p) {
+        Topology::RuleList r = Transformation::instancie_rules(std::nullopt, {rule(p, num(0))}, Transformation::ModePath);
+        return dynamic_cast<const Pattern::gap_pattern*>(r.front().pattern.get()) != nullptr;
+    };
+    auto shape = [](PatternP rep, TermP g) { return comma(comma(var("x"), rep), guard(var("z"), g)); };
+    const TermP next = op2("'+", id("x"), num(1));
+    struct Case {
+        PatternP p;
+        bool gap;
+    };
+    const Case cases[] = {
+        {shape(star(var("y")), op2("'==", id("z"), next)), true},
+        {shape(plus(var("y")), op2("'==", next, id("z"))), true},
+        {shape(star(var("y")), op2("'==", id("z"), num(4))), true},
+        // The equation of another variable, of the repetition, no equation.
+        {shape(star(var("y")), op2("'==", id("x"), op2("'+", id("z"), num(1)))), false},
+        {shape(star(var("y")), op2("'==", id("z"), op2("'+", id("y"), num(1)))), false},
+        {shape(star(var("y")), op2("'<", id("z"), id("x"))), false},
+        {shape(star(cst(1)), op2("'==", id("z"), next)), false},
+        {comma(comma(var("x"), star(var("y"))), var("z")), false},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(gap(cases[i].p), cases[i].gap) << i;
+}
+
 TEST_F(TopoTest, DownPatterns) {
     Value inner = Si({1, 2, 3});
     Value outer = Seq::make({inner, I(9)});
