@@ -1014,9 +1014,8 @@ bool let_shaped(const Terme::Term& t) {
 // of lets) that t alone holds, every node on the way there held once: their
 // translation may free their parts as it goes.  Anything of a let's shape
 // is followed: what the translation does not take for a let it never asks
-// about, and every node on the way is held once all the same.  Their
-// count: as many lets as the translation may merge into one array.
-size_t own_tail_lets(const Terme::Term* n, Locals& locals) {
+// about, and every node on the way is held once all the same.
+void own_tail_lets(const Terme::Term* n, Locals& locals) {
     using Terme::TermKind;
     std::vector<const Terme::Term*> lets;
     while (n->rc == 1) {
@@ -1031,9 +1030,7 @@ size_t own_tail_lets(const Terme::Term* n, Locals& locals) {
             break;
         }
     }
-    const size_t count = lets.size();
     locals.own(std::move(lets));
-    return count;
 }
 
 }  // namespace
@@ -1041,10 +1038,7 @@ size_t own_tail_lets(const Terme::Term* n, Locals& locals) {
 CodeP term2bytecode(Terme::TermP t) {
     Locals none;
     // Held by this call alone, t is the caller's no more.
-    // The lets of a nest, merged, are all in scope at its end: the tables
-    // of their names are sized for them at once, and never grow by walks
-    // of all they hold so far.
-    if (merges_lets() && t->rc == 1) none.expect_lets(own_tail_lets(t.get(), none));
+    if (merges_lets() && t->rc == 1) own_tail_lets(t.get(), none);
     CodeP c = translate(0, none, t);
     t = {};
     return propage(std::move(c));

@@ -202,11 +202,6 @@ public:
         return it == lets_.end() ? nullptr : it->second;
     }
     bool in_let_scope() const { return !lets_.empty(); }
-    // n lets may be in scope at once.
-    void expect_lets(size_t n) {
-        lets_.reserve(n);
-        aliases_.reserve(n);
-    }
 
     static std::string copy_name(const std::string& env, int k);
     // The reads of env's slots are those of copies, parameters in scope.
