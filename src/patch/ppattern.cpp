@@ -127,9 +127,12 @@ select_ppattern::select_ppattern(int rank, bool consumed, int var_index, std::st
     }
     // The first later element related to this one, past elements without
     // guards; the slots it reads of elements before this one are joined.
+    // It is looked for a few elements ahead only, so that a long motif of
+    // elements related to none before them is compiled in linear time.
+    constexpr size_t kJoinReach = 16;
     const bool unrelated = std::all_of(rel_, rel_ + 4, [](const Relation& r) { return r.slots.empty(); });
     std::vector<int> between;
-    for (auto* y = dynamic_cast<const select_ppattern*>(next_.get()); y && unrelated;
+    for (auto* y = dynamic_cast<const select_ppattern*>(next_.get()); y && unrelated && between.size() < kJoinReach;
          y = dynamic_cast<const select_ppattern*>(y->next_.get())) {
         auto reads = [&](int slot) {
             return std::any_of(y->rel_, y->rel_ + 4, [&](const Relation& r) {
