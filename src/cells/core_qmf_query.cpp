@@ -5,11 +5,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <unordered_set>
 #include <utility>
 
 #include "cells/core_qmf.h"
 #include "core/global.h"
+#include "core/seen_set.h"
 
 namespace Core_qmf {
 
@@ -69,9 +69,9 @@ bool reads_normal_forms(const Ncell& c) { return c.g->qmfied && c.g->norms_valid
     return Stub_gmap::normalForm(*c.g, x, d);
 }
 
-// The cells met so far by one walk, by key: open addressing over slots on
-// the stack, which the walks of most cells fill to a quarter at most (the
-// cells around a vertex of a surface); past half full, a hash set.
+// The cells met so far by one walk, by key.  The walks of most cells meet
+// a handful (the cells around a vertex of a surface), which a scan of a few
+// slots finds with nothing to clear before each walk.
 class Seen {
 public:
     // Whether k is new; it is recorded.
@@ -81,40 +81,15 @@ public:
         // most of their cells: a key is most often the one just asked.
         if (k == last_) return false;
         last_ = k;
-        if (!more_.empty()) return more_.insert(k).second;
-        std::size_t i = slot(k);
-        for (; slots_[i] != nullptr; i = (i + 1) % kSlots)
-            if (slots_[i] == k) return false;
-        if (2 * n_ == kSlots) [[unlikely]]
-            return spill(k);
-        slots_[i] = k;
-        ++n_;
-        return true;
+        return keys_.insert(k);
     }
 
-    bool contains(GMap3d::CDart* k) const {
-        if (k == nullptr) return null_seen_;
-        if (!more_.empty()) return more_.count(k) != 0;
-        for (std::size_t i = slot(k); slots_[i] != nullptr; i = (i + 1) % kSlots)
-            if (slots_[i] == k) return true;
-        return false;
-    }
+    bool contains(GMap3d::CDart* k) const { return k == nullptr ? null_seen_ : keys_.contains(k); }
 
 private:
-    [[gnu::noinline]] bool spill(GMap3d::CDart* k) {
-        for (GMap3d::CDart* x : slots_)
-            if (x != nullptr) more_.insert(x);
-        return more_.insert(k).second;
-    }
-    static constexpr std::size_t kSlots = 64;
-    static std::size_t slot(GMap3d::CDart* k) {
-        return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(k) >> 4) * 0x9E3779B97F4A7C15ull >> 58);
-    }
-    std::array<GMap3d::CDart*, kSlots> slots_{};
-    std::size_t n_ = 0;
+    Seen_set::SeenSet<GMap3d::CDart*, 16> keys_;
     GMap3d::CDart* last_ = nullptr;
     bool null_seen_ = false;
-    std::unordered_set<GMap3d::CDart*> more_;
 };
 
 // A query's cell: a dart and a dimension of 0 to 3.

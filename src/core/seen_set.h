@@ -13,8 +13,9 @@ namespace Seen_set {
 template <class K, std::size_t N>
 class SeenSet {
 public:
-    // Whether k is new; it is recorded.
-    bool insert(K k) {
+    // Whether k is new; it is recorded.  Inlined: the walks ask it for
+    // every dart they meet.
+    [[gnu::always_inline]] bool insert(K k) {
         if (set_.empty()) {
             for (std::size_t i = 0; i < n_; ++i)
                 if (few_[i] == k) return false;
@@ -22,7 +23,7 @@ public:
                 few_[n_++] = k;
                 return true;
             }
-            set_.insert(few_.begin(), few_.end());
+            return spill(k);
         }
         return set_.insert(k).second;
     }
@@ -35,6 +36,10 @@ public:
     }
 
 private:
+    [[gnu::noinline]] bool spill(K k) {
+        set_.insert(few_.begin(), few_.end());
+        return set_.insert(k).second;
+    }
     std::array<K, N> few_{};
     std::size_t n_ = 0;
     std::unordered_set<K> set_;
