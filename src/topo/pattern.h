@@ -461,9 +461,15 @@ private:
         Pos last_other = -1;
     };
     static Run run_from(topology& t, Pos p);
-    // Whether the search from p fails, known without it; index: the line's
-    // ints by value and position, made when first asked.
-    bool fails(topology& t, Pos p, const Run& run, std::vector<std::pair<int32_t, Pos>>& index) const;
+    // Where the values of the line are looked up: the runs read in turn
+    // while that costs less than a pass over the line (scanned, the
+    // positions read so far), then the line's ints by value and position.
+    struct Lookup {
+        Pos scanned = 0;
+        std::vector<std::pair<int32_t, Pos>> index;
+    };
+    // Whether the search from p fails, known without it.
+    bool fails(topology& t, Pos p, const Run& run, Lookup& lookup) const;
     // Where a search from p that fails leaves the cursor.
     Pos failed_cursor(Pos p, const Run& run) const;
     Slots first_;                                // x's slots

@@ -47,12 +47,20 @@ gap_pattern::Run gap_pattern::run_from(topology& t, Pos p) {
 // position for z it fails having evaluated nothing.  Otherwise the guard
 // reads x and z alone, ints over the run, and e, pure over ints, is
 // evaluated here as the guard would evaluate it.
-bool gap_pattern::fails(topology& t, Pos p, const Run& run, std::vector<std::pair<int32_t, Pos>>& index) const {
+bool gap_pattern::fails(topology& t, Pos p, const Run& run, Lookup& lookup) const {
     if (run.to < p + 2) return true;
     if (run.last_other >= p) return false;
     for (int s : first_) t.set_elt(s, p);
     const Value v = equation_.other.call(t);
     if (!v.is_int()) return false;
+    std::vector<std::pair<int32_t, Pos>>& index = lookup.index;
+    if (index.empty() && lookup.scanned + (run.to - p) <= t.line_length()) {
+        // A rule that matches at its first starts makes no index.
+        lookup.scanned += run.to - p;
+        for (Pos q = p + 2; q <= run.to; ++q)
+            if (t.get_value_from_pos(q).as_int() == v.as_int()) return false;
+        return true;
+    }
     if (index.empty()) {
         for (Pos q = 0, n = t.line_length(); q < n; ++q) {
             const Value w = t.get_value_from_pos(q);
@@ -82,12 +90,12 @@ bool gap_pattern::apply_on_line(topology& t, bool keep_going, const Topology::co
     Path& path = t.scratch_path();
     const bool pairs = t.rhs_pairs(rule);
     Run run;
-    std::vector<std::pair<int32_t, Pos>> index;
+    Lookup lookup;
     while (!Global::trace_opt && Global::match_random == 0) {
         Pos p;
         if (!t.line_next_start(p)) return true;
         if (p < run.from || p > run.to) run = run_from(t, p);
-        if (fails(t, p, run, index)) {
+        if (fails(t, p, run, lookup)) {
             t.goto_(failed_cursor(p, run));
             continue;
         }
